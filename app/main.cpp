@@ -1,0 +1,45 @@
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "analysis/driver.h"
+#include "diagnostics/console.h"
+#include "diagnostics/error_stack.h"
+
+namespace {
+
+constexpr int kStoppedByErrorStack = 2;
+constexpr int kUsageError = 1;
+
+void printUsage() {
+  std::cout << "usage: pctdiff [DATA_FILE]\n"
+               "  Fits a Cox model stratified by group to the two-group sample in DATA_FILE\n"
+               "  (default " << pctdiff::kDefaultDataPath << ") and answers percentile queries\n"
+               "  typed on standard input.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dataPath = pctdiff::kDefaultDataPath;
+  if (argc > 2) {
+    printUsage();
+    return kUsageError;
+  }
+  if (argc == 2) {
+    const std::string_view arg = argv[1];
+    if (arg == "--help" || arg == "-h") {
+      printUsage();
+      return 0;
+    }
+    dataPath = argv[1];
+  }
+  try {
+    const int status = pctdiff::runDriver(std::cin, dataPath);
+    pctdiff::consoleOut().flush();
+    return status;
+  } catch (const pctdiff::RunStopped&) {
+    pctdiff::consoleOut().flush();
+    return kStoppedByErrorStack;
+  }
+}
