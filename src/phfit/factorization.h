@@ -4,16 +4,31 @@ namespace pctdiff {
 
 // Rank-revealing factorisation and triangular solves. A zero pivot marks a
 // dependent column; its row and column are zero in the factor, its inverse
-// and the covariance.
+// and the covariance. Every routine registers its name on the error stack and
+// checks its arguments first; after an argument error it returns without
+// touching its outputs.
 
-// Upper-triangular R with R'R = A on the independent columns of the N by N
-// symmetric matrix A (upper triangle read). IRANK receives the number of
-// positive pivots. A and R may be the same array.
+// Factors the N by N symmetric matrix A (upper triangle read) into an upper
+// triangular R with R'R = A on the independent columns. Column j is dependent
+// (R(j,j) = 0, and R(j,j+1..N) = 0) when its remainder is at most TOL times
+// A(j,j) in magnitude; TOL must lie in [0, 1]. IRANK receives the number of
+// positive pivots. A remainder that is negative beyond the tolerance, or a
+// remainder against a dependent column that the column cannot explain, raises
+// the warning (type 3, code 1) naming the order of the first leading
+// submatrix that is not nonnegative definite; the factor is completed with
+// zeros there. The strict lower triangle of R is set to 0. A and R may be the
+// same array (with the same leading dimension).
 void CHFAC(int N, const float* A, int LDA, float TOL, int& IRANK, float* R, int LDR);
 
-// IPATH 1: solve R*X = B; 2: solve R'*X = B; 3: as 1 and RINV = inverse of
-// R; 4: as 2 and RINV. NB right-hand sides (0 allowed). X may be B. IRANK
-// receives the number of nonzero diagonal elements of R.
+// Solves with the N by N upper triangular R. IPATH 1: R*X = B; 2: R'*X = B;
+// 3: as 1 and RINV = inverse of R; 4: as 2 and RINV. NB right-hand sides (0
+// allowed; B, LDB, X and LDX are then not used). A zero pivot R(i,i) requires
+// R(i,i+1..N) = 0 (terminal error otherwise) and gives a zero solution
+// component; a right-hand side that does not vanish there raises the
+// inconsistency warning (type 3, code 1). The inverse is R's inverse on the
+// nonzero pivots, with zero rows and columns for the zero pivots and a zero
+// strict lower triangle. X may be B and RINV may be R. IRANK receives the
+// number of nonzero diagonal elements of R.
 void GIRTS(int N,
            const float* R,
            int LDR,
@@ -27,13 +42,16 @@ void GIRTS(int N,
            float* RINV,
            int LDRINV);
 
-// COVB = S2 * inverse(R'R) on the estimable part, full symmetric. COVB may
-// be R itself.
+// COVB = S2 * inverse(R'R) on the estimable part (the nonzero pivots of the
+// NCOEF by NCOEF upper triangular R), zero rows and columns for the zero
+// pivots, both triangles filled. S2 must be 0 or more. COVB may be R itself.
 void RCOVB(int NCOEF, const float* R, int LDR, float S2, float* COVB, int LDCOVB);
 
 // Copies the upper triangle of the N by N matrix A into its lower triangle.
+// N must be at least 1 and LDA at least N (terminal codes 1 and 2).
 void CSFRG(int N, float* A, int LDA);
-// Sets the strict lower triangle of A to zero.
+// Sets the strict lower triangle of the N by N matrix A to zero. N must be at
+// least 1 and LDA at least N (terminal codes 1 and 2).
 void C1TRG(int N, float* A, int LDA);
 
 }  // namespace pctdiff

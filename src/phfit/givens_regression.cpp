@@ -1,9 +1,245 @@
-// Placeholder definitions; replaced by the real implementation.
+// Multivariate least squares accumulated row by row with square-root-free
+// (modified) Givens rotations into a scaled triangular factor.
 #include "phfit/givens_regression.h"
 
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include <cmath>
+#include <cstdlib>
+
+#include "diagnostics/argument_checks.h"
+#include "diagnostics/error_stack.h"
+#include "numeric/column_major.h"
+#include "numeric/givens.h"
+#include "numeric/machine.h"
+#include "numeric/vector_kernels.h"
+#include "phfit/factorization.h"
 
 namespace pctdiff {
+
+namespace {
+
+// Number of calls since the last initialisation; only the frequency and
+// weight messages would name it. One counter for the process.
+int invocationCount = 0;
+
+struct Layout {
+  int intercept;    // INTCEP: 1 when column 1 of the model is the intercept
+  int independent;  // P = INTCEP + |IIND|
+  int dependent;    // ND = |IDEP|
+};
+
+// Column of X holding independent variable k (k = 1..|IIND|).
+int independentColumn(int IIND, const int* INDIND, int k) {
+  return IIND < 0 ? k : INDIND[k - 1];
+}
+
+// Column of X holding dependent variable k (k = 1..|IDEP|).
+int dependentColumn(int NCOL, int IDEP, const int* INDDEP, int k) {
+  return IDEP < 0 ? NCOL + IDEP + k : INDDEP[k - 1];
+}
+
+void initialise(const Layout& m,
+                float* B,
+                int LDB,
+                float* R,
+                int LDR,
+                float* D,
+                float& DFE,
+                float* SCPE,
+                int LDSCPE,
+                int& NRMISS,
+                float* XMIN,
+                float* XMAX) {
+  invocationCount = 1;
+  NRMISS = 0;
+  DFE = 0.0f;
+  const int p = m.independent;
+  const ColMajor<float> r(R, LDR);
+  const ColMajor<float> b(B, LDB);
+  const ColMajor<float> scpe(SCPE, LDSCPE);
+  for (int j = 1; j <= p; ++j) SSET(p, 0.0f, r.at(1, j), 1);
+  for (int k = 1; k <= m.dependent; ++k) SSET(p, 0.0f, b.at(1, k), 1);
+  SSET(p, 1.0f, D, 1);
+  for (int k = 1; k <= m.dependent; ++k) SSET(k, 0.0f, scpe.at(1, k), 1);
+  const float nan = AMACH(6);
+  SSET(p, nan, XMIN, 1);
+  SSET(p, nan, XMAX, 1);
+}
+
+// Rotates the rows of X into the factor. Returns false when a row carries a
+// negative frequency or weight (a fatal error has then been recorded).
+bool addRows(const Layout& m,
+             int NROW,
+             int NCOL,
+             const float* X,
+             int LDX,
+             int IIND,
+             const int* INDIND,
+             int IDEP,
+             const int* INDDEP,
+             int IFRQ,
+             int IWT,
+             float* B,
+             int LDB,
+             float* R,
+             int LDR,
+             float* D,
+             float& DFE,
+             float* SCPE,
+             int LDSCPE,
+             int& NRMISS,
+             float* XMIN,
+             float* XMAX,
+             float* WK) {
+  const int p = m.independent;
+  const int nd = m.dependent;
+  const ColMajor<const float> x(X, LDX);
+  const ColMajor<float> f(R, LDR);
+  const ColMajor<float> b(B, LDB);
+  const ColMajor<float> scpe(SCPE, LDSCPE);
+  const Vec1<float> wk(WK);
+  const Vec1<float> d(D);
+  const Vec1<float> xmin(XMIN);
+  const Vec1<float> xmax(XMAX);
+
+  for (int row = 1; row <= NROW; ++row) {
+    ++invocationCount;
+    const float frequency = IFRQ > 0 ? x(row, IFRQ) : 1.0f;
+    const float weight = IWT > 0 ? x(row, IWT) : 1.0f;
+    if (frequency < 0.0f) {
+      E1PARI(1, row);
+      E1PARR(1, frequency);
+      E1MES(4, 1, "The frequency for row %(I1) of X is %(R1).  Frequencies must be nonnegative.");
+      return false;
+    }
+    if (weight < 0.0f) {
+      E1PARI(1, row);
+      E1PARR(1, weight);
+      E1MES(4, 2, "The weight for row %(I1) of X was %(R1).  Weights must be nonnegative.");
+      return false;
+    }
+
+    // The current row: intercept, independent values, dependent values.
+    // Each value is read before it is written, so WK may be the row itself
+    // when the columns are used in place.
+    if (m.intercept == 1) wk(1) = 1.0f;
+    for (int k = 1; k <= p - m.intercept; ++k) {
+      wk(m.intercept + k) = x(row, independentColumn(IIND, INDIND, k));
+    }
+    for (int k = 1; k <= nd; ++k) wk(p + k) = x(row, dependentColumn(NCOL, IDEP, INDDEP, k));
+
+    if (ISANAN(p, WK, 1) != 0 || ISANAN(nd, wk.at(p + 1), 1) != 0 || IFNAN(frequency) ||
+        IFNAN(weight)) {
+      ++NRMISS;
+      continue;
+    }
+    DFE += frequency;
+
+    if (IFNAN(xmin(1))) {
+      SCOPY(p, WK, 1, XMIN, 1);
+      SCOPY(p, WK, 1, XMAX, 1);
+    }
+    for (int j = 1; j <= p; ++j) {
+      if (wk(j) < xmin(j)) xmin(j) = wk(j);
+      if (wk(j) > xmax(j)) xmax(j) = wk(j);
+    }
+
+    float rowScale = weight * frequency;
+    if (rowScale == 0.0f) continue;
+
+    // Rotate the row into F one pivot at a time; the dependent part of WK
+    // ends as the row's residual and rowScale as its final scale.
+    float param[5];
+    for (int j = 1; j <= p; ++j) {
+      SROTMG(d(j), rowScale, f(j, j), wk(j), param);
+      SROTM(nd, b.at(j, 1), LDB, wk.at(p + 1), 1, param);
+      if (j < p) SROTM(p - j, f.at(j, j + 1), LDR, wk.at(j + 1), 1, param);
+    }
+    for (int k = 1; k <= nd; ++k) {
+      SAXPY(k, rowScale * wk(p + k), wk.at(p + 1), 1, scpe.at(1, k), 1);
+    }
+  }
+  return true;
+}
+
+void finish(const Layout& m,
+            float TOL,
+            float* B,
+            int LDB,
+            float* R,
+            int LDR,
+            float* D,
+            int& IRANK,
+            float& DFE,
+            float* SCPE,
+            int LDSCPE,
+            const float* XMIN,
+            const float* XMAX) {
+  const int p = m.independent;
+  const int nd = m.dependent;
+  const ColMajor<float> f(R, LDR);
+  const ColMajor<float> b(B, LDB);
+  const ColMajor<float> scpe(SCPE, LDSCPE);
+  const Vec1<float> d(D);
+  const Vec1<const float> xmin(XMIN);
+  const Vec1<const float> xmax(XMAX);
+
+  int nonzeroConstantColumns = 0;
+  float param[5];
+  for (int j = 1; j <= p; ++j) {
+    bool collinear = false;
+    if (xmin(j) == xmax(j)) {
+      if (xmin(j) == 0.0f) {
+        collinear = true;
+      } else {
+        // Only the first nonzero constant column (usually the intercept)
+        // stays in the model.
+        collinear = nonzeroConstantColumns > 0;
+        ++nonzeroConstantColumns;
+      }
+    } else if (j > m.intercept + 1) {
+      const int first = m.intercept + 1;
+      const float total =
+          SXYZ(j - m.intercept, d.at(first), 1, f.at(first, j), 1, f.at(first, j), 1);
+      collinear = d(j) * f(j, j) * f(j, j) <= TOL * TOL * total;
+    }
+    if (!collinear) continue;
+
+    // Rotate row j of F into the later rows, so that the factor stays
+    // triangular without column j, and move its right-hand sides into the
+    // residual cross-products.
+    for (int i = j + 1; i <= p; ++i) {
+      SROTMG(d(i), d(j), f(i, i), f(j, i), param);
+      SROTM(nd, b.at(i, 1), LDB, b.at(j, 1), LDB, param);
+      if (i < p) SROTM(p - i, f.at(i, i + 1), LDR, f.at(j, i + 1), LDR, param);
+    }
+    for (int k = 1; k <= nd; ++k) {
+      SAXPY(k, d(j) * b(j, k), b.at(j, 1), LDB, scpe.at(1, k), 1);
+    }
+    SSET(nd, 0.0f, b.at(j, 1), LDB);
+    SSET(p - j + 1, 0.0f, f.at(j, j), LDR);
+  }
+
+  GIRTS(p, R, LDR, nd, B, LDB, 1, IRANK, B, LDB, R, LDR);
+
+  DFE -= static_cast<float>(IRANK);
+  if (DFE <= 0.0f) {
+    E1PARR(1, DFE);
+    E1MES(6,
+          4,
+          "DFE = %(R1).  Statistical inference is not possible.  More observations are needed.");
+  }
+
+  // The true factor is diag(sqrt(D)) * F; fold the scales into F with the
+  // sign that makes the diagonal nonnegative.
+  for (int j = 1; j <= p; ++j) {
+    d(j) = std::copysign(std::sqrt(d(j)), f(j, j));
+    SSCAL(p - j + 1, d(j), f.at(j, j), LDR);
+  }
+  SSET(p, 1.0f, D, 1);
+  if (nd >= 1) CSFRG(nd, SCPE, LDSCPE);
+}
+
+}  // namespace
 
 void R2IVN(int IDO,
            int NROW,
@@ -31,6 +267,140 @@ void R2IVN(int IDO,
            int& NRMISS,
            float* XMIN,
            float* XMAX,
-           float* WK) {}
+           float* WK) {
+  // IDO          in      0: initialise, add the NROW rows, finish; 1: initialise
+  //                      and add; 2: add; 3: add and finish.
+  // NROW         in      number of rows in X, 0 or more.
+  // NCOL         in      number of columns of X, at least 1.
+  // X(LDX,NCOL)  in      the rows to add (not read when NROW = 0).
+  // LDX          in      leading dimension of X, at least max(NROW, 1).
+  // INTCEP       in      1: the model has an intercept (column 1 of the factor).
+  // IIND         in      < 0: columns 1..|IIND| are independent; > 0: INDIND
+  //                      lists them; P = INTCEP + |IIND| must be at least 1.
+  // INDIND(IIND) in      independent columns (read only when IIND > 0).
+  // IDEP         in      < 0: the last |IDEP| columns are dependent; > 0: INDDEP
+  //                      lists them; ND = |IDEP|.
+  // INDDEP(IDEP) in      dependent columns (read only when IDEP > 0).
+  // IFRQ, IWT    in      columns of frequencies and weights, 0 for none.
+  // ISUB         in      must be 0.
+  // TOL          in      collinearity tolerance, 0 <= TOL <= 1.
+  // B(LDB,ND)    in/out  rotated right-hand sides scaled like F; the
+  //                      coefficients after finishing (0 for collinear columns).
+  // R(LDR,P)     in/out  scaled factor F during accumulation (the true factor is
+  //                      diag(sqrt(D)) * F); the true factor after finishing.
+  // D(P)         in/out  row scales of F; 1 after finishing.
+  // IRANK        out     rank found by the finish.
+  // DFE          in/out  sum of the frequencies; minus the rank after finishing.
+  // SCPE(LDSCPE,ND) in/out residual sums of squares and cross-products (upper
+  //                      triangle; both after finishing).
+  // NRMISS       in/out  rows skipped for a NaN value.
+  // XMIN(P), XMAX(P) in/out  column minima and maxima, NaN before the first row.
+  // WK(P+ND)     work    the current row; may be X itself when INTCEP = 0 and
+  //                      the columns are read in place.
+  //
+  // Argument checks, codes in this order: 1 NCOL; 2-4 IABS(NROW) and LDX;
+  // 5 INTCEP; 6 IFRQ; 7 ISUB with INTCEP = 0; 8 TOL; 9-11 INTCEP+IABS(IIND)
+  // and LDR; 12-14 IABS(IDEP) and LDSCPE; 15 the INDIND entries (or IABS(IIND)
+  // against NCOL when IIND < 0); 16 the INDDEP entries (or IABS(IDEP) against
+  // NCOL when IDEP < 0); 17 IWT; 18-20 LDB; 21 IDO; 22 NROW (rows cannot be
+  // removed); 23 ISUB (only 0 is supported).
+  E1PSH("R2IVN");
+  const int p = INTCEP + std::abs(IIND);
+  const int nd = std::abs(IDEP);
+  int code = 1;
+  CHKRNG(NCOL, "NCOL", 1, -1, code);
+  CHKDIM(0, std::abs(NROW), "IABS(NROW)", LDX, "LDX", code);
+  CHKRNG(INTCEP, "INTCEP", 0, 1, code);
+  CHKRNG(IFRQ, "IFRQ", 0, NCOL, code);
+  if (INTCEP == 0 && ISUB != 0) {
+    E1PARI(1, ISUB);
+    E1MES(5, code, "INTCEP = 0 and ISUB = %(I1).  When INTCEP = 0, ISUB must equal 0.");
+  }
+  ++code;
+  if (TOL < 0.0f || TOL > 1.0f) {
+    E1PARR(1, TOL);
+    E1MES(5, code, "TOL = %(R1).  TOL must be between 0.0 and 1.0, inclusive.");
+  }
+  ++code;
+  CHKDIM(1, p, "INTCEP+IABS(IIND)", LDR, "LDR", code);
+  CHKDIM(0, nd, "IABS(IDEP)", LDSCPE, "LDSCPE", code);
+  if (IIND > 0) {
+    for (int k = 1; k <= IIND; ++k) {
+      if (INDIND[k - 1] < 1 || INDIND[k - 1] > NCOL) {
+        E1PARI(1, k);
+        E1PARI(2, INDIND[k - 1]);
+        E1PARI(3, NCOL);
+        E1MES(5,
+              code,
+              "INDIND(%(I1)) = %(I2) and NCOL = %(I3).  INDIND(%(I1)) must be greater than or "
+              "equal 1 and less than or equal to NCOL.");
+      }
+    }
+    ++code;
+  } else {
+    CHKORD(-IIND, "IABS(IIND)", NCOL, "NCOL", code);
+  }
+  if (IDEP > 0) {
+    for (int k = 1; k <= IDEP; ++k) {
+      if (INDDEP[k - 1] < 1 || INDDEP[k - 1] > NCOL) {
+        E1PARI(1, k);
+        E1PARI(2, INDDEP[k - 1]);
+        E1PARI(3, NCOL);
+        E1MES(5,
+              code,
+              "INDDEP(%(I1)) = %(I2) and NCOL = %(I3).  INDDEP(%(I1)) must be greater than or "
+              "equal 1 and less than or equal to NCOL.");
+      }
+    }
+    ++code;
+  } else {
+    CHKORD(-IDEP, "IABS(IDEP)", NCOL, "NCOL", code);
+  }
+  CHKRNG(IWT, "IWT", 0, NCOL, code);
+  CHKDIM(1, p, "*INTCEP+IABS(IIND)", LDB, "LDB", code);
+  CHKRNG(IDO, "IDO", 0, 3, code);
+  CHKRNG(NROW, "NROW", 0, -1, code);
+  if (INTCEP == 1 && ISUB != 0) {
+    E1PARI(1, ISUB);
+    E1MES(5, code, "ISUB = %(I1).  Only ISUB = 0 is supported.");
+  }
+  ++code;
+  if (N1RTY(0) != 0) {
+    E1POP("R2IVN");
+    return;
+  }
+
+  const Layout layout{INTCEP, p, nd};
+  if (IDO == 0 || IDO == 1) {
+    initialise(layout, B, LDB, R, LDR, D, DFE, SCPE, LDSCPE, NRMISS, XMIN, XMAX);
+  }
+  const bool rowsAdded = addRows(layout,
+                                 NROW,
+                                 NCOL,
+                                 X,
+                                 LDX,
+                                 IIND,
+                                 INDIND,
+                                 IDEP,
+                                 INDDEP,
+                                 IFRQ,
+                                 IWT,
+                                 B,
+                                 LDB,
+                                 R,
+                                 LDR,
+                                 D,
+                                 DFE,
+                                 SCPE,
+                                 LDSCPE,
+                                 NRMISS,
+                                 XMIN,
+                                 XMAX,
+                                 WK);
+  if (rowsAdded && (IDO == 0 || IDO == 3)) {
+    finish(layout, TOL, B, LDB, R, LDR, D, IRANK, DFE, SCPE, LDSCPE, XMIN, XMAX);
+  }
+  E1POP("R2IVN");
+}
 
 }  // namespace pctdiff
