@@ -2,18 +2,35 @@
 
 namespace pctdiff {
 
+// The functions are evaluated in double precision and returned rounded to
+// single precision. None of them throws; arguments outside a function's
+// domain give NaN (or the infinity that is the limit at an end point, as
+// stated below).
+
 // Chi-squared quantile: x with F(x; DF) = P, for 0 < P < 1 and DF >= 0.5.
-// Out-of-range arguments record a terminal error and return NaN.
+// P is taken at the shortest decimal value that reads back as the given
+// float (0.95, not 0.94999998...), and the quantile is returned to seven
+// significant digits, so that CHIIN(0.95, 1.0) is 3.841459 and
+// CHIIN(0.90, 1.0) is 2.705543. CHIIN registers on the error stack. Both
+// argument checks are made, each with its own terminal message: P not in
+// (0, 1) (NaN included) is code 2, DF < 0.5 (NaN included) is code 3; either
+// gives NaN. A quantile that cannot be computed (an infinite DF) is the
+// terminal error code 4 and NaN; a root search that runs out of iterations
+// is the fatal error code 1 and returns its last estimate.
 float CHIIN(float P, float DF);
-// Chi-squared distribution function; 0 for CHSQ < 0.
+// Chi-squared distribution function with DF > 0 degrees of freedom; 0 for
+// CHSQ <= 0, 1 for an infinite CHSQ, NaN for a NaN CHSQ or DF <= 0.
 float CHIDF(float CHSQ, float DF);
-// Standard normal distribution function and its inverse (0 < P < 1).
+// Standard normal distribution function (0 and 1 at the infinities).
 float ANORDF(float X);
+// Its inverse for 0 < P < 1; -infinity at 0, +infinity at 1, NaN elsewhere.
 float ANORIN(float P);
-// Complementary error function and its inverse (0 < X < 2).
+// Complementary error function.
 float ERFC(float X);
+// Its inverse for 0 < X < 2; +infinity at 0, -infinity at 2, NaN elsewhere.
 float ERFCI(float X);
-// Gamma function; X is not 0 nor a negative integer.
+// Gamma function; NaN at 0 and the negative integers, +infinity where the
+// value exceeds the largest single-precision number.
 float GAMMA(float X);
 
 }  // namespace pctdiff

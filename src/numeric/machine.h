@@ -4,8 +4,8 @@ namespace pctdiff {
 
 // Single-precision machine constants: 1 smallest positive normalised number,
 // 2 largest finite number, 3 2^-24, 4 2^-23, 5 log10(2), 6 quiet NaN,
-// 7 +infinity, 8 -infinity. Any other N records a terminal error (code 5)
-// and returns NaN.
+// 7 +infinity, 8 -infinity. Any other N registers AMACH on the error
+// stack, records a terminal error (code 5) and returns NaN.
 float AMACH(int N);
 
 // True when the exponent bits of X are all set and the fraction is not zero.

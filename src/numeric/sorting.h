@@ -2,19 +2,29 @@
 
 namespace pctdiff {
 
-// RB(1..N) = RA(1..N) sorted ascending; RB may be RA. N < 1 records a
-// terminal error and leaves RB alone.
+// The three sorts register on the error stack under their own names. A
+// length N < 1 records a terminal error with code 1 and leaves the outputs
+// alone. NaN elements (missing values) are placed after all numbers.
+
+// RB(1..N) = RA(1..N) sorted ascending; RB may be RA.
 void SVRGN(int N, const float* RA, float* RB);
 // The same for 32-bit integers.
 void SVIGN(int N, const int* IA, int* IB);
-// RB = RA ascending with IPERM permuted alongside (IPERM is input and output).
+// RB = RA ascending with IPERM permuted alongside (IPERM is input and
+// output): when IPERM holds 1..N on entry, RB(i) = RA(IPERM(i)) on return.
+// RB may be RA. The order of equal keys is unspecified. Nothing is allocated.
 void SVRBP(int N, const float* RA, float* RB, int* IPERM);
 
 // IPATH 1: XPERMU(i) = X(IPERMU(i)); IPATH 2: XPERMU(IPERMU(i)) = X(i).
-// XPERMU may be X.
+// IPERMU must be a permutation of 1..N. XPERMU may be X; the permutation
+// is then applied in place, cycle by cycle, without work storage. N < 1 or
+// an IPATH other than 1 or 2 does nothing.
 void PERMU(int N, const float* X, const int* IPERMU, int IPATH, float* XPERMU);
-// Rows (IPATH 1) or columns (IPATH 2) of the NRA by NCA matrix A permuted
-// by IPERMU into APER; APER may be A. WORK holds max(NRA, NCA) reals.
+// Rows (IPATH 1: APER(i, j) = A(IPERMU(i), j), IPERMU of length NRA) or
+// columns (IPATH 2: APER(i, j) = A(i, IPERMU(j)), IPERMU of length NCA) of
+// the NRA by NCA matrix A, stored with leading dimension LDA, into APER
+// with leading dimension LDAPER. APER may be A (with LDAPER = LDA). WORK
+// holds max(NRA, NCA) reals. NRA < 1, NCA < 1 or another IPATH does nothing.
 void P2RMA(int NRA,
            int NCA,
            const float* A,

@@ -1,9 +1,72 @@
-// Placeholder definitions; replaced by the real implementation.
 #include "phfit/column_sort.h"
 
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include <algorithm>
+#include <cmath>
+
+#include "diagnostics/error_stack.h"
+#include "numeric/column_major.h"
+#include "numeric/machine.h"
 
 namespace pctdiff {
+
+namespace {
+
+// Three-way comparison of two key values: -1, 0 or 1. NaN sorts above every
+// number so that the comparison stays a strict weak order.
+int compareKeys(float left, float right, bool byMagnitude) {
+  const bool leftNaN = IFNAN(left);
+  const bool rightNaN = IFNAN(right);
+  if (leftNaN || rightNaN) return static_cast<int>(leftNaN) - static_cast<int>(rightNaN);
+  if (byMagnitude) {
+    left = std::fabs(left);
+    right = std::fabs(right);
+  }
+  if (left < right) return -1;
+  if (right < left) return 1;
+  return 0;
+}
+
+// Lexicographic comparison of columns a and b (1-based) over the key rows.
+int compareColumns(const ColMajor<float>& x,
+                   int NKEY,
+                   const Vec1<const int>& indkey,
+                   bool byMagnitude,
+                   int a,
+                   int b) {
+  for (int k = 1; k <= NKEY; ++k) {
+    const int row = indkey(k);
+    const int order = compareKeys(x(row, a), x(row, b), byMagnitude);
+    if (order != 0) return order;
+  }
+  return 0;
+}
+
+// Rearranges the columns of X so that column k receives input column
+// IPERM(k), following the cycles of the permutation with one column buffer.
+// IWK(1..NCX) marks the columns already in place.
+void permuteColumns(
+    int NRX, int NCX, const ColMajor<float>& x, const Vec1<const int>& iperm, float* WK, int* IWK) {
+  Vec1<float> wk(WK);
+  Vec1<int> placed(IWK);
+  for (int k = 1; k <= NCX; ++k) placed(k) = 0;
+  for (int start = 1; start <= NCX; ++start) {
+    if (placed(start) != 0 || iperm(start) == start) continue;
+    for (int i = 1; i <= NRX; ++i) wk(i) = x(i, start);
+    int target = start;
+    while (true) {
+      const int source = iperm(target);
+      placed(target) = 1;
+      if (source == start) {
+        for (int i = 1; i <= NRX; ++i) x(i, target) = wk(i);
+        break;
+      }
+      for (int i = 1; i <= NRX; ++i) x(i, target) = x(i, source);
+      target = source;
+    }
+  }
+}
+
+}  // namespace
 
 void S2OLR(int NRX,
            int NCX,
@@ -18,6 +81,112 @@ void S2OLR(int NRX,
            int& NGRP,
            int* IGRPSZ,
            float* WK,
-           int* IWK) {}
+           int* IWK) {
+  E1PSH("S2OLR");
+  if (LDX < 1) {
+    E1PARI(1, LDX);
+    E1MES(5, 1, "LDX = %(I1).  The leading dimension of X, must be greater than 0.");
+  } else if (NRX < 1 || NRX > LDX) {
+    E1PARI(1, NRX);
+    E1PARI(2, LDX);
+    E1MES(5,
+          2,
+          "NRX = %(I1). LDX = %(I2).  The number of rows of X, NRX, must be greater than zero "
+          "and less or equal to the leading dimension, LDX.");
+  }
+  if (NCX < 1) {
+    E1PARI(1, NCX);
+    E1MES(5, 4, "NCX = %(I1).  The number of columns of X, NCX, must be greater than 0.");
+  }
+  if (ICOMP != 0 && ICOMP != 1) {
+    E1PARI(1, ICOMP);
+    E1MES(5,
+          5,
+          "ICOMP = %(I1).  ICOMP is an unknown method for comparison.  ICOMP = 0 is for "
+          "comparison by algebraic values, and ICOMP = 1 is for comparison by absolute values.");
+  }
+  if (IORDR != 0 && IORDR != 1) {
+    E1PARI(1, IORDR);
+    E1MES(5,
+          6,
+          "IORDR = %(I1).  IORDR is an unknown sorting order.  IORDR = 0 is to sort a matrix "
+          "into its ascending sequence, and IORDR = 1 is to sort a matrix into its descending "
+          "sequence.");
+  }
+  if (IRET != 0 && IRET != 1) {
+    E1PARI(1, IRET);
+    E1MES(5,
+          7,
+          "IRET = %(I1).  IRET is an unknown indicator.  IRET = 0 indicates the rows of the "
+          "matrix X are sorted.  IRET = 1 indicates rows of the matrix are unchanged, detached "
+          "key sort.");
+  }
+  if (NKEY < 1) {
+    E1PARI(1, NKEY);
+    E1MES(5, 8, "NKEY = %(I1).  The number of keys, NKEY, must be greater than 0.");
+  } else {
+    Vec1<const int> indkey(INDKEY);
+    int firstBad = 0;
+    int badCount = 0;
+    for (int k = 1; k <= NKEY; ++k) {
+      if (indkey(k) < 1 || indkey(k) > NRX) {
+        if (badCount == 0) firstBad = k;
+        ++badCount;
+      }
+    }
+    if (badCount > 0) {
+      E1PARL(1, "INDKEY");
+      E1PARI(1, firstBad);
+      E1PARI(2, indkey(firstBad));
+      E1PARL(2, "NRX");
+      E1PARI(3, NRX);
+      E1MES(5,
+            9,
+            "%(L1)(%(I1)) = %(I2) and %(L2) = %(I3).  %(L1)(%(I1)) must be between 1 and "
+            "%(L2), inclusive.");
+    }
+    if (badCount > 1) {
+      E1PARI(1, badCount);
+      E1PARL(1, "INDKEY");
+      E1PARL(2, "NRX");
+      E1MES(5,
+            10,
+            "There are %(I1) elements of %(L1) out of range.  Elements must be between 1 and "
+            "%(L2), inclusive.");
+    }
+  }
+  if (N1RTY(0) != 0) {
+    E1POP("S2OLR");
+    return;
+  }
+
+  const ColMajor<float> x(X, LDX);
+  const Vec1<const int> indkey(INDKEY);
+  const bool byMagnitude = ICOMP == 1;
+  const bool descending = IORDR == 1;
+  Vec1<int> iperm(IPERM);
+  for (int k = 1; k <= NCX; ++k) iperm(k) = k;
+  // A stable merge sort of the column indices: n log n comparisons, and
+  // columns with equal keys keep their input order.
+  std::stable_sort(IPERM, IPERM + NCX, [&](int a, int b) {
+    const int order = compareColumns(x, NKEY, indkey, byMagnitude, a, b);
+    return descending ? order > 0 : order < 0;
+  });
+
+  Vec1<int> igrpsz(IGRPSZ);
+  NGRP = 1;
+  igrpsz(1) = 1;
+  for (int k = 2; k <= NCX; ++k) {
+    if (compareColumns(x, NKEY, indkey, byMagnitude, iperm(k - 1), iperm(k)) == 0) {
+      ++igrpsz(NGRP);
+    } else {
+      ++NGRP;
+      igrpsz(NGRP) = 1;
+    }
+  }
+
+  if (IRET == 0) permuteColumns(NRX, NCX, x, Vec1<const int>(IPERM), WK, IWK);
+  E1POP("S2OLR");
+}
 
 }  // namespace pctdiff

@@ -32,6 +32,16 @@ namespace pctdiff {
 // ISTRNUM(NROW)      out  stratum number per row, -1 for rows left out.
 // NMISSROW           out  rows left out for a missing regressor value.
 //
+// PHGLM checks NROW, LDX, LDCASE, NCOL, NEF, NCLVAR, INDCL, NVEF and INDEF
+// (terminal errors, codes 1 to 9), gathers the classification values over
+// all NROW rows (fatal errors 4 and 8 for a CLVAL overflow and a variable
+// with fewer than two values), counts the coefficients (fatal errors 5 for
+// none and 9 for LDCOV or LDCOEF below NCOEF), obtains its six work arrays
+// (terminal error 11 when they cannot be obtained) and hands everything to
+// the preparation stage P2GLM. After a failed check nothing is fitted and
+// only NCLVAL, CLVAL and NCOEF may have been written. The work arrays are
+// released on every return, including a stop of the run by the error stack.
+//
 // Failures are reported only through the error stack.
 void PHGLM(int NROW,
            int NCOL,
@@ -68,5 +78,11 @@ void PHGLM(int NROW,
            float* STEP,
            int* ISTRNUM,
            int& NMISSROW);
+
+// Test hook for the storage-failure path: while the limit is 0 or more,
+// PHGLM fails to obtain any work array of more than `elements` elements, as
+// if storage were exhausted. A negative limit (the start value) removes it.
+// Process-wide, like the rest of the fit's state.
+void setWorkStorageLimit(long long elements);
 
 }  // namespace pctdiff

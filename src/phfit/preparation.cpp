@@ -1,10 +1,93 @@
-// Placeholder definitions; replaced by the real implementation.
 #include "phfit/preparation.h"
 
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "diagnostics/argument_checks.h"
+#include "diagnostics/error_stack.h"
+#include "numeric/column_major.h"
+#include "numeric/machine.h"
+#include "phfit/column_sort.h"
+#include "phfit/fit_report.h"
+#include "phfit/iterations.h"
+#include "phfit/regressors.h"
+#include "phfit/transpose.h"
 
 namespace pctdiff {
 
+namespace {
+
+// Where the screening keeps the original bits of the entries it replaced by
+// the marker: one integer per row for each of the time, censoring and
+// stratum columns, 0 for an entry left alone (0 is the pattern of +0.0, never
+// of a missing value). The region is IWKSRT(1..3*NROW), which the detached
+// key sort does not use.
+class ReplacedEntries {
+ public:
+  ReplacedEntries(int* storage, int NROW) : saved_(storage), rows_(NROW) {}
+
+  void clear() {
+    for (int k = 1; k <= 3 * rows_; ++k) saved_(k) = 0;
+  }
+  // Keeps the bits of X(row, role's column) and puts the marker there.
+  void replace(int role, int row, float& entry) {
+    saved_(role * rows_ + row) = std::bit_cast<std::int32_t>(entry);
+    entry = kMissingMarker;
+  }
+  // Writes the kept bits back into column `column` (caller's layout).
+  void restore(int role, int column, const ColMajor<float>& x) const {
+    for (int row = 1; row <= rows_; ++row) {
+      const int bits = saved_(role * rows_ + row);
+      if (bits != 0) x(row, column) = std::bit_cast<float>(bits);
+    }
+  }
+
+  static constexpr int kTime = 0;
+  static constexpr int kCensoring = 1;
+  static constexpr int kStratum = 2;
+
+ private:
+  Vec1<int> saved_;
+  int rows_;
+};
+
+// Negates the time and (when present) censoring entries of observations
+// 1..NROW of the transposed matrix, in place.
+void negateKeys(int NROW, int IRT, int ICEN, const ColMajor<float>& xt) {
+  for (int i = 1; i <= NROW; ++i) {
+    xt(IRT, i) = -xt(IRT, i);
+    if (ICEN > 0) xt(ICEN, i) = -xt(ICEN, i);
+  }
+}
+
+}  // namespace
+
+// Arguments:
+//   NROW, NCOL        in   rows used and columns of X; NROW >= 1, NCOL >= 2.
+//   X(LDX,NCOL)       in   observation matrix; LDX >= NROW. Transposed in
+//                          place to X(NCOL,LDX) for the ordering and the
+//                          iterations, then returned exactly as given.
+//   IRT               in   time column, 1..NCOL.
+//   IFRQ, IFIX, ICEN, in   frequency, fixed-term, censoring and stratum
+//   ISTRAT                 columns, 0..NCOL (0 = absent).
+//   MAXIT >= 0, EPS >= 0, RATIO >= 0 or -1   in   iteration options.
+//   NCLVAR, INDCL, NEF, NVEF, INDEF          in   the model, as in PHGLM.
+//   INIT, ITIE, IPRINT, MAXCL                in   options; INIT = 1 when
+//                          MAXIT = 0.
+//   NCLVAL(NCLVAR), CLVAL(MAXCL)             out  classification values.
+//   NCOEF             in/out on entry the count the work arrays were sized
+//                          for; on return the number of coefficients.
+//   COEF(LDCOEF,4), LOGLIK, COV(LDCOV,NCOEF), XBAR(NCOEF), CASE(LDCASE,5),
+//   STEP(NCOEF)       out  results of the iterations; COEF column 1 is input
+//                          when INIT = 1. CASE is also the sort's buffer.
+//   ISTRNUM(NROW)     out  0 or -1 after screening, stratum numbers after the
+//                          iterations.
+//   NMISSROW          out  rows left out by the iterations.
+//   WKROW..IWKTIE     work for the iterations; IWKORD(1..NROW) receives the
+//                          processing order, IWKTIE the sort's group sizes.
+//   IWKSRT(3*max(NROW,NCOL)) work: the replaced entries of the screening.
 void P2GLM(int NROW,
            int NCOL,
            float* X,
@@ -45,6 +128,399 @@ void P2GLM(int NROW,
            float* WKINFO,
            int* IWKORD,
            int* IWKTIE,
-           int* IWKSRT) {}
+           int* IWKSRT) {
+  E1PSH("P2GLM");
+  const int sizedCoefficients = NCOEF;
+
+  // Option checks.
+  int code = 1;
+  CHKRNG(NROW, "NROW", 1, -1, code);
+  if (NROW >= 1 && LDX < NROW) {
+    E1PARI(1, LDX);
+    E1PARI(2, NROW);
+    E1MES(5, 2, "LDX = %(I1).  LDX must be greater than or equal to NROW = %(I2).");
+  }
+  if (NROW >= 1 && LDCASE < NROW) {
+    E1PARI(1, LDCASE);
+    E1PARI(2, NROW);
+    E1MES(5, 3, "LDCASE = %(I1).  LDCASE must be greater than or equal to NROW = %(I2).");
+  }
+  code = 4;
+  CHKRNG(NCOL, "NCOL", 2, -1, code);
+  if (NCOL >= 2) {
+    CHKRNG(IRT, "IRT", 1, NCOL, code);
+    CHKRNG(IFRQ, "IFRQ", 0, NCOL, code);
+    CHKRNG(IFIX, "IFIX", 0, NCOL, code);
+    CHKRNG(ICEN, "ICEN", 0, NCOL, code);
+    CHKRNG(ISTRAT, "ISTRAT", 0, NCOL, code);
+  }
+  code = 10;
+  CHKRNG(MAXIT, "MAXIT", 0, -1, code);
+  if (EPS < 0.0f) {
+    E1PARR(1, EPS);
+    E1MES(5, 11, "EPS = %(R1).  EPS must be greater than or equal to zero.");
+  }
+  if (RATIO < 0.0f && RATIO != -1.0f) {
+    E1PARR(1, RATIO);
+    E1MES(5, 12, "RATIO = %(R1).  If RATIO is less than zero, it must be equal to -1.0.");
+  }
+  if (N1RTY(0) != 0) {
+    E1POP("P2GLM");
+    return;
+  }
+
+  // Model checks, as made at the entry.
+  code = 13;
+  CHKRNG(NCLVAR, "NCLVAR", 0, -1, code);
+  const Vec1<const int> indcl(INDCL);
+  for (int i = 1; i <= NCLVAR; ++i) {
+    if (indcl(i) < 1 || indcl(i) > NCOL) {
+      E1PARI(1, i);
+      E1PARI(2, indcl(i));
+      E1PARI(3, NCOL);
+      E1MES(5, 14, "INDCL(%(i1)) = %(i2) must be greater than zero and less than NCOL = %(i3).");
+    }
+  }
+  code = 15;
+  CHKRNG(NEF, "NEF", 1, -1, code);
+  if (N1RTY(0) != 0) {
+    E1POP("P2GLM");
+    return;
+  }
+  const Vec1<const int> nvef(NVEF);
+  const Vec1<const int> indef(INDEF);
+  int variable = 0;
+  for (int i = 1; i <= NEF; ++i) {
+    if (nvef(i) < 1) {
+      E1PARI(1, i);
+      E1PARI(2, nvef(i));
+      E1MES(5, 16, "NVEF(%(i1)) = %(i2).  An effect must have at least one variable.");
+      E1POP("P2GLM");
+      return;
+    }
+    for (int j = 1; j <= nvef(i); ++j) {
+      const int column = indef(variable + j);
+      if (column < 1 || column > NCOL) {
+        E1PARI(1, i);
+        E1PARI(2, j);
+        E1PARI(3, column);
+        E1PARI(4, NCOL);
+        E1MES(5,
+              17,
+              "Variable %(I2) in effect %(I1) is given as %(I3) in INDEF.  An index greater "
+              "than NCOL = %(I4) or less than 1 is not allowed.");
+        E1POP("P2GLM");
+        return;
+      }
+    }
+    variable += nvef(i);
+  }
+
+  // Initial-estimate, order, report and capacity options.
+  if (MAXIT == 0 && INIT != 1) {
+    E1PARI(1, INIT);
+    E1MES(5, 18, "INIT = %(I1) must equal 1 when MAXIT is zero.");
+  } else if (MAXIT != 0 && INIT != 0 && INIT != 1) {
+    E1PARI(1, INIT);
+    E1MES(5, 18, "INIT = %(I1) must equal 0 or 1 when MAXIT is greater than zero.");
+  }
+  code = 19;
+  CHKRNG(ITIE, "ITIE", 0, 1, code);
+  CHKRNG(IPRINT, "IPRINT", 0, 2, code);
+  CHKRNG(MAXCL, "MAXCL", 0, -1, code);
+  if (N1RTY(0) != 0) {
+    E1POP("P2GLM");
+    return;
+  }
+
+  // From here on every return passes through finish(), which writes the
+  // replaced entries back (caller's layout) before deregistering.
+  const ColMajor<float> x(X, LDX);
+  ReplacedEntries replaced(IWKSRT, NROW);
+  auto restoreMissing = [&]() {
+    if (ICEN > 0) replaced.restore(ReplacedEntries::kCensoring, ICEN, x);
+    replaced.restore(ReplacedEntries::kTime, IRT, x);
+    if (ISTRAT > 0) replaced.restore(ReplacedEntries::kStratum, ISTRAT, x);
+  };
+  auto finish = [&]() {
+    restoreMissing();
+    E1POP("P2GLM");
+  };
+
+  // Screening.
+  replaced.clear();
+  NMISSROW = 0;
+  Vec1<int> istrnum(ISTRNUM);
+  int errorWeight = 0;
+  for (int i = 1; i <= NROW; ++i) {
+    istrnum(i) = 0;
+    if (IFRQ > 0) {
+      const float frequency = x(i, IFRQ);
+      if (IFNAN(frequency)) {
+        istrnum(i) = -1;
+      } else if (frequency < 0.0f) {
+        E1PARI(1, i);
+        E1PARI(2, IFRQ);
+        E1PARR(1, frequency);
+        E1MES(5, 22, "X(%(i1),%(i2)) = %(r1).  All observation frequencies must be positive.");
+        errorWeight += 2;
+        if (errorWeight > 10) {
+          finish();
+          return;
+        }
+      } else if (frequency == 0.0f) {
+        istrnum(i) = -1;
+      }
+    }
+    if (IFIX > 0 && IFNAN(x(i, IFIX))) istrnum(i) = -1;
+    if (ICEN > 0) {
+      float& censoring = x(i, ICEN);
+      if (IFNAN(censoring)) {
+        istrnum(i) = -1;
+        replaced.replace(ReplacedEntries::kCensoring, i, censoring);
+      } else {
+        // Nearest integer, halves away from zero.
+        const double codeValue = std::round(static_cast<double>(censoring));
+        if (codeValue > 3.0 || codeValue < 0.0) {
+          E1PARI(1, i);
+          E1PARI(2, ICEN);
+          E1PARR(1, censoring);
+          E1MES(5, 23, "X(%(i1),%(i2)) = %(r1).  All censoring codes must be either 0 or 1.");
+          errorWeight += 1;
+          if (errorWeight > 10) {
+            finish();
+            return;
+          }
+        }
+        if (codeValue == 2.0 || codeValue == 3.0) istrnum(i) = -1;
+      }
+    }
+    if (IFNAN(x(i, IRT))) {
+      replaced.replace(ReplacedEntries::kTime, i, x(i, IRT));
+      istrnum(i) = -1;
+    }
+    if (ISTRAT > 0 && IFNAN(x(i, ISTRAT))) {
+      replaced.replace(ReplacedEntries::kStratum, i, x(i, ISTRAT));
+    }
+  }
+  if (errorWeight > 0) {
+    finish();
+    return;
+  }
+
+  // Classification values and coefficient count on the screened matrix.
+  int gathered = 0;
+  Vec1<int> nclval(NCLVAL);
+  for (int i = 1; i <= NCLVAR; ++i) {
+    int missingCount = 0;
+    GCLAS(0,
+          NROW,
+          NCOL,
+          X,
+          LDX,
+          1,
+          indcl.at(i),
+          MAXCL - gathered,
+          nclval.at(i),
+          Vec1<float>(CLVAL).at(gathered + 1),
+          &missingCount);
+    if (N1RTY(1) == 4 && N1RCD(1) == 1) {
+      E1PARI(1, MAXCL);
+      E1MES(4,
+            4,
+            "The number of distinct values of the classification variables exceeds MAXCL = "
+            "%(I1).");
+      finish();
+      return;
+    }
+    gathered += nclval(i);
+    if (nclval(i) < 2) {
+      E1PARI(1, i);
+      E1PARI(2, nclval(i));
+      E1MES(4,
+            8,
+            "NCLVAL(%(I1)) = %(I2). The number of distinct values for each classification "
+            "variable must be greater than one.");
+      finish();
+      return;
+    }
+  }
+  GRGLM(
+      1, NCOL, X, 1, NCLVAR, INDCL, NCLVAL, CLVAL, NEF, NVEF, INDEF, -2, NCOEF, WKROW, 1, NMISSROW);
+  if (NCOEF < 1) {
+    E1PARI(1, NCLVAR);
+    E1PARI(2, NEF);
+    E1MES(4,
+          5,
+          "The model specified by NCLVAR = %(I1), NEF = %(I2), and the elements in INDCL, NVEF, "
+          "and INDEF yields no covariates.");
+  } else {
+    if (LDCOEF < NCOEF) {
+      E1PARI(1, LDCOEF);
+      E1PARI(2, NCOEF);
+      E1MES(4, 9, "LDCOEF = %(I1).  LDCOEF must be greater than or equal to NCOEF = %(I2).");
+    }
+    if (LDCOV < NCOEF) {
+      E1PARI(1, LDCOV);
+      E1PARI(2, NCOEF);
+      E1MES(4, 9, "LDCOV = %(I1).  LDCOV must be greater than or equal to NCOEF = %(I2).");
+    }
+  }
+  if (N1RTY(0) != 0) {
+    finish();
+    return;
+  }
+  // A classification variable in the time, censoring or stratum column can
+  // gain the marker as a value on the screened matrix; the work arrays were
+  // sized for the entry's count and must not be overrun.
+  if (NCOEF > sizedCoefficients) {
+    E1MES(5, 11, " ");
+    E1PARI(1, NROW);
+    E1PARI(2, sizedCoefficients);
+    E1PARI(3, NCOL);
+    E1PARI(4, NCLVAR);
+    E1MES(5,
+          11,
+          "The required storage cannot be allocated.  The above workspace allocation is based "
+          "upon NROW = %(i1), NCOEF = %(i2), and NCOL = %(i3), NCLVAR=%(i4), and the elements "
+          "in arrays NVEF, INDEF, and X.");
+    finish();
+    return;
+  }
+
+  // The transposed matrix: observation i is column i of X(NCOL,LDX). If the
+  // error stack stops the run while it is in this layout, the caller's
+  // layout and values are put back before the stop goes on.
+  const ColMajor<float> xt(X, NCOL);
+  bool transposed = false;
+  bool keysNegated = false;
+  try {
+    M1RAN(LDX, NCOL, X, X);
+    transposed = true;
+
+    Vec1<int> iwkord(IWKORD);
+    if (ITIE == 1) {
+      for (int k = 1; k <= NROW; ++k) iwkord(k) = k;
+      float stratum = 0.0f;
+      float time = 0.0f;
+      if (ISTRAT > 0) {
+        stratum = xt(ISTRAT, 1);
+        time = xt(IRT, 1);
+      }
+      for (int i = 1; i <= NROW; ++i) {
+        if (istrnum(i) < 0) continue;
+        const float rowTime = xt(IRT, i);
+        if (ISTRAT > 0) {
+          if (xt(ISTRAT, i) != stratum) {
+            stratum = xt(ISTRAT, i);
+            time = rowTime;
+            continue;
+          }
+        } else if (stratum == 0.0f) {
+          time = rowTime;
+          stratum = 1.0f;
+        }
+        if (time < rowTime) {
+          E1PARI(1, IRT);
+          E1MES(5,
+                25,
+                "ITIE = 1 but the data are not sorted by time within group on column IRT = "
+                "%(I1) of X.");
+          M1RAN(NCOL, LDX, X, X);
+          transposed = false;
+          break;
+        }
+        time = rowTime;
+      }
+    } else {
+      int keys[3];
+      int keyCount = 0;
+      if (ISTRAT > 0) keys[keyCount++] = ISTRAT;
+      keys[keyCount++] = IRT;
+      if (ICEN > 0) keys[keyCount++] = ICEN;
+      // Ascending on negated time and censoring code is descending on both.
+      negateKeys(NROW, IRT, ICEN, xt);
+      keysNegated = true;
+      int groupCount = 0;
+      S2OLR(NCOL, NROW, X, NCOL, 0, 0, 1, keyCount, keys, IWKORD, groupCount, IWKTIE, CASE, IWKSRT);
+      negateKeys(NROW, IRT, ICEN, xt);
+      keysNegated = false;
+    }
+
+    if (transposed) {
+      if (MAXIT > 0 && INIT != 1) {
+        ColMajor<float> coef(COEF, LDCOEF);
+        for (int k = 1; k <= NCOEF; ++k) coef(k, 1) = 0.0f;
+      }
+      P3GLM(NROW,
+            NCOL,
+            X,
+            IRT,
+            IFRQ,
+            IFIX,
+            ICEN,
+            ISTRAT,
+            MAXIT,
+            EPS,
+            RATIO,
+            NCLVAR,
+            INDCL,
+            NEF,
+            NVEF,
+            INDEF,
+            ITIE,
+            IPRINT,
+            NCLVAL,
+            CLVAL,
+            NCOEF,
+            COEF,
+            LDCOEF,
+            LOGLIK,
+            COV,
+            LDCOV,
+            XBAR,
+            CASE,
+            LDCASE,
+            STEP,
+            ISTRNUM,
+            NMISSROW,
+            WKROW,
+            WKREF,
+            WKINFO,
+            IWKORD,
+            IWKTIE);
+      M1RAN(NCOL, LDX, X, X);
+      transposed = false;
+
+      const int outcome = N1RTY(0);
+      if ((outcome <= 3 || outcome == 6) && IPRINT != 0) {
+        printFitReport(IPRINT,
+                       MAXIT,
+                       NROW,
+                       NCLVAR,
+                       NCLVAL,
+                       CLVAL,
+                       NCOEF,
+                       COEF,
+                       LDCOEF,
+                       LOGLIK,
+                       COV,
+                       LDCOV,
+                       XBAR,
+                       CASE,
+                       LDCASE,
+                       STEP,
+                       ISTRNUM,
+                       NMISSROW);
+      }
+    }
+  } catch (const RunStopped&) {
+    if (keysNegated) negateKeys(NROW, IRT, ICEN, xt);
+    if (transposed) transposeInPlace(NCOL, LDX, X);
+    restoreMissing();
+    throw;
+  }
+  finish();
+}
 
 }  // namespace pctdiff

@@ -5,7 +5,33 @@ namespace pctdiff {
 // Preparation stage of the fit: option checks, screening, classification
 // values, in-place transposition, ordering of the rows, initial estimates,
 // the iterations, the report, and X restored. Takes the 35 arguments of
-// PHGLM followed by its six work arrays.
+// PHGLM followed by its six work arrays WKROW(NCOEF+1), WKREF(NCOEF),
+// WKINFO(max(NCOEF*NCOEF,2)), IWKORD(NCOEF+NROW), IWKTIE(NROW) and
+// IWKSRT(3*max(NROW,NCOL)).
+//
+// On entry NCOEF holds the coefficient count the work arrays were sized for
+// (PHGLM's count); the stage counts again on the screened matrix and refuses
+// to go on, with the storage message (terminal, code 11), when the new count
+// needs more work storage than was obtained.
+//
+// Screening: a row is left out (ISTRNUM(i) = -1) when its frequency is
+// missing or 0, its fixed term, censoring code or time is missing, or its
+// censoring code rounds to 2 or 3; a missing stratum value keeps the row, and
+// those rows form one stratum after all finite stratum values. Negative
+// frequencies (code 22) and censoring codes rounding outside 0..3 (code 23)
+// are terminal errors; the scan stops once their weight (2 and 1) exceeds
+// 10. While the stage runs, missing entries of the time, censoring and
+// stratum columns hold kMissingMarker; the original bits of each replaced
+// entry are kept in IWKSRT(1..3*NROW) and written back before return.
+//
+// Ordering: with ITIE = 0 the rows are visited by stratum value ascending,
+// time descending and censoring code descending (IWKORD(1..NROW)); with
+// ITIE = 1 in the caller's order, which must have the rows of each stratum
+// contiguous with non-increasing times (terminal error 25 otherwise).
+//
+// X(LDX,NCOL) is transposed in place for the iterations and returned exactly
+// as given, on every path, including a stop of the run by the error stack
+// while it is transposed.
 void P2GLM(int NROW,
            int NCOL,
            float* X,

@@ -1,7 +1,12 @@
-// Placeholder definitions; replaced by the real implementation.
 #include "phfit/regressors.h"
 
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include <climits>
+
+#include "diagnostics/argument_checks.h"
+#include "diagnostics/error_stack.h"
+#include "numeric/column_major.h"
+#include "numeric/machine.h"
+#include "numeric/sorting.h"
 
 namespace pctdiff {
 
@@ -15,7 +20,139 @@ void GCLAS(int IDO,
            int MAXCL,
            int* NCLVAL,
            float* CLVAL,
-           int* NCLMISS) {}
+           int* NCLMISS) {
+  E1PSH("GCLAS");
+  int code = 1;
+  CHKRNG(IDO, "IDO", 0, 3, code);
+  CHKDIM(0, NROW, "NROW", LDX, "LDX", code);
+  CHKRNG(NCOL, "NCOL", 0, -1, code);
+  CHKRNG(NCLVAR, "NCLVAR", 0, -1, code);
+  CHKRNG(MAXCL, "MAXCL", 0, -1, code);
+  const Vec1<const int> indcl(INDCL);
+  for (int p = 1; p <= NCLVAR; ++p) {
+    if (indcl(p) < 1 || indcl(p) > NCOL) {
+      E1PARI(1, p);
+      E1PARI(2, indcl(p));
+      E1PARI(3, NCOL);
+      E1MES(5,
+            9,
+            "INDCL(%(I1)) = %(I2) and NCOL = %(I3).  INDCL(%(I1)) must be greater than or equal "
+            "1 and less than or equal to NCOL.");
+    }
+  }
+  if (N1RTY(0) != 0) {
+    E1POP("GCLAS");
+    return;
+  }
+
+  const ColMajor<const float> x(X, LDX);
+  Vec1<int> nclval(NCLVAL);
+  Vec1<float> clval(CLVAL);
+  Vec1<int> nclmiss(NCLMISS);
+  int gathered = 0;
+  if (IDO == 0 || IDO == 1) {
+    for (int p = 1; p <= NCLVAR; ++p) {
+      nclval(p) = 0;
+      nclmiss(p) = 0;
+    }
+  } else {
+    for (int p = 1; p <= NCLVAR; ++p) gathered += nclval(p);
+  }
+
+  int blockStart = 0;  // elements of CLVAL before the block of variable p
+  for (int p = 1; p <= NCLVAR; ++p) {
+    for (int r = 1; r <= NROW; ++r) {
+      const float value = x(r, indcl(p));
+      if (IFNAN(value)) {
+        ++nclmiss(p);
+        continue;
+      }
+      const int blockEnd = blockStart + nclval(p);
+      bool known = false;
+      for (int k = blockStart + 1; k <= blockEnd && !known; ++k) known = clval(k) == value;
+      if (known) continue;
+      if (gathered + 1 > MAXCL) {
+        E1PARI(1, MAXCL);
+        E1MES(4,
+              1,
+              "MAXCL = %(I1) is too small.  MAXCL and the dimension of CLVAL should be "
+              "increased, or the number of values of the class variables must be decreased "
+              "(e.g, rounding may be desirable).");
+        E1POP("GCLAS");
+        return;
+      }
+      // Make room after this block by moving the later blocks up by one.
+      for (int k = gathered; k > blockEnd; --k) clval(k + 1) = clval(k);
+      clval(blockEnd + 1) = value;
+      ++nclval(p);
+      ++gathered;
+    }
+    blockStart += nclval(p);
+  }
+
+  if (IDO == 0 || IDO == 3) {
+    blockStart = 0;
+    for (int p = 1; p <= NCLVAR; ++p) {
+      if (nclval(p) > 1) SVRGN(nclval(p), clval.at(blockStart + 1), clval.at(blockStart + 1));
+      blockStart += nclval(p);
+    }
+  }
+  E1POP("GCLAS");
+}
+
+namespace {
+
+// Index p of the classification variable whose column is `column` (the first
+// match), or 0 when the column holds a continuous variable.
+int classificationIndex(int NCLVAR, const Vec1<const int>& indcl, int column) {
+  for (int p = 1; p <= NCLVAR; ++p) {
+    if (indcl(p) == column) return p;
+  }
+  return 0;
+}
+
+// Level (from 1) of `value` within the block of variable p, 0 when absent.
+int levelOf(int p, float value, const Vec1<const int>& nclval, const Vec1<const float>& clval) {
+  int blockStart = 0;
+  for (int earlier = 1; earlier < p; ++earlier) blockStart += nclval(earlier);
+  for (int level = 1; level <= nclval(p); ++level) {
+    if (clval(blockStart + level) == value) return level;
+  }
+  return 0;
+}
+
+// Regressors of one row for a model without classification variables: each
+// effect is the product of its variables, NaN when one of them is missing.
+// Returns true when some effect was missing.
+bool continuousRow(int row,
+                   const ColMajor<const float>& x,
+                   int NEF,
+                   const Vec1<const int>& nvef,
+                   const Vec1<const int>& indef,
+                   const ColMajor<float>& reg) {
+  bool rowMissing = false;
+  int variable = 0;
+  for (int e = 1; e <= NEF; ++e) {
+    float product = x(row, indef(variable + 1));
+    bool missing = IFNAN(product);
+    for (int j = 2; j <= nvef(e); ++j) {
+      const float value = x(row, indef(variable + j));
+      if (IFNAN(value)) missing = true;
+      product *= value;
+    }
+    variable += nvef(e);
+    if (missing) {
+      reg(row, e) = AMACH(6);
+      rowMissing = true;
+    } else {
+      reg(row, e) = product;
+    }
+  }
+  return rowMissing;
+}
+
+}  // namespace
+
 void GRGLM(int NROW,
            int NCOL,
            const float* X,
@@ -31,6 +168,195 @@ void GRGLM(int NROW,
            int& NREG,
            float* REG,
            int LDREG,
-           int& NREGMISS) {}
+           int& NREGMISS) {
+  E1PSH("GRGLM");
+  int code = 1;
+  CHKDIM(1, NROW, "NROW", LDX, "LDX", code);
+  const int dummyMode = IDUMMY == INT_MIN ? INT_MAX : (IDUMMY < 0 ? -IDUMMY : IDUMMY);
+  CHKRNG(dummyMode, "IABS(IDUMMY)", 1, 3, code);
+  CHKDIM(1, NROW, "*NROW", LDREG, "LDREG", code);
+  CHKRNG(NCOL, "NCOL", 1, -1, code);
+  CHKRNG(NCLVAR, "NCLVAR", 0, -1, code);
+  CHKRNG(NEF, "NEF", 0, -1, code);
+  const Vec1<const int> indcl(INDCL);
+  const Vec1<const int> nclval(NCLVAL);
+  const Vec1<const float> clval(CLVAL);
+  const Vec1<const int> nvef(NVEF);
+  const Vec1<const int> indef(INDEF);
+  // The lists are only examined when their lengths are valid.
+  if (NCOL >= 1 && NCLVAR >= 0 && NEF >= 0) {
+    for (int p = 1; p <= NCLVAR; ++p) {
+      if (indcl(p) < 1 || indcl(p) > NCOL) {
+        E1PARI(1, p);
+        E1PARI(2, indcl(p));
+        E1PARI(3, NCOL);
+        E1MES(5,
+              11,
+              "INDCL(%(I1)) = %(I2) and NCOL = %(I3).  INDCL(%(I1)) must be greater than or "
+              "equal 1 and less than or equal to NCOL.");
+      }
+    }
+    bool effectsValid = true;
+    for (int e = 1; e <= NEF; ++e) {
+      if (nvef(e) < 1) {
+        effectsValid = false;
+        E1PARI(1, e);
+        E1PARI(2, nvef(e));
+        E1MES(5, 12, "NVEF(%(I1)) = %(I2).  NVEF(%(I1)) must be greater than or equal to 1.");
+      }
+    }
+    if (effectsValid) {
+      int variables = 0;
+      for (int e = 1; e <= NEF; ++e) variables += nvef(e);
+      for (int k = 1; k <= variables; ++k) {
+        if (indef(k) < 1 || indef(k) > NCOL) {
+          E1PARI(1, k);
+          E1PARI(2, indef(k));
+          E1PARI(3, NCOL);
+          E1MES(5,
+                13,
+                "INDEF(%(I1)) = %(I2) and NCOL = %(I3).  INDEF(%(I1)) must be greater than or "
+                "equal 1 and less than or equal to NCOL.");
+        }
+      }
+    }
+    for (int p = 1; p <= NCLVAR; ++p) {
+      if (nclval(p) < 1) {
+        E1PARI(1, p);
+        E1PARI(2, nclval(p));
+        E1MES(5, 14, "NCLVAL(%(I1)) = %(I2).  NCLVAL(%(I1)) must be greater than or equal to one.");
+      }
+    }
+  }
+  if (N1RTY(0) != 0) {
+    E1POP("GRGLM");
+    return;
+  }
+
+  // Columns lost to the coding: the last level gets no column of its own
+  // except with indicator coding.
+  const int dropped = dummyMode == 1 ? 0 : 1;
+
+  if (IDUMMY < 0) {
+    NREGMISS = 0;
+    NREG = 0;
+    int variable = 0;
+    for (int e = 1; e <= NEF; ++e) {
+      int columns = 1;
+      for (int j = 1; j <= nvef(e); ++j) {
+        const int p = classificationIndex(NCLVAR, indcl, indef(variable + j));
+        if (p > 0) columns *= nclval(p) - dropped;
+      }
+      variable += nvef(e);
+      NREG += columns;
+    }
+    E1POP("GRGLM");
+    return;
+  }
+
+  const ColMajor<const float> x(X, LDX);
+  const ColMajor<float> reg(REG, LDREG);
+  NREGMISS = 0;
+  if (NCLVAR == 0) {
+    for (int r = 1; r <= NROW; ++r) {
+      if (continuousRow(r, x, NEF, nvef, indef, reg)) ++NREGMISS;
+    }
+    NREG = NEF;
+    E1POP("GRGLM");
+    return;
+  }
+
+  for (int r = 1; r <= NROW; ++r) {
+    NREG = 0;
+    bool rowMissing = false;
+    int variable = 0;  // INDEF entries of the effects before e
+    for (int e = 1; e <= NEF; ++e) {
+      const int first = NREG + 1;  // first column of this effect
+      int columns = 1;             // columns built so far (c)
+      int position = 1;            // position of the nonzero column within them (q)
+      float product = 1.0f;        // product of continuous values (P)
+      bool missing = false;
+      int classSeen = 0;    // classification variables looked up (k)
+      int atLastLevel = 0;  // of those, how many stand at their last level (z)
+      bool noColumns = false;
+      for (int j = nvef(e); j >= 1 && !noColumns; --j) {
+        const int column = indef(variable + j);
+        const float value = x(r, column);
+        if (IFNAN(value)) missing = true;
+        const int p = classificationIndex(NCLVAR, indcl, column);
+        if (p > 0) {
+          const int m = nclval(p);
+          if (!missing) {
+            ++classSeen;
+            const int level = levelOf(p, value, nclval, clval);
+            if (level == 0) {
+              missing = true;
+            } else if (m == 1 && dummyMode != 1) {
+              noColumns = true;
+              break;
+            } else {
+              if (level == m) ++atLastLevel;
+              if (atLastLevel == 0 || dummyMode == 1) {
+                position += (level - 1) * columns;
+              } else if (dummyMode == 2) {
+                // The effect is zero in every column.
+              } else if (level < m) {
+                // Effect coding: the block built so far moves to the slot of
+                // this level, every other slot of this variable is zero.
+                const int slotStart = first + (level - 1) * columns;
+                if (level > 1) {
+                  for (int k = 0; k < columns; ++k) reg(r, slotStart + k) = reg(r, first + k);
+                }
+                for (int slot = 1; slot <= m - 1; ++slot) {
+                  if (slot == level) continue;
+                  const int start = first + (slot - 1) * columns;
+                  for (int k = 0; k < columns; ++k) reg(r, start + k) = 0.0f;
+                }
+              } else {
+                // Effect coding at the last level: -1 in every slot.
+                if (classSeen == 1) {
+                  for (int k = 0; k < m - 1; ++k) reg(r, first + k) = -product;
+                } else {
+                  if (atLastLevel == 1) {
+                    for (int k = 0; k < columns; ++k) reg(r, first + k) = 0.0f;
+                    reg(r, first + position - 1) = -product;
+                  } else {
+                    for (int k = 0; k < columns; ++k) reg(r, first + k) = -reg(r, first + k);
+                  }
+                  for (int slot = 2; slot <= m - 1; ++slot) {
+                    const int start = first + (slot - 1) * columns;
+                    for (int k = 0; k < columns; ++k) reg(r, start + k) = reg(r, first + k);
+                  }
+                }
+              }
+            }
+          }
+          columns *= m - dropped;
+        } else if (!missing) {
+          if (atLastLevel == 0 || dummyMode != 3) {
+            product *= value;
+          } else {
+            for (int k = 0; k < columns; ++k) reg(r, first + k) *= value;
+          }
+        }
+      }
+      variable += nvef(e);
+      if (noColumns) continue;
+      NREG += columns;
+      if (missing) {
+        const float nan = AMACH(6);
+        for (int k = 0; k < columns; ++k) reg(r, first + k) = nan;
+        rowMissing = true;
+      } else if (atLastLevel == 0 || dummyMode == 1) {
+        for (int k = 0; k < columns; ++k) reg(r, first + k) = 0.0f;
+        reg(r, first + position - 1) = product;
+      } else if (dummyMode == 2) {
+        for (int k = 0; k < columns; ++k) reg(r, first + k) = 0.0f;
+      }
+    }
+    if (rowMissing) ++NREGMISS;
+  }
+  E1POP("GRGLM");
+}
 
 }  // namespace pctdiff

@@ -1,0 +1,234 @@
+#include "phfit/fit_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "diagnostics/error_stack.h"
+#include "phfit/fit_call.h"
+#include "phfit/prep_test_support.h"
+#include "support/test_support.h"
+
+namespace pctdiff {
+namespace {
+
+using testing::FitCall;
+using testing::printedMessages;
+using testing::sameBits;
+
+struct Expected {
+  const char* word;
+  int code;
+  const char* routine;
+  std::string text;
+};
+
+class PHGLMTest : public testing::ErrorStateTest {
+ protected:
+  // Runs the fit, which must stop the run, and compares the printed messages.
+  void expectStop(FitCall& call, const std::vector<Expected>& expected) {
+    console.clear();
+    resetErrorState();
+    const std::vector<float> x = call.X;
+    EXPECT_THROW(call.fit(), RunStopped);
+    EXPECT_TRUE(sameBits(x, call.X));
+    const auto messages = printedMessages(console.records());
+    ASSERT_EQ(messages.size(), expected.size()) << console.text();
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(messages[k].word, expected[k].word);
+      EXPECT_EQ(messages[k].code, expected[k].code);
+      EXPECT_EQ(messages[k].routine, expected[k].routine);
+      EXPECT_EQ(messages[k].text, expected[k].text);
+    }
+  }
+};
+
+TEST_F(PHGLMTest, EveryCheckReportsItsMessageTypeAndCodeAndFitsNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(FitCall&)> change;
+    std::vector<Expected> expected;
+  };
+  const std::vector<Case> cases = {
+      {"NROW",
+       [](FitCall& c) { c.NROW = 0; },
+       {{"TERMINAL", 1, "PHGLM", "NROW = 0. NROW must be greater than or equal to 1."}}},
+      {"LDX",
+       [](FitCall& c) { c.LDX = 5; },
+       {{"TERMINAL", 2, "PHGLM", "LDX = 5. LDX must be greater than or equal to NROW = 6."}}},
+      {"LDCASE",
+       [](FitCall& c) { c.LDCASE = 5; },
+       {{"TERMINAL", 3, "PHGLM", "LDCASE = 5. LDCASE must be greater than or equal to NROW = 6."}}},
+      {"NCOL",
+       [](FitCall& c) { c.NCOL = 1; },
+       {{"TERMINAL", 4, "PHGLM", "NCOL = 1. NCOL must be greater than or equal to 2."}}},
+      {"NEF with classification variables",
+       [](FitCall& c) {
+         c.NEF = 0;
+         c.NCLVAR = 1;
+         c.INDCL = {3};
+       },
+       {{"TERMINAL", 5, "PHGLM", "NEF = 0. NEF must be greater than or equal to 1."}}},
+      {"sizes together",
+       [](FitCall& c) {
+         c.NROW = 0;
+         c.NCOL = 1;
+         c.NEF = 0;
+         c.NCLVAR = -4;
+       },
+       {{"TERMINAL", 1, "PHGLM", "NROW = 0. NROW must be greater than or equal to 1."},
+        {"TERMINAL", 4, "PHGLM", "NCOL = 1. NCOL must be greater than or equal to 2."},
+        {"TERMINAL", 5, "PHGLM", "NEF = 0. NEF must be greater than or equal to 1."}}},
+      {"NCLVAR",
+       [](FitCall& c) { c.NCLVAR = -1; },
+       {{"TERMINAL", 6, "PHGLM", "NCLVAR = -1. NCLVAR must be greater than or equal to 0."}}},
+      {"INDCL, two out of range",
+       [](FitCall& c) {
+         c.NCLVAR = 3;
+         c.INDCL = {0, 3, 5};
+       },
+       {{"TERMINAL", 7, "PHGLM", "INDCL(1) = 0 must be greater than zero and less than NCOL = 4."},
+        {"TERMINAL",
+         7,
+         "PHGLM",
+         "INDCL(3) = 5 must be greater than zero and less than NCOL = 4."}}},
+      {"NVEF stops at the first bad effect",
+       [](FitCall& c) {
+         c.NEF = 3;
+         c.NVEF = {1, 0, 1};
+         c.INDEF = {4, 99};
+       },
+       {{"TERMINAL", 8, "PHGLM", "NVEF(2) = 0. An effect must have at least one variable."}}},
+      {"INDEF",
+       [](FitCall& c) {
+         c.NEF = 2;
+         c.NVEF = {1, 2};
+         c.INDEF = {4, 3, 7};
+       },
+       {{"TERMINAL",
+         9,
+         "PHGLM",
+         "Variable 2 in effect 2 is given as 7 in INDEF. An index greater than NCOL = 4 or less "
+         "than 1 is not allowed."}}},
+      {"CLVAL capacity",
+       [](FitCall& c) {
+         c.NCLVAR = 2;
+         c.INDCL = {2, 3};
+         c.NCLVAL = {0, 0};
+         c.MAXCL = 3;
+       },
+       {{"FATAL",
+         4,
+         "PHGLM",
+         "The number of distinct values of the classification variables exceeds MAXCL = 3."}}},
+      {"single-valued classification variable",
+       [](FitCall& c) {
+         c.NCLVAR = 1;
+         c.INDCL = {3};
+         for (int i = 12; i < 18; ++i) c.X[i] = 1.0f;
+       },
+       {{"FATAL",
+         8,
+         "PHGLM",
+         "NCLVAL(1) = 1. The number of distinct values for each classification variable must be "
+         "greater than one."}}},
+      {"LDCOV",
+       [](FitCall& c) { c.LDCOV = 0; },
+       {{"FATAL", 9, "PHGLM", "LDCOV = 0. LDCOV must be greater than or equal to NCOEF = 1."}}},
+      {"LDCOEF",
+       [](FitCall& c) { c.LDCOEF = 0; },
+       {{"FATAL", 9, "PHGLM", "LDCOEF = 0. LDCOEF must be greater than or equal to NCOEF = 1."}}},
+      // Both are recorded; one message buffer shows the later one.
+      {"LDCOV and LDCOEF",
+       [](FitCall& c) {
+         c.LDCOV = 0;
+         c.LDCOEF = 0;
+       },
+       {{"FATAL", 9, "PHGLM", "LDCOEF = 0. LDCOEF must be greater than or equal to NCOEF = 1."}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FitCall call;
+    c.change(call);
+    expectStop(call, c.expected);
+    EXPECT_EQ(call.ISTRNUM, std::vector<int>(6, 7));
+    EXPECT_EQ(call.NMISSROW, -3);
+    EXPECT_EQ(call.COEF, std::vector<float>(16, 0.0f));
+  }
+}
+
+TEST_F(PHGLMTest, OneRowWithZeroLDXPassesTheEntryAndStopsInThePreparation) {
+  FitCall call;
+  call.setData(1, 4, {5.0f, 0, 1, 0.5f});
+  call.LDX = 0;
+  call.LDCASE = 1;
+  expectStop(call,
+             {{"TERMINAL", 2, "P2GLM", "LDX = 0. LDX must be greater than or equal to NROW = 1."}});
+  EXPECT_NE(console.text().find("P2GLM                                5           2    (Called "
+                                "internally)"),
+            std::string::npos);
+}
+
+TEST_F(PHGLMTest, WithoutClassificationVariablesTheirArraysAreNotTouched) {
+  FitCall call;
+  call.NEF = 2;
+  call.NVEF = {1, 1};
+  call.INDEF = {4, 3};
+  call.INDCL = {-12345};
+  call.NCLVAL = {-12345};
+  call.CLVAL.assign(1, -7.0f);
+  call.MAXCL = 0;
+  const std::vector<float> x = call.X;
+  call.fit();
+  EXPECT_EQ(call.NCOEF, 2);
+  EXPECT_EQ(call.INDCL[0], -12345);
+  EXPECT_EQ(call.NCLVAL[0], -12345);
+  EXPECT_EQ(call.CLVAL[0], -7.0f);
+  EXPECT_TRUE(sameBits(x, call.X));
+}
+
+TEST_F(PHGLMTest, StorageFailureIsReportedAndTheCallReturns) {
+  struct LimitGuard {
+    ~LimitGuard() { setWorkStorageLimit(-1); }
+  } guard;
+  // 0 refuses the first array; 10 lets five arrays through and refuses the
+  // sixth (3 * 6 elements), whose predecessors are then released.
+  for (long long limit : {0LL, 10LL}) {
+    SCOPED_TRACE(limit);
+    setWorkStorageLimit(limit);
+    FitCall call;
+    expectStop(call,
+               {{"TERMINAL",
+                 11,
+                 "PHGLM",
+                 "The required storage cannot be allocated. The above workspace allocation is "
+                 "based upon NROW = 6, NCOEF = 1, and NCOL = 4, NCLVAR=0, and the elements in "
+                 "arrays NVEF, INDEF, and X."}});
+  }
+}
+
+TEST_F(PHGLMTest, AMarkerValueGainedAsClassLevelCannotOverrunTheWorkArrays) {
+  // The stratum column is also a classification variable. Its missing value
+  // becomes a level once the screening puts the marker there, so the
+  // preparation counts one coefficient more than the entry sized for.
+  FitCall call;
+  call.X[17] = std::numeric_limits<float>::quiet_NaN();
+  call.NCLVAR = 1;
+  call.INDCL = {3};
+  call.NEF = 2;
+  call.NVEF = {1, 1};
+  call.INDEF = {3, 4};
+  expectStop(call,
+             {{"TERMINAL",
+               11,
+               "P2GLM",
+               "The required storage cannot be allocated. The above workspace allocation is "
+               "based upon NROW = 6, NCOEF = 2, and NCOL = 4, NCLVAR=1, and the elements in "
+               "arrays NVEF, INDEF, and X."}});
+}
+
+}  // namespace
+}  // namespace pctdiff

@@ -1,0 +1,343 @@
+#include "phfit/preparation.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "diagnostics/error_stack.h"
+#include "phfit/fit_call.h"
+#include "phfit/prep_test_support.h"
+#include "support/test_support.h"
+
+namespace pctdiff {
+namespace {
+
+using testing::FitCall;
+using testing::floatFromBits;
+using testing::printedMessages;
+using testing::sameBits;
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+class P2GLMTest : public testing::ErrorStateTest {
+ protected:
+  // Runs the stage, which must stop the run, and compares the printed
+  // messages (all TERMINAL unless a code is listed as fatal).
+  void expectStop(FitCall& call,
+                  const std::vector<std::pair<int, std::string>>& expected,
+                  const char* word = "TERMINAL") {
+    console.clear();
+    resetErrorState();
+    const std::vector<float> x = call.X;
+    EXPECT_THROW(call.prepare(), RunStopped);
+    EXPECT_TRUE(sameBits(x, call.X));
+    const auto messages = printedMessages(console.records());
+    ASSERT_EQ(messages.size(), expected.size()) << console.text();
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(messages[k].word, word);
+      EXPECT_EQ(messages[k].routine, "P2GLM");
+      EXPECT_EQ(messages[k].code, expected[k].first);
+      EXPECT_EQ(messages[k].text, expected[k].second);
+    }
+  }
+  std::vector<int> order(const FitCall& call) const {
+    return std::vector<int>(call.IWKORD.begin(), call.IWKORD.begin() + call.NROW);
+  }
+};
+
+TEST_F(P2GLMTest, OptionModelAndEstimateChecksReportTheirCodes) {
+  struct Case {
+    std::function<void(FitCall&)> change;
+    std::vector<std::pair<int, std::string>> expected;
+  };
+  const std::string range = " must be greater than or equal to ";
+  const std::vector<Case> cases = {
+      {[](FitCall& c) { c.NROW = 0; }, {{1, "NROW = 0. NROW must be greater than or equal to 1."}}},
+      {[](FitCall& c) { c.LDX = 5; },
+       {{2, "LDX = 5. LDX must be greater than or equal to NROW = 6."}}},
+      {[](FitCall& c) { c.LDCASE = 5; },
+       {{3, "LDCASE = 5. LDCASE must be greater than or equal to NROW = 6."}}},
+      {[](FitCall& c) {
+         c.NCOL = 1;
+         c.IRT = 9;
+       },
+       {{4, "NCOL = 1. NCOL must be greater than or equal to 2."}}},
+      {[](FitCall& c) { c.IRT = 0; },
+       {{5, "IRT = 0. IRT must be greater than or equal to 1 and less than or equal to 4."}}},
+      {[](FitCall& c) { c.IFRQ = 5; },
+       {{6, "IFRQ = 5. IFRQ must be greater than or equal to 0 and less than or equal to 4."}}},
+      {[](FitCall& c) { c.IFIX = -1; },
+       {{7, "IFIX = -1. IFIX must be greater than or equal to 0 and less than or equal to 4."}}},
+      {[](FitCall& c) { c.ICEN = 5; },
+       {{8, "ICEN = 5. ICEN must be greater than or equal to 0 and less than or equal to 4."}}},
+      {[](FitCall& c) { c.ISTRAT = 9; },
+       {{9, "ISTRAT = 9. ISTRAT must be greater than or equal to 0 and less than or equal to 4."}}},
+      {[](FitCall& c) {
+         c.MAXIT = -1;
+         c.EPS = -1.0f;
+         c.RATIO = -0.5f;
+       },
+       {{10, "MAXIT = -1. MAXIT must be greater than or equal to 0."},
+        {11, "EPS = -1.000000E+00. EPS must be greater than or equal to zero."},
+        {12, "RATIO = -5.000000E-01. If RATIO is less than zero, it must be equal to -1.0."}}},
+      {[](FitCall& c) { c.NCLVAR = -1; },
+       {{13, "NCLVAR = -1. NCLVAR must be greater than or equal to 0."}}},
+      {[](FitCall& c) {
+         c.NCLVAR = 2;
+         c.INDCL = {0, 5};
+       },
+       {{14, "INDCL(1) = 0 must be greater than zero and less than NCOL = 4."},
+        {14, "INDCL(2) = 5 must be greater than zero and less than NCOL = 4."}}},
+      {[](FitCall& c) { c.NEF = 0; }, {{15, "NEF = 0. NEF must be greater than or equal to 1."}}},
+      {[](FitCall& c) { c.NVEF = {0}; },
+       {{16, "NVEF(1) = 0. An effect must have at least one variable."}}},
+      {[](FitCall& c) { c.INDEF = {5}; },
+       {{17,
+         "Variable 1 in effect 1 is given as 5 in INDEF. An index greater than NCOL = 4 or less "
+         "than 1 is not allowed."}}},
+      {[](FitCall& c) { c.MAXIT = 0; }, {{18, "INIT = 0 must equal 1 when MAXIT is zero."}}},
+      {[](FitCall& c) { c.INIT = 2; },
+       {{18, "INIT = 2 must equal 0 or 1 when MAXIT is greater than zero."}}},
+      {[](FitCall& c) {
+         c.ITIE = 2;
+         c.IPRINT = 3;
+         c.MAXCL = -1;
+       },
+       {{19, "ITIE = 2. ITIE must be greater than or equal to 0 and less than or equal to 1."},
+        {20, "IPRINT = 3. IPRINT must be greater than or equal to 0 and less than or equal to 2."},
+        {21, "MAXCL = -1. MAXCL must be greater than or equal to 0."}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected.front().second);
+    FitCall call;
+    c.change(call);
+    expectStop(call, c.expected);
+    EXPECT_EQ(call.ISTRNUM, std::vector<int>(6, 7));
+    EXPECT_EQ(call.NMISSROW, -3);
+  }
+}
+
+TEST_F(P2GLMTest, ScreeningErrorsStopOnceTheirWeightExceedsTen) {
+  // Eight negative frequencies weigh 2 each: the sixth passes the limit.
+  FitCall frequencies;
+  std::vector<float> data(8 * 3, 1.0f);
+  for (int i = 0; i < 8; ++i) {
+    data[i] = 10.0f - static_cast<float>(i);  // times
+    data[16 + i] = -1.5f;                     // frequencies
+  }
+  data[3] = kNaN;  // a missing time, replaced during screening and restored
+  frequencies.setData(8, 3, data);
+  frequencies.ICEN = 0;
+  frequencies.ISTRAT = 0;
+  frequencies.IFRQ = 3;
+  frequencies.INDEF = {2};
+  std::vector<std::pair<int, std::string>> expected;
+  for (int i = 1; i <= 6; ++i) {
+    expected.push_back({22,
+                        "X(" + std::to_string(i) +
+                            ",3) = -1.500000E+00. All observation frequencies must be positive."});
+  }
+  expectStop(frequencies, expected);
+
+  // Twelve invalid censoring codes weigh 1 each: the eleventh passes it.
+  FitCall codes;
+  data.assign(12 * 3, 1.0f);
+  for (int i = 0; i < 12; ++i) data[12 + i] = (i % 2 == 0) ? 3.5f : -0.5f;
+  codes.setData(12, 3, data);
+  codes.ISTRAT = 0;
+  codes.INDEF = {3};
+  expected.clear();
+  for (int i = 1; i <= 11; ++i) {
+    expected.push_back({23,
+                        "X(" + std::to_string(i) +
+                            ",2) = " + (i % 2 == 1 ? "3.500000E+00" : "-5.000000E-01") +
+                            ". All censoring codes must be either 0 or 1."});
+  }
+  expectStop(codes, expected);
+
+  // A single bad value stops the stage after the whole scan.
+  FitCall one;
+  one.X[7] = 4.0f;
+  expectStop(one, {{23, "X(2,2) = 4.000000E+00. All censoring codes must be either 0 or 1."}});
+}
+
+TEST_F(P2GLMTest, ScreeningFlagsRowsAndRestoresEveryReplacedEntryExactly) {
+  const float quietNaN = kNaN;
+  const float payloadNaN = floatFromBits(0x7FC12345u);
+  const float negativeNaN = floatFromBits(0xFFC00000u);
+  // Columns: time, code, stratum, covariate, frequency, fixed term.
+  // Row: 1 used; 2 frequency 0; 3 frequency NaN; 4 fixed term NaN; 5 code
+  // NaN; 6 time NaN; 7 code 1.5 (= 2); 8 code 2.5 (= 3); 9 stratum NaN, kept;
+  // 10 code 0.4; 11 code 1.49; 12 time 1.2344e30 given by the caller.
+  const std::vector<float> data = {
+      9,    8,    7,        6,        5,           payloadNaN,
+      4,    3,    2.5f,     2,        1.5f,        kMissingMarker,  // time
+      0,    1,    0,        0,        negativeNaN, 0,
+      1.5f, 2.5f, 0,        0.4f,     1.49f,       1,  // code
+      1,    1,    1,        1,        1,           2,
+      2,    2,    quietNaN, 2,        1,           2,  // stratum
+      0.3f, 0.1f, -0.2f,    0.5f,     0.9f,        -0.7f,
+      0.2f, 0.4f, -0.1f,    0.6f,     -0.3f,       0.8f,  // covariate
+      1,    0,    quietNaN, 1,        1,           1,
+      1,    1,    1,        2,        1,           1,  // frequency
+      0,    0,    0,        quietNaN, 0,           0,
+      0,    0,    0,        0,        0,           0};  // fixed term
+  FitCall call;
+  call.setData(12, 6, data);
+  call.IFRQ = 5;
+  call.IFIX = 6;
+  call.prepare();
+  EXPECT_TRUE(sameBits(data, call.X));
+  const std::vector<bool> leftOut = {
+      false, true, true, true, true, true, true, true, false, false, false, false};
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i + 1);
+    if (leftOut[i]) {
+      EXPECT_EQ(call.ISTRNUM[i], -1);
+    } else {
+      EXPECT_GE(call.ISTRNUM[i], 0);
+    }
+  }
+  // Stratum 1: rows 1 to 5 and 11, times descending. Stratum 2 starts with
+  // the two times 1.2344e30: the caller's (row 12, censored) ahead of the
+  // marker of the missing time (row 6, a failure). The row with the missing
+  // stratum comes last.
+  EXPECT_EQ(order(call).back(), 9);
+  EXPECT_EQ(order(call), (std::vector<int>{1, 2, 3, 4, 5, 11, 12, 6, 7, 8, 10, 9}));
+}
+
+TEST_F(P2GLMTest, OrdersByStratumThenDescendingTimeThenCensoredFirst) {
+  FitCall strata;
+  strata.prepare();
+  EXPECT_EQ(order(strata), (std::vector<int>{3, 1, 5, 6, 4, 2}));
+
+  FitCall ties;
+  ties.setData(5,
+               3,
+               {4,
+                4,
+                4,
+                2,
+                7,  //
+                0,
+                1,
+                0,
+                1,
+                0,  //
+                0.1f,
+                0.2f,
+                0.3f,
+                0.4f,
+                0.5f});
+  ties.ISTRAT = 0;
+  ties.INDEF = {3};
+  ties.prepare();
+  const std::vector<int> tieOrder = order(ties);
+  EXPECT_EQ(tieOrder[0], 5);
+  EXPECT_EQ(tieOrder[1], 2);  // censored before the failures at time 4
+  EXPECT_TRUE((tieOrder[2] == 1 && tieOrder[3] == 3) || (tieOrder[2] == 3 && tieOrder[3] == 1));
+  EXPECT_EQ(tieOrder[4], 4);
+
+  FitCall timeOnly = ties;
+  timeOnly.ICEN = 0;
+  timeOnly.X = {4,
+                1,
+                6,
+                2,
+                7,  //
+                0,
+                1,
+                0,
+                1,
+                0,  //
+                0.1f,
+                0.2f,
+                0.3f,
+                0.4f,
+                0.5f};
+  timeOnly.prepare();
+  EXPECT_EQ(order(timeOnly), (std::vector<int>{5, 3, 1, 4, 2}));
+
+  // Missing stratum last, missing time first within its stratum.
+  FitCall missing;
+  missing.setData(4,
+                  4,
+                  {1,
+                   5,
+                   3,
+                   kNaN,  //
+                   0,
+                   0,
+                   0,
+                   0,  //
+                   2,
+                   kNaN,
+                   1,
+                   2,  //
+                   0.1f,
+                   0.2f,
+                   0.3f,
+                   0.4f});
+  const std::vector<float> given = missing.X;
+  missing.prepare();
+  EXPECT_EQ(order(missing), (std::vector<int>{3, 4, 1, 2}));
+  EXPECT_TRUE(sameBits(given, missing.X));
+}
+
+TEST_F(P2GLMTest, ExtraRowsBeyondNROWAreCarriedAlongUntouched) {
+  FitCall call;
+  std::vector<float> x(9 * 4, kNaN);
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 6; ++i) x[j * 9 + i] = call.X[j * 6 + i];
+  }
+  x[6] = -50.0f;  // an extra row's time, which must not be screened or sorted
+  call.X = x;
+  call.LDX = 9;
+  call.prepare();
+  EXPECT_TRUE(sameBits(x, call.X));
+  EXPECT_EQ(order(call), (std::vector<int>{3, 1, 5, 6, 4, 2}));
+}
+
+TEST_F(P2GLMTest, CallersOrderIsCheckedWithinEachRunOfAStratum) {
+  // Stratum 1 comes in two runs; each run starts a new reference time.
+  FitCall runs;
+  runs.setData(6, 4, {5,    3,     9,    1,    8,     2,  //
+                      0,    0,     0,    0,    1,     0,  //
+                      1,    1,     2,    2,    1,     1,  //
+                      0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f});
+  runs.ITIE = 1;
+  runs.prepare();
+  EXPECT_EQ(order(runs), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(printedMessages(console.records()).size(), 0u);
+
+  // A rising time is reported once, at its first occurrence.
+  FitCall rising = runs;
+  rising.X = {5,    6,     7,    1,    8,     9,  //
+              0,    0,     0,    0,    1,     0,  //
+              1,    1,     1,    2,    2,     2,  //
+              0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f};
+  expectStop(rising,
+             {{25,
+               "ITIE = 1 but the data are not sorted by time within group on column IRT = 1 of "
+               "X."}});
+}
+
+TEST_F(P2GLMTest, NaNToleranceAndRatioPassTheChecks) {
+  FitCall call;
+  call.EPS = kNaN;
+  call.RATIO = kNaN;
+  call.MAXIT = 0;
+  call.INIT = 1;
+  const std::vector<float> x = call.X;
+  call.prepare();
+  EXPECT_TRUE(sameBits(x, call.X));
+  for (const auto& message : printedMessages(console.records())) {
+    EXPECT_NE(message.word, "TERMINAL") << message.text;
+  }
+}
+
+}  // namespace
+}  // namespace pctdiff
