@@ -28,7 +28,8 @@ std::string editG(double value, int w, int d, int scale);
 // Iw: the whole number right-aligned in w positions.
 std::string editI(long long value, int w);
 
-// A parsed edit descriptor: kind is one of 'F', 'E', 'G', 'D', 'I'.
+// A parsed edit descriptor: kind is one of 'F', 'E', 'G', 'D', 'I'. Under
+// 'I', d is the minimum number of digits shown (leading zeros; 0 for none).
 struct EditDescriptor {
   char kind = 'F';
   int w = 0;

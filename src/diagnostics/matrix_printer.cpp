@@ -1,11 +1,765 @@
-// Placeholder definitions; replaced by the real implementation.
 #include "diagnostics/matrix_printer.h"
 
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "diagnostics/argument_checks.h"
+#include "diagnostics/console.h"
+#include "diagnostics/error_stack.h"
+#include "diagnostics/format_validation.h"
+#include "diagnostics/number_format.h"
+#include "numeric/column_major.h"
+#include "numeric/machine.h"
 
 namespace pctdiff {
 
-void WRRRN(std::string_view TITLE, int NRA, int NCA, const float* A, int LDA, int ITRING) {}
+namespace {
+
+// Page settings and printer options: process-wide, like the error state,
+// because the option routines set them for later printouts. Index 0 of the
+// option arrays is unused so that option k is element k.
+constexpr int kOptionCount = 16;
+constexpr int kDefaultOptions[kOptionCount + 1] = {
+    0, 0, 1000000, -2, 2, 0, 3, 2, 0, 3, 0, 0, 0, 10, 0, 0, 0};
+// Allowed values when an option is set; a high below the low means no upper bound.
+constexpr int kOptionLow[kOptionCount + 1] = {0, 0, 0, -2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+constexpr int kOptionHigh[kOptionCount + 1] = {
+    0, 1, -1, -3, 3, 1, 5, 5, 255, 10, 50, 255, 50, 50, 1, 1, 1};
+
+struct PrinterSettings {
+  int pageWidth = 78;
+  int pageLength = 60;
+  int current[kOptionCount + 1];
+  int lasting[kOptionCount + 1];
+  PrinterSettings() {
+    std::copy(std::begin(kDefaultOptions), std::end(kDefaultOptions), current);
+    std::copy(std::begin(kDefaultOptions), std::end(kDefaultOptions), lasting);
+  }
+};
+
+PrinterSettings& settings() {
+  static PrinterSettings state;
+  return state;
+}
+
+int option(int k) {
+  return settings().current[k];
+}
+
+// The end of a printout: the lasting values become current, except that a
+// running page count (option 3 at 0 or more) is kept unless the lasting
+// value of option 3 is negative.
+void restoreLastingOptions() {
+  PrinterSettings& s = settings();
+  for (int k = 1; k <= kOptionCount; ++k) {
+    if (k == 3 && s.lasting[3] >= 0) continue;
+    s.current[k] = s.lasting[k];
+  }
+}
+
+// ---------------------------------------------------------------- records
+
+// Writes the printer's records: one blank, then the text; an empty line is
+// the record of two blanks. With option 3 at 0 or more every record counts
+// a line on the page; the record that would pass the page length is
+// preceded by the page-eject record "1" (and by the title again when option
+// 5 is 1), and the count starts again with it. Option 3 at -1 or -2 means no
+// paging.
+class RecordWriter {
+ public:
+  void write(const std::string& text) {
+    if (option(3) >= 0) {
+      if (option(3) + 1 > settings().pageLength) {
+        writeRecord("1");
+        settings().current[3] = 0;
+        if (option(5) == 1 && !repeatingTitle_) {
+          repeatingTitle_ = true;
+          for (const std::string& line : titleRecords_) write(line);
+          repeatingTitle_ = false;
+        }
+      }
+      settings().current[3] += 1;
+    }
+    writeRecord(text.empty() ? std::string("  ") : " " + text);
+  }
+  void setTitle(std::vector<std::string> lines) { titleRecords_ = std::move(lines); }
+
+ private:
+  std::vector<std::string> titleRecords_;
+  bool repeatingTitle_ = false;
+};
+
+// ------------------------------------------------------------------ texts
+
+std::string trimRight(const std::string& text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+std::string trimBoth(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return trimRight(text.substr(first));
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+enum class LabelKind { None, Number, Text };
+
+// "NONE" and "NUMBER" in any letter case, padded with blanks.
+LabelKind wordOf(const std::string& text) {
+  const std::string word = upper(trimBoth(text));
+  if (word == "NONE") return LabelKind::None;
+  if (word == "NUMBER") return LabelKind::Number;
+  return LabelKind::Text;
+}
+
+// Cuts a text into lines: "%/" ends a line (a final "%/" opens no further
+// line), trailing blanks are ignored, and a line longer than maxWidth is
+// broken at the last blank inside the last `window` positions, the blank
+// being dropped. Without such a blank the line is cut at maxWidth exactly.
+std::vector<std::string> splitLines(const std::string& text, int maxWidth, int window) {
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t mark = text.find("%/", start);
+    if (mark == std::string::npos) {
+      segments.push_back(text.substr(start));
+      break;
+    }
+    segments.push_back(text.substr(start, mark - start));
+    start = mark + 2;
+  }
+  if (segments.size() > 1 && trimRight(segments.back()).empty()) segments.pop_back();
+
+  std::vector<std::string> lines;
+  maxWidth = std::max(maxWidth, 1);
+  for (std::string segment : segments) {
+    segment = trimRight(segment);
+    while (static_cast<int>(segment.size()) > maxWidth) {
+      int cut = -1;
+      for (int pos = maxWidth; pos >= maxWidth - window && pos >= 1; --pos) {
+        if (segment[pos] == ' ') {
+          cut = pos;
+          break;
+        }
+      }
+      if (cut > 0) {
+        lines.push_back(trimRight(segment.substr(0, cut)));
+        segment = segment.substr(cut + 1);
+      } else {
+        lines.push_back(segment.substr(0, maxWidth));
+        segment = segment.substr(maxWidth);
+      }
+      segment = trimRight(segment);
+    }
+    lines.push_back(segment);
+  }
+  return lines;
+}
+
+int widest(const std::vector<std::string>& lines) {
+  int width = 0;
+  for (const std::string& line : lines) width = std::max(width, static_cast<int>(line.size()));
+  return width;
+}
+
+int digitCount(int n) {
+  return static_cast<int>(std::to_string(n).size());
+}
+
+std::string rightIn(const std::string& text, int width) {
+  if (static_cast<int>(text.size()) >= width) return text;
+  return std::string(width - text.size(), ' ') + text;
+}
+
+std::string leftIn(const std::string& text, int width) {
+  if (static_cast<int>(text.size()) >= width) return text;
+  return text + std::string(width - text.size(), ' ');
+}
+
+// ------------------------------------------------------------------ table
+
+// Rows of column j inside the triangle.
+bool insideTriangle(int ITRING, int i, int j) {
+  switch (ITRING) {
+    case 1:
+      return i <= j;
+    case 2:
+      return i < j;
+    case -1:
+      return i >= j;
+    case -2:
+      return i > j;
+    default:
+      return true;
+  }
+}
+
+// Everything the layout needs from a printer call.
+struct Table {
+  std::string_view routine;
+  std::string_view title;
+  int rows = 0;
+  int columns = 0;
+  int triangle = 0;
+  std::vector<EditDescriptor> formats;  // one per column
+  std::function<std::string(int, int)> valueText;
+  const Labels* rowLabels = nullptr;
+  const Labels* columnLabels = nullptr;
+  bool leadingEmptyLine = false;
+  char* formatWork = nullptr;  // 10 characters per column, block mode 0 only
+};
+
+// Checks the page width against the table and records the width messages
+// under the printer's name. Returns false when a message was recorded.
+bool pageWidthFits(
+    const Table& t, int gap, int rowLabelWidth, LabelKind columnKind, int columnLabelLimit) {
+  const int pageWidth = settings().pageWidth;
+  if (pageWidth >= 256) {
+    E1PARI(1, pageWidth);
+    E1MES(5,
+          38,
+          "A page width of %(I1) was retrieved via routine PGOPT.  The page width must be reset "
+          "to no greater than 255 by a call to PGOPT.");
+    return false;
+  }
+  for (int j = 1; j <= t.columns; ++j) {
+    const int w = t.formats[j - 1].w;
+    int estimate = w;
+    if (columnKind == LabelKind::Number) estimate = std::max(w, digitCount(t.columns));
+    if (columnKind == LabelKind::Text) {
+      estimate = columnLabelLimit > 0 ? columnLabelLimit : std::min(40, std::max(15, w + w / 2));
+      estimate = std::max(estimate, w);
+    }
+    const int needed = gap + rowLabelWidth + estimate + 4;
+    if (pageWidth < needed) {
+      E1PARI(1, pageWidth);
+      E1PARI(2, needed);
+      if (w < 12) {
+        E1MES(5,
+              37,
+              "A page width of %(I1) was retrieved via routine PGOPT.  The page width must be "
+              "increased to at least %(I2) by a call to PGOPT.");
+      } else {
+        E1PARI(3, w);
+        E1MES(5,
+              36,
+              "A page width of %(I1) was retrieved via routine PGOPT.  The format FMT contains a "
+              "field width of %(I3).  Either the largest field width in FMT must be decreased or "
+              "the page width increased to at least %(I2) by a call to PGOPT.");
+      }
+      return false;
+    }
+  }
+  return true;
+}
+
+// Lays the table out and writes it. Returns false when a width message was
+// recorded (nothing is printed then).
+//
+// Block modes. With option 2 = n > 0 the columns are cut into blocks that fit
+// the page width, and the rows of each block into groups of n rows; every
+// group gets its own headings and groups and blocks are separated by an
+// empty line. With option 2 = 0 there is one block of all columns: a row's
+// values that do not fit the page width continue on further lines, each
+// starting under the first value; the headings wrap the same way. In that
+// mode the formats of the columns are also stored in the work array, 10
+// characters per column.
+//
+// Every block is shifted by the amount that centres the first block, so the
+// blocks stay aligned with each other.
+bool printTable(const Table& t) {
+  const int pageWidth = settings().pageWidth;
+  const int gap = option(7);
+
+  // Row labels.
+  LabelKind rowKind = LabelKind::None;
+  if (t.rowLabels != nullptr && !t.rowLabels->empty()) rowKind = wordOf((*t.rowLabels)[0]);
+  // Column labels and the heading over the row labels.
+  LabelKind columnKind = LabelKind::None;
+  std::string cornerHeading;
+  if (t.columnLabels != nullptr && !t.columnLabels->empty()) {
+    const Labels& labels = *t.columnLabels;
+    columnKind = wordOf(labels[0]);
+    if (columnKind == LabelKind::Text) {
+      cornerHeading = labels[0];
+      if (labels.size() >= 2) {
+        const LabelKind second = wordOf(labels[1]);
+        if (second != LabelKind::Text) columnKind = second;
+      }
+    }
+  }
+  auto columnLabel = [&](int j) -> std::string {
+    const Labels& labels = *t.columnLabels;
+    return j < static_cast<int>(labels.size()) ? labels[j] : std::string();
+  };
+  auto rowLabel = [&](int i) -> std::string {
+    const Labels& labels = *t.rowLabels;
+    return i - 1 < static_cast<int>(labels.size()) ? labels[i - 1] : std::string();
+  };
+
+  const int rowLabelLimit =
+      option(8) > 0 ? option(8) : (t.columns == 1 ? 2 * pageWidth / 3 : pageWidth / 4);
+  const int rowWindow = option(10) > 0 ? option(10) : rowLabelLimit / 3;
+  const int indent = option(9);
+
+  const std::vector<std::string> cornerLines =
+      trimRight(cornerHeading).empty() ? std::vector<std::string>()
+                                       : splitLines(cornerHeading, rowLabelLimit, rowWindow);
+
+  std::vector<std::vector<std::string>> rowLabelLines(t.rows + 1);
+  int rowLabelWidth = 0;
+  if (rowKind != LabelKind::None) {
+    rowLabelWidth = widest(cornerLines);
+    if (rowKind == LabelKind::Number) {
+      rowLabelWidth = std::max(rowLabelWidth, digitCount(t.rows));
+    } else {
+      for (int i = 1; i <= t.rows; ++i) {
+        rowLabelLines[i] = splitLines(rowLabel(i), rowLabelLimit, rowWindow);
+        for (std::size_t k = 0; k < rowLabelLines[i].size(); ++k) {
+          const int lineWidth = static_cast<int>(rowLabelLines[i][k].size()) +
+                                (k > 0 && !rowLabelLines[i][k].empty() ? indent : 0);
+          rowLabelWidth = std::max(rowLabelWidth, lineWidth);
+        }
+      }
+    }
+  }
+
+  // Column headings and widths.
+  std::vector<std::vector<std::string>> headingLines(t.columns + 1);
+  std::vector<int> columnWidth(t.columns + 1, 0);
+  // Heading lines exist for numbered columns, and otherwise when some heading
+  // (or the heading over the row labels) is not blank.
+  bool anyHeading = columnKind == LabelKind::Number || widest(cornerLines) > 0;
+  for (int j = 1; j <= t.columns; ++j) {
+    const int w = t.formats[j - 1].w;
+    columnWidth[j] = w;
+    if (columnKind == LabelKind::Number) {
+      headingLines[j] = {std::to_string(j)};
+      columnWidth[j] = std::max(w, digitCount(j));
+    } else if (columnKind == LabelKind::Text) {
+      const int limit = option(11) > 0 ? option(11) : std::min(40, std::max(15, w + w / 2));
+      const int window = option(12) > 0 ? option(12) : limit / 3;
+      headingLines[j] = splitLines(columnLabel(j), limit, window);
+      columnWidth[j] = std::max(w, widest(headingLines[j]));
+      if (widest(headingLines[j]) > 0) anyHeading = true;
+    }
+  }
+
+  if (!pageWidthFits(t, gap, rowLabelWidth, columnKind, option(11))) return false;
+
+  // Blocks of columns.
+  const bool wrapMode = option(2) == 0;
+  const int start = rowKind != LabelKind::None ? rowLabelWidth : -gap;
+  std::vector<std::pair<int, int>> blocks;  // first and last column
+  std::vector<int> blockWidth;
+  if (wrapMode) {
+    if (t.columns > 0) blocks.push_back({1, t.columns});
+    int width = start;
+    int lineWidth = start;
+    for (int j = 1; j <= t.columns; ++j) {
+      if (lineWidth + gap + columnWidth[j] > pageWidth && lineWidth > start) {
+        lineWidth = start;
+      }
+      lineWidth += gap + columnWidth[j];
+      width = std::max(width, lineWidth);
+    }
+    if (t.columns > 0) blockWidth.push_back(std::max(width, 0));
+    if (t.formatWork != nullptr) {
+      for (int j = 1; j <= t.columns; ++j) {
+        const EditDescriptor& f = t.formats[j - 1];
+        char text[64];
+        if (f.kind == 'I') {
+          std::snprintf(text, sizeof text, "(I%d)", f.w);
+        } else {
+          std::snprintf(text, sizeof text, "(%dP%c%2d.%2d)", f.scale, f.kind, f.w, f.d);
+        }
+        std::string padded(text);
+        padded.resize(10, ' ');
+        std::copy(padded.begin(), padded.end(), t.formatWork + 10 * (j - 1));
+      }
+    }
+  } else {
+    int j = 1;
+    while (j <= t.columns) {
+      const int first = j;
+      int width = start + gap + columnWidth[j];
+      ++j;
+      while (j <= t.columns && width + gap + columnWidth[j] <= pageWidth) {
+        width += gap + columnWidth[j];
+        ++j;
+      }
+      blocks.push_back({first, j - 1});
+      blockWidth.push_back(width);
+    }
+  }
+
+  // Title and centring.
+  const std::vector<std::string> titleLines =
+      splitLines(std::string(t.title), pageWidth, option(13));
+  const int tableWidth = blockWidth.empty() ? std::max(start, 0) : blockWidth[0];
+  const int centre = option(1) == 1 ? pageWidth / 2 : std::max(widest(titleLines), tableWidth) / 2;
+  const int shift = std::max(0, centre - tableWidth / 2);
+  std::vector<std::string> titleRecords;
+  for (const std::string& line : titleLines) {
+    const int lead = std::max(0, centre - static_cast<int>(line.size()) / 2);
+    titleRecords.push_back(line.empty() ? std::string() : std::string(lead, ' ') + line);
+  }
+
+  RecordWriter out;
+  if (t.leadingEmptyLine) out.write("");
+  for (const std::string& record : titleRecords) out.write(record);
+  out.setTitle(titleRecords);
+
+  const std::string indentText(shift, ' ');
+  // Writes one line made of the row-label area and the given cells of a
+  // block, wrapping in block mode 0. `keep` marks cells whose text is kept
+  // in full at the end of a line (printed values).
+  auto writeLine = [&](const std::string& labelArea,
+                       const std::vector<std::string>& cells,
+                       const std::vector<bool>& keep,
+                       int firstColumn) {
+    std::string line = indentText;
+    std::size_t keepEnd = 0;
+    if (rowKind != LabelKind::None) line += leftIn(labelArea, rowLabelWidth);
+    int lineWidth = start;
+    bool firstCell = true;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const int j = firstColumn + static_cast<int>(c);
+      if (wrapMode && !firstCell && lineWidth + gap + columnWidth[j] > pageWidth) {
+        out.write(trimRight(line).size() >= keepEnd ? trimRight(line) : line.substr(0, keepEnd));
+        line = indentText + std::string(std::max(rowLabelWidth, 0), ' ');
+        if (rowKind == LabelKind::None) line = indentText;
+        lineWidth = start;
+        keepEnd = 0;
+        firstCell = true;
+      }
+      if (!(rowKind == LabelKind::None && firstCell)) line += std::string(gap, ' ');
+      line += rightIn(cells[c], columnWidth[j]);
+      if (keep[c]) keepEnd = line.size();
+      lineWidth += gap + columnWidth[j];
+      firstCell = false;
+    }
+    const std::string trimmed = trimRight(line);
+    out.write(trimmed.size() >= keepEnd ? trimmed : line.substr(0, keepEnd));
+  };
+
+  auto writeHeadings = [&](int first, int last) {
+    if (!anyHeading) return;
+    std::size_t lineCount = cornerLines.size();
+    for (int j = first; j <= last; ++j) lineCount = std::max(lineCount, headingLines[j].size());
+    for (std::size_t k = 0; k < lineCount; ++k) {
+      std::vector<std::string> cells;
+      std::vector<bool> keep;
+      for (int j = first; j <= last; ++j) {
+        cells.push_back(k < headingLines[j].size() ? headingLines[j][k] : std::string());
+        keep.push_back(false);
+      }
+      writeLine(k < cornerLines.size() ? cornerLines[k] : std::string(), cells, keep, first);
+    }
+  };
+
+  if (t.columns == 0) return true;
+  if (t.rows == 0) {
+    for (const auto& [first, last] : blocks) writeHeadings(first, last);
+    return true;
+  }
+
+  const int rowsPerGroup = option(2) > 0 ? option(2) : t.rows;
+  bool firstGroup = true;
+  for (const auto& [first, last] : blocks) {
+    for (int groupStart = 1; groupStart <= t.rows; groupStart += rowsPerGroup) {
+      if (!firstGroup) out.write("");
+      firstGroup = false;
+      writeHeadings(first, last);
+      const int groupEnd = std::min(t.rows, groupStart + rowsPerGroup - 1);
+      for (int i = groupStart; i <= groupEnd; ++i) {
+        std::vector<std::string> labelLines;
+        if (rowKind == LabelKind::Number) {
+          labelLines = {rightIn(std::to_string(i), rowLabelWidth)};
+        } else if (rowKind == LabelKind::Text) {
+          labelLines = rowLabelLines[i];
+          for (std::size_t k = 1; k < labelLines.size(); ++k) {
+            if (!labelLines[k].empty()) labelLines[k] = std::string(indent, ' ') + labelLines[k];
+          }
+        }
+        if (labelLines.empty()) labelLines.push_back(std::string());
+        const std::size_t valueLine = option(16) == 1 ? 0 : labelLines.size() - 1;
+        std::vector<std::string> cells;
+        std::vector<bool> keep;
+        for (int j = first; j <= last; ++j) {
+          const bool shown = insideTriangle(t.triangle, i, j);
+          cells.push_back(shown ? t.valueText(i, j) : std::string());
+          keep.push_back(shown);
+        }
+        for (std::size_t k = 0; k < labelLines.size(); ++k) {
+          if (k == valueLine) {
+            writeLine(labelLines[k], cells, keep, first);
+          } else {
+            out.write(trimRight(indentText + labelLines[k]));
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The first checks of every printer, under its own names for the sizes.
+void checkPrinterArguments(int NRA,
+                           std::string_view nraName,
+                           int NCA,
+                           std::string_view ncaName,
+                           int LDA,
+                           std::string_view ldaName,
+                           int ITRING) {
+  int ICODE = 1;
+  CHKRNG(NRA, nraName, 0, -1, ICODE);
+  CHKRNG(LDA, ldaName, 1, -1, ICODE);
+  if (NCA != 0 && LDA >= 1) {
+    CHKORD(NRA, nraName, LDA, ldaName, ICODE);
+  } else {
+    ++ICODE;
+  }
+  CHKRNG(NCA, ncaName, 0, -1, ICODE);
+  CHKRNG(ITRING, "ITRING", -2, 2, ICODE);
+}
+
+bool isBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The automatic real format of option 6, chosen from the printed part of A.
+std::string automaticRealFormat(int NRA, int NCA, const float* A, int LDA, int ITRING) {
+  std::string fmt;
+  switch (option(6)) {
+    case 0:
+      FMTRR(fmt, NRA, NCA, A, LDA, ITRING, 10, 4);
+      break;
+    case 1:
+      FMTRR(fmt, NRA, NCA, A, LDA, ITRING, 12, 6);
+      break;
+    case 2:
+      fmt = "(1PE12. 5)";
+      break;
+    case 4:
+      FMTRR(fmt, NRA, NCA, A, LDA, ITRING, -12, -6);
+      break;
+    case 5: {
+      const int d = static_cast<int>(0.05 - std::log10(static_cast<double>(AMACH(4)))) - 1;
+      char text[64];
+      std::snprintf(text, sizeof text, "(1PE%2d.%2d)", d + 7, d);
+      fmt = text;
+      break;
+    }
+    case 3:
+    default:
+      FMTRR(fmt, NRA, NCA, A, LDA, ITRING, -10, -4);
+      break;
+  }
+  return fmt;
+}
+
+// A V or W item replaced by the format FMTRR chooses for the given part of
+// the matrix. A request for no significant digits is taken as one, the
+// least that a format can show.
+EditDescriptor chosenDescriptor(
+    const EditDescriptor& item, int NRA, int NCA, const float* A, int LDA, int ITRING) {
+  const int digits = std::max(item.d, 1);
+  std::string fmt;
+  FMTRR(fmt, NRA, NCA, A, LDA, ITRING, item.w, item.kind == 'W' ? digits : -digits);
+  return descriptorOfChosenFormat(fmt);
+}
+
+// The per-column descriptors of a real printout. Returns false when a
+// message was recorded.
+bool realColumnFormats(int NRA,
+                       int NCA,
+                       const float* A,
+                       int LDA,
+                       int ITRING,
+                       std::string_view FMT,
+                       std::vector<EditDescriptor>& formats) {
+  formats.assign(NCA, EditDescriptor{});
+  if (isBlank(FMT)) {
+    if (NCA == 0) return true;
+    const EditDescriptor chosen =
+        descriptorOfChosenFormat(automaticRealFormat(NRA, NCA, A, LDA, ITRING));
+    std::fill(formats.begin(), formats.end(), chosen);
+    return true;
+  }
+  MatrixFormat parsed;
+  if (!parseRealMatrixFormat(FMT, parsed)) return false;
+  if (parsed.wholeMatrixChooser) {
+    std::fill(formats.begin(),
+              formats.end(),
+              chosenDescriptor(parsed.items[0], NRA, NCA, A, LDA, ITRING));
+    return true;
+  }
+  ColMajor<const float> a(A, LDA);
+  for (int j = 1; j <= NCA; ++j) {
+    const EditDescriptor& item = parsed.items[(j - 1) % parsed.items.size()];
+    if (item.kind == 'V' || item.kind == 'W') {
+      // The column's own printed rows.
+      int first = 1;
+      int last = NRA;
+      if (ITRING == 1) last = std::min(j, NRA);
+      if (ITRING == 2) last = std::min(j - 1, NRA);
+      if (ITRING == -1) first = std::max(j, 1);
+      if (ITRING == -2) first = j + 1;
+      const int count = std::max(0, last - first + 1);
+      const float* column = count > 0 ? a.at(first, j) : A;
+      formats[j - 1] = chosenDescriptor(item, count, 1, column, std::max(count, 1), 0);
+    } else {
+      formats[j - 1] = item;
+    }
+  }
+  return true;
+}
+
+bool integerColumnFormats(int NRA,
+                          int NCA,
+                          const int* MAT,
+                          int LDMAT,
+                          int ITRING,
+                          std::string_view FMT,
+                          std::vector<EditDescriptor>& formats) {
+  formats.assign(NCA, EditDescriptor{});
+  if (isBlank(FMT)) {
+    double largest = 1.0;
+    if (MAT != nullptr) {
+      ColMajor<const int> m(MAT, LDMAT);
+      for (int j = 1; j <= NCA; ++j) {
+        for (int i = 1; i <= NRA; ++i) {
+          if (insideTriangle(ITRING, i, j)) {
+            largest = std::max(largest, std::fabs(static_cast<double>(m(i, j))));
+          }
+        }
+      }
+    }
+    const int w = static_cast<int>(std::log10(largest)) + 2;
+    std::fill(formats.begin(), formats.end(), EditDescriptor{'I', w, 0, 0});
+    return true;
+  }
+  MatrixFormat parsed;
+  if (!parseIntegerMatrixFormat(FMT, parsed)) return false;
+  for (int j = 1; j <= NCA; ++j) formats[j - 1] = parsed.items[(j - 1) % parsed.items.size()];
+  return true;
+}
+
+// The default labels of WRRRN and WRIRN.
+void defaultLabels(int rows, int columns, Labels& rowLabels, Labels& columnLabels) {
+  const bool heading = option(14) == 1;
+  if (rows >= 2 && columns >= 2) {
+    rowLabels = {"NUMBER"};
+    columnLabels = heading ? Labels{"Row/Column", "NUMBER"} : Labels{"NUMBER"};
+  } else if (rows == 1 && columns >= 2) {
+    rowLabels = {"NONE"};
+    columnLabels = heading ? Labels{" Component", "NUMBER"} : Labels{"NUMBER"};
+  } else if (rows >= 2 && columns == 1) {
+    rowLabels = {"NUMBER"};
+    columnLabels = heading ? Labels{" Component", "NONE"} : Labels{"NONE"};
+  } else {
+    rowLabels = {"NONE"};
+    columnLabels = {"NONE"};
+  }
+}
+
+bool leadingEmptyLineWanted() {
+  return option(15) != 1 && option(3) != -1 && option(3) != 0;
+}
+
+void printReal(std::string_view name,
+               std::string_view TITLE,
+               int NRA,
+               int NCA,
+               const float* A,
+               int LDA,
+               int ITRING,
+               std::string_view FMT,
+               const Labels& RLABEL,
+               const Labels& CLABEL,
+               char* CHWK,
+               bool leadingEmptyLine) {
+  checkPrinterArguments(NRA, "NRA", NCA, "NCA", LDA, "LDA", ITRING);
+  if (N1RTY(0) != 0) return;
+  Table t;
+  t.routine = name;
+  t.title = TITLE;
+  t.rows = NRA;
+  t.columns = NCA;
+  t.triangle = ITRING;
+  if (!realColumnFormats(NRA, NCA, A, LDA, ITRING, FMT, t.formats)) return;
+  if (N1RTY(0) != 0) return;
+  const int display = option(4);
+  ColMajor<const float> a(A, LDA);
+  t.valueText = [&](int i, int j) { return valueText(a(i, j), t.formats[j - 1], display); };
+  t.rowLabels = &RLABEL;
+  t.columnLabels = &CLABEL;
+  t.leadingEmptyLine = leadingEmptyLine;
+  t.formatWork = CHWK;
+  if (printTable(t)) restoreLastingOptions();
+}
+
+void printInteger(std::string_view name,
+                  std::string_view TITLE,
+                  int NRMAT,
+                  int NCMAT,
+                  const int* MAT,
+                  int LDMAT,
+                  int ITRING,
+                  std::string_view FMT,
+                  const Labels& RLABEL,
+                  const Labels& CLABEL,
+                  bool leadingEmptyLine) {
+  checkPrinterArguments(NRMAT, "NRMAT", NCMAT, "NCMAT", LDMAT, "LDMAT", ITRING);
+  if (N1RTY(0) != 0) return;
+  Table t;
+  t.routine = name;
+  t.title = TITLE;
+  t.rows = NRMAT;
+  t.columns = NCMAT;
+  t.triangle = ITRING;
+  if (!integerColumnFormats(NRMAT, NCMAT, MAT, LDMAT, ITRING, FMT, t.formats)) return;
+  ColMajor<const int> m(MAT, LDMAT);
+  t.valueText = [&](int i, int j) { return editValue(m(i, j), t.formats[j - 1]); };
+  t.rowLabels = &RLABEL;
+  t.columnLabels = &CLABEL;
+  t.leadingEmptyLine = leadingEmptyLine;
+  if (printTable(t)) restoreLastingOptions();
+}
+
+}  // namespace
+
+void WRRRN(std::string_view TITLE, int NRA, int NCA, const float* A, int LDA, int ITRING) {
+  E1PSH("WRRRN");
+  Labels rowLabels;
+  Labels columnLabels;
+  defaultLabels(NRA, NCA, rowLabels, columnLabels);
+  printReal("WRRRN",
+            TITLE,
+            NRA,
+            NCA,
+            A,
+            LDA,
+            ITRING,
+            "",
+            rowLabels,
+            columnLabels,
+            nullptr,
+            leadingEmptyLineWanted());
+  E1POP("WRRRN");
+}
+
 void W2RRL(std::string_view TITLE,
            int NRA,
            int NCA,
@@ -15,8 +769,31 @@ void W2RRL(std::string_view TITLE,
            std::string_view FMT,
            const Labels& RLABEL,
            const Labels& CLABEL,
-           char* CHWK) {}
-void WRIRN(std::string_view TITLE, int NRMAT, int NCMAT, const int* MAT, int LDMAT, int ITRING) {}
+           char* CHWK) {
+  E1PSH("W2RRL");
+  printReal("W2RRL", TITLE, NRA, NCA, A, LDA, ITRING, FMT, RLABEL, CLABEL, CHWK, false);
+  E1POP("W2RRL");
+}
+
+void WRIRN(std::string_view TITLE, int NRMAT, int NCMAT, const int* MAT, int LDMAT, int ITRING) {
+  E1PSH("WRIRN");
+  Labels rowLabels;
+  Labels columnLabels;
+  defaultLabels(NRMAT, NCMAT, rowLabels, columnLabels);
+  printInteger("WRIRN",
+               TITLE,
+               NRMAT,
+               NCMAT,
+               MAT,
+               LDMAT,
+               ITRING,
+               "",
+               rowLabels,
+               columnLabels,
+               leadingEmptyLineWanted());
+  E1POP("WRIRN");
+}
+
 void WRIRL(std::string_view TITLE,
            int NRMAT,
            int NCMAT,
@@ -25,9 +802,64 @@ void WRIRL(std::string_view TITLE,
            int ITRING,
            std::string_view FMT,
            const Labels& RLABEL,
-           const Labels& CLABEL) {}
-void PGOPT(int IOPT, int& IPAGE) {}
-void WROPT(int IOPT, int& ISET, int ISCOPE) {}
-void resetPrinterOptions() {}
+           const Labels& CLABEL) {
+  E1PSH("WRIRL");
+  printInteger("WRIRL", TITLE, NRMAT, NCMAT, MAT, LDMAT, ITRING, FMT, RLABEL, CLABEL, false);
+  E1POP("WRIRL");
+}
+
+void PGOPT(int IOPT, int& IPAGE) {
+  E1PSH("PGOPT");
+  int ICODE = 1;
+  CHKRNG(std::abs(IOPT), "IABS(IOPT)", 1, 2, ICODE);
+  if (N1RTY(0) == 0) {
+    if (IOPT == -1 || IOPT == -2) {
+      if (IPAGE < 10) {
+        E1PARI(1, IPAGE);
+        if (IOPT == -1) {
+          E1MES(5, 2, "IPAGE = %(I1).  Page width must be greater than or equal to 10.");
+        } else {
+          E1MES(5, 3, "IPAGE = %(I1).  Page length must be greater than or equal to 10.");
+        }
+      } else if (IOPT == -1) {
+        settings().pageWidth = IPAGE;
+      } else {
+        settings().pageLength = IPAGE;
+      }
+    } else {
+      IPAGE = IOPT == 1 ? settings().pageWidth : settings().pageLength;
+    }
+  }
+  E1POP("PGOPT");
+}
+
+void WROPT(int IOPT, int& ISET, int ISCOPE) {
+  E1PSH("WROPT");
+  const int k = std::abs(IOPT);
+  int ICODE = 1;
+  CHKRNG(k, "IABS(IOPT)", 0, kOptionCount, ICODE);
+  if (IOPT < 0 && k <= kOptionCount) {
+    CHKRNG(ISET, "ISET", kOptionLow[k], kOptionHigh[k], ICODE);
+  } else {
+    ++ICODE;
+  }
+  if (IOPT != 0) CHKRNG(ISCOPE, "ISCOPE", 0, 1, ICODE);
+  if (N1RTY(0) == 0) {
+    PrinterSettings& s = settings();
+    if (IOPT == 0) {
+      restoreLastingOptions();
+    } else if (IOPT < 0) {
+      s.current[k] = ISET;
+      if (ISCOPE == 1) s.lasting[k] = ISET;
+    } else {
+      ISET = ISCOPE == 0 ? s.current[k] : s.lasting[k];
+    }
+  }
+  E1POP("WROPT");
+}
+
+void resetPrinterOptions() {
+  settings() = PrinterSettings();
+}
 
 }  // namespace pctdiff

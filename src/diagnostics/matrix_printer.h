@@ -19,6 +19,25 @@ namespace pctdiff {
 // ITRING: 0 whole matrix, 1 upper triangle with diagonal, 2 strict upper,
 // -1 lower with diagonal, -2 strict lower.
 
+// Layout choices of this implementation:
+// - Option 2 = 0 prints all columns as one block; a row (and each heading
+//   line) that does not fit the page width continues on further lines that
+//   start under the first value. The chosen column formats are then stored
+//   in CHWK, 10 characters per column. Option 2 = n > 0 cuts the rows of
+//   every column block into groups of n, each with its own headings.
+// - Option 3 = -1 means no paging (and, like 0, no leading empty line in
+//   WRRRN and WRIRN). From 0 upward it counts the records of the page; the
+//   record that would pass the page length is preceded by "1" (and by the
+//   title again when option 5 is 1).
+// - A title or label line longer than its limit with no blank in the break
+//   window is cut at the limit exactly.
+// - Every block is shifted like the first one, so blocks stay aligned.
+// - An empty (or blank) title prints one empty line; with no columns only
+//   the title is printed.
+// - A V or W descriptor asking for 0 significant digits chooses with 1.
+// - Records are written without trailing blanks, except that a row line
+//   keeps the full field of its last printed value.
+
 using Labels = std::vector<std::string>;
 
 void WRRRN(std::string_view TITLE, int NRA, int NCA, const float* A, int LDA, int ITRING);

@@ -18,17 +18,19 @@ void FMTX(std::string& FMT, float VALUE, int NWIDTH, int NSIG);
 // selected by ITRING. NWIDTH > 0 is the width, NWIDTH < 0 asks for at most
 // |NWIDTH|; NSIG > 0 asks for the W behaviour (integer detection, trailing
 // zeros dropped), NSIG < 0 for the V behaviour.
-void FMTRR(std::string& FMT,
-           int NRA,
-           int NCA,
-           const float* A,
-           int LDA,
-           int ITRING,
-           int NWIDTH,
-           int NSIG);
+void FMTRR(
+    std::string& FMT, int NRA, int NCA, const float* A, int LDA, int ITRING, int NWIDTH, int NSIG);
+
+// The descriptor of a chosen format ("(0PF12. 4)", "(1PE12. 5)", "(I12)");
+// blanks are insignificant.
+EditDescriptor descriptorOfChosenFormat(std::string_view FMT);
 
 // String-to-integer conversion used when reading the numbers inside a
-// format. Records a terminal error (code 4) when STR cannot be converted.
+// format. Blanks are ignored; an optional sign may lead. Records a terminal
+// error when STR cannot be converted: code 4 when it holds no digits where
+// the number should start, code 1 for a nonnumeric character after the
+// digits, code 2 when the value exceeds the 32-bit range. NUM is left
+// unchanged on failure.
 void CVTSI(std::string_view STR, int& NUM);
 
 // The text of one printed value under a descriptor, NaN and infinities

@@ -1,0 +1,123 @@
+#include "diagnostics/edit_descriptors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace pctdiff {
+namespace {
+
+struct RealCase {
+  char kind;
+  int w;
+  int d;
+  int scale;
+  double value;
+  const char* expected;
+};
+
+TEST(EditDescriptors, RealConversionsFollowTheFormattedOutputRules) {
+  const RealCase cases[] = {
+      // F: rounding of the exact binary value, leading zero only with room.
+      {'F', 8, 3, 0, 3.14159, "   3.142"},
+      {'F', 8, 3, 0, -3.14159, "  -3.142"},
+      {'F', 6, 3, 0, 0.5, " 0.500"},
+      {'F', 5, 3, 0, 0.5, "0.500"},
+      {'F', 4, 3, 0, 0.5, ".500"},
+      {'F', 5, 3, 0, -0.5, "-.500"},
+      {'F', 4, 3, 0, -0.5, "****"},
+      {'F', 6, 2, 0, 2.675, "  2.67"},  // 2.675 is stored just below 2.675
+      {'F', 6, 2, 0, 0.125, "  0.12"},  // exact tie, rounded to even by the library
+      {'F', 5, 0, 0, 3.0, "   3."},
+      {'F', 5, 0, 0, 0.3, "   0."},
+      {'F', 5, 1, 0, 12345.0, "*****"},
+      {'F', 12, 3, 0, 0.045, "       0.045"},
+      // Negative values that show as zero are written without the sign.
+      {'F', 7, 3, 0, -0.0001, "  0.000"},
+      {'F', 7, 3, 0, -0.0, "  0.000"},
+      // E with scale factor 0 and 1.
+      {'E', 12, 4, 0, 1234.5678, "  0.1235E+04"},
+      {'E', 12, 4, 0, -0.00012346, " -0.1235E-03"},
+      {'E', 10, 4, 0, 1234.5678, "0.1235E+04"},
+      {'E', 9, 4, 0, 1234.5678, ".1235E+04"},
+      {'E', 12, 4, 0, 0.0, "  0.0000E+00"},
+      {'E', 12, 5, 1, 1234.5678, " 1.23457E+03"},
+      {'E', 12, 5, 1, -1.0, "-1.00000E+00"},
+      {'E', 12, 5, 1, 0.0, " 0.00000E+00"},
+      {'E', 12, 5, 1, 9.999996, " 1.00000E+01"},
+      {'E', 12, 3, 1, 1.0e-5, "   1.000E-05"},
+      {'E', 12, 5, 1, 1.0e-120, " 1.00000-120"},
+      {'E', 12, 5, 1, 1.5e150, " 1.50000+150"},
+      {'E', 11, 5, 1, -1.0, "***********"},
+      // D: as E with the letter D.
+      {'D', 12, 5, 1, 1234.5678, " 1.23457D+03"},
+      {'D', 12, 4, 0, 0.5, "  0.5000D+00"},
+      // G: fixed form in w-4 positions plus 4 blanks for magnitudes in [0.1, 10^d).
+      {'G', 18, 7, 0, -12.345678, "     -12.34568    "},
+      {'G', 18, 7, 0, 0.1, "     0.1000000    "},
+      {'G', 18, 7, 0, 0.0999999996, "     0.1000000    "},
+      {'G', 18, 7, 0, 0.09999, "     0.9999000E-01"},
+      {'G', 18, 7, 0, 1234567.4, "      1234567.    "},
+      {'G', 18, 7, 0, 9999999.6, "     0.1000000E+08"},
+      {'G', 12, 4, 0, 0.0, "   0.000    "},
+      {'G', 12, 4, 0, 99.996, "   100.0    "},
+      {'G', 12, 4, 1, 12345.0, "  1.2345E+04"},
+  };
+  for (const RealCase& c : cases) {
+    const EditDescriptor descriptor{c.kind, c.w, c.d, c.scale};
+    EXPECT_EQ(editValue(c.value, descriptor), c.expected)
+        << c.kind << c.w << "." << c.d << " scale " << c.scale << " of " << c.value;
+  }
+}
+
+TEST(EditDescriptors, DirectEntriesAgreeWithEditValue) {
+  EXPECT_EQ(editF(1.5, 6, 2), "  1.50");
+  EXPECT_EQ(editE(1.5, 10, 3, 0), " 0.150E+01");
+  EXPECT_EQ(editD(1.5, 10, 3, 1), " 1.500D+00");
+  EXPECT_EQ(editG(1.5, 10, 3, 0), "  1.50    ");
+}
+
+TEST(EditDescriptors, IntegerConversionRoundsAndGuardsTheRange) {
+  EXPECT_EQ(editI(42, 5), "   42");
+  EXPECT_EQ(editI(-42, 3), "-42");
+  EXPECT_EQ(editI(-42, 2), "**");
+  EXPECT_EQ(editI(0, 1), "0");
+  const EditDescriptor i6{'I', 6, 0, 0};
+  EXPECT_EQ(editValue(2.5, i6), "     3");
+  EXPECT_EQ(editValue(-2.5, i6), "    -3");
+  EXPECT_EQ(editValue(-2.4, i6), "    -2");
+  EXPECT_EQ(editValue(3.0e9, i6), "******");
+  const EditDescriptor i6m3{'I', 6, 3, 0};
+  EXPECT_EQ(editValue(7.0, i6m3), "   007");
+  EXPECT_EQ(editValue(-7.0, i6m3), "  -007");
+  EXPECT_EQ(editValue(std::numeric_limits<double>::quiet_NaN(), i6), "******");
+}
+
+TEST(EditDescriptors, FreeFormRealsTakeFifteenCharacters) {
+  const struct {
+    float value;
+    const char* expected;
+  } cases[] = {
+      {50.0f, "   50.00000    "},
+      {0.0f, "  0.0000000E+00"},
+      {-0.0f, "  0.0000000E+00"},
+      {0.5f, "  0.5000000    "},
+      {1234.5f, "   1234.500    "},
+      {-1234.5f, "  -1234.500    "},
+      {0.1f, "  0.1000000    "},
+      {0.0625f, "  6.2500000E-02"},
+      {-0.0625f, " -6.2500000E-02"},
+      {0.05f, "  5.0000001E-02"},  // the eighth digit shows the stored binary value
+      {9999999.0f, "   9999999.    "},
+      {10000000.0f, "  1.0000000E+07"},
+      {1.0e-30f, "  1.0000000E-30"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(editFreeReal(c.value), c.expected) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace pctdiff
