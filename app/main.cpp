@@ -12,10 +12,13 @@ constexpr int kStoppedByErrorStack = 2;
 constexpr int kUsageError = 1;
 
 void printUsage() {
-  std::cout << "usage: pctdiff [DATA_FILE]\n"
-               "  Fits a Cox model stratified by group to the two-group sample in DATA_FILE\n"
-               "  (default " << pctdiff::kDefaultDataPath << ") and answers percentile queries\n"
-               "  typed on standard input.\n";
+  pctdiff::consoleOut()
+      << "usage: pctdiff [DATA_FILE]\n"
+         "  Fits a Cox model stratified by group to the two-group sample in DATA_FILE\n"
+         "  (default "
+      << pctdiff::kDefaultDataPath
+      << ") and answers percentile queries\n"
+         "  typed on standard input.\n";
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pctdiff {
+
+// An input the program cannot use: a value that is not the number expected,
+// the end of the input during a read, a data file that cannot be opened or
+// ends early. The message is one complete line that says what was expected
+// and where; the driver writes it and ends the run with status 1.
+class InputError : public std::runtime_error {
+ public:
+  explicit InputError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Conversion of one free-form token. Both return false when the token is not
+// a number of the kind asked for; `outOfRange` is set when it is one but its
+// magnitude does not fit (a 32-bit integer, or the finite single-precision
+// range). A real may carry a sign, a decimal point and an exponent introduced
+// by E or D; NaN and infinity spellings are not numbers here.
+bool parseInteger(std::string_view token, int& value, bool& outOfRange);
+bool parseReal(std::string_view token, float& value, bool& outOfRange);
+
+// Free-form reads from a line-oriented stream. Values are separated by
+// blanks, tabs, commas or line ends. Each read starts on a fresh line,
+// consumes as many lines as it needs to obtain all its values, and discards
+// whatever follows its last value on the last line it consumed.
+class FreeFormReader {
+ public:
+  explicit FreeFormReader(std::istream& in) : in_(in) {}
+
+  // Reads COUNT 32-bit integers into VALUES(1..COUNT). NAMES(i), when given,
+  // names value i in an error message ("NOBS1"); otherwise `what` is used.
+  void readIntegers(int count, int* values, const std::string_view* names, std::string_view what);
+  // Reads COUNT reals into VALUES(1..COUNT); `what` names the quantity read
+  // ("covariate value", "p"); value i is called "what i" when COUNT > 1.
+  void readReals(int count, float* values, std::string_view what);
+
+  // The next token of the current read, or false at the end of the input.
+  // Used by readers that keep their own count of values (the data file).
+  bool nextToken(std::string& token);
+  // Ends the current read: the rest of the line is discarded.
+  void endRead() { line_.clear(), position_ = 0; }
+
+ private:
+  std::istream& in_;
+  std::string line_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace pctdiff

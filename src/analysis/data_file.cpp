@@ -1,0 +1,153 @@
+#include "analysis/data_file.h"
+
+#include <algorithm>
+#include <fstream>
+#include <numeric>
+#include <string>
+
+#include "analysis/console_reader.h"
+#include "numeric/column_major.h"
+#include "phfit/fit_entry.h"
+
+namespace pctdiff {
+
+void SORT(int n, int m, float* A) {
+  if (n <= 1) return;
+  ColMajor<float> a(A, n);
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 1);
+  std::stable_sort(order.begin(), order.end(), [&](int first, int second) {
+    return a(first, 1) < a(second, 1);
+  });
+  std::vector<float> column(static_cast<std::size_t>(n));
+  Vec1<float> sorted(column.data());
+  for (int j = 1; j <= m; ++j) {
+    for (int i = 1; i <= n; ++i) sorted(i) = a(order[static_cast<std::size_t>(i - 1)], j);
+    for (int i = 1; i <= n; ++i) a(i, j) = sorted(i);
+  }
+}
+
+namespace {
+
+std::string where(const std::string& path, int observation, int column) {
+  return "data file " + path + ", observation " + std::to_string(observation) + ", column " +
+         std::to_string(column);
+}
+
+// Reads the N by NCOL data matrix observation by observation.
+void readDataMatrix(const std::string& path, int nrow, int ncol, float* data) {
+  std::ifstream file(path);
+  if (!file) throw InputError("input error: cannot open the data file " + path);
+  FreeFormReader reader(file);
+  ColMajor<float> matrix(data, nrow);
+  std::string token;
+  for (int i = 1; i <= nrow; ++i) {
+    for (int j = 1; j <= ncol; ++j) {
+      if (!reader.nextToken(token)) {
+        if (file.bad()) throw InputError("input error: cannot read the data file " + path);
+        throw InputError("input error: " + where(path, i, j) + ": the file ends; " +
+                         std::to_string(nrow) + " observations of " + std::to_string(ncol) +
+                         " values were expected");
+      }
+      bool outOfRange = false;
+      if (!parseReal(token, matrix(i, j), outOfRange)) {
+        throw InputError("input error: " + where(path, i, j) + ": \"" + token + "\" is not " +
+                         (outOfRange ? "a finite single-precision number" : "a real number"));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void loadStudy(const std::string& path, int nobs1, int nobs2, int nef, Study& study) {
+  const int nrow = nobs1 + nobs2;
+  const int ncol = nef + 3;
+  study.nobs1 = nobs1;
+  study.nobs2 = nobs2;
+  study.nef = nef;
+  study.ncol = ncol;
+
+  std::vector<float> data(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol));
+  readDataMatrix(path, nrow, ncol, data.data());
+
+  study.fit = data;
+  ColMajor<float> fit(study.fit.data(), nrow);
+  for (int i = 1; i <= nrow; ++i) fit(i, 2) = 1.0f - fit(i, 2);
+
+  study.group1.assign(static_cast<std::size_t>(nobs1) * static_cast<std::size_t>(ncol), 0.0f);
+  study.group2.assign(static_cast<std::size_t>(nobs2) * static_cast<std::size_t>(ncol), 0.0f);
+  ColMajor<float> group1(study.group1.data(), nobs1);
+  ColMajor<float> group2(study.group2.data(), nobs2);
+  for (int j = 1; j <= ncol; ++j) {
+    for (int i = 1; i <= nobs1; ++i) group1(i, j) = fit(i, j);
+    for (int i = 1; i <= nobs2; ++i) group2(i, j) = fit(nobs1 + i, j);
+  }
+
+  SORT(nrow, ncol, study.fit.data());
+}
+
+void fitStudy(Study& study) {
+  const int nrow = study.nobs1 + study.nobs2;
+  const int nef = study.nef;
+  // Each covariate is an effect of its own: one variable, in column i + 3.
+  int effectSizes[kMaxColumns];
+  int effectColumns[kMaxColumns];
+  for (int i = 0; i < kMaxColumns; ++i) {
+    effectSizes[i] = 1;
+    effectColumns[i] = i + 4;
+  }
+  int scratch = 0;
+  float classValues[kMaxColumns] = {};
+  int ncoef = 0;
+  float coef[kMaxColumns * 4] = {};
+  float loglik = 0.0f;
+  float cov[kMaxColumns * kMaxColumns] = {};
+  float xbar[kMaxColumns] = {};
+  float step[kMaxColumns] = {};
+  const std::size_t rows = static_cast<std::size_t>(std::max(nrow, 1));
+  std::vector<float> caseStatistics(rows * 5);
+  std::vector<int> strataNumbers(rows);
+
+  PHGLM(nrow,
+        study.ncol,
+        study.fit.data(),
+        nrow,
+        1,
+        0,
+        0,
+        2,
+        3,
+        30,
+        1.0e-6f,
+        10000.0f,
+        0,
+        &scratch,
+        nef,
+        effectSizes,
+        effectColumns,
+        0,
+        0,
+        1,
+        10,
+        &scratch,
+        classValues,
+        ncoef,
+        coef,
+        nef,
+        loglik,
+        cov,
+        nef,
+        xbar,
+        caseStatistics.data(),
+        nrow,
+        step,
+        strataNumbers.data(),
+        scratch);
+
+  const int count = std::max(nef, 0);
+  study.beta.assign(coef, coef + count);
+  study.cov.assign(cov, cov + static_cast<std::ptrdiff_t>(count) * count);
+}
+
+}  // namespace pctdiff

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pctdiff {
+
+// The grid of candidate differences: DLO + (m - 1) * step for m = 1..NSTEP+1,
+// each point computed in double precision and stored in single precision.
+// The step is the single-precision number nearest 0.1 (slightly above it).
+struct DifferenceGrid {
+  float DLO = 0.0f;
+  float DHI = 0.0f;
+  float step = 0.1f;
+  std::int64_t NSTEP = 0;
+
+  float point(std::int64_t m) const {
+    return static_cast<float>(static_cast<double>(m - 1) * step + DLO);
+  }
+};
+
+// DLO = tau1(1) - tau2(KE2), DHI = tau1(KE1) - tau2(1) and R = DHI - DLO,
+// all stored in single precision; NSTEP is R / step truncated, the division
+// carried out in double precision. The number of points is not capped.
+DifferenceGrid differenceGrid(float tau1First, float tau1Last, float tau2First, float tau2Last);
+
+// One group's curve and variance at its event times, as the interval
+// computation reads them. tau, S, VS have KE entries (indexed from 1); G is
+// KE by nef with leading dimension LDG.
+struct GroupCurveView {
+  int KE = 0;
+  const float* tau = nullptr;
+  const float* S = nullptr;
+  const float* VS = nullptr;
+  const float* G = nullptr;
+  int LDG = 0;
+};
+
+// Result of the test inversion: for each level whether any grid value was
+// accepted, and the smallest and largest accepted value.
+struct DifferenceIntervals {
+  bool found95 = false;
+  bool found90 = false;
+  float lower95 = 0.0f;
+  float upper95 = 0.0f;
+  float lower90 = 0.0f;
+  float upper90 = 0.0f;
+};
+
+// The 95% and 90% confidence intervals for the difference of the p-th
+// percentile times (group 1 minus group 2).
+//
+// For each grid point delta and each event time tau2(j) of group 2, the
+// paired time t = tau2(j) + delta (stored in single precision) is admissible
+// when tau1(1) <= t <= tau1(KE1); i is then the last group-1 event time at or
+// before t. With e1 = S1(i) - (1 - p), e2 = S2(j) - (1 - p),
+// CV = exp(2 LPZ) S1(i) S2(j) G1(i,.) V G2(j,.) and DD = VS1(i) VS2(j) - CV^2:
+//   W = (e1^2 VS2(j) + e2^2 VS1(i) - 2 e1 e2 CV) / DD.
+// The grid point's statistic is the smallest finite W, or 5000 when there is
+// none (no admissible time, or every W undefined). A point whose statistic
+// is at most crit95 (crit90) is accepted at 95% (90%). Each interval runs
+// from the first to the last accepted grid value; a level with no accepted
+// value is reported through found95 / found90.
+//
+// The cross-group covariances are held as one KE1 by KE2 matrix for the
+// query; the grid and the per-point statistics take NSTEP + 1 entries each,
+// with no cap. The paired step of group 1 is found by a forward walk, since
+// t rises with the grid point for a fixed group-2 time.
+DifferenceIntervals differenceIntervals(int nef,
+                                        const GroupCurveView& group1,
+                                        const GroupCurveView& group2,
+                                        const float* V,
+                                        int LDV,
+                                        float LPZ,
+                                        float p,
+                                        float crit95,
+                                        float crit90);
+
+}  // namespace pctdiff

@@ -1,0 +1,147 @@
+#include "analysis/group_summaries.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/data_file.h"
+#include "numeric/column_major.h"
+
+namespace pctdiff {
+
+bool isNonDecreasing(int count, const float* values) {
+  for (int i = 1; i < count; ++i) {
+    if (!(values[i - 1] <= values[i])) return false;
+  }
+  return true;
+}
+
+bool isIncreasing(int count, const float* values) {
+  for (int i = 1; i < count; ++i) {
+    if (!(values[i - 1] < values[i])) return false;
+  }
+  return true;
+}
+
+void RANK(int n, int m, int k, const float* A, float* B, int& nb) {
+  static_cast<void>(m);
+  ColMajor<const float> a(A, n);
+  Vec1<float> b(B);
+  b(1) = a(1, k);
+  nb = 1;
+  for (int j = 1; j <= n; ++j) {
+    if (a(j, k) != b(nb)) {
+      ++nb;
+      b(nb) = a(j, k);
+    }
+  }
+}
+
+void YDCOM(
+    int n, int m, int K, const float* u, const float* A, float* d, float* s0, const float* eta) {
+  static_cast<void>(m);
+  ColMajor<const float> a(A, n);
+  Vec1<const float> times(u);
+  Vec1<const float> predictors(eta);
+  Vec1<float> events(d);
+  Vec1<float> riskSum(s0);
+  std::fill(d, d + std::max(n, 0), 0.0f);
+  std::fill(s0, s0 + std::max(n, 0), 0.0f);
+  // The weights do not depend on the time, so each is evaluated once.
+  std::vector<double> weights(static_cast<std::size_t>(std::max(n, 0)));
+  Vec1<double> weight(weights.data());
+  for (int j = 1; j <= n; ++j) weight(j) = std::exp(static_cast<double>(predictors(j)));
+
+  if (isNonDecreasing(n, a.at(1, 1)) && isIncreasing(K, u)) {
+    // Rows sorted by time: the risk sets are nested suffixes, so one walk
+    // from the last time down gives every sum, and the rows added at u(i)
+    // are the only ones that can have time u(i).
+    double sum = 0.0;
+    int j = n;
+    for (int i = K; i >= 1; --i) {
+      float eventCount = 0.0f;
+      for (; j >= 1 && a(j, 1) >= times(i); --j) {
+        sum += weight(j);
+        if (a(j, 2) == 0.0f && a(j, 1) == times(i)) eventCount += 1.0f;
+      }
+      riskSum(i) = static_cast<float>(sum);
+      events(i) = eventCount;
+    }
+    return;
+  }
+  for (int i = 1; i <= K; ++i) {
+    double sum = 0.0;
+    for (int j = 1; j <= n; ++j) {
+      if (a(j, 1) >= times(i)) {
+        sum += weight(j);
+        if (a(j, 2) == 0.0f && a(j, 1) == times(i)) events(i) += 1.0f;
+      }
+    }
+    riskSum(i) = static_cast<float>(sum);
+  }
+}
+
+void COMB(int n,
+          int K,
+          const float* u,
+          float* v,
+          int& KE,
+          const float* s0,
+          const float* d,
+          float* dPrime,
+          float* s0Prime) {
+  static_cast<void>(n);
+  Vec1<const float> times(u);
+  Vec1<const float> riskSum(s0);
+  Vec1<const float> events(d);
+  Vec1<float> eventTimes(v);
+  Vec1<float> eventCounts(dPrime);
+  Vec1<float> eventRiskSum(s0Prime);
+  KE = 0;
+  for (int i = 1; i <= K; ++i) {
+    if (events(i) != 0.0f) {
+      ++KE;
+      eventTimes(KE) = times(i);
+      eventCounts(KE) = events(i);
+      eventRiskSum(KE) = riskSum(i);
+    }
+  }
+}
+
+void summarizeGroup(int n, int ncol, int nef, float* A, const float* beta, GroupSummary& summary) {
+  summary.n = n;
+  summary.KE = 0;
+  const std::size_t room = static_cast<std::size_t>(std::max(n, 1));
+  summary.eta.assign(room, 0.0f);
+  summary.v.assign(room, 0.0f);
+  summary.dPrime.assign(room, 0.0f);
+  summary.s0Prime.assign(room, 0.0f);
+  if (n <= 0) return;
+
+  SORT(n, ncol, A);
+  ColMajor<const float> a(A, n);
+  Vec1<const float> coefficient(beta);
+  Vec1<float> eta(summary.eta.data());
+  for (int j = 1; j <= n; ++j) {
+    for (int k = 1; k <= nef; ++k) {
+      eta(j) = static_cast<float>(eta(j) + static_cast<double>(coefficient(k)) * a(j, k + 3));
+    }
+  }
+
+  std::vector<float> distinctTimes(room);
+  std::vector<float> events(room);
+  std::vector<float> riskSums(room);
+  int K = 0;
+  RANK(n, ncol, 1, A, distinctTimes.data(), K);
+  YDCOM(n, ncol, K, distinctTimes.data(), A, events.data(), riskSums.data(), summary.eta.data());
+  COMB(n,
+       K,
+       distinctTimes.data(),
+       summary.v.data(),
+       summary.KE,
+       riskSums.data(),
+       events.data(),
+       summary.dPrime.data(),
+       summary.s0Prime.data());
+}
+
+}  // namespace pctdiff

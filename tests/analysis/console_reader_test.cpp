@@ -1,0 +1,152 @@
+#include "analysis/console_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace pctdiff {
+namespace {
+
+struct RealCase {
+  const char* token;
+  bool ok;
+  bool outOfRange;
+  float value;
+};
+
+TEST(ParseReal, AcceptsSignsPointsAndExponents) {
+  const RealCase cases[] = {
+      {"56.17", true, false, 56.17f},
+      {"-3", true, false, -3.0f},
+      {"+0.25", true, false, 0.25f},
+      {".5", true, false, 0.5f},
+      {"5.", true, false, 5.0f},
+      {"1.5E+02", true, false, 150.0f},
+      {"2.5e-3", true, false, 0.0025f},
+      {"1.0D2", true, false, 100.0f},
+      {"-0", true, false, -0.0f},
+      {"1e-60", true, false, 0.0f},
+      {"abc", false, false, 0},
+      {"1.2.3", false, false, 0},
+      {"nan", false, false, 0},
+      {"inf", false, false, 0},
+      {"", false, false, 0},
+      {"+-1", false, false, 0},
+      {"3x", false, false, 0},
+      {"1e39", false, true, 0},
+      {"-4e38", false, true, 0},
+      {"1e400", false, true, 0},
+  };
+  for (const RealCase& c : cases) {
+    float value = -99.0f;
+    bool outOfRange = false;
+    EXPECT_EQ(parseReal(c.token, value, outOfRange), c.ok) << c.token;
+    EXPECT_EQ(outOfRange, c.outOfRange) << c.token;
+    if (c.ok) {
+      EXPECT_FLOAT_EQ(value, c.value) << c.token;
+    }
+  }
+}
+
+TEST(ParseInteger, AcceptsSignedWholeNumbersThatFit32Bits) {
+  struct Case {
+    const char* token;
+    bool ok;
+    bool outOfRange;
+    int value;
+  };
+  const Case cases[] = {
+      {"13", true, false, 13},
+      {"-1", true, false, -1},
+      {"+7", true, false, 7},
+      {"2147483647", true, false, 2147483647},
+      {"2147483648", false, true, 0},
+      {"-99999999999999999999", false, true, 0},
+      {"2.0", false, false, 0},
+      {"x", false, false, 0},
+      {"+-4", false, false, 0},
+      {"1e3", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    int value = -5;
+    bool outOfRange = false;
+    EXPECT_EQ(parseInteger(c.token, value, outOfRange), c.ok) << c.token;
+    EXPECT_EQ(outOfRange, c.outOfRange) << c.token;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.token;
+    }
+  }
+}
+
+TEST(FreeFormReader, AReadSpansLinesAndDiscardsTheRestOfItsLastLine) {
+  std::istringstream in("1 2\n3\n4, 5 6 7\n8\n");
+  FreeFormReader reader(in);
+  float first[4] = {};
+  reader.readReals(4, first, "covariate value");
+  EXPECT_FLOAT_EQ(first[3], 4.0f);
+  float second = 0;
+  reader.readReals(1, &second, "p");  // 5 6 7 were discarded with the line
+  EXPECT_FLOAT_EQ(second, 8.0f);
+}
+
+TEST(FreeFormReader, CommasBlanksAndLinesGiveTheSameValues) {
+  const char* inputs[] = {"1.5,2.5,-3", "1.5 2.5 -3", "1.5\n2.5\n-3", "  1.5 ,\t2.5,  -3  "};
+  for (const char* text : inputs) {
+    std::istringstream in(text);
+    FreeFormReader reader(in);
+    float values[3] = {};
+    reader.readReals(3, values, "covariate value");
+    EXPECT_FLOAT_EQ(values[0], 1.5f) << text;
+    EXPECT_FLOAT_EQ(values[1], 2.5f) << text;
+    EXPECT_FLOAT_EQ(values[2], -3.0f) << text;
+  }
+}
+
+TEST(FreeFormReader, BlankLinesAreSkippedWithinARead) {
+  std::istringstream in("\n\n13\n\n 26\n");
+  FreeFormReader reader(in);
+  int sizes[2] = {};
+  reader.readIntegers(2, sizes, nullptr, "NOBS");
+  EXPECT_EQ(sizes[0], 13);
+  EXPECT_EQ(sizes[1], 26);
+}
+
+TEST(FreeFormReader, ErrorsNameWhatWasExpected) {
+  const std::string_view names[2] = {"NOBS1", "NOBS2"};
+  struct Case {
+    const char* input;
+    const char* expectedMessage;
+  };
+  const Case cases[] = {
+      {"13 abc\n", "input error: \"abc\" is not an integer; an integer was expected for NOBS2"},
+      {"13\n", "input error: the input ended while an integer was expected for NOBS2"},
+      {"99999999999 1\n",
+       "input error: \"99999999999\" is not a 32-bit integer; an integer was expected for NOBS1"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.input);
+    FreeFormReader reader(in);
+    int sizes[2] = {};
+    try {
+      reader.readIntegers(2, sizes, names, "");
+      ADD_FAILURE() << "no error for " << c.input;
+    } catch (const InputError& error) {
+      EXPECT_EQ(std::string(error.what()), c.expectedMessage);
+    }
+  }
+  std::istringstream in("0.5 x\n");
+  FreeFormReader reader(in);
+  float z[2] = {};
+  try {
+    reader.readReals(2, z, "covariate value");
+    ADD_FAILURE() << "no error";
+  } catch (const InputError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "input error: \"x\" is not a real number; a real number was expected for covariate "
+              "value 2");
+  }
+}
+
+}  // namespace
+}  // namespace pctdiff

@@ -1,0 +1,61 @@
+#pragma once
+
+// Runs build/pctdiff as a separate process with scripted standard input.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pctdiff::e2e {
+
+// Output and exit status of one run of build/pctdiff.
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+  std::vector<std::string> lines;
+};
+
+// Writes `content` to a fresh temporary file and returns its path.
+inline std::string writeTempFile(const std::string& name, const std::string& content) {
+  static int counter = 0;
+  const std::string path = ::testing::TempDir() + "pctdiff_e2e_" + std::to_string(::getpid()) +
+                           "_" + std::to_string(counter++) + "_" + name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+// Runs the program on the data file with the scripted answers as standard
+// input; standard error is merged into the output.
+inline ProgramRun runPctdiff(const std::string& dataPath, const std::string& answers) {
+  const std::string inputPath = writeTempFile("answers.txt", answers);
+  const std::string command =
+      std::string("'") + PCTDIFF_BINARY + "' '" + dataPath + "' < '" + inputPath + "' 2>&1";
+  ProgramRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, count);
+  const int raw = ::pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::remove(inputPath.c_str());
+  std::istringstream lines(run.output);
+  std::string line;
+  while (std::getline(lines, line)) run.lines.push_back(line);
+  return run;
+}
+
+inline bool contains(const ProgramRun& run, const std::string& line) {
+  for (const std::string& l : run.lines) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+}  // namespace pctdiff::e2e
