@@ -23,13 +23,13 @@ int maxSignificantDigits() {
 }
 
 std::string fixedFormat(int w, int d) {
-  char buffer[16];
+  char buffer[32];
   std::snprintf(buffer, sizeof buffer, "(0PF%2d.%2d)", w, d);
   return buffer;
 }
 
 std::string exponentFormat(int w, int d) {
-  char buffer[16];
+  char buffer[32];
   std::snprintf(buffer, sizeof buffer, "(1PE%2d.%2d)", w, d);
   return buffer;
 }
