@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs pctdiff on the bundled ovarian cancer sample (13 + 13 patients, two
-# covariates: age and ECOG performance status) with the scripted answers of
-# ovarian.answers: two queries, then the end of the session.
+# Runs pctdiff on the bundled Veterans' Administration lung cancer sample
+# (69 + 68 patients by treatment; covariates karnofsky score, months from
+# diagnosis, age, prior therapy) with the scripted answers of
+# veteran.answers: two queries, then the end of the session.
 #
 # usage: examples/run-example.sh [PATH_TO_PCTDIFF]   (default: build/pctdiff)
 set -eu
@@ -11,4 +12,4 @@ if [ ! -x "$program" ]; then
   echo "run-example.sh: $program not found; build the project first" >&2
   exit 1
 fi
-exec "$program" "$here/ovarian.txt" < "$here/ovarian.answers"
+exec "$program" "$here/veteran.txt" < "$here/veteran.answers"
