@@ -179,12 +179,12 @@ TEST(CommandLine, HelpPrintsTheUsage) {
 namespace pctdiff::e2e {
 namespace {
 
-TEST(Examples, BundledOvarianSessionAnswersBothQueries) {
+TEST(Examples, BundledVeteranSessionAnswersBothQueries) {
   const std::string dir = PCTDIFF_EXAMPLES_DIR;
-  std::ifstream answers(dir + "/ovarian.answers");
+  std::ifstream answers(dir + "/veteran.answers");
   std::ostringstream text;
   text << answers.rdbuf();
-  const ProgramRun run = runPctdiff(dir + "/ovarian.txt", text.str());
+  const ProgramRun run = runPctdiff(dir + "/veteran.txt", text.str());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(countLines(run, "       95% (LCI, UCI),         90% (LCI, UCI)"), 2);
 }
