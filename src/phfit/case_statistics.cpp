@@ -1,0 +1,183 @@
+#include "phfit/case_statistics.h"
+
+#include <cmath>
+
+#include "diagnostics/error_stack.h"
+#include "numeric/column_major.h"
+#include "numeric/distributions.h"
+#include "numeric/machine.h"
+#include "numeric/vector_kernels.h"
+#include "phfit/factorization.h"
+
+namespace pctdiff {
+
+float safeQuotient(float a, float b) {
+  if (IFNAN(a) || IFNAN(b)) return AMACH(6);
+  const float absA = std::fabs(a);
+  const float absB = std::fabs(b);
+  if (absB > 1.0f) {
+    if (absA < AMACH(1) * absB) return 0.0f;
+    return a / b;
+  }
+  if (absA < AMACH(2) * absB) return a / b;
+  if (a == 0.0f) return AMACH(6);
+  const bool bPositive = !std::signbit(b) || b == 0.0f;
+  const bool sameSign = (a > 0.0f) == bPositive;
+  return sameSign ? AMACH(7) : AMACH(8);
+}
+
+namespace {
+
+// Position of the valid row before position K of the order (0 when none).
+int previousValidPosition(const FitState& fit, int k) {
+  Vec1<const int> order(fit.IWKORD);
+  Vec1<const int> strata(fit.ISTRNUM);
+  do {
+    --k;
+  } while (k >= 1 && strata(order(k)) < 0);
+  return k;
+}
+
+// Influence of one failure: w'w with R'w = z - S1/S0, the components of
+// non-estimable coefficients left out. WKROW holds the row's centred
+// regressors on entry and is overwritten.
+float influence(const FitState& fit, float riskSum) {
+  const int ncoef = fit.NCOEF();
+  ColMajor<const float> factor(fit.COV, fit.LDCOV);
+  Vec1<float> deviation(fit.WKROW);
+  Vec1<const float> riskWeightedSum(fit.WKREF);
+  for (int j = 1; j <= ncoef; ++j) {
+    deviation(j) = factor(j, j) == 0.0f ? 0.0f : deviation(j) - riskWeightedSum(j) / riskSum;
+  }
+  int rank = 0;
+  GIRTS(ncoef,
+        fit.COV,
+        fit.LDCOV,
+        1,
+        fit.WKROW,
+        ncoef,
+        2,
+        rank,
+        fit.WKROW,
+        ncoef,
+        fit.COV,
+        fit.LDCOV);
+  if (N1RTY(1) >= 3) E1MES(0, 0, " ");
+  return SDOT(ncoef, fit.WKROW, 1, fit.WKROW, 1);
+}
+
+// Survival probability, influence, residual and cumulative hazard of every
+// valid row from the Breslow estimate of each stratum's cumulative hazard.
+// The order is walked backwards, that is in non-decreasing time within a
+// stratum; the risk set starts as the whole stratum and loses each row
+// after its time, so censored rows at a failure time are still at risk.
+void caseStatistics(const FitState& fit) {
+  const int ncoef = fit.NCOEF();
+  Vec1<const int> order(fit.IWKORD);
+  Vec1<const int> strata(fit.ISTRNUM);
+  Vec1<const int> ties(fit.IWKTIE);
+  ColMajor<float> stats(fit.CASE, fit.LDCASE);
+  const float nan = AMACH(6);
+
+  float riskSum = 0.0f;  // S0
+  float hazard = 0.0f;   // H
+  int currentStratum = -1;
+
+  for (int k = fit.NROW; k >= 1; --k) {
+    const int row = order(k);
+    if (strata(row) < 0) continue;
+    if (strata(row) != currentStratum) {
+      // Risk set of the whole stratum; frequency and code kept as scratch.
+      currentStratum = strata(row);
+      riskSum = 0.0f;
+      hazard = 0.0f;
+      SSET(ncoef, 0.0f, fit.WKREF, 1);
+      for (int p = k; p >= 1; p = previousValidPosition(fit, p)) {
+        const int member = order(p);
+        if (strata(member) != currentStratum) break;
+        const ObservationValues obs = fit.read(member);
+        stats(member, 2) = obs.frequency;
+        stats(member, 4) = obs.censorCode;
+        if (!(obs.frequency > 0.0f)) continue;
+        const float weight = obs.frequency * stats(member, 5);
+        riskSum += weight;
+        fit.model.generateCentred(fit.X, member, fit.XBAR, fit.WKROW);
+        SAXPY(ncoef, weight, fit.WKROW, 1, fit.WKREF, 1);
+      }
+    }
+
+    const float frequency = stats(row, 2);
+    if (!(frequency > 0.0f)) continue;
+    const float risk = stats(row, 5);
+    if (censorClass(stats(row, 4)) != 0) {
+      const float weight = frequency * risk;
+      riskSum -= weight;
+      fit.model.generateCentred(fit.X, row, fit.XBAR, fit.WKROW);
+      SAXPY(ncoef, -weight, fit.WKROW, 1, fit.WKREF, 1);
+      stats(row, 1) = static_cast<float>(std::exp(-static_cast<double>(hazard)));
+      stats(row, 2) = nan;
+      stats(row, 3) = hazard * risk;
+      stats(row, 4) = hazard;
+      continue;
+    }
+    const int groupSize = ties(row);
+    if (groupSize <= 0) continue;  // handled with the rest of its tie group
+
+    float failures = 0.0f;   // D
+    float groupRisk = 0.0f;  // W
+    for (int handled = 0, p = k; handled < groupSize && p >= 1;
+         ++handled, p = previousValidPosition(fit, p)) {
+      const int member = order(p);
+      failures += stats(member, 2);
+      groupRisk += stats(member, 2) * stats(member, 5);
+    }
+    hazard += failures / riskSum;
+
+    SSET(ncoef, 0.0f, fit.WKINFO, 1);
+    const float survival = static_cast<float>(std::exp(-static_cast<double>(hazard)));
+    for (int handled = 0, p = k; handled < groupSize && p >= 1;
+         ++handled, p = previousValidPosition(fit, p)) {
+      const int member = order(p);
+      const float memberFrequency = stats(member, 2);
+      const float memberRisk = stats(member, 5);
+      stats(member, 1) = survival;
+      stats(member, 3) = hazard * memberRisk;
+      stats(member, 4) = hazard;
+      fit.model.generateCentred(fit.X, member, fit.XBAR, fit.WKROW);
+      SAXPY(ncoef, memberFrequency * memberRisk, fit.WKROW, 1, fit.WKINFO, 1);
+      stats(member, 2) = influence(fit, riskSum);
+    }
+    riskSum -= groupRisk;
+    SAXPY(ncoef, -1.0f, fit.WKINFO, 1, fit.WKREF, 1);
+  }
+}
+
+}  // namespace
+
+void finishFit(const FitState& fit, bool DROPPED) {
+  const int ncoef = fit.NCOEF();
+  fit.evaluate(fit.coefColumn(1), true, fit.LOGLIK, DROPPED);
+
+  ColMajor<float> stats(fit.CASE, fit.LDCASE);
+  const float nan = AMACH(6);
+  SCOPY(fit.NROW, stats.at(1, 1), 1, stats.at(1, 5), 1);
+  for (int column = 1; column <= 4; ++column) SSET(fit.NROW, nan, stats.at(1, column), 1);
+  Vec1<const int> strata(fit.ISTRNUM);
+  for (int i = 1; i <= fit.NROW; ++i) {
+    if (strata(i) < 0) stats(i, 5) = nan;
+  }
+
+  caseStatistics(fit);
+
+  RCOVB(ncoef, fit.COV, fit.LDCOV, 1.0f, fit.COV, fit.LDCOV);
+
+  ColMajor<float> coef(fit.COEF, fit.LDCOEF);
+  ColMajor<const float> cov(fit.COV, fit.LDCOV);
+  for (int j = 1; j <= ncoef; ++j) {
+    coef(j, 2) = std::sqrt(cov(j, j));
+    coef(j, 3) = safeQuotient(coef(j, 1), coef(j, 2));
+    coef(j, 4) = IFNAN(coef(j, 3)) ? nan : 2.0f * (1.0f - ANORDF(std::fabs(coef(j, 3))));
+  }
+}
+
+}  // namespace pctdiff

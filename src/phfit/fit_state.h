@@ -1,0 +1,87 @@
+#pragma once
+
+#include "phfit/likelihood.h"
+
+namespace pctdiff {
+
+// The arguments of one P3GLM call, gathered so that its two halves (the
+// iterations and the final statistics) and their helpers share them. Every
+// pointer refers to the caller's storage; nothing is owned.
+struct FitState {
+  int NROW;
+  int NCOL;
+  const float* X;  // X(NCOL,NROW), observation i is column i
+  int IRT;
+  int IFRQ;
+  int IFIX;
+  int ICEN;
+  int ISTRAT;
+  int ITIE;
+  float RATIO;
+  RegressorModel model;  // NCLVAR..CLVAL and NCOEF
+  float* COEF;
+  int LDCOEF;
+  float& LOGLIK;
+  float* COV;
+  int LDCOV;
+  float* XBAR;
+  float* CASE;
+  int LDCASE;
+  float* STEP;
+  int* ISTRNUM;
+  float* WKROW;
+  float* WKREF;
+  float* WKINFO;
+  int* IWKORD;
+  int* IWKTIE;
+
+  int NCOEF() const { return model.NCOEF; }
+  float* coefColumn(int column) const { return COEF + (column - 1) * LDCOEF; }
+  ObservationValues read(int row) const {
+    return readObservation(X, NCOL, row, IRT, IFRQ, IFIX, ICEN);
+  }
+
+  // One evaluation of the likelihood at BETA through P4GLM; returns its
+  // NEWSTR flag.
+  bool evaluate(const float* BETA, bool NEWTON, float& ALNL, bool DROPPED) const {
+    bool newStrata = false;
+    P4GLM(NROW,
+          NCOL,
+          X,
+          IRT,
+          IFRQ,
+          IFIX,
+          ICEN,
+          ISTRAT,
+          ITIE,
+          RATIO,
+          model.NCLVAR,
+          model.INDCL,
+          model.NEF,
+          model.NVEF,
+          model.INDEF,
+          model.NCLVAL,
+          model.CLVAL,
+          model.NCOEF,
+          BETA,
+          NEWTON,
+          ALNL,
+          COV,
+          LDCOV,
+          XBAR,
+          CASE,
+          LDCASE,
+          STEP,
+          WKROW,
+          WKREF,
+          WKINFO,
+          IWKORD,
+          IWKTIE,
+          ISTRNUM,
+          newStrata,
+          DROPPED);
+    return newStrata;
+  }
+};
+
+}  // namespace pctdiff

@@ -1,0 +1,467 @@
+#include "phfit/likelihood.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "diagnostics/error_stack.h"
+#include "numeric/column_major.h"
+#include "numeric/machine.h"
+#include "numeric/vector_kernels.h"
+#include "phfit/factorization.h"
+#include "phfit/regressors.h"
+
+namespace pctdiff {
+
+namespace {
+
+// Bounds of the linear predictor in the exponent; they keep every risk score
+// finite and positive.
+constexpr float kEtaClamp = 30.0f;
+
+// Storage the passes share, as views over the caller's arrays.
+struct PassViews {
+  ColMajor<const float> observations;
+  ColMajor<float> cov;
+  ColMajor<float> secondMoments;
+  ColMajor<float> caseStats;
+  Vec1<int> order;
+  Vec1<int> ties;
+  Vec1<int> strata;
+};
+
+bool isValid(const Vec1<int>& strata, int row) {
+  return strata(row) >= 0;
+}
+
+// The NaN test (exponent bits all set, fraction not zero) inlined for the
+// per-row reads; infinities are ordinary values.
+inline bool isMissing(float value) {
+  return std::isnan(value);
+}
+
+bool isFailureCode(float code) {
+  return censorClass(code) == 0;
+}
+
+// y(1..n) := a * x(1..n) + y(1..n) for contiguous vectors, rounded as SAXPY
+// rounds. The information updates run it NCOEF times for every row and
+// every failure of a pass, where a library call per column costs more than
+// the arithmetic.
+inline void addScaled(int n, float a, const float* x, float* y) {
+  Vec1<const float> xv(x);
+  Vec1<float> yv(y);
+  for (int i = 1; i <= n; ++i) {
+    yv(i) = static_cast<float>(yv(i) + static_cast<double>(a) * xv(i));
+  }
+}
+
+}  // namespace
+
+ObservationValues readObservation(
+    const float* X, int NCOL, int ROW, int IRT, int IFRQ, int IFIX, int ICEN) {
+  ColMajor<const float> x(X, NCOL);
+  ObservationValues values;
+  auto take = [&](int column, float& target) {
+    if (column <= 0) return;
+    target = x(column, ROW);
+    if (isMissing(target)) ++values.missingCount;
+  };
+  take(IRT, values.time);
+  take(IFRQ, values.frequency);
+  take(IFIX, values.fixedTerm);
+  take(ICEN, values.censorCode);
+  return values;
+}
+
+int censorClass(float code) {
+  if (isMissing(code)) return INT_MIN;
+  const double value = code;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  // Halves away from zero; the sum is exact in double precision.
+  return value >= 0.0 ? static_cast<int>(value + 0.5) : -static_cast<int>(-value + 0.5);
+}
+
+bool RegressorModel::generate(const float* X, int ROW, float* REG) const {
+  ColMajor<const float> x(X, NCOL);
+  if (singleVariableEffects()) {
+    // Every effect is one continuous variable: the regressors are the
+    // variables themselves, as the generator would give them, read without
+    // its per-call argument checks (the likelihood asks for them once per
+    // row and pass).
+    Vec1<const int> columns(INDEF);
+    Vec1<float> reg(REG);
+    bool complete = true;
+    for (int e = 1; e <= NEF; ++e) {
+      reg(e) = x(columns(e), ROW);
+      if (isMissing(reg(e))) complete = false;
+    }
+    return complete;
+  }
+  int nreg = 0;
+  int nregmiss = 0;
+  GRGLM(1,
+        NCOL,
+        x.at(1, ROW),
+        1,
+        NCLVAR,
+        INDCL,
+        NCLVAL,
+        CLVAL,
+        NEF,
+        NVEF,
+        INDEF,
+        2,
+        nreg,
+        REG,
+        1,
+        nregmiss);
+  return nregmiss == 0;
+}
+
+bool RegressorModel::singleVariableEffects() const {
+  if (NCLVAR != 0 || NEF != NCOEF) return false;
+  Vec1<const int> variables(NVEF);
+  for (int e = 1; e <= NEF; ++e) {
+    if (variables(e) != 1) return false;
+  }
+  return true;
+}
+
+void RegressorModel::generateCentred(const float* X, int ROW, const float* XBAR, float* REG) const {
+  generate(X, ROW, REG);
+  SAXPY(NCOEF, -1.0f, XBAR, 1, REG, 1);
+}
+
+void markTieGroups(int NROW,
+                   int NCOL,
+                   const float* X,
+                   int IRT,
+                   int ICEN,
+                   int ITIE,
+                   const int* IWKORD,
+                   const int* ISTRNUM,
+                   int* IWKTIE) {
+  Vec1<const int> order(IWKORD);
+  Vec1<const int> strata(ISTRNUM);
+  Vec1<int> ties(IWKTIE);
+  ISET(NROW, 0, IWKTIE, 1);
+  if (ITIE == 1) {
+    for (int k = 1; k <= NROW; ++k) {
+      const int row = order(k);
+      if (strata(row) < 0) continue;
+      const ObservationValues values = readObservation(X, NCOL, row, IRT, 0, 0, ICEN);
+      if (isFailureCode(values.censorCode)) ties(row) = 1;
+    }
+    return;
+  }
+  int groupSize = 0;
+  int lastRow = 0;
+  int lastStratum = 0;
+  float lastTime = 0.0f;
+  int lastCode = 0;
+  auto closeGroup = [&]() {
+    if (groupSize > 0 && lastCode == 0) ties(lastRow) = groupSize;
+  };
+  for (int k = 1; k <= NROW; ++k) {
+    const int row = order(k);
+    if (strata(row) < 0) continue;
+    const ObservationValues values = readObservation(X, NCOL, row, IRT, 0, 0, ICEN);
+    const int code = censorClass(values.censorCode);
+    const bool sameGroup =
+        groupSize > 0 && strata(row) == lastStratum && values.time == lastTime && code == lastCode;
+    if (!sameGroup) {
+      closeGroup();
+      groupSize = 0;
+    }
+    ++groupSize;
+    lastRow = row;
+    lastStratum = strata(row);
+    lastTime = values.time;
+    lastCode = code;
+  }
+  closeGroup();
+}
+
+void removeCoefficient(int NCOEF, int j, float* COV, int LDCOV, float* STEP) {
+  ColMajor<float> cov(COV, LDCOV);
+  Vec1<float> step(STEP);
+  step(j) = 0.0f;
+  SSET(j, 0.0f, cov.at(1, j), 1);
+  if (j < NCOEF) SSET(NCOEF - j, 0.0f, cov.at(j, j + 1), LDCOV);
+}
+
+namespace {
+
+// Inputs of one evaluation that do not change between passes.
+struct PassInputs {
+  int NROW;
+  int NCOL;
+  const float* X;
+  int IRT;
+  int IFRQ;
+  int IFIX;
+  int ICEN;
+  const RegressorModel& model;
+  const float* BETA;
+  bool NEWTON;
+  const float* XBAR;
+};
+
+// Accumulates the log-likelihood, the score (in STEP) and the information
+// (upper triangle of COV) over all strata, and writes CASE columns 1, 4, 5.
+void accumulatePass(
+    const PassInputs& in, PassViews& v, float& ALNL, float* STEP, float* WKROW, float* WKREF) {
+  const int ncoef = in.model.NCOEF;
+  for (int j = 1; j <= ncoef; ++j) SSET(j, 0.0f, v.cov.at(1, j), 1);
+  SSET(ncoef, 0.0f, STEP, 1);
+  ALNL = 0.0f;
+
+  Vec1<float> z(WKROW);
+  Vec1<float> s1(WKREF);
+  float s0 = 0.0f;
+  int previousStratum = 0;
+
+  for (int k = 1; k <= in.NROW; ++k) {
+    const int row = v.order(k);
+    if (!isValid(v.strata, row)) continue;
+    if (v.strata(row) != previousStratum) {
+      SSET(ncoef * ncoef, 0.0f, v.secondMoments.data(), 1);
+      SSET(ncoef, 0.0f, WKREF, 1);
+      s0 = 0.0f;
+      previousStratum = v.strata(row);
+    }
+    const ObservationValues obs =
+        readObservation(in.X, in.NCOL, row, in.IRT, in.IFRQ, in.IFIX, in.ICEN);
+    const float f = obs.frequency;
+    if (!(f > 0.0f)) continue;
+
+    in.model.generateCentred(in.X, row, in.XBAR, WKROW);
+    const float eta = obs.fixedTerm + SDOT(ncoef, in.BETA, 1, WKROW, 1);
+    if (isFailureCode(obs.censorCode)) {
+      SAXPY(ncoef, f, WKROW, 1, STEP, 1);
+      ALNL += f * std::min(eta, kEtaClamp);
+    }
+    const float risk = static_cast<float>(std::exp(std::clamp(eta, -kEtaClamp, kEtaClamp)));
+    v.caseStats(row, 1) = risk;
+    v.caseStats(row, 4) = obs.censorCode;
+    v.caseStats(row, 5) =
+        in.IFIX > 0 ? static_cast<float>(risk / std::exp(static_cast<double>(obs.fixedTerm)))
+                    : risk;
+
+    const float weight = f * risk;
+    s0 += weight;
+    addScaled(ncoef, weight, WKROW, WKREF);
+    if (in.NEWTON) {
+      for (int j = 1; j <= ncoef; ++j) {
+        addScaled(j, weight * z(j), WKROW, v.secondMoments.at(1, j));
+      }
+    }
+
+    const int groupSize = v.ties(row);
+    if (groupSize <= 0) continue;
+
+    // Close the tie group: every failure of the group is divided by the
+    // same risk set, which holds all rows added so far, the group included.
+    const float logS0 = static_cast<float>(std::log(static_cast<double>(s0)));
+    int position = k;
+    for (int handled = 0; handled < groupSize; ++handled) {
+      int member = row;
+      if (handled > 0) {
+        do {
+          --position;
+        } while (position >= 1 && !isValid(v.strata, v.order(position)));
+        if (position < 1) break;
+        member = v.order(position);
+      }
+      const float fr = in.IFRQ > 0 ? ColMajor<const float>(in.X, in.NCOL)(in.IFRQ, member) : 1.0f;
+      ALNL -= fr * logS0;
+      SAXPY(ncoef, -(fr / s0), WKREF, 1, STEP, 1);
+      if (in.NEWTON) {
+        for (int j = 1; j <= ncoef; ++j) {
+          addScaled(j, fr / s0, v.secondMoments.at(1, j), v.cov.at(1, j));
+          addScaled(j, -(fr / s0) * (s1(j) / s0), WKREF, v.cov.at(1, j));
+        }
+      } else {
+        // The current row's centred regressors are still in WKROW.
+        if (member != row || handled > 0) in.model.generateCentred(in.X, member, in.XBAR, WKROW);
+        for (int j = 1; j <= ncoef; ++j) z(j) -= s1(j) / s0;
+        for (int j = 1; j <= ncoef; ++j) {
+          addScaled(j, fr * z(j), WKROW, v.cov.at(1, j));
+        }
+      }
+    }
+  }
+}
+
+// Moves the row at position FROM to position TO < FROM of the order, the rows
+// in between each moving one place later.
+void moveRowEarlier(Vec1<int>& order, int from, int to) {
+  const int row = order(from);
+  std::copy_backward(order.at(to), order.at(from), order.at(from + 1));
+  order(to) = row;
+}
+
+// The three sweeps of the group detection. Returns true when a stratum was
+// formed (the pass must then be repeated).
+bool detectFailureGroups(int NROW, float RATIO, PassViews& v) {
+  // Sweep 1: running maximum of the risk scores within each stratum, in
+  // processing order.
+  {
+    int previousStratum = 0;
+    float runningMax = -1.0e30f;
+    for (int k = 1; k <= NROW; ++k) {
+      const int row = v.order(k);
+      if (!isValid(v.strata, row)) continue;
+      if (v.strata(row) != previousStratum) {
+        runningMax = -1.0e30f;
+        previousStratum = v.strata(row);
+      }
+      runningMax = std::max(runningMax, v.caseStats(row, 5));
+      v.caseStats(row, 2) = runningMax;
+    }
+  }
+  // Sweep 2: running minimum of the failures' risk scores, backwards.
+  {
+    int previousStratum = 0;
+    float runningMin = 1.0e30f;
+    for (int k = NROW; k >= 1; --k) {
+      const int row = v.order(k);
+      if (!isValid(v.strata, row) || !isFailureCode(v.caseStats(row, 4))) continue;
+      if (v.strata(row) != previousStratum) {
+        runningMin = 1.0e30f;
+        previousStratum = v.strata(row);
+      }
+      runningMin = std::min(runningMin, v.caseStats(row, 5));
+      v.caseStats(row, 3) = runningMin;
+    }
+  }
+  // Sweep 3: split a stratum where the failures from some point on dominate
+  // every risk score before it. The search for the next failure starts at
+  // the current failure, so the searches cover disjoint stretches of the
+  // order and the sweep is linear unless strata are formed.
+  auto isValidFailure = [&](int row) {
+    return isValid(v.strata, row) && isFailureCode(v.caseStats(row, 4));
+  };
+  bool formed = false;
+  for (int k = 1; k <= NROW - 1; ++k) {
+    const int row = v.order(k);
+    if (!isValidFailure(row)) continue;
+    int next = k + 1;
+    while (next <= NROW && !isValidFailure(v.order(next))) ++next;
+    if (next > NROW) continue;
+    const int nextRow = v.order(next);
+    const int stratum = v.strata(row);
+    if (v.strata(nextRow) != stratum) continue;
+    const float bound = RATIO * v.caseStats(row, 2);
+    if (!(v.caseStats(nextRow, 3) > bound)) continue;
+
+    const int newStratum = 1 + v.strata(IIMAX(NROW, v.strata.at(1), 1));
+    formed = true;
+    for (int p = k + 1; p <= NROW; ++p) {
+      const int member = v.order(p);
+      if (v.strata(member) != stratum) continue;
+      if (isFailureCode(v.caseStats(member, 4)) || v.caseStats(member, 5) >= bound) {
+        v.strata(member) = newStratum;
+      } else {
+        moveRowEarlier(v.order, p, k + 1);
+      }
+    }
+  }
+  return formed;
+}
+
+}  // namespace
+
+void P4GLM(int NROW,
+           int NCOL,
+           const float* X,
+           int IRT,
+           int IFRQ,
+           int IFIX,
+           int ICEN,
+           int /*ISTRAT*/,
+           int ITIE,
+           float RATIO,
+           int NCLVAR,
+           const int* INDCL,
+           int NEF,
+           const int* NVEF,
+           const int* INDEF,
+           const int* NCLVAL,
+           const float* CLVAL,
+           int NCOEF,
+           const float* BETA,
+           bool NEWTON,
+           float& ALNL,
+           float* COV,
+           int LDCOV,
+           const float* XBAR,
+           float* CASE,
+           int LDCASE,
+           float* STEP,
+           float* WKROW,
+           float* WKREF,
+           float* WKINFO,
+           int* IWKORD,
+           int* IWKTIE,
+           int* ISTRNUM,
+           bool& NEWSTR,
+           bool DROPPED) {
+  E1PSH("P4GLM");
+  int savedPrint = 0;
+  int savedStop = 0;
+  E1ATTR(-4, savedPrint, savedStop);
+  int silent = 0;
+  E1ATTR(4, silent, silent);
+  NEWSTR = false;
+
+  const RegressorModel model{NCOL, NCLVAR, INDCL, NEF, NVEF, INDEF, NCLVAL, CLVAL, NCOEF};
+  const PassInputs inputs{NROW, NCOL, X, IRT, IFRQ, IFIX, ICEN, model, BETA, NEWTON, XBAR};
+  PassViews views{ColMajor<const float>(X, NCOL),
+                  ColMajor<float>(COV, LDCOV),
+                  ColMajor<float>(WKINFO, NCOEF),
+                  ColMajor<float>(CASE, LDCASE),
+                  Vec1<int>(IWKORD),
+                  Vec1<int>(IWKTIE),
+                  Vec1<int>(ISTRNUM)};
+  const bool detection = RATIO != -1.0f;
+
+  for (;;) {
+    accumulatePass(inputs, views, ALNL, STEP, WKROW, WKREF);
+    if (!detection || !detectFailureGroups(NROW, RATIO, views)) break;
+    NEWSTR = true;
+    // Rows of a tie group may now lie in two strata; regroup them.
+    markTieGroups(NROW, NCOL, X, IRT, ICEN, ITIE, IWKORD, ISTRNUM, IWKTIE);
+  }
+
+  Vec1<const int> variationFlag(IWKORD + NROW);
+  Vec1<const float> beta(BETA);
+  for (int j = 1; j <= NCOEF; ++j) {
+    if (variationFlag(j) == 0 || (DROPPED && beta(j) == 0.0f)) {
+      removeCoefficient(NCOEF, j, COV, LDCOV, STEP);
+    }
+  }
+
+  int rank = 0;
+  CHFAC(NCOEF, COV, LDCOV, 100.0f * AMACH(4), rank, COV, LDCOV);
+  if (N1RTY(1) >= 3) E1MES(0, 0, " ");
+
+  for (int j = 1; j <= NCOEF; ++j) {
+    if (variationFlag(j) == 1 && views.cov(j, j) == 0.0f) {
+      removeCoefficient(NCOEF, j, COV, LDCOV, STEP);
+    }
+  }
+
+  // Newton step: R'y = score, then R x = y, in place.
+  GIRTS(NCOEF, COV, LDCOV, 1, STEP, NCOEF, 2, rank, STEP, NCOEF, WKINFO, NCOEF);
+  if (N1RTY(1) >= 3) E1MES(0, 0, " ");
+  GIRTS(NCOEF, COV, LDCOV, 1, STEP, NCOEF, 1, rank, STEP, NCOEF, WKINFO, NCOEF);
+  if (N1RTY(1) >= 3) E1MES(0, 0, " ");
+
+  E1ATTR(4, savedPrint, savedStop);
+  E1POP("P4GLM");
+}
+
+}  // namespace pctdiff

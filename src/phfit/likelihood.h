@@ -1,0 +1,144 @@
+#pragma once
+
+namespace pctdiff {
+
+// Values of one observation that the likelihood needs besides its
+// regressors. A column index of 0 or less stands for the default shown.
+struct ObservationValues {
+  float time = 0.0f;        // column IRT, or 0
+  float frequency = 1.0f;   // column IFRQ, or 1
+  float fixedTerm = 0.0f;   // column IFIX, or 0
+  float censorCode = 0.0f;  // column ICEN (0 failure, 1 censored), or 0
+  int missingCount = 0;     // NaN values among those read
+};
+
+// Reads observation ROW (1-based) of the transposed matrix X(NCOL,NROW).
+ObservationValues readObservation(
+    const float* X, int NCOL, int ROW, int IRT, int IFRQ, int IFIX, int ICEN);
+
+// The censoring code taken to the nearest integer, halves away from zero.
+int censorClass(float code);
+
+// The model description that the regressor generator needs, bundled so that
+// the fit's helpers can regenerate the regressors of one observation.
+struct RegressorModel {
+  int NCOL = 0;
+  int NCLVAR = 0;
+  const int* INDCL = nullptr;
+  int NEF = 0;
+  const int* NVEF = nullptr;
+  const int* INDEF = nullptr;
+  const int* NCLVAL = nullptr;
+  const float* CLVAL = nullptr;
+  int NCOEF = 0;
+
+  // Writes the NCOEF regressors of observation ROW of the transposed matrix
+  // X(NCOL,NROW) into REG and returns false when one of them is missing.
+  bool generate(const float* X, int ROW, float* REG) const;
+  // True when there are no classification variables and every effect is a
+  // single variable, so that regressor e is the value in column INDEF(e).
+  bool singleVariableEffects() const;
+  // As generate, then subtracts XBAR: REG receives z = x - XBAR.
+  void generateCentred(const float* X, int ROW, const float* XBAR, float* REG) const;
+};
+
+// Tie groups of the ordered rows. With ITIE = 1 every valid failure row gets
+// IWKTIE(i) = 1. Otherwise consecutive valid rows (in the order IWKORD) with
+// the same stratum number, exactly the same time and the same censoring code
+// form a group; a group of failures stores its number of rows in IWKTIE of
+// its last row, every other row gets 0.
+void markTieGroups(int NROW,
+                   int NCOL,
+                   const float* X,
+                   int IRT,
+                   int ICEN,
+                   int ITIE,
+                   const int* IWKORD,
+                   const int* ISTRNUM,
+                   int* IWKTIE);
+
+// One evaluation of the stratified Cox partial likelihood with a common risk
+// set for the failures of a tie group.
+//
+// NROW, NCOL, X(NCOL,NROW)   in   observations, transposed (observation i is
+//                                 column i).
+// IRT, IFRQ, IFIX, ICEN      in   columns of time, frequency, fixed term and
+//                                 censoring code (0 or less: default).
+// ISTRAT                     in   not read.
+// ITIE                       in   1 = every failure is its own tie group; used
+//                                 only to rebuild IWKTIE after new strata.
+// RATIO                      in   group-detection limit; -1.0 switches the
+//                                 detection off.
+// NCLVAR..CLVAL              in   model description for the regressors.
+// NCOEF                      in   number of coefficients.
+// BETA(NCOEF)                in   point of evaluation.
+// NEWTON                     in   true: exact information; false: outer
+//                                 product of the score contributions.
+// ALNL                       out  log partial likelihood.
+// COV(LDCOV,NCOEF)           out  upper-triangular R with R'R = information,
+//                                 zero rows and columns for non-estimable
+//                                 coefficients, zero below the diagonal.
+// XBAR(NCOEF)                in   centring vector.
+// CASE(LDCASE,5)             out  for valid rows with positive frequency:
+//                                 column 1 risk score, 4 censoring code, 5 risk
+//                                 score without the fixed term; columns 2 and
+//                                 3 are scratch of the group detection.
+// STEP(NCOEF)                out  Newton step, information inverse times score.
+// WKROW(NCOEF+1)             work regressors of one row.
+// WKREF(NCOEF)               work risk-weighted regressor sum s1.
+// WKINFO(NCOEF,NCOEF)        work risk-weighted second moments s2.
+// IWKORD(NROW+NCOEF)         in/out processing order, then the variation
+//                                 flags; rows may be moved when a stratum
+//                                 is formed.
+// IWKTIE(NROW)               in/out tie-group sizes; rebuilt when a stratum is
+//                                 formed so that no group spans two strata.
+// ISTRNUM(NROW)              in/out stratum numbers (-1: row left out); new
+//                                 strata are numbered above the largest.
+// NEWSTR                     out  true when this call formed a stratum.
+// DROPPED                    in   true: coefficients exactly 0 are held fixed.
+//
+// Preconditions: the rows of a stratum are contiguous in IWKORD with times
+// non-increasing and, at equal times, censored rows before failures.
+// Fatal messages raised inside the call are neither printed nor stop the
+// run; the warnings of the factorisation and the solves are cancelled.
+void P4GLM(int NROW,
+           int NCOL,
+           const float* X,
+           int IRT,
+           int IFRQ,
+           int IFIX,
+           int ICEN,
+           int ISTRAT,
+           int ITIE,
+           float RATIO,
+           int NCLVAR,
+           const int* INDCL,
+           int NEF,
+           const int* NVEF,
+           const int* INDEF,
+           const int* NCLVAL,
+           const float* CLVAL,
+           int NCOEF,
+           const float* BETA,
+           bool NEWTON,
+           float& ALNL,
+           float* COV,
+           int LDCOV,
+           const float* XBAR,
+           float* CASE,
+           int LDCASE,
+           float* STEP,
+           float* WKROW,
+           float* WKREF,
+           float* WKINFO,
+           int* IWKORD,
+           int* IWKTIE,
+           int* ISTRNUM,
+           bool& NEWSTR,
+           bool DROPPED);
+
+// Zeroes STEP(j), COV(1..j,j) and COV(j,j+1..NCOEF): coefficient j is held
+// at a zero step and has no row or column in the factor.
+void removeCoefficient(int NCOEF, int j, float* COV, int LDCOV, float* STEP);
+
+}  // namespace pctdiff

@@ -1,0 +1,199 @@
+#include "phfit/iterations.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "diagnostics/error_stack.h"
+#include "phfit/fit_fixture.h"
+#include "phfit/prep_test_support.h"
+#include "support/test_support.h"
+
+namespace pctdiff {
+namespace {
+
+using testing::FitFixture;
+using testing::SurvivalRow;
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<SurvivalRow> twoStrata() {
+  return {{1.0f, 0, 1, {0.5f, 1.0f}},
+          {2.0f, 0, 1, {1.5f, 0.0f}},
+          {2.0f, 0, 1, {-0.3f, 1.0f}},
+          {2.0f, 1, 1, {2.0f, 0.0f}},
+          {3.0f, 1, 1, {0.7f, 1.0f}},
+          {4.0f, 0, 1, {-1.2f, 0.0f}},
+          {1.5f, 0, 2, {0.2f, 1.0f}},
+          {2.5f, 1, 2, {-0.8f, 0.0f}},
+          {2.5f, 0, 2, {1.1f, 1.0f}},
+          {3.5f, 0, 2, {0.4f, 0.0f}},
+          {5.0f, 0, 2, {-0.6f, 1.0f}}};
+}
+// Maximum of the partial likelihood of twoStrata(), by Newton iterations in
+// double precision.
+const std::vector<float> kMaximum = {0.607297802f, 1.11586479f};
+constexpr double kMaximumLoglik = -7.67466537;
+
+class IterationsTest : public testing::ErrorStateTest {};
+
+TEST_F(IterationsTest, ConvergesToTheMaximumWithStrataMeansAndTies) {
+  FitFixture data(twoStrata());
+  data.fit();
+  EXPECT_EQ(console.text(), "");
+  EXPECT_NEAR(data.loglik, kMaximumLoglik, 2e-6);
+  EXPECT_ARRAYS_NEAR(2, kMaximum.data(), data.coef.data(), 2e-5);
+  const std::vector<float> means = {3.5f / 11.0f, 6.0f / 11.0f};
+  EXPECT_ARRAYS_NEAR(2, means.data(), data.xbar.data(), 1e-6);
+  EXPECT_EQ(data.istrnum, (std::vector<int>{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2}));
+  EXPECT_EQ(data.nmissrow, 0);
+  // The last update is tiny at convergence.
+  EXPECT_LT(std::fabs(data.step[0]) + std::fabs(data.step[1]), 1e-3);
+}
+
+TEST_F(IterationsTest, DuplicateAsSecondStratumChangesOnlyStratumNumbersAndScale) {
+  std::vector<SurvivalRow> single = twoStrata();
+  for (SurvivalRow& row : single) row.stratum = 1;
+  FitFixture once(single);
+  once.fit();
+
+  std::vector<SurvivalRow> doubled = single;
+  for (SurvivalRow row : single) {
+    row.stratum = 7;
+    doubled.push_back(row);
+  }
+  FitFixture twice(doubled);
+  twice.fit();
+
+  EXPECT_ARRAYS_NEAR(2, once.coef.data(), twice.coef.data(), 1e-5);
+  EXPECT_NEAR(twice.loglik, 2.0 * once.loglik, 1e-5 * std::fabs(once.loglik));
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(twice.cov[k], 0.5 * once.cov[k], 1e-5);
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_EQ(twice.istrnum[i], 1);
+    EXPECT_EQ(twice.istrnum[i + 11], 2);
+  }
+}
+
+TEST_F(IterationsTest, NoIterationsEvaluatesAtTheStartingPoint) {
+  FitFixture data(twoStrata());
+  data.coef[0] = 0.3f;
+  data.coef[1] = -0.4f;
+  data.fit(0);
+  EXPECT_EQ(console.text(), "");
+  EXPECT_EQ(data.coef[0], 0.3f);
+  EXPECT_EQ(data.coef[1], -0.4f);
+  EXPECT_NEAR(data.loglik, -9.00538097, 2e-6);
+  // Newton-Raphson step at the start: information inverse times score.
+  const std::vector<float> step = {0.183105684f, 1.44674628f};
+  EXPECT_ARRAYS_NEAR(2, step.data(), data.step.data(), 2e-6);
+}
+
+TEST_F(IterationsTest, OneIterationWithoutConvergenceWarns) {
+  FitFixture data(twoStrata());
+  data.fit(1);
+  EXPECT_EQ(N1RTY(1), 3);
+  EXPECT_EQ(N1RCD(1), 2);
+  EXPECT_EQ(console.text(),
+            "\n *** WARNING  ERROR 2 from P3GLM.  Too many iterations.  Convergence assumed.\n");
+}
+
+TEST_F(IterationsTest, ConstantRegressorKeepsItsStartingValue) {
+  std::vector<SurvivalRow> rows = twoStrata();
+  // Constant within each stratum, different between them.
+  for (SurvivalRow& row : rows) row.x.push_back(row.stratum == 1 ? 1.0f : 4.0f);
+  FitFixture data(rows);
+  data.coef[2] = 0.75f;
+  data.fit();
+  EXPECT_EQ(data.iwkord[data.nrow + 2], 0);
+  EXPECT_EQ(data.coefAt(3, 1), 0.75f);
+  EXPECT_EQ(data.step[2], 0.0f);
+  EXPECT_NEAR(data.coefAt(1, 1), kMaximum[0], 2e-5);
+}
+
+TEST_F(IterationsTest, PerfectOrderingFormsStrataAndStillGivesFiniteEstimates) {
+  // Within the stratum, x1 = 10 - time ranks the failures perfectly, so the
+  // coefficient runs away until the detection splits the stratum.
+  std::vector<SurvivalRow> rows;
+  const float noise[] = {0.3f, -1.1f, 0.8f, 0.2f, -0.5f, 1.4f, -0.9f, 0.1f, 0.6f, -0.2f};
+  for (int t = 1; t <= 10; ++t) {
+    rows.push_back({static_cast<float>(t), 0, 1, {10.0f - static_cast<float>(t), noise[t - 1]}});
+  }
+  FitFixture data(rows);
+  data.fit();
+  const std::string expected =
+      "\n *** WARNING  ERROR 3 from P3GLM.  One or more groups have been detected in\n"
+      " ***          the failure times.  Additional strata have been formed.\n";
+  EXPECT_EQ(console.text().substr(0, expected.size()), expected);
+  int largest = 0;
+  for (int s : data.istrnum) largest = std::max(largest, s);
+  EXPECT_GT(largest, 1);
+  for (int j = 1; j <= 2; ++j) {
+    for (int column = 1; column <= 2; ++column) {
+      EXPECT_TRUE(std::isfinite(data.coefAt(j, column))) << j << "," << column;
+    }
+  }
+  EXPECT_TRUE(std::isfinite(data.loglik));
+}
+
+TEST_F(IterationsTest, TooFewUsableRowsIsFatal) {
+  struct Case {
+    int usable;
+    int code;
+    const char* text;
+  } cases[] = {
+      {0, 6, "After eliminating observations with missing values, no valid observations remain."},
+      {1,
+       7,
+       "After eliminating observations with missing values, only one covariate vector "
+       "remains."},
+  };
+  for (const Case& c : cases) {
+    console.clear();
+    resetErrorState();
+    std::vector<SurvivalRow> rows = twoStrata();
+    for (std::size_t i = c.usable; i < rows.size(); ++i) rows[i].x[1] = kNaN;
+    FitFixture data(rows);
+    EXPECT_THROW(data.fit(), RunStopped);
+    EXPECT_NE(console.text().find("FATAL    ERROR " + std::to_string(c.code) + " from P3GLM"),
+              std::string::npos)
+        << console.text();
+    const auto messages = testing::printedMessages(console.records());
+    ASSERT_EQ(messages.size(), 1u) << console.text();
+    EXPECT_EQ(messages[0].text, c.text);
+    EXPECT_EQ(data.nmissrow, 11 - c.usable);
+  }
+}
+
+TEST_F(IterationsTest, IterationReportShowsStartAndEachAcceptedStep) {
+  // One iteration from zero: the outer-product step at zero is
+  // (0.78824, 1.07855), so the largest scaled update is 1.079; the
+  // log-likelihood goes from -8.6995 to -7.7387, a relative change of 0.124,
+  // and the method stays "Q-N". The layout: method in columns 3-5, number in
+  // 12-14, step size (f6.4) in 21-26, update (g15.4) in 28-42, log-likelihood
+  // (g15.4) in 45-59; each line is a title of its own (one leading blank,
+  // trailing blanks dropped).
+  FitFixture data(twoStrata());
+  data.fit(1, 1.0e-6f, 10000.0f, 2);
+  const std::vector<std::string> records = console.records();
+  const std::vector<std::string> expected = {
+      "  ",
+      " Initial Estimates",
+      "       1        2",
+      "  0.0000   0.0000",
+      "",
+      " Method  Iteration  Step size  Maximum scaled     Log",
+      "                                coef. update      likelihood",
+      "   Q-N        0                                   -8.700",
+      "   Q-N        1      1.0000       1.079           -7.739",
+  };
+  ASSERT_GE(records.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(records[k], expected[k]) << "record " << k;
+  }
+}
+
+}  // namespace
+}  // namespace pctdiff
