@@ -28,14 +28,13 @@ bool countsWithinLimits(int nobs1, int nobs2, int nef) {
 }
 
 // Why a group cannot give a survival curve, or an empty text when it can.
-std::string unusableGroup(int group, int n, int ncol, const float* A) {
+std::string unusableGroup(int group, int n, const float* A) {
   const std::string name = "group " + std::to_string(group);
   if (n <= 0) return name + " has no observations, so its survival curve cannot be estimated";
   ColMajor<const float> a(A, n);
   for (int j = 1; j <= n; ++j) {
     if (a(j, 2) == 0.0f) return {};
   }
-  static_cast<void>(ncol);
   return name + " has no observed event, so its survival curve cannot be estimated";
 }
 
@@ -96,9 +95,8 @@ int runDialogue(FreeFormReader& reader, const std::string& dataPath) {
   loadStudy(dataPath, nobs1, nobs2, nef, study);
   fitStudy(study);
   for (int group = 1; group <= 2; ++group) {
-    const std::string reason = group == 1
-                                   ? unusableGroup(1, study.nobs1, study.ncol, study.group1.data())
-                                   : unusableGroup(2, study.nobs2, study.ncol, study.group2.data());
+    const std::string reason = group == 1 ? unusableGroup(1, study.nobs1, study.group1.data())
+                                          : unusableGroup(2, study.nobs2, study.group2.data());
     if (!reason.empty()) {
       writeRecord("pctdiff: " + reason);
       return 1;
