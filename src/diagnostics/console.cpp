@@ -9,10 +9,16 @@ namespace {
 std::ostream* redirected = nullptr;
 }
 
-std::ostream& consoleOut() { return redirected ? *redirected : std::cout; }
+std::ostream& consoleOut() {
+  return redirected ? *redirected : std::cout;
+}
 
-void setConsoleOut(std::ostream* stream) { redirected = stream; }
+void setConsoleOut(std::ostream* stream) {
+  redirected = stream;
+}
 
-void writeRecord(std::string_view text) { consoleOut() << text << '\n'; }
+void writeRecord(std::string_view text) {
+  consoleOut() << text << '\n';
+}
 
 }  // namespace pctdiff

@@ -6,7 +6,9 @@ namespace {
 ErrorHooks installed;
 }
 
-void installErrorHooks(const ErrorHooks& hooks) { installed = hooks; }
+void installErrorHooks(const ErrorHooks& hooks) {
+  installed = hooks;
+}
 
 namespace report {
 void push(std::string_view name) {
@@ -27,7 +29,9 @@ void parL(int position, std::string_view value) {
 void mes(int type, int code, std::string_view text) {
   if (installed.mes) installed.mes(type, code, text);
 }
-int rty(int option) { return installed.rty ? installed.rty(option) : 0; }
+int rty(int option) {
+  return installed.rty ? installed.rty(option) : 0;
+}
 }  // namespace report
 
 }  // namespace pctdiff

@@ -9,14 +9,17 @@
 
 namespace pctdiff::testing {
 
-::testing::AssertionResult ArraysNear(int n, const float* expected, const float* actual, double tol) {
+::testing::AssertionResult ArraysNear(int n,
+                                      const float* expected,
+                                      const float* actual,
+                                      double tol) {
   for (int i = 0; i < n; ++i) {
     const double e = expected[i];
     const double a = actual[i];
     const bool bothNaN = std::isnan(e) && std::isnan(a);
     if (!bothNaN && !(std::fabs(e - a) <= tol)) {
-      return ::testing::AssertionFailure() << "index " << i << ": expected " << e << ", actual " << a
-                                           << ", tolerance " << tol;
+      return ::testing::AssertionFailure()
+             << "index " << i << ": expected " << e << ", actual " << a << ", tolerance " << tol;
     }
   }
   return ::testing::AssertionSuccess();

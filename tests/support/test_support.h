@@ -10,7 +10,10 @@ namespace pctdiff::testing {
 
 // Compares two arrays element by element and names the first index that
 // differs, with both values.
-::testing::AssertionResult ArraysNear(int n, const float* expected, const float* actual, double tol);
+::testing::AssertionResult ArraysNear(int n,
+                                      const float* expected,
+                                      const float* actual,
+                                      double tol);
 #define EXPECT_ARRAYS_NEAR(n, expected, actual, tol) \
   EXPECT_TRUE(::pctdiff::testing::ArraysNear((n), (expected), (actual), (tol)))
 
