@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "diagnostics/error_stack.h"
@@ -43,6 +44,75 @@ TEST_F(M1RANTest, TransposesInPlaceAndBackForEveryShape) {
     EXPECT_TRUE(sameBits(transposedCopy(original, shape.rows, shape.columns), a));
     M1RAN(shape.columns, shape.rows, a.data(), a.data());
     EXPECT_TRUE(sameBits(original, a));
+  }
+  EXPECT_EQ(console.text(), "");
+}
+
+// Shapes chosen for the structure of M = rows * columns - 1, which decides
+// how the element positions split into cycles: M prime, M with many small
+// divisors, M a prime power, M even, single rows and columns, near-square
+// and very long thin matrices.
+TEST_F(M1RANTest, InPlaceMatchesACopyTransposeOverATableOfShapes) {
+  const struct {
+    int rows, columns;
+  } shapes[] = {
+      {1, 17},   {17, 1},   {1, 2000},  {2000, 1},  {2, 2},    {2, 4},    {4, 2},
+      {2, 7},    {7, 2},    {3, 4},     {4, 3},     {5, 6},    {6, 5},    {3, 7},
+      {7, 3},    {11, 13},  {13, 11},   {2, 1024},  {1024, 2}, {3, 547},  {547, 3},
+      {6, 6},    {31, 31},  {9, 8},     {8, 9},     {10, 81},  {81, 10},  {16, 65},
+      {65, 16},  {7, 103},  {103, 7},   {29, 31},   {31, 29},  {2000, 15}, {15, 2000},
+      {1999, 13}, {13, 1999}, {1000, 2}, {2, 1000}, {96, 105}, {105, 96}, {257, 256},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(::testing::Message() << shape.rows << " x " << shape.columns);
+    const std::vector<float> original = numbered(shape.rows, shape.columns);
+    std::vector<float> a = original;
+    M1RAN(shape.rows, shape.columns, a.data(), a.data());
+    EXPECT_TRUE(sameBits(transposedCopy(original, shape.rows, shape.columns), a));
+  }
+  EXPECT_EQ(console.text(), "");
+}
+
+// Random shapes and contents from a fixed seed; each in-place result is
+// compared with a copy transpose and then transposed back, both through
+// M1RAN and through the unchecked transposeInPlace.
+TEST_F(M1RANTest, InPlaceMatchesACopyTransposeForRandomShapes) {
+  std::mt19937 generator(20240611u);
+  std::uniform_int_distribution<int> smallSide(1, 40);
+  std::uniform_int_distribution<int> largeSide(1, 3000);
+  std::uniform_real_distribution<float> value(-1.0e3f, 1.0e3f);
+  for (int trial = 0; trial < 300; ++trial) {
+    int rows = smallSide(generator);
+    int columns = trial % 3 == 0 ? largeSide(generator) : smallSide(generator);
+    if (trial % 2 == 1) std::swap(rows, columns);
+    SCOPED_TRACE(::testing::Message() << rows << " x " << columns);
+    std::vector<float> original(static_cast<std::size_t>(rows) * columns);
+    for (float& x : original) x = value(generator);
+    std::vector<float> a = original;
+    if (trial % 4 == 0) {
+      transposeInPlace(rows, columns, a.data());
+    } else {
+      M1RAN(rows, columns, a.data(), a.data());
+    }
+    ASSERT_TRUE(sameBits(transposedCopy(original, rows, columns), a));
+    M1RAN(columns, rows, a.data(), a.data());
+    ASSERT_TRUE(sameBits(original, a));
+  }
+  EXPECT_EQ(console.text(), "");
+}
+
+// Every shape with both sides up to 24: the smallest cases exercise every
+// small cycle structure, including mirrored cycle pairs and cycles that are
+// their own mirror image.
+TEST_F(M1RANTest, InPlaceMatchesACopyTransposeForEverySmallShape) {
+  for (int rows = 1; rows <= 24; ++rows) {
+    for (int columns = 1; columns <= 24; ++columns) {
+      SCOPED_TRACE(::testing::Message() << rows << " x " << columns);
+      const std::vector<float> original = numbered(rows, columns);
+      std::vector<float> a = original;
+      M1RAN(rows, columns, a.data(), a.data());
+      ASSERT_TRUE(sameBits(transposedCopy(original, rows, columns), a));
+    }
   }
   EXPECT_EQ(console.text(), "");
 }
