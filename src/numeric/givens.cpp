@@ -86,11 +86,14 @@ void SROTMG(float& SD1, float& SD2, float& SX1, float SY1, float* SPARAM) {
       flag = -1.0f;
     };
     // An infinite weight cannot be brought back into range; the loops skip
-    // it instead of running forever.
+    // it instead of running forever. The new first weight is negative when
+    // the rows swap roles with a negative second weight whose product with
+    // the second component underflowed; like the second weight it is then
+    // judged by its magnitude, as a signed test would never end.
     if (SD1 != 0.0f && std::isfinite(SD1)) {
-      while (SD1 <= kReciprocalGammaSquared || SD1 >= kGammaSquared) {
+      while (std::fabs(SD1) <= kReciprocalGammaSquared || std::fabs(SD1) >= kGammaSquared) {
         makeFull();
-        if (SD1 <= kReciprocalGammaSquared) {
+        if (std::fabs(SD1) <= kReciprocalGammaSquared) {
           SD1 *= kGammaSquared;
           SX1 /= kGamma;
           h11 /= kGamma;

@@ -123,6 +123,43 @@ TEST(ModifiedGivens, DegenerateInputs) {
   }
 }
 
+// A negative second weight whose product with the second component
+// underflows passes the sign test, and the rows swap roles: the new first
+// weight is negative. The rescaling must judge it by its magnitude and end;
+// the transformation still preserves the weighted (indefinite) inner product.
+TEST(ModifiedGivens, NegativeFirstWeightAfterTheSwapIsRescaledAndReturns) {
+  struct Case {
+    float d2, x1, y1;
+  };
+  const std::vector<Case> cases = {
+      {-1.0f, 1e-30f, 1e-23f},   // new first weight -1: already in range
+      {-1e-9f, 1e-30f, 1e-19f},  // new first weight -1e-9: rescaled by gamma^2
+  };
+  const float a[2] = {0.7f, -1.9f};
+  const float b[2] = {-0.4f, 0.6f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d2);
+    float d1 = 1.0f, d2 = c.d2, x1 = c.x1;
+    float param[5] = {kNaN, kNaN, kNaN, kNaN, kNaN};
+    SROTMG(d1, d2, x1, c.y1, param);
+    EXPECT_TRUE(param[0] == 1.0f || param[0] == -1.0f) << param[0];
+    EXPECT_LT(d1, 0.0f);
+    EXPECT_GT(std::fabs(d1), 1.0 / kGammaSquared);
+    EXPECT_LT(std::fabs(d1), kGammaSquared);
+    std::vector<float> row1 = {a[0], a[1]};
+    std::vector<float> row2 = {b[0], b[1]};
+    SROTM(2, row1.data(), 1, row2.data(), 1, param);
+    for (int j = 0; j < 2; ++j) {
+      for (int k = j; k < 2; ++k) {
+        const double before = 1.0 * a[j] * a[k] + static_cast<double>(c.d2) * b[j] * b[k];
+        const double after = static_cast<double>(d1) * row1[j] * row1[k] +
+                             static_cast<double>(d2) * row2[j] * row2[k];
+        EXPECT_NEAR(after, before, 1e-5 * std::fabs(before)) << "columns " << j << ", " << k;
+      }
+    }
+  }
+}
+
 // Each flag reads only its own elements of H; the others hold NaN here.
 TEST(ModifiedGivens, ApplyEachFlagWithStrides) {
   struct Case {

@@ -205,6 +205,37 @@ TEST_F(FactorizationTest, ChfacWarnsAboutIndefiniteLeadingSubmatrix) {
   }
 }
 
+TEST_F(FactorizationTest, ChfacRemainderAgainstADependentColumnIsJudgedByThatColumnsNorm) {
+  // Column 2 is 3 times column 1, so R(2,2) = 0 while R(1,2) = 3 is kept.
+  // Column 3 leaves the remainder u = delta against column 2; the bound is
+  // TOL * sqrt(A(3,3)) * |R(1,2)| = 0.1 * 2 * 3 = 0.6 (neither 0.2 without
+  // the norm nor with the norm of column 3's own R(1,3) = 1).
+  struct Case {
+    float delta;
+    bool warns;
+  };
+  const Case cases[] = {{0.5f, false}, {0.7f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delta);
+    resetErrorState();
+    console.clear();
+    const std::vector<float> a =
+        fromRows(3, {1.0f, 3.0f, 1.0f, 3.0f, 9.0f, 3.0f + c.delta, 1.0f, 3.0f + c.delta, 4.0f});
+    std::vector<float> r(9);
+    int rank = -1;
+    CHFAC(3, a.data(), 3, 0.1f, rank, r.data(), 3);
+    EXPECT_EQ(rank, 2);
+    EXPECT_EQ(r[4], 0.0f);  // R(2,2)
+    EXPECT_EQ(r[7], 0.0f);  // R(2,3)
+    EXPECT_EQ(N1RTY(1), c.warns ? 3 : 0);
+    if (c.warns) {
+      EXPECT_THAT(printedMessages(console), HasSubstr("The leading 3 by 3 submatrix"));
+    } else {
+      EXPECT_EQ(console.text(), "");
+    }
+  }
+}
+
 TEST_F(FactorizationTest, ChfacToleranceBoundsDecideZeroPivots) {
   // The remainder of column 2 is 2^-20 relative to the diagonal.
   const float tiny = 9.5367432e-7f;
