@@ -121,36 +121,6 @@ int levelOf(int p, float value, const Vec1<const int>& nclval, const Vec1<const 
   return 0;
 }
 
-// Regressors of one row for a model without classification variables: each
-// effect is the product of its variables, NaN when one of them is missing.
-// Returns true when some effect was missing.
-bool continuousRow(int row,
-                   const ColMajor<const float>& x,
-                   int NEF,
-                   const Vec1<const int>& nvef,
-                   const Vec1<const int>& indef,
-                   const ColMajor<float>& reg) {
-  bool rowMissing = false;
-  int variable = 0;
-  for (int e = 1; e <= NEF; ++e) {
-    float product = x(row, indef(variable + 1));
-    bool missing = IFNAN(product);
-    for (int j = 2; j <= nvef(e); ++j) {
-      const float value = x(row, indef(variable + j));
-      if (IFNAN(value)) missing = true;
-      product *= value;
-    }
-    variable += nvef(e);
-    if (missing) {
-      reg(row, e) = AMACH(6);
-      rowMissing = true;
-    } else {
-      reg(row, e) = product;
-    }
-  }
-  return rowMissing;
-}
-
 }  // namespace
 
 void GRGLM(int NROW,
@@ -257,15 +227,9 @@ void GRGLM(int NROW,
   const ColMajor<const float> x(X, LDX);
   const ColMajor<float> reg(REG, LDREG);
   NREGMISS = 0;
-  if (NCLVAR == 0) {
-    for (int r = 1; r <= NROW; ++r) {
-      if (continuousRow(r, x, NEF, nvef, indef, reg)) ++NREGMISS;
-    }
-    NREG = NEF;
-    E1POP("GRGLM");
-    return;
-  }
-
+  // The variables of an effect are visited from the last listed to the first;
+  // the product of the continuous values is rounded in that order. Without
+  // classification variables INDCL, NCLVAL and CLVAL are never read.
   for (int r = 1; r <= NROW; ++r) {
     NREG = 0;
     bool rowMissing = false;
@@ -279,7 +243,7 @@ void GRGLM(int NROW,
       int classSeen = 0;    // classification variables looked up (k)
       int atLastLevel = 0;  // of those, how many stand at their last level (z)
       bool noColumns = false;
-      for (int j = nvef(e); j >= 1 && !noColumns; --j) {
+      for (int j = nvef(e); j >= 1; --j) {
         const int column = indef(variable + j);
         const float value = x(r, column);
         if (IFNAN(value)) missing = true;

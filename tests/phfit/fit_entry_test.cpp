@@ -95,6 +95,16 @@ TEST_F(PHGLMTest, EveryCheckReportsItsMessageTypeAndCodeAndFitsNothing) {
          7,
          "PHGLM",
          "INDCL(3) = 5 must be greater than zero and less than NCOL = 4."}}},
+      {"INDCL out of range returns before the effects are examined",
+       [](FitCall& c) {
+         c.NCLVAR = 1;
+         c.INDCL = {9};
+         c.NVEF = {0};
+       },
+       {{"TERMINAL",
+         7,
+         "PHGLM",
+         "INDCL(1) = 9 must be greater than zero and less than NCOL = 4."}}},
       {"NVEF stops at the first bad effect",
        [](FitCall& c) {
          c.NEF = 3;

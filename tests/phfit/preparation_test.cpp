@@ -83,6 +83,25 @@ TEST_F(P2GLMTest, OptionModelAndEstimateChecksReportTheirCodes) {
        {{10, "MAXIT = -1. MAXIT must be greater than or equal to 0."},
         {11, "EPS = -1.000000E+00. EPS must be greater than or equal to zero."},
         {12, "RATIO = -5.000000E-01. If RATIO is less than zero, it must be equal to -1.0."}}},
+      // Each group of checks ends the stage before the next group is made.
+      {[](FitCall& c) {
+         c.MAXIT = -1;
+         c.NEF = 0;
+         c.ITIE = 2;
+       },
+       {{10, "MAXIT = -1. MAXIT must be greater than or equal to 0."}}},
+      {[](FitCall& c) {
+         c.NEF = 0;
+         c.INIT = 2;
+       },
+       {{15, "NEF = 0. NEF must be greater than or equal to 1."}}},
+      {[](FitCall& c) {
+         c.INDEF = {7};
+         c.ITIE = 2;
+       },
+       {{17,
+         "Variable 1 in effect 1 is given as 7 in INDEF. An index greater than NCOL = 4 or less "
+         "than 1 is not allowed."}}},
       {[](FitCall& c) { c.NCLVAR = -1; },
        {{13, "NCLVAR = -1. NCLVAR must be greater than or equal to 0."}}},
       {[](FitCall& c) {

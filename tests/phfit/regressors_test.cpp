@@ -426,6 +426,58 @@ TEST_F(GRGLMTest, ContinuousModelCopiesEachRowAndCountsMissingRows) {
   EXPECT_EQ(scratch, 12345);
 }
 
+TEST_F(GRGLMTest, ProductOfAnEffectIsFormedFromTheLastListedVariableToTheFirst) {
+  // 0.1 * 0.1 * 1.3 rounds differently in single precision depending on the
+  // order of the products: (1.3 * 0.1) * 0.1 is the value of the effect,
+  // with or without a classification variable elsewhere in the model.
+  const std::vector<float> row = {0.1f, 0.1f, 1.3f, 2.0f};
+  volatile float last = 1.3f;
+  last = last * 0.1f;
+  last = last * 0.1f;
+  volatile float first = 0.1f;
+  first = first * 0.1f;
+  first = first * 1.3f;
+  ASSERT_NE(static_cast<float>(last), static_cast<float>(first));
+  struct Case {
+    const char* what;
+    std::vector<int> indcl, nclval;
+    std::vector<float> clval;
+    std::vector<int> nvef, indef;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {"continuous model", {}, {}, {}, {3}, {1, 2, 3}, {last}},
+      {"with a classification variable", {4}, {2}, {1, 2}, {3, 1}, {1, 2, 3, 4}, {last, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<int> indcl = c.indcl.empty() ? std::vector<int>{-5} : c.indcl;
+    const std::vector<int> nclval = c.nclval.empty() ? std::vector<int>{-5} : c.nclval;
+    const std::vector<float> clval = c.clval.empty() ? std::vector<float>{0} : c.clval;
+    std::vector<float> reg(4, -99.0f);
+    GRGLM(1,
+          static_cast<int>(row.size()),
+          row.data(),
+          1,
+          static_cast<int>(c.indcl.size()),
+          indcl.data(),
+          nclval.data(),
+          clval.data(),
+          static_cast<int>(c.nvef.size()),
+          c.nvef.data(),
+          c.indef.data(),
+          2,
+          nreg,
+          reg.data(),
+          1,
+          nregmiss);
+    ASSERT_EQ(nreg, static_cast<int>(c.expected.size()));
+    reg.resize(nreg);
+    EXPECT_EQ(reg, c.expected);
+    EXPECT_EQ(nregmiss, 0);
+  }
+}
+
 TEST_F(GRGLMTest, ChecksReportTheirCodes) {
   struct Case {
     int nrow, ncol, ldx, nclvar, nef, idummy, ldreg;
