@@ -8,6 +8,9 @@
 
 namespace {
 
+// A run ended by a fatal or terminal error of the numerical routines exits
+// with status 2 rather than the success status, so that a script can tell it
+// from a normal end (0) and from an input error (1).
 constexpr int kStoppedByErrorStack = 2;
 constexpr int kUsageError = 1;
 

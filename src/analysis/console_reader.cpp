@@ -73,7 +73,11 @@ bool parseReal(std::string_view token, float& value, bool& outOfRange) {
     return false;
   }
   if (error != std::errc()) return false;
-  if (!std::isfinite(wide) || std::fabs(wide) > FLT_MAX) {
+  // Magnitudes up to half a unit beyond the largest finite single-precision
+  // number round to it ("3.4028235E+38" is how that number is printed); from
+  // that midpoint on they would round to infinity.
+  constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
+  if (!std::isfinite(wide) || std::fabs(wide) >= kRoundsToInfinity) {
     outOfRange = true;
     return false;
   }

@@ -20,8 +20,14 @@ DifferenceGrid differenceGrid(float tau1First, float tau1Last, float tau2First, 
   grid.DHI = tau1Last - tau2First;
   const float range = grid.DHI - grid.DLO;
   grid.step = 0.1f;
-  grid.NSTEP =
-      static_cast<std::int64_t>(static_cast<double>(range) / static_cast<double>(grid.step));
+  const double quotient = static_cast<double>(range) / static_cast<double>(grid.step);
+  // The number of points NSTEP + 1 is a 32-bit count; a wider (or infinite)
+  // range cannot be laid out, and converting its quotient would be undefined.
+  if (!(quotient < static_cast<double>(std::numeric_limits<std::int32_t>::max()))) {
+    grid.tooLarge = true;
+    return grid;
+  }
+  grid.NSTEP = static_cast<std::int64_t>(quotient);
   return grid;
 }
 
@@ -47,6 +53,11 @@ DifferenceIntervals differenceIntervals(int nef,
   ColMajor<const float> covariance(V, LDV);
   const double scale = std::exp(2.0 * static_cast<double>(LPZ));
 
+  DifferenceIntervals result;
+  result.grid = differenceGrid(tau1(1), tau1(KE1), tau2(1), tau2(KE2));
+  if (result.grid.tooLarge) return result;
+  const DifferenceGrid& grid = result.grid;
+
   // G1(i, .) V, then its product with G2(j, .), gives QQ(i, j).
   std::vector<double> g1TimesV(static_cast<std::size_t>(KE1) *
                                static_cast<std::size_t>(std::max(nef, 1)));
@@ -69,38 +80,36 @@ DifferenceIntervals differenceIntervals(int nef,
     }
   }
 
-  const DifferenceGrid grid = differenceGrid(tau1(1), tau1(KE1), tau2(1), tau2(KE2));
-  const std::size_t points = static_cast<std::size_t>(grid.NSTEP + 1);
-  std::vector<float> deltas(points);
-  Vec1<float> delta(deltas.data());
-  for (std::int64_t m = 1; m <= grid.NSTEP + 1; ++m) delta(static_cast<int>(m)) = grid.point(m);
   // Smallest finite statistic of each grid point so far; infinity while
-  // there is none.
-  std::vector<float> smallest(points, std::numeric_limits<float>::infinity());
-  Vec1<float> statistic(smallest.data());
+  // there is none. The grid points themselves are formed when needed.
+  const std::int64_t lastPoint = grid.NSTEP + 1;
+  std::vector<float> smallest(static_cast<std::size_t>(lastPoint),
+                              std::numeric_limits<float>::infinity());
+  const auto statistic = [&](std::int64_t m) -> float& {
+    return smallest[static_cast<std::size_t>(m - 1)];
+  };
 
   // For a fixed group-2 time the paired time rises with the grid point, so
   // the admissible grid points form one run and group 1's step advances
   // along it; the covariances CV(., j) are read in storage order.
   const double level = 1.0 - static_cast<double>(p);
-  const int lastPoint = static_cast<int>(grid.NSTEP + 1);
   for (int j = 1; j <= KE2; ++j) {
     const double e2 = S2(j) - level;
     const double vs2 = VS2(j);
-    const auto paired = [&](int m) {
-      return static_cast<float>(static_cast<double>(tau2(j)) + delta(m));
+    const auto paired = [&](std::int64_t m) {
+      return static_cast<float>(static_cast<double>(tau2(j)) + grid.point(m));
     };
     // First grid point whose paired time is not before tau1(1).
-    int low = 1, high = lastPoint + 1;
+    std::int64_t low = 1, high = lastPoint + 1;
     while (low < high) {
-      const int middle = low + (high - low) / 2;
+      const std::int64_t middle = low + (high - low) / 2;
       if (paired(middle) < tau1(1))
         low = middle + 1;
       else
         high = middle;
     }
     int i = 1;
-    for (int m = low; m <= lastPoint; ++m) {
+    for (std::int64_t m = low; m <= lastPoint; ++m) {
       const float t = paired(m);
       if (t > tau1(KE1)) break;
       while (i < KE1 && tau1(i + 1) <= t) ++i;
@@ -113,17 +122,17 @@ DifferenceIntervals differenceIntervals(int nef,
     }
   }
 
-  DifferenceIntervals result;
-  for (int m = 1; m <= lastPoint; ++m) {
+  for (std::int64_t m = 1; m <= lastPoint; ++m) {
     const float value = std::isfinite(statistic(m)) ? statistic(m) : kNoStatistic;
+    const float delta = grid.point(m);
     if (value <= crit95) {
-      if (!result.found95) result.lower95 = delta(m);
-      result.upper95 = delta(m);
+      if (!result.found95) result.lower95 = delta;
+      result.upper95 = delta;
       result.found95 = true;
     }
     if (value <= crit90) {
-      if (!result.found90) result.lower90 = delta(m);
-      result.upper90 = delta(m);
+      if (!result.found90) result.lower90 = delta;
+      result.upper90 = delta;
       result.found90 = true;
     }
   }

@@ -12,6 +12,9 @@ struct DifferenceGrid {
   float DHI = 0.0f;
   float step = 0.1f;
   std::int64_t NSTEP = 0;
+  // Set when NSTEP + 1 would not fit a 32-bit count (or R is not finite);
+  // NSTEP is then 0 and the grid is not used.
+  bool tooLarge = false;
 
   float point(std::int64_t m) const {
     return static_cast<float>(static_cast<double>(m - 1) * step + DLO);
@@ -20,7 +23,8 @@ struct DifferenceGrid {
 
 // DLO = tau1(1) - tau2(KE2), DHI = tau1(KE1) - tau2(1) and R = DHI - DLO,
 // all stored in single precision; NSTEP is R / step truncated, the division
-// carried out in double precision. The number of points is not capped.
+// carried out in double precision. The number of points is capped only by
+// the 32-bit count that holds it (see `tooLarge`).
 DifferenceGrid differenceGrid(float tau1First, float tau1Last, float tau2First, float tau2Last);
 
 // One group's curve and variance at its event times, as the interval
@@ -38,6 +42,7 @@ struct GroupCurveView {
 // Result of the test inversion: for each level whether any grid value was
 // accepted, and the smallest and largest accepted value.
 struct DifferenceIntervals {
+  DifferenceGrid grid;  // the grid searched; no search when grid.tooLarge
   bool found95 = false;
   bool found90 = false;
   float lower95 = 0.0f;
@@ -62,9 +67,10 @@ struct DifferenceIntervals {
 // value is reported through found95 / found90.
 //
 // The cross-group covariances are held as one KE1 by KE2 matrix for the
-// query; the grid and the per-point statistics take NSTEP + 1 entries each,
-// with no cap. The paired step of group 1 is found by a forward walk, since
-// t rises with the grid point for a fixed group-2 time.
+// query; the per-point statistics take NSTEP + 1 entries, with no cap below
+// the 32-bit count. A grid too large for that count is reported through
+// grid.tooLarge before anything is computed. The paired step of group 1 is found by a forward walk,
+// since t rises with the grid point for a fixed group-2 time.
 DifferenceIntervals differenceIntervals(int nef,
                                         const GroupCurveView& group1,
                                         const GroupCurveView& group2,

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <new>
 #include <string>
 
 #include "analysis/console_reader.h"
@@ -36,6 +38,19 @@ std::string unusableGroup(int group, int n, const float* A) {
     if (a(j, 2) == 0.0f) return {};
   }
   return name + " has no observed event, so its survival curve cannot be estimated";
+}
+
+// The line that ends a run whose range of differences DLO .. DHI needs more
+// grid points than a 32-bit count holds.
+std::string gridTooLargeLine(const DifferenceGrid& grid) {
+  char range[64];
+  std::snprintf(range,
+                sizeof range,
+                "%g to %g",
+                static_cast<double>(grid.DLO),
+                static_cast<double>(grid.DHI));
+  return std::string("pctdiff: the differences of the event times range from ") + range +
+         ", too wide for a grid of steps of 0.1 (more than 2147483647 points)";
 }
 
 void writeCovariatesLine(int nef, const float* z) {
@@ -130,6 +145,12 @@ int runDialogue(FreeFormReader& reader, const std::string& dataPath) {
       continue;
     }
     writeTimesLines(p, answer.Q1, answer.Q2);
+    if (answer.outcome == QueryOutcome::kGridTooLarge) {
+      // The range depends on the event times only, so no other query can do
+      // better: the run ends like one on unusable data.
+      writeRecord(gridTooLargeLine(answer.intervals.grid));
+      return 1;
+    }
     if (answer.outcome == QueryOutcome::kNoDifference) {
       writeMessageWithEmptyLine(kSuitableValueRefusal);
       continue;
@@ -153,6 +174,11 @@ int runDriver(std::istream& in, const std::string& dataPath) {
     return runDialogue(reader, dataPath);
   } catch (const InputError& error) {
     writeRecord(std::string("pctdiff: ") + error.what());
+    consoleOut().flush();
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // Storage for the matrices or the grid of a query could not be obtained.
+    writeRecord("pctdiff: not enough memory for the computation");
     consoleOut().flush();
     return 1;
   }

@@ -105,7 +105,11 @@ QueryAnswer answerQuery(Study& study, const float* z, float p, float crit95, flo
                                          crit95,
                                          crit90);
   const bool found = answer.intervals.found95 && answer.intervals.found90;
-  answer.outcome = found ? QueryOutcome::kAnswered : QueryOutcome::kNoDifference;
+  if (answer.intervals.grid.tooLarge) {
+    answer.outcome = QueryOutcome::kGridTooLarge;
+  } else {
+    answer.outcome = found ? QueryOutcome::kAnswered : QueryOutcome::kNoDifference;
+  }
   return answer;
 }
 

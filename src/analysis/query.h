@@ -9,15 +9,16 @@ namespace pctdiff {
 enum class QueryOutcome {
   kRefusedGroup1,  // group 1's curve under z does not reach 1 - p
   kRefusedGroup2,  // group 2's curve does not reach it
+  kGridTooLarge,   // the range of differences needs more grid points than a 32-bit count
   kNoDifference,   // no grid value accepted at 95% or at 90%
   kAnswered,
 };
 
 struct QueryAnswer {
   QueryOutcome outcome = QueryOutcome::kRefusedGroup1;
-  float Q1 = 0.0f;  // percentile times, valid from kNoDifference on
+  float Q1 = 0.0f;  // percentile times, valid from kGridTooLarge on
   float Q2 = 0.0f;
-  DifferenceIntervals intervals;  // valid for kAnswered
+  DifferenceIntervals intervals;  // the grid from kGridTooLarge on, the limits for kAnswered
 };
 
 // LPZ = sum over k of beta(k) * z(k), accumulated in single precision.

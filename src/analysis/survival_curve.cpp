@@ -31,7 +31,9 @@ void survivalCurve(int KE, const float* h, float LPZ, float* S) {
 
 bool levelReached(int KE, const float* S, float p) {
   const double level = 1.0 - static_cast<double>(p);
-  return !(S[1] < level) && !(S[KE] > level);
+  // Written as the two conditions that must hold, so that a curve that is not
+  // a number (an undefined linear predictor) is refused rather than read off.
+  return S[1] >= level && S[KE] <= level;
 }
 
 float percentileTime(int KE, const float* v, const float* S, float p) {

@@ -16,7 +16,8 @@ void survivalCurve(int KE, const float* h, float LPZ, float* S);
 
 // True when the curve reaches the level 1 - p within the event times:
 // S[1] >= 1 - p and S[KE] <= 1 - p (equality passes both). The level is
-// formed from the single-precision p in double precision. KE >= 1.
+// formed from the single-precision p in double precision. A curve that is NaN
+// at either end does not reach the level. KE >= 1.
 bool levelReached(int KE, const float* S, float p);
 
 // The p-th percentile time on a curve that reaches the level: with M the

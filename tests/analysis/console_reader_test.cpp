@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <sstream>
 #include <string>
 
@@ -34,6 +35,9 @@ TEST(ParseReal, AcceptsSignsPointsAndExponents) {
       {"", false, false, 0},
       {"+-1", false, false, 0},
       {"3x", false, false, 0},
+      {"3.4028235E+38", true, false, FLT_MAX},
+      {"-3.40282356e38", true, false, -FLT_MAX},
+      {"3.4028236e38", false, true, 0},
       {"1e39", false, true, 0},
       {"-4e38", false, true, 0},
       {"1e400", false, true, 0},

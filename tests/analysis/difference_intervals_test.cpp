@@ -24,6 +24,29 @@ TEST(DifferenceGrid, WideRangesAreNotCapped) {
   EXPECT_EQ(grid.NSTEP + 1, 15480);
 }
 
+TEST(DifferenceGrid, RangesBeyondA32BitCountOfPointsAreFlaggedNotLaidOut) {
+  struct Case {
+    const char* name;
+    float tau1First, tau1Last, tau2First, tau2Last;
+    bool tooLarge;
+  };
+  const Case cases[] = {
+      {"2.1e8 time units: 2.1e9 points still fit", 0, 2.1e8f, 0, 0, false},
+      {"3e8 time units: 3e9 points do not", 0, 3e8f, 0, 0, true},
+      {"times in the 1e30s", -1e30f, 1e30f, 0, 5e29f, true},
+      {"an infinite range", -3e38f, 3e38f, -3e38f, 3e38f, true},
+  };
+  for (const Case& c : cases) {
+    const DifferenceGrid grid = differenceGrid(c.tau1First, c.tau1Last, c.tau2First, c.tau2Last);
+    EXPECT_EQ(grid.tooLarge, c.tooLarge) << c.name;
+    if (grid.tooLarge) {
+      EXPECT_EQ(grid.NSTEP, 0) << c.name;
+    } else {
+      EXPECT_GT(grid.NSTEP, 2'000'000'000) << c.name;
+    }
+  }
+}
+
 // Curves without covariates: the cross-group covariance is 0 and W is the
 // sum of the two squared standardised deviations.
 struct Curves {
@@ -73,6 +96,17 @@ TEST(DifferenceIntervals, StatisticsThatAreNotFiniteDoNotCount) {
   ASSERT_TRUE(result.found95);
   EXPECT_NEAR(result.lower95, 0.0, 1e-6);  // -0.5 ... -0.1 rejected
   EXPECT_NEAR(result.upper95, 0.9, 1e-6);
+}
+
+TEST(DifferenceIntervals, TooWideARangeIsReportedWithoutSearching) {
+  const Curves one{{1, 1e9f}, {0.9f, 0.5f}, {0.01f, 0.01f}};
+  const Curves two{{1, 2}, {0.5f, 0.2f}, {0.01f, 0.01f}};
+  const DifferenceIntervals result = intervals(one, two);
+  EXPECT_TRUE(result.grid.tooLarge);
+  EXPECT_EQ(result.grid.DLO, -1.0f);
+  EXPECT_EQ(result.grid.DHI, 1e9f - 1.0f);
+  EXPECT_FALSE(result.found95);
+  EXPECT_FALSE(result.found90);
 }
 
 TEST(DifferenceIntervals, NothingAcceptedIsReported) {

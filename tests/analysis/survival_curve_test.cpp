@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "support/test_support.h"
 
@@ -42,6 +43,8 @@ TEST(SurvivalCurve, IncrementAboveOneDropsTheCurveToZeroForGood) {
   EXPECT_FALSE(std::isnan(S[2]));
 }
 
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
 struct PercentileCase {
   const char* name;
   float S[4];  // S[0] = 1, then KE = 3 values
@@ -59,6 +62,9 @@ TEST(Percentile, RefusalTestAndInterpolation) {
       {"level below the last value", {1, 0.9f, 0.8f, 0.7f}, 0.5f, false, 0},
       {"level above S(1)", {1, 0.3f, 0.2f, 0.1f}, 0.5f, false, 0},
       {"small p on a high curve", {1, 0.95f, 0.9f, 0.85f}, 0.1f, true, 2.0f},
+      // An undefined linear predictor makes the whole curve NaN.
+      {"curve that is not a number", {1, kNaN, kNaN, kNaN}, 0.5f, false, 0},
+      {"last value not a number", {1, 0.9f, 0.6f, kNaN}, 0.5f, false, 0},
   };
   for (const PercentileCase& c : cases) {
     EXPECT_EQ(levelReached(3, c.S, c.p), c.reached) << c.name;

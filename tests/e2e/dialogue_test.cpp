@@ -19,6 +19,18 @@ const std::string kCovariatePrompt = " Specify the covariates under which the CI
 const std::string kRepeatPrompt =
     " Construct CIs for different p or other values of covariates (1=YES, 0=NO)?";
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 int countLines(const ProgramRun& run, const std::string& line) {
   int count = 0;
   for (const std::string& l : run.lines) count += l == line ? 1 : 0;
@@ -118,6 +130,71 @@ TEST(MendedFaults, GroupWithoutObservationsOrEventsEndsTheRunWithAClearLine) {
   ASSERT_FALSE(first.lines.empty());
   EXPECT_EQ(first.lines.back(),
             "pctdiff: group 1 has no observations, so its survival curve cannot be estimated");
+}
+
+TEST(Dialogue, GroupTwoRefusalFollowsASpacerLine) {
+  // Ovarian at the covariate means, p = 0.5: group 1 reaches the level,
+  // group 2 does not.
+  const ProgramRun run =
+      runPctdiff(kOvarian, "13 13\n2\n56.17 1.46\n0.5\n" + kOvarianQuery + "0\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::size_t at = 0;
+  while (at < run.lines.size() && run.lines[at].rfind(" COVARIATES VALUES:", 0) != 0) ++at;
+  ASSERT_LT(at + 4, run.lines.size()) << run.output;
+  EXPECT_EQ(run.lines[at + 1], "  ");
+  EXPECT_EQ(run.lines[at + 2], " Enter the suitable value of p or covariates");
+  EXPECT_EQ(run.lines[at + 3], "");
+  EXPECT_EQ(run.lines[at + 4], kCovariatePrompt);
+}
+
+TEST(Dialogue, TwelveCovariatesWrapTheCovariateLineAfterFourThenFiveValues) {
+  const ProgramRun run = runPctdiff(std::string(PCTDIFF_REFERENCE_DIR) + "/limit2000.txt",
+                                    "1000 1000\n12\n0 1 -2.5 3 4 5 6 7 8 9 10\n11\n0.5\n0\n");
+  std::size_t at = 0;
+  while (at < run.lines.size() && run.lines[at].rfind(" COVARIATES VALUES:", 0) != 0) ++at;
+  ASSERT_LT(at + 2, run.lines.size()) << run.output;
+  EXPECT_EQ(run.lines[at],
+            " COVARIATES VALUES:  0.0000000E+00   1.000000      -2.500000       3.000000    ");
+  EXPECT_EQ(run.lines[at + 1],
+            "   4.000000       5.000000       6.000000       7.000000       8.000000    ");
+  EXPECT_EQ(run.lines[at + 2], "   9.000000       10.00000       11.00000    ");
+}
+
+TEST(MendedFaults, RangeOfDifferencesTooWideForTheGridEndsTheRunWithAClearLine) {
+  // Times in the hundreds of millions: 0.1 steps over the range would need
+  // more points than a 32-bit count holds.
+  std::string data;
+  for (int row = 0; row < 8; ++row) {
+    data += std::to_string((row % 4 + 1) * 100000000) + " 1 " + (row < 4 ? "1" : "2") + " " +
+            std::to_string(row % 2) + "\n";
+  }
+  const std::string path = writeTempFile("wide_range.txt", data);
+  const ProgramRun run = runPctdiff(path, "4 4\n1\n0\n0.5\n0\n");
+  EXPECT_EQ(run.status, 1) << run.output;
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(
+      run.lines.back(),
+      "pctdiff: the differences of the event times range from -3e+08 to 3e+08, too wide for a "
+      "grid of steps of 0.1 (more than 2147483647 points)")
+      << run.output;
+}
+
+TEST(MendedFaults, GridStorageThatCannotBeObtainedEndsTheRunWithAClearLine) {
+  // A range of 1e8 time units needs 1e9 grid points, more than the 1 GB of
+  // address space the run is given.
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "the address sanitizer needs more address space and aborts on the request";
+  }
+  std::string data;
+  for (int row = 0; row < 8; ++row) {
+    data += std::to_string((row % 4 + 1) * 12500000) + " 1 " + (row < 4 ? "1" : "2") + " " +
+            std::to_string(row % 2) + "\n";
+  }
+  const std::string path = writeTempFile("huge_grid.txt", data);
+  const ProgramRun run = runPctdiff(path, "4 4\n1\n0\n0.5\n0\n", "ulimit -v 1000000; ");
+  EXPECT_EQ(run.status, 1) << run.output;
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back(), "pctdiff: not enough memory for the computation") << run.output;
 }
 
 TEST(MendedFaults, NonFiniteDataValueIsAnInputErrorNamingObservationAndColumn) {

@@ -31,11 +31,14 @@ inline std::string writeTempFile(const std::string& name, const std::string& con
 }
 
 // Runs the program on the data file with the scripted answers as standard
-// input; standard error is merged into the output.
-inline ProgramRun runPctdiff(const std::string& dataPath, const std::string& answers) {
+// input; standard error is merged into the output. `shellPrefix`, when
+// given, is run by the shell first (a resource limit, say).
+inline ProgramRun runPctdiff(const std::string& dataPath,
+                             const std::string& answers,
+                             const std::string& shellPrefix = "") {
   const std::string inputPath = writeTempFile("answers.txt", answers);
-  const std::string command =
-      std::string("'") + PCTDIFF_BINARY + "' '" + dataPath + "' < '" + inputPath + "' 2>&1";
+  const std::string command = shellPrefix + std::string("'") + PCTDIFF_BINARY + "' '" + dataPath +
+                              "' < '" + inputPath + "' 2>&1";
   ProgramRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
