@@ -132,10 +132,19 @@ std::string editG(double value, int w, int d, int scale) {
   if (w <= 0) return {};
   if (!std::isfinite(value)) return stars(w);
   if (d < 1) return editE(value, w, d, scale);
+  // Fixed point in w - 4 positions followed by four blanks. A value too wide
+  // for those positions fills the whole field with asterisks, like any value
+  // too wide for its field.
+  const auto fixedThenBlanks = [w](double shown, int decimals) {
+    if (w <= 4) return stars(w);
+    const std::string fixed = editF(shown, w - 4, decimals);
+    if (fixed.find('*') != std::string::npos) return stars(w);
+    return fixed + "    ";
+  };
   const double magnitude = std::fabs(value);
   if (magnitude == 0.0) {
     // Zero is written in fixed form with d - 1 decimals.
-    return editF(0.0, w - 4, d - 1) + std::string(w >= 4 ? 4 : 0, ' ');
+    return fixedThenBlanks(0.0, d - 1);
   }
   // The decimal exponent of the magnitude rounded to d significant digits
   // decides between fixed and exponent form.
@@ -143,15 +152,18 @@ std::string editG(double value, int w, int d, int scale) {
   int exponent = 0;
   scientificDigits(magnitude, d - 1, digits, exponent);
   if (exponent >= -1 && exponent <= d - 1) {
-    if (w < 4) return stars(w);
-    return editF(value, w - 4, d - 1 - exponent) + "    ";
+    return fixedThenBlanks(value, d - 1 - exponent);
   }
   return editE(value, w, d, scale);
 }
 
-std::string editI(long long value, int w) {
+std::string editI(long long value, int w, int m) {
   if (w <= 0) return {};
-  return rightAligned(std::to_string(value), w);
+  if (m <= 0) return rightAligned(std::to_string(value), w);
+  // Iw.m: at least m digits, with leading zeros.
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (static_cast<int>(digits.size()) < m) digits.insert(0, m - digits.size(), '0');
+  return rightAligned((value < 0 ? "-" : "") + digits, w);
 }
 
 std::string editValue(double value, const EditDescriptor& descriptor) {
@@ -172,14 +184,7 @@ std::string editValue(double value, const EditDescriptor& descriptor) {
       if (std::fabs(rounded) > static_cast<double>(std::numeric_limits<int>::max())) {
         return stars(w);
       }
-      const long long whole = static_cast<long long>(rounded);
-      if (descriptor.d <= 0) return editI(whole, w);
-      // Iw.m: at least m digits, with leading zeros.
-      std::string digits = std::to_string(whole < 0 ? -whole : whole);
-      if (static_cast<int>(digits.size()) < descriptor.d) {
-        digits.insert(0, descriptor.d - digits.size(), '0');
-      }
-      return rightAligned((whole < 0 ? "-" : "") + digits, w);
+      return editI(static_cast<long long>(rounded), w, descriptor.d);
     }
     default:
       return stars(w);

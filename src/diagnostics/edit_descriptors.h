@@ -25,8 +25,9 @@ std::string editD(double value, int w, int d, int scale);
 // four blanks when the magnitude, rounded to d significant digits, lies in
 // [0.1, 10^d); otherwise as Ew.d.
 std::string editG(double value, int w, int d, int scale);
-// Iw: the whole number right-aligned in w positions.
-std::string editI(long long value, int w);
+// Iw (m = 0) or Iw.m (at least m digits, with leading zeros): the whole
+// number right-aligned in w positions.
+std::string editI(long long value, int w, int m = 0);
 
 // A parsed edit descriptor: kind is one of 'F', 'E', 'G', 'D', 'I'. Under
 // 'I', d is the minimum number of digits shown (leading zeros; 0 for none).

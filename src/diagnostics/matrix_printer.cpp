@@ -323,12 +323,17 @@ bool printTable(const Table& t) {
     if (rowKind == LabelKind::Number) {
       rowLabelWidth = std::max(rowLabelWidth, digitCount(t.rows));
     } else {
+      // The widest line of any label. The line that carries the values is
+      // printed indented when it is a continuation line; the area is widened
+      // to hold it so that the values of that row stay in their columns.
       for (int i = 1; i <= t.rows; ++i) {
-        rowLabelLines[i] = splitLines(rowLabel(i), rowLabelLimit, rowWindow);
-        for (std::size_t k = 0; k < rowLabelLines[i].size(); ++k) {
-          const int lineWidth = static_cast<int>(rowLabelLines[i][k].size()) +
-                                (k > 0 && !rowLabelLines[i][k].empty() ? indent : 0);
-          rowLabelWidth = std::max(rowLabelWidth, lineWidth);
+        const std::vector<std::string>& lines = rowLabelLines[i] =
+            splitLines(rowLabel(i), rowLabelLimit, rowWindow);
+        rowLabelWidth = std::max(rowLabelWidth, widest(lines));
+        const std::size_t valueLine = option(16) == 1 ? 0 : lines.size() - 1;
+        if (valueLine > 0 && !lines[valueLine].empty()) {
+          rowLabelWidth =
+              std::max(rowLabelWidth, static_cast<int>(lines[valueLine].size()) + indent);
         }
       }
     }
@@ -470,7 +475,10 @@ bool printTable(const Table& t) {
 
   if (t.columns == 0) return true;
   if (t.rows == 0) {
-    for (const auto& [first, last] : blocks) writeHeadings(first, last);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      if (b > 0 && anyHeading) out.write("");
+      writeHeadings(blocks[b].first, blocks[b].second);
+    }
     return true;
   }
 
@@ -731,7 +739,12 @@ void printInteger(std::string_view name,
   t.triangle = ITRING;
   if (!integerColumnFormats(NRMAT, NCMAT, MAT, LDMAT, ITRING, FMT, t.formats)) return;
   ColMajor<const int> m(MAT, LDMAT);
-  t.valueText = [&](int i, int j) { return editValue(m(i, j), t.formats[j - 1]); };
+  // Integers are written as they are: going through the real conversion
+  // would turn the most negative integer into asterisks.
+  t.valueText = [&](int i, int j) {
+    const EditDescriptor& f = t.formats[j - 1];
+    return editI(m(i, j), f.w, f.d);
+  };
   t.rowLabels = &RLABEL;
   t.columnLabels = &CLABEL;
   t.leadingEmptyLine = leadingEmptyLine;

@@ -35,6 +35,9 @@ namespace pctdiff {
 // - An empty (or blank) title prints one empty line; with no columns only
 //   the title is printed.
 // - A V or W descriptor asking for 0 significant digits chooses with 1.
+// - The row-label area is the widest label line, widened when a row's values
+//   join an indented continuation line that is wider still, so that the
+//   values stay in their columns.
 // - Records are written without trailing blanks, except that a row line
 //   keeps the full field of its last printed value.
 

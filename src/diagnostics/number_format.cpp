@@ -4,8 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "diagnostics/argument_checks.h"
 #include "diagnostics/error_stack.h"
@@ -271,7 +273,9 @@ void FMTRR(
       });
       d = needed;
     }
-    if (NWIDTH < 0) {
+    // An infinite largest magnitude (a narrow field makes FMTX choose fixed
+    // point for it) has no width to narrow to.
+    if (NWIDTH < 0 && std::isfinite(largest)) {
       const int neededWidth =
           largest <= 1.0
               ? d + 3
@@ -286,10 +290,14 @@ void FMTRR(
 
 void CVTSI(std::string_view STR, int& NUM) {
   E1PSH("CVTSI");
-  // Blanks are insignificant, as inside a format.
+  // Blanks are insignificant, as inside a format. The position of every
+  // character kept is remembered for the messages.
   std::string text;
-  for (char c : STR) {
-    if (c != ' ') text += c;
+  std::vector<int> position;
+  for (std::size_t i = 0; i < STR.size(); ++i) {
+    if (STR[i] == ' ') continue;
+    text += STR[i];
+    position.push_back(static_cast<int>(i) + 1);
   }
   std::size_t pos = 0;
   bool negative = false;
@@ -308,7 +316,7 @@ void CVTSI(std::string_view STR, int& NUM) {
     const char c = text[i];
     if (c < '0' || c > '9') {
       E1PARL(1, STR);
-      E1PARI(1, static_cast<int>(STR.find(c)) + 1);
+      E1PARI(1, position[i]);
       E1MES(5, 1, "The string '%(L1)' contains a nonnumeric character at position %(I1)");
       E1POP("CVTSI");
       return;

@@ -64,6 +64,23 @@ TEST(EditDescriptors, RealConversionsFollowTheFormattedOutputRules) {
       {'G', 12, 4, 0, 0.0, "   0.000    "},
       {'G', 12, 4, 0, 99.996, "   100.0    "},
       {'G', 12, 4, 1, 12345.0, "  1.2345E+04"},
+      // G boundaries: the magnitude rounded to d significant digits decides.
+      {'G', 18, 7, 0, 0.09999999, "     0.9999999E-01"},
+      {'G', 18, 7, 0, 0.0999999951, "     0.1000000    "},
+      {'G', 18, 7, 0, 9999999.4, "      9999999.    "},
+      {'G', 18, 7, 0, 9999999.5, "     0.1000000E+08"},
+      {'G', 18, 7, 0, -0.0999999951, "    -0.1000000    "},
+      // A fixed-point part too wide for w - 4 positions fills the whole field.
+      {'G', 10, 7, 0, 0.1234567, "**********"},
+      {'G', 10, 7, 0, -1234567.0, "**********"},
+      {'G', 4, 2, 0, 0.0, "****"},
+      // F and E values whose rounding adds a digit or changes the exponent.
+      {'F', 6, 3, 0, 9.9996, "10.000"},
+      {'F', 6, 3, 0, -9.9996, "******"},
+      {'F', 6, 3, 0, -0.0004, " 0.000"},
+      {'E', 12, 4, 0, 9.99996, "  0.1000E+02"},
+      {'E', 12, 4, 0, 0.099996, "  0.1000E+00"},
+      {'E', 12, 4, 1, -0.999996, " -1.0000E+00"},
   };
   for (const RealCase& c : cases) {
     const EditDescriptor descriptor{c.kind, c.w, c.d, c.scale};
@@ -84,6 +101,8 @@ TEST(EditDescriptors, IntegerConversionRoundsAndGuardsTheRange) {
   EXPECT_EQ(editI(-42, 3), "-42");
   EXPECT_EQ(editI(-42, 2), "**");
   EXPECT_EQ(editI(0, 1), "0");
+  EXPECT_EQ(editI(std::numeric_limits<int>::min(), 11), "-2147483648");
+  EXPECT_EQ(editI(-7, 5, 3), " -007");
   const EditDescriptor i6{'I', 6, 0, 0};
   EXPECT_EQ(editValue(2.5, i6), "     3");
   EXPECT_EQ(editValue(-2.5, i6), "    -3");
@@ -113,6 +132,12 @@ TEST(EditDescriptors, FreeFormRealsTakeFifteenCharacters) {
       {9999999.0f, "   9999999.    "},
       {10000000.0f, "  1.0000000E+07"},
       {1.0e-30f, "  1.0000000E-30"},
+      // The bounds 0.1 and 10^7 apply to the value taken to 7 digits.
+      {0.099999994f, "  9.9999994E-02"},
+      {0.09999999f, "  9.9999987E-02"},
+      {-0.099999994f, " -9.9999994E-02"},
+      {9999999.7f, "  1.0000000E+07"},  // stored as 10^7
+      {-9999999.0f, "  -9999999.    "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(editFreeReal(c.value), c.expected) << c.value;

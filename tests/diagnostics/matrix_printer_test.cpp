@@ -155,14 +155,59 @@ TEST_F(MatrixPrinter, HeadingsAreTopAlignedAndLabelsWrap) {
         {"Row", "One", "Two%/lines"},
         nullptr);
   // The row label is cut at a blank near the quarter page width (19); its
-  // continuation is indented by 3 and the values join its last line.
+  // continuation is indented by 3 and the values join its last line. The
+  // label area is the widest line, 17: the indented lines printed alone may
+  // pass it.
   const Records expected = {
       "  ",
-      " Row                    One     Two",
-      "                              lines",
+      " Row                   One     Two",
+      "                             lines",
       " A rather long row",
       "    label that must",
-      "    wrap                1.5     2.5",
+      "    wrap               1.5     2.5",
+  };
+  EXPECT_EQ(console.records(), expected);
+}
+
+TEST_F(MatrixPrinter, RowLabelAreaHoldsTheWidestLineAndTheIndentedValueLine) {
+  const float x[2] = {1.5f, 2.5f};
+  // The values join the last line, indented by 3: 19 + 3 = 22 positions.
+  W2RRL("", 1, 2, x, 1, 0, "(F6.1)", {"Short%/a much longer label"}, {"NONE"}, nullptr);
+  const Records indented = {
+      "  ",
+      " Short",
+      "    a much longer label     1.5     2.5",
+  };
+  EXPECT_EQ(console.records(), indented);
+  console.clear();
+  // With option 16 the values go on the first line, which is not indented:
+  // the area is the widest line, 19.
+  int set = 1;
+  WROPT(-16, set, 0);
+  W2RRL("", 1, 2, x, 1, 0, "(F6.1)", {"Short%/a much longer label"}, {"NONE"}, nullptr);
+  const Records first = {
+      "  ",
+      " Short                   1.5     2.5",
+      "    a much longer label",
+  };
+  EXPECT_EQ(console.records(), first);
+}
+
+TEST_F(MatrixPrinter, IntegerPrinterShowsTheWholeIntegerRange) {
+  const int m[2] = {std::numeric_limits<int>::min(), 5};
+  WRIRN("I", 2, 1, m, 2, 0);
+  const Records expected = {"  ", "        I", " 1  -2147483648", " 2            5"};
+  EXPECT_EQ(console.records(), expected);
+}
+
+TEST_F(MatrixPrinter, EmptyWideMatrixSeparatesTheHeadingsOfItsBlocks) {
+  const float none[1] = {0.0f};
+  W2RRL("E", 0, 7, none, 1, 0, "(F12.1)", {"NUMBER"}, {"NUMBER"}, nullptr);
+  const Records expected = {
+      "                                    E",
+      "               1             2             3             4             5",
+      "  ",
+      "               6             7",
   };
   EXPECT_EQ(console.records(), expected);
 }

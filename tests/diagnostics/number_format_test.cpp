@@ -132,6 +132,11 @@ TEST_F(NumberFormat, FmtrrDetectsIntegersTrimsZerosAndNarrows) {
       {{1.0f, 0.125f, 3.0f, 4.0f}, 2, 2, -1, 12, 4, "(0PF12. 3)"},
       // Narrowing with m <= 1 uses d + 3.
       {{0.5f, 0.25f}, 2, 1, 0, -10, -4, "(0PF 7. 4)"},
+      // An infinite value: exponent form, or in a narrow field FMTX's fixed
+      // point with no decimals, which is not narrowed.
+      {{kInf, 1.5f}, 2, 1, 0, -10, -4, "(1PE10. 3)"},
+      {{-kInf, 1.5f}, 2, 1, 0, -6, -4, "(0PF 6. 0)"},
+      {{kInf, 1.5f}, 2, 1, 0, 6, 4, "(0PF 6. 0)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fmtrr(c.values, c.nra, c.nca, c.itring, c.w, c.s), c.expected)
@@ -185,6 +190,9 @@ TEST_F(NumberFormat, CvtsiReadsIntegersAndReportsFailures) {
       {"", "TERMINAL ERROR 4 from CVTSI.  The input string '' cannot be converted"},
       {"x1", "TERMINAL ERROR 4 from CVTSI.  The input string 'x1' cannot be converted"},
       {"12a", "TERMINAL ERROR 1 from CVTSI.  The string '12a' contains a nonnumeric"},
+      // The position counts the blanks and is that of the offending character.
+      {"-5-", "position 3"},
+      {" 1 2x", "position 5"},
       {"2147483648", "TERMINAL ERROR 2 from CVTSI.  The string '2147483648' is too large"},
   };
   for (const auto& f : failures) {
