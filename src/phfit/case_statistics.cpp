@@ -66,6 +66,39 @@ float influence(const FitState& fit, float riskSum) {
   return SDOT(ncoef, fit.WKROW, 1, fit.WKROW, 1);
 }
 
+// Sums the risk set S0 (returned) and S1 (into WKREF) over the valid rows of
+// STRATUM from position LAST (a valid row, or 0 for none) back to the
+// stratum's first row, keeping each row's frequency and censoring code in
+// CASE columns 2 and 4 as scratch. WKROW is overwritten.
+float gatherRiskSet(const FitState& fit, int last, int stratum) {
+  const int ncoef = fit.NCOEF();
+  Vec1<const int> order(fit.IWKORD);
+  Vec1<const int> strata(fit.ISTRNUM);
+  ColMajor<float> stats(fit.CASE, fit.LDCASE);
+  float riskSum = 0.0f;
+  SSET(ncoef, 0.0f, fit.WKREF, 1);
+  for (int p = last; p >= 1; p = previousValidPosition(fit, p)) {
+    const int member = order(p);
+    if (strata(member) != stratum) break;
+    const ObservationValues obs = fit.read(member);
+    stats(member, 2) = obs.frequency;
+    stats(member, 4) = obs.censorCode;
+    if (!(obs.frequency > 0.0f)) continue;
+    const float weight = obs.frequency * stats(member, 5);
+    riskSum += weight;
+    fit.model.generateCentred(fit.X, member, fit.XBAR, fit.WKROW);
+    SAXPY(ncoef, weight, fit.WKROW, 1, fit.WKREF, 1);
+  }
+  return riskSum;
+}
+
+// A risk set that has lost rows down to this fraction of its sum when it
+// was last summed in full is summed again: subtracting the rows that left
+// keeps the rounding error of the larger sum, which swamps what is left when
+// a row with a dominating risk score leaves (the difference can even come
+// out as 0 or negative).
+constexpr float kResumFraction = 1.0f / 16.0f;
+
 // Survival probability, influence, residual and cumulative hazard of every
 // valid row from the Breslow estimate of each stratum's cumulative hazard.
 // The order is walked backwards, that is in non-decreasing time within a
@@ -80,8 +113,16 @@ void caseStatistics(const FitState& fit) {
   const float nan = AMACH(6);
 
   float riskSum = 0.0f;  // S0
+  float fullSum = 0.0f;  // S0 when last summed in full
   float hazard = 0.0f;   // H
   int currentStratum = -1;
+  // After the rows from position FIRST on have left the risk set.
+  auto leaveRiskSet = [&](int first) {
+    if (riskSum <= kResumFraction * fullSum) {
+      riskSum = gatherRiskSet(fit, previousValidPosition(fit, first), currentStratum);
+      fullSum = riskSum;
+    }
+  };
 
   for (int k = fit.NROW; k >= 1; --k) {
     const int row = order(k);
@@ -89,21 +130,9 @@ void caseStatistics(const FitState& fit) {
     if (strata(row) != currentStratum) {
       // Risk set of the whole stratum; frequency and code kept as scratch.
       currentStratum = strata(row);
-      riskSum = 0.0f;
+      riskSum = gatherRiskSet(fit, k, currentStratum);
+      fullSum = riskSum;
       hazard = 0.0f;
-      SSET(ncoef, 0.0f, fit.WKREF, 1);
-      for (int p = k; p >= 1; p = previousValidPosition(fit, p)) {
-        const int member = order(p);
-        if (strata(member) != currentStratum) break;
-        const ObservationValues obs = fit.read(member);
-        stats(member, 2) = obs.frequency;
-        stats(member, 4) = obs.censorCode;
-        if (!(obs.frequency > 0.0f)) continue;
-        const float weight = obs.frequency * stats(member, 5);
-        riskSum += weight;
-        fit.model.generateCentred(fit.X, member, fit.XBAR, fit.WKROW);
-        SAXPY(ncoef, weight, fit.WKROW, 1, fit.WKREF, 1);
-      }
     }
 
     const float frequency = stats(row, 2);
@@ -118,6 +147,7 @@ void caseStatistics(const FitState& fit) {
       stats(row, 2) = nan;
       stats(row, 3) = hazard * risk;
       stats(row, 4) = hazard;
+      leaveRiskSet(k);
       continue;
     }
     const int groupSize = ties(row);
@@ -135,6 +165,7 @@ void caseStatistics(const FitState& fit) {
 
     SSET(ncoef, 0.0f, fit.WKINFO, 1);
     const float survival = static_cast<float>(std::exp(-static_cast<double>(hazard)));
+    int first = k;  // earliest position of the group
     for (int handled = 0, p = k; handled < groupSize && p >= 1;
          ++handled, p = previousValidPosition(fit, p)) {
       const int member = order(p);
@@ -146,9 +177,11 @@ void caseStatistics(const FitState& fit) {
       fit.model.generateCentred(fit.X, member, fit.XBAR, fit.WKROW);
       SAXPY(ncoef, memberFrequency * memberRisk, fit.WKROW, 1, fit.WKINFO, 1);
       stats(member, 2) = influence(fit, riskSum);
+      first = p;
     }
     riskSum -= groupRisk;
     SAXPY(ncoef, -1.0f, fit.WKINFO, 1, fit.WKREF, 1);
+    leaveRiskSet(first);
   }
 }
 

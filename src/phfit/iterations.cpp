@@ -63,6 +63,24 @@ void printIterationLine(
 // ---------------------------------------------------------------------------
 // Means, strata numbers and the screening of regressors.
 
+// The frequency-weighted mean of regressor J over the rows in use, summed in
+// double precision. The single-precision running sum overflows for values
+// near the largest real although their mean is representable; an infinite
+// mean would make every centred regressor, and with it the whole fit, NaN.
+float meanWithoutOverflow(const FitState& fit, int j, float frequencyTotal) {
+  Vec1<const int> order(fit.IWKORD);
+  Vec1<const int> strata(fit.ISTRNUM);
+  Vec1<const float> regressors(fit.WKROW);
+  double sum = 0.0;
+  for (int k = 1; k <= fit.NROW; ++k) {
+    const int row = order(k);
+    if (strata(row) < 0) continue;
+    fit.model.generate(fit.X, row, fit.WKROW);
+    sum += static_cast<double>(fit.read(row).frequency) * regressors(j);
+  }
+  return static_cast<float>(sum / frequencyTotal);
+}
+
 // Numbers the strata, leaves out rows with a missing regressor and forms the
 // frequency-weighted means. Returns false after raising the fatal message
 // when fewer than two usable rows remain.
@@ -110,6 +128,10 @@ bool numberStrataAndMeans(const FitState& fit, int& NMISSROW) {
     return false;
   }
   SSCAL(ncoef, 1.0f / frequencyTotal, fit.XBAR, 1);
+  Vec1<float> means(fit.XBAR);
+  for (int j = 1; j <= ncoef; ++j) {
+    if (!std::isfinite(means(j))) means(j) = meanWithoutOverflow(fit, j, frequencyTotal);
+  }
   return true;
 }
 
@@ -170,7 +192,7 @@ void correctForNewStrata(const FitState& fit, bool& DROPPED) {
   const int ncol = ncoef + 1;
   float* estimate = fit.coefColumn(1);
   float* regressionCoef = fit.coefColumn(2);
-  Vec1<float> sums(fit.coefColumn(3));
+  Vec1<float> overallMean(fit.coefColumn(3));  // sums until divided by n
   Vec1<float> stratumMean(fit.coefColumn(4));
   Vec1<float> sumsOfSquares(fit.STEP);
   Vec1<float> row(fit.WKROW);
@@ -216,7 +238,7 @@ void correctForNewStrata(const FitState& fit, bool& DROPPED) {
   };
   regression(1, 0);
 
-  SSET(ncoef, 0.0f, sums.at(1), 1);
+  SSET(ncoef, 0.0f, overallMean.at(1), 1);
   SSET(ncoef, 0.0f, sumsOfSquares.at(1), 1);
   int rowsAdded = 0;
   int currentStratum = -1;
@@ -244,8 +266,7 @@ void correctForNewStrata(const FitState& fit, bool& DROPPED) {
     fit.model.generate(fit.X, i, fit.WKROW);
     const float eta = SDOT(ncoef, estimate, 1, fit.WKROW, 1);
     for (int j = 1; j <= ncoef; ++j) {
-      sumsOfSquares(j) += row(j) * row(j);
-      sums(j) += row(j);
+      overallMean(j) += row(j);
       row(j) -= stratumMean(j);
     }
     row(ncol) = eta - meanEta;
@@ -258,10 +279,26 @@ void correctForNewStrata(const FitState& fit, bool& DROPPED) {
   const int n = rowsAdded;
   if (n <= 1) return;
 
+  // Sums of squared deviations from the overall means, in a second walk:
+  // the one-pass form sum(x^2) - (sum x)^2 / n cancels in single precision
+  // as soon as a regressor's mean is large against its spread (a shift of a
+  // few thousand already swamps a spread of 1), and its terms overflow for
+  // values beyond about 1.8e19.
+  const float nf = static_cast<float>(n);
+  SSCAL(ncoef, 1.0f / nf, overallMean.at(1), 1);
+  for (int k = 1; k <= fit.NROW; ++k) {
+    const int i = order(k);
+    if (strata(i) < 0) continue;
+    fit.model.generate(fit.X, i, fit.WKROW);
+    for (int j = 1; j <= ncoef; ++j) {
+      const float deviation = row(j) - overallMean(j);
+      sumsOfSquares(j) += deviation * deviation;
+    }
+  }
+
   ColMajor<const float> factor(fit.COV, fit.LDCOV);
   for (int j = 1; j <= ncoef; ++j) {
-    const float nf = static_cast<float>(n);
-    const float variance = (sumsOfSquares(j) - sums(j) * sums(j) / nf) / (nf - 1.0f);
+    const float variance = sumsOfSquares(j) / (nf - 1.0f);
     const float ratio =
         variance > 0.0f ? std::fabs(factor(j, j)) / static_cast<float>(std::sqrt(variance)) : 0.0f;
     if (ratio < 1.0e-4f) {

@@ -285,7 +285,7 @@ void accumulatePass(
         }
       } else {
         // The current row's centred regressors are still in WKROW.
-        if (member != row || handled > 0) in.model.generateCentred(in.X, member, in.XBAR, WKROW);
+        if (handled > 0) in.model.generateCentred(in.X, member, in.XBAR, WKROW);
         for (int j = 1; j <= ncoef; ++j) z(j) -= s1(j) / s0;
         for (int j = 1; j <= ncoef; ++j) {
           addScaled(j, fr * z(j), WKROW, v.cov.at(1, j));

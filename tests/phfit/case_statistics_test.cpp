@@ -158,5 +158,36 @@ TEST_F(CaseStatisticsTest, CollinearRegressorIsNotEstimable) {
   for (int j = 1; j <= 3; ++j) EXPECT_TRUE(std::isfinite(data.coefAt(j, 1)));
 }
 
+TEST_F(CaseStatisticsTest, RiskSetStaysExactWhenADominatingRowLeaves) {
+  // At beta = 1 the censored row at time 1 has risk score exp(29.75), the
+  // failure at time 2 exp(-30) and the failure at time 3 exp(-0.25). Once
+  // the censored row has left, the risk set of the failure at time 2 is
+  // exp(-30) + exp(-0.25): subtracting exp(29.75) from the stratum's sum
+  // would leave nothing of it (and a division by zero).
+  FitFixture data(
+      {{1.0f, 1, 1, {30.0f}}, {2.0f, 0, 1, {-30.0f}}, {3.0f, 0, 1, {0.0f}}, {0.5f, 0, 1, {1.0f}}});
+  data.coef[0] = 1.0f;
+  data.fit(0, 1.0e-6f, -1.0f);
+  ASSERT_FLOAT_EQ(data.xbar[0], 0.25f);
+  const double r[] = {std::exp(29.75), std::exp(-30.0), std::exp(-0.25), std::exp(0.75)};
+  const double h4 = 1.0 / (r[0] + r[1] + r[2] + r[3]);
+  const double h2 = h4 + 1.0 / (r[1] + r[2]);
+  const double h3 = h2 + 1.0 / r[2];
+  struct Expected {
+    int row;
+    double hazard;
+  } expected[] = {{4, h4}, {1, h4}, {2, h2}, {3, h3}};
+  for (const Expected& e : expected) {
+    EXPECT_NEAR(data.caseAt(e.row, 4), e.hazard, 1e-5 * e.hazard) << "row " << e.row;
+    EXPECT_NEAR(data.caseAt(e.row, 1), std::exp(-e.hazard), 1e-6) << "row " << e.row;
+    EXPECT_NEAR(data.caseAt(e.row, 3), e.hazard * r[e.row - 1], 1e-5 * e.hazard * r[e.row - 1])
+        << "row " << e.row;
+  }
+  // The last failure is alone at risk: its regressors equal the risk set's
+  // mean, so its influence is 0.
+  EXPECT_NEAR(data.caseAt(3, 2), 0.0, 1e-6);
+  EXPECT_TRUE(std::isfinite(data.caseAt(2, 2)));
+}
+
 }  // namespace
 }  // namespace pctdiff

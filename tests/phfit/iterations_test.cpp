@@ -195,5 +195,62 @@ TEST_F(IterationsTest, IterationReportShowsStartAndEachAcceptedStep) {
   }
 }
 
+// Ten failures that x1 = 10 - time ranks perfectly, and a second regressor
+// SHIFT + noise: the detection forms strata and the strata correction runs.
+std::vector<SurvivalRow> perfectOrdering(float shift) {
+  const float noise[] = {0.3f, -1.1f, 0.8f, 0.2f, -0.5f, 1.4f, -0.9f, 0.1f, 0.6f, -0.2f};
+  std::vector<SurvivalRow> rows;
+  for (int t = 1; t <= 10; ++t) {
+    rows.push_back(
+        {static_cast<float>(t), 0, 1, {10.0f - static_cast<float>(t), shift + noise[t - 1]}});
+  }
+  return rows;
+}
+
+TEST_F(IterationsTest, StrataCorrectionIsUnaffectedByALocationShift) {
+  // The model does not change when a regressor is shifted; in particular
+  // the correction's variance of the shifted regressor must not cancel away
+  // and make it look constant.
+  FitFixture reference(perfectOrdering(0.0f));
+  reference.fit();
+  ASSERT_NE(reference.coefAt(2, 1), 0.0f);
+  for (float shift : {1000.0f, 3000.0f, 10000.0f}) {
+    console.clear();
+    FitFixture shifted(perfectOrdering(shift));
+    shifted.fit();
+    EXPECT_EQ(shifted.istrnum, reference.istrnum) << "shift " << shift;
+    for (int j = 1; j <= 2; ++j) {
+      for (int column = 1; column <= 2; ++column) {
+        EXPECT_NEAR(shifted.coefAt(j, column),
+                    reference.coefAt(j, column),
+                    2e-3 * std::fabs(reference.coefAt(j, column)))
+            << "shift " << shift << ", coefficient " << j << ", column " << column;
+      }
+    }
+    EXPECT_NEAR(shifted.loglik, reference.loglik, 1e-3 * std::fabs(reference.loglik));
+  }
+}
+
+TEST_F(IterationsTest, MeansOfValuesNearTheLargestRealDoNotOverflow) {
+  // The running sum of the first regressor passes the largest real; its
+  // mean 1.5e38 does not. The regressor's information overflows, so it is
+  // not estimable, but the fit stays finite.
+  FitFixture data({{1.0f, 0, 1, {3.0e38f}},
+                   {2.0f, 0, 1, {3.0e38f}},
+                   {3.0f, 1, 1, {0.5f}},
+                   {4.0f, 0, 1, {-1.0f}}});
+  data.fit();
+  EXPECT_FLOAT_EQ(data.xbar[0], 1.5e38f);
+  // Three failures with one common risk score: ln(1/4) + ln(1/3) + ln(1/1).
+  EXPECT_NEAR(data.loglik, std::log(1.0 / 12.0), 1e-5);
+  EXPECT_EQ(data.coefAt(1, 1), 0.0f);
+  EXPECT_EQ(data.coefAt(1, 2), 0.0f);
+  for (int i = 1; i <= data.nrow; ++i) {
+    for (int column : {1, 3, 4, 5}) {
+      EXPECT_TRUE(std::isfinite(data.caseAt(i, column))) << "row " << i << ", column " << column;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff
