@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -106,10 +105,10 @@ const char* typeWord(int type) {
   return (type >= 1 && type <= 7) ? kWords[type - 1] : "UNKNOWN ";
 }
 
+// An Iw field: a value too wide for it shows as w asterisks, so that no
+// traceback row or direct error record outgrows its columns.
 std::string rightAligned(long long value, int width) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%*lld", width, value);
-  return buffer;
+  return editI(value, width);
 }
 
 // Appends one entry "*<kind><digit>*<length>%<value>" unless the store would

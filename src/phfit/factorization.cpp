@@ -284,6 +284,8 @@ void RCOVB(int NCOEF, const float* R, int LDR, float S2, float* COVB, int LDCOVB
   }
 
   int rank = 0;
+  // B is not used (NB = 0) and is passed as R; the inverse is built in COVB.
+  // NOLINTNEXTLINE(readability-suspicious-call-argument)
   GIRTS(NCOEF, R, LDR, 0, R, LDR, 3, rank, COVB, LDCOVB, COVB, LDCOVB);
   if (N1RTY(1) >= 4) {
     E1POP("RCOVB");

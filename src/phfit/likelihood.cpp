@@ -79,8 +79,8 @@ int censorClass(float code) {
   const double value = code;
   if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
   if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  // Halves away from zero; the sum is exact in double precision.
-  return value >= 0.0 ? static_cast<int>(value + 0.5) : -static_cast<int>(-value + 0.5);
+  // Nearest integer, halves away from zero.
+  return static_cast<int>(std::lround(value));
 }
 
 bool RegressorModel::generate(const float* X, int ROW, float* REG) const {

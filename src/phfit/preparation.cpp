@@ -256,9 +256,7 @@ void P2GLM(int NROW,
     istrnum(i) = 0;
     if (IFRQ > 0) {
       const float frequency = x(i, IFRQ);
-      if (IFNAN(frequency)) {
-        istrnum(i) = -1;
-      } else if (frequency < 0.0f) {
+      if (frequency < 0.0f) {
         E1PARI(1, i);
         E1PARI(2, IFRQ);
         E1PARR(1, frequency);
@@ -268,7 +266,8 @@ void P2GLM(int NROW,
           finish();
           return;
         }
-      } else if (frequency == 0.0f) {
+      } else if (IFNAN(frequency) || frequency == 0.0f) {
+        // A missing frequency, or one of exactly zero, leaves the row out.
         istrnum(i) = -1;
       }
     }

@@ -79,6 +79,23 @@ TEST_F(ErrorStack, TerminalErrorPrintsAtOnceWithTracebackAndStopsAtItsOwnPop) {
   EXPECT_EQ(console.text(), before);
 }
 
+TEST_F(ErrorStack, TracebackFieldsTooWideForSixColumnsShowAsterisks) {
+  // A code of seven digits or more does not fit its I6 column; the row keeps
+  // its columns and the record its 78 characters.
+  E1PSH("PHGLM");
+  E1PSH("P2GLM");
+  E1MES(5, 1886546286, "A code wider than its column.");
+  const Records records = console.records();
+  ASSERT_EQ(records.size(), 8u);
+  EXPECT_EQ(records[1], " *** TERMINAL ERROR 1886546286 from P2GLM.  A code wider than its column.");
+  EXPECT_EQ(records[5], "     P2GLM                                5      ******    (Called internally)");
+  for (const std::string& record : records) EXPECT_LE(record.size(), 78u) << record;
+  EXPECT_THROW(E1POP("P2GLM"), RunStopped);
+  console.clear();
+  EXPECT_THROW(IMACH(-2147483647 - 1), RunStopped);
+  EXPECT_EQ(console.records().at(3), " ***          N = ******.");
+}
+
 TEST_F(ErrorStack, NotesAndAlertsAreNeverPrinted) {
   for (int type : {1, 2}) {
     E1PSH("PHGLM");
