@@ -47,7 +47,8 @@ void checkInteger(const std::string& token) {
   if (token.empty() || end != token.c_str() + token.size() || errno != 0) {
     invariantFailed("integer accepted that strtoll does not read whole");
   }
-  if (token.find_first_of(" \t\n\r\f\v") != std::string::npos) invariantFailed("integer with blanks");
+  if (token.find_first_of(" \t\n\r\f\v") != std::string::npos)
+    invariantFailed("integer with blanks");
   if (expected != value) invariantFailed("integer value differs from strtoll");
 }
 
@@ -66,7 +67,8 @@ void checkReal(const std::string& token) {
   errno = 0;
   char* end = nullptr;
   const double expected = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size()) invariantFailed("real accepted that strtod does not read whole");
+  if (end != text.c_str() + text.size())
+    invariantFailed("real accepted that strtod does not read whole");
   if (ok) {
     // Same value as the C library's conversion taken to single precision,
     // a tiny magnitude reading as zero.
@@ -102,7 +104,8 @@ void readSequence(FuzzInput& in) {
         std::string token;
         for (int i = 0; i < count && reader.nextToken(token); ++i) {
           if (token.empty()) invariantFailed("empty token");
-          if (token.find_first_of(" \t,\n") != std::string::npos) invariantFailed("separator in token");
+          if (token.find_first_of(" \t,\n") != std::string::npos)
+            invariantFailed("separator in token");
           checkInteger(token);
           checkReal(token);
         }
@@ -111,7 +114,8 @@ void readSequence(FuzzInput& in) {
     } catch (const pctdiff::InputError& error) {
       const std::string message = error.what();
       if (message.rfind("input error: ", 0) != 0) invariantFailed("input error message form");
-      if (message.find('\n') != std::string::npos) invariantFailed("input error message with a line break");
+      if (message.find('\n') != std::string::npos)
+        invariantFailed("input error message with a line break");
     }
   }
 }

@@ -69,7 +69,8 @@ void checkStudy(const pctdiff::Study& s) {
   auto rowsOf = [&](const std::vector<float>& m, int nrow, std::vector<std::vector<float>>& rows) {
     for (int i = 0; i < nrow; ++i) {
       std::vector<float> row;
-      for (std::size_t j = 0; j < ncol; ++j) row.push_back(m[j * static_cast<std::size_t>(nrow) + static_cast<std::size_t>(i)]);
+      for (std::size_t j = 0; j < ncol; ++j)
+        row.push_back(m[j * static_cast<std::size_t>(nrow) + static_cast<std::size_t>(i)]);
       rows.push_back(row);
     }
   };
@@ -79,8 +80,8 @@ void checkStudy(const pctdiff::Study& s) {
   rowsOf(s.group2, s.nobs2, groupRows);
   // Rows of equal time keep their file order, so a stable sort of the group
   // rows by time gives the fit matrix exactly.
-  std::stable_sort(groupRows.begin(), groupRows.end(),
-                   [](const auto& a, const auto& b) { return a[0] < b[0]; });
+  std::stable_sort(
+      groupRows.begin(), groupRows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
   if (fitRows != groupRows) invariantFailed("fit matrix is not the stably sorted group rows");
 }
 
@@ -108,14 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pctdiff::loadStudy(scratchPath(), nobs1, nobs2, nef, study);
     loaded = true;
   } catch (const pctdiff::InputError& error) {
-    if (std::string(error.what()).rfind("input error: ", 0) != 0) invariantFailed("input error form");
+    if (std::string(error.what()).rfind("input error: ", 0) != 0)
+      invariantFailed("input error form");
   }
   if (loaded) {
     checkStudy(study);
     if (fit) {
       try {
         pctdiff::fitStudy(study);
-        if (study.beta.size() != static_cast<std::size_t>(nef)) invariantFailed("coefficient count");
+        if (study.beta.size() != static_cast<std::size_t>(nef))
+          invariantFailed("coefficient count");
       } catch (const pctdiff::RunStopped&) {
       }
     }

@@ -73,7 +73,8 @@ void step(FuzzInput& in, std::vector<std::string>& names) {
     case 6: {
       // Types 1..7 most of the time, sometimes -1, 0 or an illegal one.
       const int selector = in.small(0, 15);
-      const int type = selector <= 6 ? selector + 1 : (selector <= 12 ? in.small(-1, 7) : in.small(-3, 9));
+      const int type =
+          selector <= 6 ? selector + 1 : (selector <= 12 ? in.small(-1, 7) : in.small(-3, 9));
       const int code = in.small(0, 3) == 0 ? in.int32() : in.small(-1, 40);
       pctdiff::E1MES(type, code, in.text(1100));
       break;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build in build/ and the
-# address + undefined-behaviour sanitizer build in build-asan/.
+# address + undefined-behaviour sanitizer build in build-asan/, then the
+# formatting and clang-tidy checks when those tools are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,4 +15,14 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPCTDIFF_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+format=$(command -v clang-format || command -v clang-format-14 || true)
+if [ -n "$format" ]; then
+  git ls-files '*.cpp' '*.h' | xargs "$format" --dry-run -Werror
+  echo "formatting: clean"
+else
+  echo "clang-format is not installed; skipping the formatting check"
+fi
+scripts/tidy.sh
+
 echo "all tests passed"

@@ -87,8 +87,10 @@ TEST_F(ErrorStack, TracebackFieldsTooWideForSixColumnsShowAsterisks) {
   E1MES(5, 1886546286, "A code wider than its column.");
   const Records records = console.records();
   ASSERT_EQ(records.size(), 8u);
-  EXPECT_EQ(records[1], " *** TERMINAL ERROR 1886546286 from P2GLM.  A code wider than its column.");
-  EXPECT_EQ(records[5], "     P2GLM                                5      ******    (Called internally)");
+  EXPECT_EQ(records[1],
+            " *** TERMINAL ERROR 1886546286 from P2GLM.  A code wider than its column.");
+  EXPECT_EQ(records[5],
+            "     P2GLM                                5      ******    (Called internally)");
   for (const std::string& record : records) EXPECT_LE(record.size(), 78u) << record;
   EXPECT_THROW(E1POP("P2GLM"), RunStopped);
   console.clear();
