@@ -18,7 +18,11 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 format=$(command -v clang-format || command -v clang-format-14 || true)
 if [ -n "$format" ]; then
-  git ls-files '*.cpp' '*.h' | xargs "$format" --dry-run -Werror
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files '*.cpp' '*.h' | xargs "$format" --dry-run -Werror
+  else
+    find app bench fuzz src tests -name '*.cpp' -o -name '*.h' | xargs "$format" --dry-run -Werror
+  fi
   echo "formatting: clean"
 else
   echo "clang-format is not installed; skipping the formatting check"
