@@ -7,6 +7,7 @@
 #include "diagnostics/argument_checks.h"
 #include "diagnostics/error_stack.h"
 #include "numeric/column_major.h"
+#include "phfit/model_checks.h"
 #include "phfit/preparation.h"
 #include "phfit/regressors.h"
 
@@ -126,87 +127,23 @@ void PHGLM(int NROW,
 
   // Classification variables.
   CHKRNG(NCLVAR, "NCLVAR", 0, -1, code);
-  const Vec1<const int> indcl(INDCL);
-  for (int i = 1; i <= NCLVAR; ++i) {
-    if (indcl(i) < 1 || indcl(i) > NCOL) {
-      E1PARI(1, i);
-      E1PARI(2, indcl(i));
-      E1PARI(3, NCOL);
-      E1MES(5, 7, "INDCL(%(i1)) = %(i2) must be greater than zero and less than NCOL = %(i3).");
-    }
-  }
+  checkClassColumns(NCLVAR, INDCL, NCOL, 7);
   if (N1RTY(0) != 0) {
     E1POP("PHGLM");
     return;
   }
 
   // Effects, one after the other; the first bad one ends the checks.
-  const Vec1<const int> nvef(NVEF);
-  const Vec1<const int> indef(INDEF);
-  int variable = 0;
-  for (int i = 1; i <= NEF; ++i) {
-    if (nvef(i) < 1) {
-      E1PARI(1, i);
-      E1PARI(2, nvef(i));
-      E1MES(5, 8, "NVEF(%(I1)) = %(I2).  An effect must have at least one variable.");
-      E1POP("PHGLM");
-      return;
-    }
-    for (int j = 1; j <= nvef(i); ++j) {
-      const int column = indef(variable + j);
-      if (column < 1 || column > NCOL) {
-        E1PARI(1, i);
-        E1PARI(2, j);
-        E1PARI(3, column);
-        E1PARI(4, NCOL);
-        E1MES(5,
-              9,
-              "Variable %(I2) in effect %(I1) is given as %(I3) in INDEF.  An index greater "
-              "than NCOL = %(I4) or less than 1 is not allowed.");
-        E1POP("PHGLM");
-        return;
-      }
-    }
-    variable += nvef(i);
+  if (!checkEffects(NEF, NVEF, INDEF, NCOL, 8, 9)) {
+    E1POP("PHGLM");
+    return;
   }
 
-  // Distinct values of each classification variable, over
-  // all rows, into the free part of CLVAL.
-  int gathered = 0;
-  for (int i = 1; i <= NCLVAR; ++i) {
-    int missingCount = 0;
-    Vec1<int> nclval(NCLVAL);
-    GCLAS(0,
-          NROW,
-          NCOL,
-          X,
-          LDX,
-          1,
-          indcl.at(i),
-          MAXCL - gathered,
-          nclval.at(i),
-          Vec1<float>(CLVAL).at(gathered + 1),
-          &missingCount);
-    if (N1RTY(1) == 4 && N1RCD(1) == 1) {
-      E1PARI(1, MAXCL);
-      E1MES(4,
-            4,
-            "The number of distinct values of the classification variables exceeds MAXCL = "
-            "%(I1).");
-      E1POP("PHGLM");
-      return;
-    }
-    gathered += nclval(i);
-    if (nclval(i) < 2) {
-      E1PARI(1, i);
-      E1PARI(2, nclval(i));
-      E1MES(4,
-            8,
-            "NCLVAL(%(I1)) = %(I2). The number of distinct values for each classification "
-            "variable must be greater than one.");
-      E1POP("PHGLM");
-      return;
-    }
+  // Distinct values of each classification variable, over all rows, into
+  // the free part of CLVAL.
+  if (!gatherClassValues(NROW, NCOL, X, LDX, NCLVAR, INDCL, MAXCL, NCLVAL, CLVAL)) {
+    E1POP("PHGLM");
+    return;
   }
 
   // The coefficient count, and the arrays sized by it.

@@ -12,6 +12,7 @@
 #include "phfit/column_sort.h"
 #include "phfit/fit_report.h"
 #include "phfit/iterations.h"
+#include "phfit/model_checks.h"
 #include "phfit/regressors.h"
 #include "phfit/transpose.h"
 
@@ -172,48 +173,16 @@ void P2GLM(int NROW,
   // Model checks, as made at the entry.
   code = 13;
   CHKRNG(NCLVAR, "NCLVAR", 0, -1, code);
-  const Vec1<const int> indcl(INDCL);
-  for (int i = 1; i <= NCLVAR; ++i) {
-    if (indcl(i) < 1 || indcl(i) > NCOL) {
-      E1PARI(1, i);
-      E1PARI(2, indcl(i));
-      E1PARI(3, NCOL);
-      E1MES(5, 14, "INDCL(%(i1)) = %(i2) must be greater than zero and less than NCOL = %(i3).");
-    }
-  }
+  checkClassColumns(NCLVAR, INDCL, NCOL, 14);
   code = 15;
   CHKRNG(NEF, "NEF", 1, -1, code);
   if (N1RTY(0) != 0) {
     E1POP("P2GLM");
     return;
   }
-  const Vec1<const int> nvef(NVEF);
-  const Vec1<const int> indef(INDEF);
-  int variable = 0;
-  for (int i = 1; i <= NEF; ++i) {
-    if (nvef(i) < 1) {
-      E1PARI(1, i);
-      E1PARI(2, nvef(i));
-      E1MES(5, 16, "NVEF(%(i1)) = %(i2).  An effect must have at least one variable.");
-      E1POP("P2GLM");
-      return;
-    }
-    for (int j = 1; j <= nvef(i); ++j) {
-      const int column = indef(variable + j);
-      if (column < 1 || column > NCOL) {
-        E1PARI(1, i);
-        E1PARI(2, j);
-        E1PARI(3, column);
-        E1PARI(4, NCOL);
-        E1MES(5,
-              17,
-              "Variable %(I2) in effect %(I1) is given as %(I3) in INDEF.  An index greater "
-              "than NCOL = %(I4) or less than 1 is not allowed.");
-        E1POP("P2GLM");
-        return;
-      }
-    }
-    variable += nvef(i);
+  if (!checkEffects(NEF, NVEF, INDEF, NCOL, 16, 17)) {
+    E1POP("P2GLM");
+    return;
   }
 
   // Initial-estimate, order, report and capacity options.
@@ -308,41 +277,9 @@ void P2GLM(int NROW,
   }
 
   // Classification values and coefficient count on the screened matrix.
-  int gathered = 0;
-  Vec1<int> nclval(NCLVAL);
-  for (int i = 1; i <= NCLVAR; ++i) {
-    int missingCount = 0;
-    GCLAS(0,
-          NROW,
-          NCOL,
-          X,
-          LDX,
-          1,
-          indcl.at(i),
-          MAXCL - gathered,
-          nclval.at(i),
-          Vec1<float>(CLVAL).at(gathered + 1),
-          &missingCount);
-    if (N1RTY(1) == 4 && N1RCD(1) == 1) {
-      E1PARI(1, MAXCL);
-      E1MES(4,
-            4,
-            "The number of distinct values of the classification variables exceeds MAXCL = "
-            "%(I1).");
-      finish();
-      return;
-    }
-    gathered += nclval(i);
-    if (nclval(i) < 2) {
-      E1PARI(1, i);
-      E1PARI(2, nclval(i));
-      E1MES(4,
-            8,
-            "NCLVAL(%(I1)) = %(I2). The number of distinct values for each classification "
-            "variable must be greater than one.");
-      finish();
-      return;
-    }
+  if (!gatherClassValues(NROW, NCOL, X, LDX, NCLVAR, INDCL, MAXCL, NCLVAL, CLVAL)) {
+    finish();
+    return;
   }
   GRGLM(
       1, NCOL, X, 1, NCLVAR, INDCL, NCLVAL, CLVAL, NEF, NVEF, INDEF, -2, NCOEF, WKROW, 1, NMISSROW);

@@ -1,0 +1,36 @@
+#pragma once
+
+namespace pctdiff {
+
+// Checks of the model description and the gathering of classification
+// values, made identically by the fit's entry and again by its preparation
+// stage (with their own message codes). Messages are recorded at the
+// caller's level; the caller decides when to return.
+
+// Records a terminal message with code CODE for every classification
+// column INDCL(i), i = 1..NCLVAR, outside 1..NCOL.
+void checkClassColumns(int NCLVAR, const int* INDCL, int NCOL, int CODE);
+
+// Walks the effects in order: the first effect with fewer than one variable
+// (code NVEFCODE) or with a variable whose INDEF entry lies outside 1..NCOL
+// (code INDEFCODE) records its terminal message, and false is returned.
+// INDEF holds the columns of effect 1's variables, then effect 2's, and so on.
+bool checkEffects(
+    int NEF, const int* NVEF, const int* INDEF, int NCOL, int NVEFCODE, int INDEFCODE);
+
+// Gathers the distinct values of each classification variable over rows
+// 1..NROW of X(LDX,NCOL) with GCLAS, variable after variable into the free
+// part of CLVAL(MAXCL), and writes NCLVAL. Returns false after recording the
+// fatal message when the capacity MAXCL is exceeded (code 4) or a variable
+// has fewer than two values (code 8).
+bool gatherClassValues(int NROW,
+                       int NCOL,
+                       const float* X,
+                       int LDX,
+                       int NCLVAR,
+                       const int* INDCL,
+                       int MAXCL,
+                       int* NCLVAL,
+                       float* CLVAL);
+
+}  // namespace pctdiff
