@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "diagnostics/argument_checks.h"
 #include "diagnostics/error_stack.h"
@@ -20,6 +21,23 @@ namespace {
 // Number of calls since the last initialisation; only the frequency and
 // weight messages would name it. One counter for the process.
 int invocationCount = 0;
+
+// One terminal message with code CODE for every entry of the column list
+// NAME(1..N) outside 1..NCOL; the code advances by one.
+void checkColumnList(const std::string& name, int N, const int* list, int NCOL, int& code) {
+  const std::string text =
+      name + "(%(I1)) = %(I2) and NCOL = %(I3).  " + name +
+      "(%(I1)) must be greater than or equal 1 and less than or equal to NCOL.";
+  for (int k = 1; k <= N; ++k) {
+    if (list[k - 1] < 1 || list[k - 1] > NCOL) {
+      E1PARI(1, k);
+      E1PARI(2, list[k - 1]);
+      E1PARI(3, NCOL);
+      E1MES(5, code, text);
+    }
+  }
+  ++code;
+}
 
 struct Layout {
   int intercept;    // INTCEP: 1 when column 1 of the model is the intercept
@@ -325,34 +343,12 @@ void R2IVN(int IDO,
   CHKDIM(1, p, "INTCEP+IABS(IIND)", LDR, "LDR", code);
   CHKDIM(0, nd, "IABS(IDEP)", LDSCPE, "LDSCPE", code);
   if (IIND > 0) {
-    for (int k = 1; k <= IIND; ++k) {
-      if (INDIND[k - 1] < 1 || INDIND[k - 1] > NCOL) {
-        E1PARI(1, k);
-        E1PARI(2, INDIND[k - 1]);
-        E1PARI(3, NCOL);
-        E1MES(5,
-              code,
-              "INDIND(%(I1)) = %(I2) and NCOL = %(I3).  INDIND(%(I1)) must be greater than or "
-              "equal 1 and less than or equal to NCOL.");
-      }
-    }
-    ++code;
+    checkColumnList("INDIND", IIND, INDIND, NCOL, code);
   } else {
     CHKORD(-IIND, "IABS(IIND)", NCOL, "NCOL", code);
   }
   if (IDEP > 0) {
-    for (int k = 1; k <= IDEP; ++k) {
-      if (INDDEP[k - 1] < 1 || INDDEP[k - 1] > NCOL) {
-        E1PARI(1, k);
-        E1PARI(2, INDDEP[k - 1]);
-        E1PARI(3, NCOL);
-        E1MES(5,
-              code,
-              "INDDEP(%(I1)) = %(I2) and NCOL = %(I3).  INDDEP(%(I1)) must be greater than or "
-              "equal 1 and less than or equal to NCOL.");
-      }
-    }
-    ++code;
+    checkColumnList("INDDEP", IDEP, INDDEP, NCOL, code);
   } else {
     CHKORD(-IDEP, "IABS(IDEP)", NCOL, "NCOL", code);
   }
