@@ -14,8 +14,8 @@
 
 namespace {
 
-pctdiff::Study& fittedLimitStudy() {
-  static pctdiff::Study study = [] {
+const pctdiff::FittedStudy& fittedLimitStudy() {
+  static const pctdiff::FittedStudy study = [] {
     pctdiff::Study loaded;
     std::ostringstream report;  // the fit's report is not part of the measurement
     pctdiff::setConsoleOut(&report);
@@ -23,13 +23,13 @@ pctdiff::Study& fittedLimitStudy() {
         std::string(PCTDIFF_REFERENCE_DIR) + "/limit2000.txt", 1000, 1000, 12, loaded);
     pctdiff::fitStudy(loaded);
     pctdiff::setConsoleOut(nullptr);
-    return loaded;
+    return pctdiff::makeFittedStudy(loaded);
   }();
   return study;
 }
 
 void BM_QueryLimit2000(benchmark::State& state) {
-  pctdiff::Study& study = fittedLimitStudy();
+  const pctdiff::FittedStudy& study = fittedLimitStudy();
   const float z[12] = {
       0, -0.05f, 0.04f, 0.5f, 0.01f, 0, -0.01f, 0.01f, -0.02f, 49.07f, 0.04f, -0.01f};
   const float p = static_cast<float>(state.range(0)) / 100.0f;

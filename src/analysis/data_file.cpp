@@ -60,7 +60,7 @@ void readDataMatrix(const std::string& path, int nrow, int ncol, float* data) {
 
 }  // namespace
 
-void loadStudy(const std::string& path, int nobs1, int nobs2, int nef, Study& study) {
+void buildStudy(int nobs1, int nobs2, int nef, const float* data, Study& study) {
   const int nrow = nobs1 + nobs2;
   const int ncol = nef + 3;
   study.nobs1 = nobs1;
@@ -68,10 +68,7 @@ void loadStudy(const std::string& path, int nobs1, int nobs2, int nef, Study& st
   study.nef = nef;
   study.ncol = ncol;
 
-  std::vector<float> data(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol));
-  readDataMatrix(path, nrow, ncol, data.data());
-
-  study.fit = data;
+  study.fit.assign(data, data + static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol));
   ColMajor<float> fit(study.fit.data(), nrow);
   for (int i = 1; i <= nrow; ++i) fit(i, 2) = 1.0f - fit(i, 2);
 
@@ -87,7 +84,15 @@ void loadStudy(const std::string& path, int nobs1, int nobs2, int nef, Study& st
   SORT(nrow, ncol, study.fit.data());
 }
 
-void fitStudy(Study& study) {
+void loadStudy(const std::string& path, int nobs1, int nobs2, int nef, Study& study) {
+  const int nrow = nobs1 + nobs2;
+  const int ncol = nef + 3;
+  std::vector<float> data(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol));
+  readDataMatrix(path, nrow, ncol, data.data());
+  buildStudy(nobs1, nobs2, nef, data.data(), study);
+}
+
+void fitStudy(Study& study, const FitOptions& options) {
   const int nrow = study.nobs1 + study.nobs2;
   const int nef = study.nef;
   // Each covariate is an effect of its own: one variable, in column i + 3.
@@ -113,14 +118,14 @@ void fitStudy(Study& study) {
         study.ncol,
         study.fit.data(),
         nrow,
-        1,
+        options.IRT,
         0,
         0,
-        2,
-        3,
-        30,
-        1.0e-6f,
-        10000.0f,
+        options.ICEN,
+        options.ISTRAT,
+        options.MAXIT,
+        options.EPS,
+        options.RATIO,
         0,
         &scratch,
         nef,
@@ -128,7 +133,7 @@ void fitStudy(Study& study) {
         effectColumns,
         0,
         0,
-        1,
+        options.IPRINT,
         10,
         &scratch,
         classValues,
@@ -148,6 +153,9 @@ void fitStudy(Study& study) {
   const int count = std::max(nef, 0);
   study.beta.assign(coef, coef + count);
   study.cov.assign(cov, cov + static_cast<std::ptrdiff_t>(count) * count);
+  // COEF has leading dimension NEF, so its four columns are contiguous.
+  study.coef.assign(coef, coef + static_cast<std::ptrdiff_t>(count) * 4);
+  study.loglik = loglik;
 }
 
 }  // namespace pctdiff

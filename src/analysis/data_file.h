@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/fit_options.h"
+
 namespace pctdiff {
 
 // Capacities of the driver's per-covariate arrays and the dimension limits.
@@ -25,7 +27,10 @@ void SORT(int n, int m, float* A);
 // its rows 1..NOBS1 and NOBS1+1..N taken after the status change and before
 // the sort, so the group of an observation is given by its position in the
 // file. `beta` holds the NEF coefficient estimates and `cov` their NEF by NEF
-// covariance matrix (leading dimension NEF), as returned by the fit.
+// covariance matrix (leading dimension NEF), as returned by the fit;
+// `coef` is the fit's NEF by 4 coefficient table (leading dimension NEF:
+// estimate, standard error, z, two-sided p-value) and `loglik` the log
+// partial likelihood at the estimates.
 struct Study {
   int nobs1 = 0;
   int nobs2 = 0;
@@ -36,7 +41,15 @@ struct Study {
   std::vector<float> group2;
   std::vector<float> beta;
   std::vector<float> cov;
+  std::vector<float> coef;
+  float loglik = 0.0f;
 };
+
+// Builds the fit and group matrices of `study` from the NOBS1 + NOBS2 by
+// NEF + 3 data matrix DATA (leading dimension NOBS1 + NOBS2) in the data
+// file's layout: time, status (1 = event, 0 = censored), group value,
+// covariates; rows 1..NOBS1 are group 1. The counts must be non-negative.
+void buildStudy(int nobs1, int nobs2, int nef, const float* data, Study& study);
 
 // Reads NOBS1 + NOBS2 observations of NEF + 3 free-form reals from the file
 // at `path`, observation by observation (values beyond the last needed one
@@ -48,9 +61,10 @@ struct Study {
 void loadStudy(const std::string& path, int nobs1, int nobs2, int nef, Study& study);
 
 // Fits the Cox model stratified by the group value (column 3) with PHGLM,
-// which prints its summary report, and keeps column 1 of COEF and COV in
-// `study.beta` and `study.cov`. Faults of the fit are handled by the error
-// stack.
-void fitStudy(Study& study);
+// which prints its summary report when options.IPRINT asks for it, and
+// keeps column 1 of COEF and COV in `study.beta` and `study.cov`, the whole
+// coefficient table in `study.coef` and the log-likelihood in
+// `study.loglik`. Faults of the fit are handled by the error stack.
+void fitStudy(Study& study, const FitOptions& options = FitOptions{});
 
 }  // namespace pctdiff

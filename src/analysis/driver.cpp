@@ -106,12 +106,13 @@ int runDialogue(FreeFormReader& reader, const std::string& dataPath) {
   const float crit95 = CHIIN(0.95f, 1.0f);
   const float crit90 = CHIIN(0.90f, 1.0f);
 
-  Study study;
-  loadStudy(dataPath, nobs1, nobs2, nef, study);
-  fitStudy(study);
+  Study loaded;
+  loadStudy(dataPath, nobs1, nobs2, nef, loaded);
+  fitStudy(loaded);
+  const FittedStudy study = makeFittedStudy(loaded);
   for (int group = 1; group <= 2; ++group) {
-    const std::string reason = group == 1 ? unusableGroup(1, study.nobs1, study.group1.data())
-                                          : unusableGroup(2, study.nobs2, study.group2.data());
+    const std::string reason = group == 1 ? unusableGroup(1, loaded.nobs1, loaded.group1.data())
+                                          : unusableGroup(2, loaded.nobs2, loaded.group2.data());
     if (!reason.empty()) {
       writeRecord("pctdiff: " + reason);
       return 1;
