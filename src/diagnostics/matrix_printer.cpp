@@ -47,7 +47,7 @@ PrinterSettings& settings() {
   return state;
 }
 
-int option(int k) {
+int option(PrinterOption k) {
   return settings().current[k];
 }
 
@@ -57,7 +57,7 @@ int option(int k) {
 void restoreLastingOptions() {
   PrinterSettings& s = settings();
   for (int k = 1; k <= kOptionCount; ++k) {
-    if (k == 3 && s.lasting[3] >= 0) continue;
+    if (k == kPageLineCount && s.lasting[kPageLineCount] >= 0) continue;
     s.current[k] = s.lasting[k];
   }
 }
@@ -73,17 +73,17 @@ void restoreLastingOptions() {
 class RecordWriter {
  public:
   void write(const std::string& text) {
-    if (option(3) >= 0) {
-      if (option(3) + 1 > settings().pageLength) {
+    if (option(kPageLineCount) >= 0) {
+      if (option(kPageLineCount) + 1 > settings().pageLength) {
         writeRecord("1");
-        settings().current[3] = 0;
-        if (option(5) == 1 && !repeatingTitle_) {
+        settings().current[kPageLineCount] = 0;
+        if (option(kRepeatTitle) == 1 && !repeatingTitle_) {
           repeatingTitle_ = true;
           for (const std::string& line : titleRecords_) write(line);
           repeatingTitle_ = false;
         }
       }
-      settings().current[3] += 1;
+      settings().current[kPageLineCount] += 1;
     }
     writeRecord(text.empty() ? std::string("  ") : " " + text);
   }
@@ -279,7 +279,7 @@ bool pageWidthFits(
 // blocks stay aligned with each other.
 bool printTable(const Table& t) {
   const int pageWidth = settings().pageWidth;
-  const int gap = option(7);
+  const int gap = option(kColumnGap);
 
   // Row labels.
   LabelKind rowKind = LabelKind::None;
@@ -307,10 +307,11 @@ bool printTable(const Table& t) {
     return i - 1 < static_cast<int>(labels.size()) ? labels[i - 1] : std::string();
   };
 
-  const int rowLabelLimit =
-      option(8) > 0 ? option(8) : (t.columns == 1 ? 2 * pageWidth / 3 : pageWidth / 4);
-  const int rowWindow = option(10) > 0 ? option(10) : rowLabelLimit / 3;
-  const int indent = option(9);
+  const int rowLabelLimit = option(kRowLabelLimit) > 0
+                                ? option(kRowLabelLimit)
+                                : (t.columns == 1 ? 2 * pageWidth / 3 : pageWidth / 4);
+  const int rowWindow = option(kRowLabelWindow) > 0 ? option(kRowLabelWindow) : rowLabelLimit / 3;
+  const int indent = option(kRowLabelIndent);
 
   const std::vector<std::string> cornerLines =
       trimRight(cornerHeading).empty() ? std::vector<std::string>()
@@ -330,7 +331,7 @@ bool printTable(const Table& t) {
         const std::vector<std::string>& lines = rowLabelLines[i] =
             splitLines(rowLabel(i), rowLabelLimit, rowWindow);
         rowLabelWidth = std::max(rowLabelWidth, widest(lines));
-        const std::size_t valueLine = option(16) == 1 ? 0 : lines.size() - 1;
+        const std::size_t valueLine = option(kValuesOnFirstLabelLine) == 1 ? 0 : lines.size() - 1;
         if (valueLine > 0 && !lines[valueLine].empty()) {
           rowLabelWidth =
               std::max(rowLabelWidth, static_cast<int>(lines[valueLine].size()) + indent);
@@ -352,18 +353,19 @@ bool printTable(const Table& t) {
       headingLines[j] = {std::to_string(j)};
       columnWidth[j] = std::max(w, digitCount(j));
     } else if (columnKind == LabelKind::Text) {
-      const int limit = option(11) > 0 ? option(11) : std::min(40, std::max(15, w + w / 2));
-      const int window = option(12) > 0 ? option(12) : limit / 3;
+      const int limit = option(kColumnLabelLimit) > 0 ? option(kColumnLabelLimit)
+                                                      : std::min(40, std::max(15, w + w / 2));
+      const int window = option(kColumnLabelWindow) > 0 ? option(kColumnLabelWindow) : limit / 3;
       headingLines[j] = splitLines(columnLabel(j), limit, window);
       columnWidth[j] = std::max(w, widest(headingLines[j]));
       if (widest(headingLines[j]) > 0) anyHeading = true;
     }
   }
 
-  if (!pageWidthFits(t, gap, rowLabelWidth, columnKind, option(11))) return false;
+  if (!pageWidthFits(t, gap, rowLabelWidth, columnKind, option(kColumnLabelLimit))) return false;
 
   // Blocks of columns.
-  const bool wrapMode = option(2) == 0;
+  const bool wrapMode = option(kRowsPerBlock) == 0;
   const int start = rowKind != LabelKind::None ? rowLabelWidth : -gap;
   std::vector<std::pair<int, int>> blocks;  // first and last column
   std::vector<int> blockWidth;
@@ -410,9 +412,10 @@ bool printTable(const Table& t) {
 
   // Title and centring.
   const std::vector<std::string> titleLines =
-      splitLines(std::string(t.title), pageWidth, option(13));
+      splitLines(std::string(t.title), pageWidth, option(kTitleWindow));
   const int tableWidth = blockWidth.empty() ? std::max(start, 0) : blockWidth[0];
-  const int centre = option(1) == 1 ? pageWidth / 2 : std::max(widest(titleLines), tableWidth) / 2;
+  const int centre =
+      option(kCentreOnPage) == 1 ? pageWidth / 2 : std::max(widest(titleLines), tableWidth) / 2;
   const int shift = std::max(0, centre - tableWidth / 2);
   std::vector<std::string> titleRecords;
   for (const std::string& line : titleLines) {
@@ -482,7 +485,7 @@ bool printTable(const Table& t) {
     return true;
   }
 
-  const int rowsPerGroup = option(2) > 0 ? option(2) : t.rows;
+  const int rowsPerGroup = option(kRowsPerBlock) > 0 ? option(kRowsPerBlock) : t.rows;
   bool firstGroup = true;
   for (const auto& [first, last] : blocks) {
     for (int groupStart = 1; groupStart <= t.rows; groupStart += rowsPerGroup) {
@@ -501,7 +504,8 @@ bool printTable(const Table& t) {
           }
         }
         if (labelLines.empty()) labelLines.push_back(std::string());
-        const std::size_t valueLine = option(16) == 1 ? 0 : labelLines.size() - 1;
+        const std::size_t valueLine =
+            option(kValuesOnFirstLabelLine) == 1 ? 0 : labelLines.size() - 1;
         std::vector<std::string> cells;
         std::vector<bool> keep;
         for (int j = first; j <= last; ++j) {
@@ -549,7 +553,7 @@ bool isBlank(std::string_view text) {
 // The automatic real format of option 6, chosen from the printed part of A.
 std::string automaticRealFormat(int NRA, int NCA, const float* A, int LDA, int ITRING) {
   std::string fmt;
-  switch (option(6)) {
+  switch (option(kAutomaticRealFormat)) {
     case 0:
       FMTRR(fmt, NRA, NCA, A, LDA, ITRING, 10, 4);
       break;
@@ -666,7 +670,7 @@ bool integerColumnFormats(int NRA,
 
 // The default labels of WRRRN and WRIRN.
 void defaultLabels(int rows, int columns, Labels& rowLabels, Labels& columnLabels) {
-  const bool heading = option(14) == 1;
+  const bool heading = option(kCornerHeading) == 1;
   if (rows >= 2 && columns >= 2) {
     rowLabels = {"NUMBER"};
     columnLabels = heading ? Labels{"Row/Column", "NUMBER"} : Labels{"NUMBER"};
@@ -683,7 +687,8 @@ void defaultLabels(int rows, int columns, Labels& rowLabels, Labels& columnLabel
 }
 
 bool leadingEmptyLineWanted() {
-  return option(15) != 1 && option(3) != -1 && option(3) != 0;
+  return option(kNoLeadingEmptyLine) != 1 && option(kPageLineCount) != -1 &&
+         option(kPageLineCount) != 0;
 }
 
 void printReal(std::string_view name,
@@ -708,7 +713,7 @@ void printReal(std::string_view name,
   t.triangle = ITRING;
   if (!realColumnFormats(NRA, NCA, A, LDA, ITRING, FMT, t.formats)) return;
   if (N1RTY(0) != 0) return;
-  const int display = option(4);
+  const int display = option(kNonFiniteDisplay);
   ColMajor<const float> a(A, LDA);
   t.valueText = [&](int i, int j) { return valueText(a(i, j), t.formats[j - 1], display); };
   t.rowLabels = &RLABEL;
