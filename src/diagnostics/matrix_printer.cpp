@@ -594,13 +594,13 @@ EditDescriptor chosenDescriptor(
 
 // The per-column descriptors of a real printout. Returns false when a
 // message was recorded.
-bool realColumnFormats(int NRA,
-                       int NCA,
-                       const float* A,
-                       int LDA,
-                       int ITRING,
-                       std::string_view FMT,
-                       std::vector<EditDescriptor>& formats) {
+bool columnFormats(int NRA,
+                   int NCA,
+                   const float* A,
+                   int LDA,
+                   int ITRING,
+                   std::string_view FMT,
+                   std::vector<EditDescriptor>& formats) {
   formats.assign(NCA, EditDescriptor{});
   if (isBlank(FMT)) {
     if (NCA == 0) return true;
@@ -638,13 +638,16 @@ bool realColumnFormats(int NRA,
   return true;
 }
 
-bool integerColumnFormats(int NRA,
-                          int NCA,
-                          const int* MAT,
-                          int LDMAT,
-                          int ITRING,
-                          std::string_view FMT,
-                          std::vector<EditDescriptor>& formats) {
+// The per-column descriptors of an integer printout; a blank FMT gives every
+// column the width of the largest printed magnitude. Returns false when a
+// message was recorded.
+bool columnFormats(int NRA,
+                   int NCA,
+                   const int* MAT,
+                   int LDMAT,
+                   int ITRING,
+                   std::string_view FMT,
+                   std::vector<EditDescriptor>& formats) {
   formats.assign(NCA, EditDescriptor{});
   if (isBlank(FMT)) {
     double largest = 1.0;
@@ -691,31 +694,58 @@ bool leadingEmptyLineWanted() {
          option(kPageLineCount) != 0;
 }
 
-void printReal(std::string_view name,
-               std::string_view TITLE,
-               int NRA,
-               int NCA,
-               const float* A,
-               int LDA,
-               int ITRING,
-               std::string_view FMT,
-               const Labels& RLABEL,
-               const Labels& CLABEL,
-               char* CHWK,
-               bool leadingEmptyLine) {
-  checkPrinterArguments(NRA, "NRA", NCA, "NCA", LDA, "LDA", ITRING);
+// The names under which a printer's sizes appear in its messages.
+struct SizeNames {
+  std::string_view rows;
+  std::string_view columns;
+  std::string_view leading;
+};
+constexpr SizeNames kRealSizeNames{"NRA", "NCA", "LDA"};
+constexpr SizeNames kIntegerSizeNames{"NRMAT", "NCMAT", "LDMAT"};
+
+std::string cellText(float value, const EditDescriptor& format, int nonFiniteDisplay) {
+  return valueText(value, format, nonFiniteDisplay);
+}
+// Integers are written as they are: going through the real conversion would
+// turn the most negative integer into asterisks.
+std::string cellText(int value, const EditDescriptor& format, int /*nonFiniteDisplay*/) {
+  return editI(value, format.w, format.d);
+}
+
+// The body of every printer, for a real or an integer matrix: the argument
+// checks, the column formats, then the table; the lasting options become
+// current again after a table was printed. CHWK is used only by the real
+// printers and may be nullptr.
+template <typename Value>
+void printMatrix(std::string_view name,
+                 const SizeNames& sizeNames,
+                 std::string_view TITLE,
+                 int rows,
+                 int columns,
+                 const Value* matrix,
+                 int leading,
+                 int ITRING,
+                 std::string_view FMT,
+                 const Labels& RLABEL,
+                 const Labels& CLABEL,
+                 char* CHWK,
+                 bool leadingEmptyLine) {
+  checkPrinterArguments(
+      rows, sizeNames.rows, columns, sizeNames.columns, leading, sizeNames.leading, ITRING);
   if (N1RTY(0) != 0) return;
   Table t;
   t.routine = name;
   t.title = TITLE;
-  t.rows = NRA;
-  t.columns = NCA;
+  t.rows = rows;
+  t.columns = columns;
   t.triangle = ITRING;
-  if (!realColumnFormats(NRA, NCA, A, LDA, ITRING, FMT, t.formats)) return;
+  if (!columnFormats(rows, columns, matrix, leading, ITRING, FMT, t.formats)) return;
   if (N1RTY(0) != 0) return;
-  const int display = option(kNonFiniteDisplay);
-  ColMajor<const float> a(A, LDA);
-  t.valueText = [&](int i, int j) { return valueText(a(i, j), t.formats[j - 1], display); };
+  const int nonFiniteDisplay = option(kNonFiniteDisplay);
+  ColMajor<const Value> values(matrix, leading);
+  t.valueText = [&](int i, int j) {
+    return cellText(values(i, j), t.formats[j - 1], nonFiniteDisplay);
+  };
   t.rowLabels = &RLABEL;
   t.columnLabels = &CLABEL;
   t.leadingEmptyLine = leadingEmptyLine;
@@ -723,58 +753,40 @@ void printReal(std::string_view name,
   if (printTable(t)) restoreLastingOptions();
 }
 
-void printInteger(std::string_view name,
-                  std::string_view TITLE,
-                  int NRMAT,
-                  int NCMAT,
-                  const int* MAT,
-                  int LDMAT,
-                  int ITRING,
-                  std::string_view FMT,
-                  const Labels& RLABEL,
-                  const Labels& CLABEL,
-                  bool leadingEmptyLine) {
-  checkPrinterArguments(NRMAT, "NRMAT", NCMAT, "NCMAT", LDMAT, "LDMAT", ITRING);
-  if (N1RTY(0) != 0) return;
-  Table t;
-  t.routine = name;
-  t.title = TITLE;
-  t.rows = NRMAT;
-  t.columns = NCMAT;
-  t.triangle = ITRING;
-  if (!integerColumnFormats(NRMAT, NCMAT, MAT, LDMAT, ITRING, FMT, t.formats)) return;
-  ColMajor<const int> m(MAT, LDMAT);
-  // Integers are written as they are: going through the real conversion
-  // would turn the most negative integer into asterisks.
-  t.valueText = [&](int i, int j) {
-    const EditDescriptor& f = t.formats[j - 1];
-    return editI(m(i, j), f.w, f.d);
-  };
-  t.rowLabels = &RLABEL;
-  t.columnLabels = &CLABEL;
-  t.leadingEmptyLine = leadingEmptyLine;
-  if (printTable(t)) restoreLastingOptions();
+// WRRRN and WRIRN: printMatrix with the default labels of the matrix's shape
+// and the automatic format.
+template <typename Value>
+void printWithDefaultLabels(std::string_view name,
+                            const SizeNames& sizeNames,
+                            std::string_view TITLE,
+                            int rows,
+                            int columns,
+                            const Value* matrix,
+                            int leading,
+                            int ITRING) {
+  Labels rowLabels;
+  Labels columnLabels;
+  defaultLabels(rows, columns, rowLabels, columnLabels);
+  printMatrix(name,
+              sizeNames,
+              TITLE,
+              rows,
+              columns,
+              matrix,
+              leading,
+              ITRING,
+              "",
+              rowLabels,
+              columnLabels,
+              nullptr,
+              leadingEmptyLineWanted());
 }
 
 }  // namespace
 
 void WRRRN(std::string_view TITLE, int NRA, int NCA, const float* A, int LDA, int ITRING) {
   E1PSH("WRRRN");
-  Labels rowLabels;
-  Labels columnLabels;
-  defaultLabels(NRA, NCA, rowLabels, columnLabels);
-  printReal("WRRRN",
-            TITLE,
-            NRA,
-            NCA,
-            A,
-            LDA,
-            ITRING,
-            "",
-            rowLabels,
-            columnLabels,
-            nullptr,
-            leadingEmptyLineWanted());
+  printWithDefaultLabels("WRRRN", kRealSizeNames, TITLE, NRA, NCA, A, LDA, ITRING);
   E1POP("WRRRN");
 }
 
@@ -789,26 +801,14 @@ void W2RRL(std::string_view TITLE,
            const Labels& CLABEL,
            char* CHWK) {
   E1PSH("W2RRL");
-  printReal("W2RRL", TITLE, NRA, NCA, A, LDA, ITRING, FMT, RLABEL, CLABEL, CHWK, false);
+  printMatrix(
+      "W2RRL", kRealSizeNames, TITLE, NRA, NCA, A, LDA, ITRING, FMT, RLABEL, CLABEL, CHWK, false);
   E1POP("W2RRL");
 }
 
 void WRIRN(std::string_view TITLE, int NRMAT, int NCMAT, const int* MAT, int LDMAT, int ITRING) {
   E1PSH("WRIRN");
-  Labels rowLabels;
-  Labels columnLabels;
-  defaultLabels(NRMAT, NCMAT, rowLabels, columnLabels);
-  printInteger("WRIRN",
-               TITLE,
-               NRMAT,
-               NCMAT,
-               MAT,
-               LDMAT,
-               ITRING,
-               "",
-               rowLabels,
-               columnLabels,
-               leadingEmptyLineWanted());
+  printWithDefaultLabels("WRIRN", kIntegerSizeNames, TITLE, NRMAT, NCMAT, MAT, LDMAT, ITRING);
   E1POP("WRIRN");
 }
 
@@ -822,7 +822,19 @@ void WRIRL(std::string_view TITLE,
            const Labels& RLABEL,
            const Labels& CLABEL) {
   E1PSH("WRIRL");
-  printInteger("WRIRL", TITLE, NRMAT, NCMAT, MAT, LDMAT, ITRING, FMT, RLABEL, CLABEL, false);
+  printMatrix("WRIRL",
+              kIntegerSizeNames,
+              TITLE,
+              NRMAT,
+              NCMAT,
+              MAT,
+              LDMAT,
+              ITRING,
+              FMT,
+              RLABEL,
+              CLABEL,
+              nullptr,
+              false);
   E1POP("WRIRL");
 }
 
