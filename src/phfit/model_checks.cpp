@@ -96,4 +96,43 @@ bool gatherClassValues(int NROW,
   return true;
 }
 
+bool checkCoefficientCount(int NCOEF, int NCLVAR, int NEF, int LDCOEF, int LDCOV) {
+  if (NCOEF < 1) {
+    E1PARI(1, NCLVAR);
+    E1PARI(2, NEF);
+    E1MES(4,
+          5,
+          "The model specified by NCLVAR = %(I1), NEF = %(I2), and the elements in INDCL, NVEF, "
+          "and INDEF yields no covariates.");
+    return false;
+  }
+  bool fits = true;
+  if (LDCOV < NCOEF) {
+    fits = false;
+    E1PARI(1, LDCOV);
+    E1PARI(2, NCOEF);
+    E1MES(4, 9, "LDCOV = %(I1).  LDCOV must be greater than or equal to NCOEF = %(I2).");
+  }
+  if (LDCOEF < NCOEF) {
+    fits = false;
+    E1PARI(1, LDCOEF);
+    E1PARI(2, NCOEF);
+    E1MES(4, 9, "LDCOEF = %(I1).  LDCOEF must be greater than or equal to NCOEF = %(I2).");
+  }
+  return fits;
+}
+
+void reportStorageFailure(int NROW, int NCOEF, int NCOL, int NCLVAR) {
+  E1MES(5, 11, " ");
+  E1PARI(1, NROW);
+  E1PARI(2, NCOEF);
+  E1PARI(3, NCOL);
+  E1PARI(4, NCLVAR);
+  E1MES(5,
+        11,
+        "The required storage cannot be allocated.  The above workspace allocation is based "
+        "upon NROW = %(i1), NCOEF = %(i2), and NCOL = %(i3), NCLVAR=%(i4), and the elements "
+        "in arrays NVEF, INDEF, and X.");
+}
+
 }  // namespace pctdiff

@@ -65,30 +65,6 @@ void negateKeys(int NROW, int IRT, int ICEN, const ColMajor<float>& xt) {
 
 }  // namespace
 
-// Arguments:
-//   NROW, NCOL        in   rows used and columns of X; NROW >= 1, NCOL >= 2.
-//   X(LDX,NCOL)       in   observation matrix; LDX >= NROW. Transposed in
-//                          place to X(NCOL,LDX) for the ordering and the
-//                          iterations, then returned exactly as given.
-//   IRT               in   time column, 1..NCOL.
-//   IFRQ, IFIX, ICEN, in   frequency, fixed-term, censoring and stratum
-//   ISTRAT                 columns, 0..NCOL (0 = absent).
-//   MAXIT >= 0, EPS >= 0, RATIO >= 0 or -1   in   iteration options.
-//   NCLVAR, INDCL, NEF, NVEF, INDEF          in   the model, as in PHGLM.
-//   INIT, ITIE, IPRINT, MAXCL                in   options; INIT = 1 when
-//                          MAXIT = 0.
-//   NCLVAL(NCLVAR), CLVAL(MAXCL)             out  classification values.
-//   NCOEF             in/out on entry the count the work arrays were sized
-//                          for; on return the number of coefficients.
-//   COEF(LDCOEF,4), LOGLIK, COV(LDCOV,NCOEF), XBAR(NCOEF), CASE(LDCASE,5),
-//   STEP(NCOEF)       out  results of the iterations; COEF column 1 is input
-//                          when INIT = 1. CASE is also the sort's buffer.
-//   ISTRNUM(NROW)     out  0 or -1 after screening, stratum numbers after the
-//                          iterations.
-//   NMISSROW          out  rows left out by the iterations.
-//   WKROW..IWKTIE     work for the iterations; IWKORD(1..NROW) receives the
-//                          processing order, IWKTIE the sort's group sizes.
-//   IWKSRT(3*max(NROW,NCOL)) work: the replaced entries of the screening.
 void P2GLM(int NROW,
            int NCOL,
            float* X,
@@ -283,25 +259,7 @@ void P2GLM(int NROW,
   }
   GRGLM(
       1, NCOL, X, 1, NCLVAR, INDCL, NCLVAL, CLVAL, NEF, NVEF, INDEF, -2, NCOEF, WKROW, 1, NMISSROW);
-  if (NCOEF < 1) {
-    E1PARI(1, NCLVAR);
-    E1PARI(2, NEF);
-    E1MES(4,
-          5,
-          "The model specified by NCLVAR = %(I1), NEF = %(I2), and the elements in INDCL, NVEF, "
-          "and INDEF yields no covariates.");
-  } else {
-    if (LDCOEF < NCOEF) {
-      E1PARI(1, LDCOEF);
-      E1PARI(2, NCOEF);
-      E1MES(4, 9, "LDCOEF = %(I1).  LDCOEF must be greater than or equal to NCOEF = %(I2).");
-    }
-    if (LDCOV < NCOEF) {
-      E1PARI(1, LDCOV);
-      E1PARI(2, NCOEF);
-      E1MES(4, 9, "LDCOV = %(I1).  LDCOV must be greater than or equal to NCOEF = %(I2).");
-    }
-  }
+  checkCoefficientCount(NCOEF, NCLVAR, NEF, LDCOEF, LDCOV);
   if (N1RTY(0) != 0) {
     finish();
     return;
@@ -310,16 +268,7 @@ void P2GLM(int NROW,
   // gain the marker as a value on the screened matrix; the work arrays were
   // sized for the entry's count and must not be overrun.
   if (NCOEF > sizedCoefficients) {
-    E1MES(5, 11, " ");
-    E1PARI(1, NROW);
-    E1PARI(2, sizedCoefficients);
-    E1PARI(3, NCOL);
-    E1PARI(4, NCLVAR);
-    E1MES(5,
-          11,
-          "The required storage cannot be allocated.  The above workspace allocation is based "
-          "upon NROW = %(i1), NCOEF = %(i2), and NCOL = %(i3), NCLVAR=%(i4), and the elements "
-          "in arrays NVEF, INDEF, and X.");
+    reportStorageFailure(NROW, sizedCoefficients, NCOL, NCLVAR);
     finish();
     return;
   }

@@ -139,6 +139,27 @@ TEST_F(P2GLMTest, OptionModelAndEstimateChecksReportTheirCodes) {
   }
 }
 
+TEST_F(P2GLMTest, CoefficientCountIsCheckedAgainstTheLeadingDimensionsAsAtTheEntry) {
+  struct Case {
+    int LDCOEF;
+    int LDCOV;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {4, 0, "LDCOV = 0. LDCOV must be greater than or equal to NCOEF = 1."},
+      {0, 4, "LDCOEF = 0. LDCOEF must be greater than or equal to NCOEF = 1."},
+      // Both are recorded, in the entry's order; the later one is shown.
+      {0, 0, "LDCOEF = 0. LDCOEF must be greater than or equal to NCOEF = 1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    FitCall call;
+    call.LDCOEF = c.LDCOEF;
+    call.LDCOV = c.LDCOV;
+    expectStop(call, {{9, c.expected}}, "FATAL");
+  }
+}
+
 TEST_F(P2GLMTest, ScreeningErrorsStopOnceTheirWeightExceedsTen) {
   // Eight negative frequencies weigh 2 each: the sixth passes the limit.
   FitCall frequencies;
