@@ -13,6 +13,7 @@
 #include "numeric/machine.h"
 #include "numeric/vector_kernels.h"
 #include "phfit/factorization.h"
+#include "phfit/model_checks.h"
 
 namespace pctdiff {
 
@@ -21,23 +22,6 @@ namespace {
 // Number of calls since the last initialisation; only the frequency and
 // weight messages would name it. One counter for the process.
 int invocationCount = 0;
-
-// One terminal message with code CODE for every entry of the column list
-// NAME(1..N) outside 1..NCOL; the code advances by one.
-void checkColumnList(const std::string& name, int N, const int* list, int NCOL, int& code) {
-  const std::string text =
-      name + "(%(I1)) = %(I2) and NCOL = %(I3).  " + name +
-      "(%(I1)) must be greater than or equal 1 and less than or equal to NCOL.";
-  for (int k = 1; k <= N; ++k) {
-    if (list[k - 1] < 1 || list[k - 1] > NCOL) {
-      E1PARI(1, k);
-      E1PARI(2, list[k - 1]);
-      E1PARI(3, NCOL);
-      E1MES(5, code, text);
-    }
-  }
-  ++code;
-}
 
 // What the regression accumulates into, with the shape of the model: the
 // caller's factor, right-hand sides, scales, cross-products and column

@@ -18,6 +18,22 @@ void checkClassColumns(int NCLVAR, const int* INDCL, int NCOL, int CODE) {
   }
 }
 
+void checkColumnList(const std::string& name, int N, const int* list, int NCOL, int& code) {
+  const std::string text =
+      name + "(%(I1)) = %(I2) and NCOL = %(I3).  " + name +
+      "(%(I1)) must be greater than or equal 1 and less than or equal to NCOL.";
+  const Vec1<const int> entries(list);
+  for (int k = 1; k <= N; ++k) {
+    if (entries(k) < 1 || entries(k) > NCOL) {
+      E1PARI(1, k);
+      E1PARI(2, entries(k));
+      E1PARI(3, NCOL);
+      E1MES(5, code, text);
+    }
+  }
+  ++code;
+}
+
 bool checkEffects(
     int NEF, const int* NVEF, const int* INDEF, int NCOL, int NVEFCODE, int INDEFCODE) {
   const Vec1<const int> nvef(NVEF);

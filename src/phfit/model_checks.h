@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace pctdiff {
 
 // Checks of the model description, the gathering of classification values
@@ -11,6 +13,10 @@ namespace pctdiff {
 // Records a terminal message with code CODE for every classification
 // column INDCL(i), i = 1..NCLVAR, outside 1..NCOL.
 void checkClassColumns(int NCLVAR, const int* INDCL, int NCOL, int CODE);
+
+// Records a terminal message with code CODE for every entry of the column
+// list NAME(1..N) outside 1..NCOL, naming the list, then advances CODE by one.
+void checkColumnList(const std::string& name, int N, const int* list, int NCOL, int& code);
 
 // Walks the effects in order: the first effect with fewer than one variable
 // (code NVEFCODE) or with a variable whose INDEF entry lies outside 1..NCOL
