@@ -202,6 +202,15 @@ TEST_F(P2GLMTest, ScreeningErrorsStopOnceTheirWeightExceedsTen) {
   FitCall one;
   one.X[7] = 4.0f;
   expectStop(one, {{23, "X(2,2) = 4.000000E+00. All censoring codes must be either 0 or 1."}});
+
+  // ... and before the classification values are gathered (too many for MAXCL here).
+  FitCall withClasses;
+  withClasses.X[7] = 4.0f;
+  withClasses.NCLVAR = 1;
+  withClasses.INDCL = {4};
+  withClasses.MAXCL = 3;
+  expectStop(withClasses,
+             {{23, "X(2,2) = 4.000000E+00. All censoring codes must be either 0 or 1."}});
 }
 
 TEST_F(P2GLMTest, ScreeningFlagsRowsAndRestoresEveryReplacedEntryExactly) {
