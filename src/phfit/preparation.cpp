@@ -508,31 +508,26 @@ void P2GLM(int NROW,
   }
 
   // From here on every return passes through finish(), which writes the
-  // replaced entries back (caller's layout) before deregistering.
+  // replaced entries back (caller's layout) before deregistering. If the
+  // error stack stops the run on the way (a routine registering in the
+  // recount, the ordering or the iterations), the caller's layout and values
+  // are put back before the stop goes on.
   ReplacedEntries replaced(IWKSRT, NROW);
-  auto finish = [&]() {
-    stage.restoreMissing(replaced);
-    E1POP("P2GLM");
-  };
-  if (!stage.screenRows(replaced) || !stage.recountCoefficients(sizedCoefficients)) {
-    finish();
-    return;
-  }
-
-  // The transposed matrix: observation i is column i of X(NCOL,LDX). If the
-  // error stack stops the run while it is in this layout, the caller's
-  // layout and values are put back before the stop goes on.
   MatrixLayout layout;
   try {
-    M1RAN(LDX, NCOL, X, X);
-    layout.transposed = true;
-    if (stage.orderRows(layout)) stage.fitAndReport(layout);
+    if (stage.screenRows(replaced) && stage.recountCoefficients(sizedCoefficients)) {
+      // The transposed matrix: observation i is column i of X(NCOL,LDX).
+      M1RAN(LDX, NCOL, X, X);
+      layout.transposed = true;
+      if (stage.orderRows(layout)) stage.fitAndReport(layout);
+    }
   } catch (const RunStopped&) {
     stage.restoreLayout(layout);
     stage.restoreMissing(replaced);
     throw;
   }
-  finish();
+  stage.restoreMissing(replaced);
+  E1POP("P2GLM");
 }
 
 }  // namespace pctdiff

@@ -59,7 +59,8 @@ namespace pctdiff {
 //
 // X(LDX,NCOL) is transposed in place for the iterations and returned exactly
 // as given, on every path, including a stop of the run by the error stack
-// while it is transposed.
+// once the screening has put markers in it, whether X is transposed then or
+// not.
 void P2GLM(int NROW,
            int NCOL,
            float* X,

@@ -258,6 +258,34 @@ TEST_F(P2GLMTest, ScreeningFlagsRowsAndRestoresEveryReplacedEntryExactly) {
   EXPECT_EQ(order(call), (std::vector<int>{1, 2, 3, 4, 5, 11, 12, 6, 7, 8, 10, 9}));
 }
 
+TEST_F(P2GLMTest, AStopOfTheRunAtAnyDepthLeavesXAsGiven) {
+  // Routines registered beforehand bring the stack near its limit of 50
+  // levels, so that the registration of some routine called inside the stage
+  // stops the run: in the recount on the screened matrix (depth 48), or in
+  // the iterations on the transposed matrix and their report (47 to 45). X,
+  // with a missing time replaced meanwhile, must come back as given every
+  // time.
+  FitCall given;
+  given.X[2] = kNaN;
+  given.IPRINT = 2;
+  int stops = 0;
+  for (int depth = 40; depth <= 48; ++depth) {
+    SCOPED_TRACE(depth);
+    FitCall call = given;
+    resetErrorState();
+    console.clear();
+    for (int level = 1; level <= depth; ++level) E1PSH("OUTER");
+    try {
+      call.prepare();
+    } catch (const RunStopped&) {
+      ++stops;
+    }
+    EXPECT_TRUE(sameBits(given.X, call.X));
+  }
+  resetErrorState();
+  EXPECT_GE(stops, 4);
+}
+
 TEST_F(P2GLMTest, OrdersByStratumThenDescendingTimeThenCensoredFirst) {
   FitCall strata;
   strata.prepare();
