@@ -47,7 +47,7 @@ PrinterSettings& settings() {
   return state;
 }
 
-int option(int k) {
+int option(PrinterOption k) {
   return settings().current[k];
 }
 
@@ -57,7 +57,7 @@ int option(int k) {
 void restoreLastingOptions() {
   PrinterSettings& s = settings();
   for (int k = 1; k <= kOptionCount; ++k) {
-    if (k == 3 && s.lasting[3] >= 0) continue;
+    if (k == kPageLineCount && s.lasting[kPageLineCount] >= 0) continue;
     s.current[k] = s.lasting[k];
   }
 }
@@ -73,17 +73,17 @@ void restoreLastingOptions() {
 class RecordWriter {
  public:
   void write(const std::string& text) {
-    if (option(3) >= 0) {
-      if (option(3) + 1 > settings().pageLength) {
+    if (option(kPageLineCount) >= 0) {
+      if (option(kPageLineCount) + 1 > settings().pageLength) {
         writeRecord("1");
-        settings().current[3] = 0;
-        if (option(5) == 1 && !repeatingTitle_) {
+        settings().current[kPageLineCount] = 0;
+        if (option(kRepeatTitle) == 1 && !repeatingTitle_) {
           repeatingTitle_ = true;
           for (const std::string& line : titleRecords_) write(line);
           repeatingTitle_ = false;
         }
       }
-      settings().current[3] += 1;
+      settings().current[kPageLineCount] += 1;
     }
     writeRecord(text.empty() ? std::string("  ") : " " + text);
   }
@@ -263,6 +263,296 @@ bool pageWidthFits(
   return true;
 }
 
+// The layout of one table, worked out before anything is written.
+struct TableLayout {
+  int pageWidth = 0;
+  int gap = 0;  // blanks between columns
+  LabelKind rowKind = LabelKind::None;
+  LabelKind columnKind = LabelKind::None;
+  std::string cornerHeading;             // the text over the row labels
+  std::vector<std::string> cornerLines;  // ... cut into lines
+  // Lines of each text row label (index 0 unused), the width of the
+  // row-label area and the indent of a label's continuation lines.
+  std::vector<std::vector<std::string>> rowLabelLines;
+  int rowLabelWidth = 0;
+  int indent = 0;
+  // Lines of each column heading and each column's width (index 0 unused);
+  // whether there are heading lines at all.
+  std::vector<std::vector<std::string>> headingLines;
+  std::vector<int> columnWidth;
+  bool anyHeading = false;
+  // Block mode 0 wraps one block of all columns; otherwise the columns are
+  // cut into blocks (first and last column) of the given widths.
+  bool wrapMode = false;
+  int start = 0;  // width of the row-label area, -gap without row labels
+  std::vector<std::pair<int, int>> blocks;
+  std::vector<int> blockWidth;
+  // The centred title records, and the shift that centres the first block.
+  std::vector<std::string> titleRecords;
+  int shift = 0;
+};
+
+// The kinds of the row and column labels, and the heading over the row labels.
+void classifyLabels(const Table& t, TableLayout& l) {
+  if (t.rowLabels != nullptr && !t.rowLabels->empty()) l.rowKind = wordOf((*t.rowLabels)[0]);
+  if (t.columnLabels != nullptr && !t.columnLabels->empty()) {
+    const Labels& labels = *t.columnLabels;
+    l.columnKind = wordOf(labels[0]);
+    if (l.columnKind == LabelKind::Text) {
+      l.cornerHeading = labels[0];
+      if (labels.size() >= 2) {
+        const LabelKind second = wordOf(labels[1]);
+        if (second != LabelKind::Text) l.columnKind = second;
+      }
+    }
+  }
+}
+
+// The lines of the corner heading and of the row labels, and the width of
+// the row-label area.
+void layOutRowLabels(const Table& t, TableLayout& l) {
+  const int rowLabelLimit = option(kRowLabelLimit) > 0
+                                ? option(kRowLabelLimit)
+                                : (t.columns == 1 ? 2 * l.pageWidth / 3 : l.pageWidth / 4);
+  const int rowWindow = option(kRowLabelWindow) > 0 ? option(kRowLabelWindow) : rowLabelLimit / 3;
+  l.indent = option(kRowLabelIndent);
+  if (!trimRight(l.cornerHeading).empty()) {
+    l.cornerLines = splitLines(l.cornerHeading, rowLabelLimit, rowWindow);
+  }
+  l.rowLabelLines.assign(t.rows + 1, {});
+  if (l.rowKind == LabelKind::None) return;
+  l.rowLabelWidth = widest(l.cornerLines);
+  if (l.rowKind == LabelKind::Number) {
+    l.rowLabelWidth = std::max(l.rowLabelWidth, digitCount(t.rows));
+    return;
+  }
+  // The widest line of any label. The line that carries the values is
+  // printed indented when it is a continuation line; the area is widened to
+  // hold it so that the values of that row stay in their columns.
+  const Labels& labels = *t.rowLabels;
+  for (int i = 1; i <= t.rows; ++i) {
+    const std::string label =
+        i - 1 < static_cast<int>(labels.size()) ? labels[i - 1] : std::string();
+    const std::vector<std::string>& lines = l.rowLabelLines[i] =
+        splitLines(label, rowLabelLimit, rowWindow);
+    l.rowLabelWidth = std::max(l.rowLabelWidth, widest(lines));
+    const std::size_t valueLine = option(kValuesOnFirstLabelLine) == 1 ? 0 : lines.size() - 1;
+    if (valueLine > 0 && !lines[valueLine].empty()) {
+      l.rowLabelWidth =
+          std::max(l.rowLabelWidth, static_cast<int>(lines[valueLine].size()) + l.indent);
+    }
+  }
+}
+
+// The lines of the column headings and the width of every column. Heading
+// lines exist for numbered columns, and otherwise when some heading (or the
+// heading over the row labels) is not blank.
+void layOutColumnHeadings(const Table& t, TableLayout& l) {
+  l.headingLines.assign(t.columns + 1, {});
+  l.columnWidth.assign(t.columns + 1, 0);
+  l.anyHeading = l.columnKind == LabelKind::Number || widest(l.cornerLines) > 0;
+  for (int j = 1; j <= t.columns; ++j) {
+    const int w = t.formats[j - 1].w;
+    l.columnWidth[j] = w;
+    if (l.columnKind == LabelKind::Number) {
+      l.headingLines[j] = {std::to_string(j)};
+      l.columnWidth[j] = std::max(w, digitCount(j));
+    } else if (l.columnKind == LabelKind::Text) {
+      const Labels& labels = *t.columnLabels;
+      const std::string label = j < static_cast<int>(labels.size()) ? labels[j] : std::string();
+      const int limit = option(kColumnLabelLimit) > 0 ? option(kColumnLabelLimit)
+                                                      : std::min(40, std::max(15, w + w / 2));
+      const int window = option(kColumnLabelWindow) > 0 ? option(kColumnLabelWindow) : limit / 3;
+      l.headingLines[j] = splitLines(label, limit, window);
+      l.columnWidth[j] = std::max(w, widest(l.headingLines[j]));
+      if (widest(l.headingLines[j]) > 0) l.anyHeading = true;
+    }
+  }
+}
+
+// Block mode 0: one block of all columns, as wide as its widest wrapped line.
+// Otherwise blocks of as many columns as fit the page width.
+void cutColumnBlocks(const Table& t, TableLayout& l) {
+  l.wrapMode = option(kRowsPerBlock) == 0;
+  l.start = l.rowKind != LabelKind::None ? l.rowLabelWidth : -l.gap;
+  if (l.wrapMode) {
+    if (t.columns == 0) return;
+    l.blocks.push_back({1, t.columns});
+    int width = l.start;
+    int lineWidth = l.start;
+    for (int j = 1; j <= t.columns; ++j) {
+      if (lineWidth + l.gap + l.columnWidth[j] > l.pageWidth && lineWidth > l.start) {
+        lineWidth = l.start;
+      }
+      lineWidth += l.gap + l.columnWidth[j];
+      width = std::max(width, lineWidth);
+    }
+    l.blockWidth.push_back(std::max(width, 0));
+    return;
+  }
+  int j = 1;
+  while (j <= t.columns) {
+    const int first = j;
+    int width = l.start + l.gap + l.columnWidth[j];
+    ++j;
+    while (j <= t.columns && width + l.gap + l.columnWidth[j] <= l.pageWidth) {
+      width += l.gap + l.columnWidth[j];
+      ++j;
+    }
+    l.blocks.push_back({first, j - 1});
+    l.blockWidth.push_back(width);
+  }
+}
+
+// Block mode 0 stores the chosen column formats in the work array, 10
+// characters per column.
+void storeColumnFormats(const Table& t) {
+  if (t.formatWork == nullptr) return;
+  for (int j = 1; j <= t.columns; ++j) {
+    const EditDescriptor& f = t.formats[j - 1];
+    char text[64];
+    if (f.kind == 'I') {
+      std::snprintf(text, sizeof text, "(I%d)", f.w);
+    } else {
+      std::snprintf(text, sizeof text, "(%dP%c%2d.%2d)", f.scale, f.kind, f.w, f.d);
+    }
+    std::string padded(text);
+    padded.resize(10, ' ');
+    std::copy(padded.begin(), padded.end(), t.formatWork + 10 * (j - 1));
+  }
+}
+
+// The title records, centred on the page (option 1 = 1) or over the wider
+// of the title and the first block, and the shift that centres that block.
+void centreTitle(const Table& t, TableLayout& l) {
+  const std::vector<std::string> titleLines =
+      splitLines(std::string(t.title), l.pageWidth, option(kTitleWindow));
+  const int tableWidth = l.blockWidth.empty() ? std::max(l.start, 0) : l.blockWidth[0];
+  const int centre =
+      option(kCentreOnPage) == 1 ? l.pageWidth / 2 : std::max(widest(titleLines), tableWidth) / 2;
+  l.shift = std::max(0, centre - tableWidth / 2);
+  for (const std::string& line : titleLines) {
+    const int lead = std::max(0, centre - static_cast<int>(line.size()) / 2);
+    l.titleRecords.push_back(line.empty() ? std::string() : std::string(lead, ' ') + line);
+  }
+}
+
+// Writes a laid-out table: title, then per block and row group the headings
+// and the rows.
+class TableWriter {
+ public:
+  TableWriter(const Table& t, const TableLayout& l)
+      : t_(t), l_(l), indentText_(static_cast<std::size_t>(l.shift), ' ') {}
+
+  void write() {
+    if (t_.leadingEmptyLine) out_.write("");
+    for (const std::string& record : l_.titleRecords) out_.write(record);
+    out_.setTitle(l_.titleRecords);
+    if (t_.columns == 0) return;
+    if (t_.rows == 0) {
+      for (std::size_t b = 0; b < l_.blocks.size(); ++b) {
+        if (b > 0 && l_.anyHeading) out_.write("");
+        writeHeadings(l_.blocks[b].first, l_.blocks[b].second);
+      }
+      return;
+    }
+    const int rowsPerGroup = option(kRowsPerBlock) > 0 ? option(kRowsPerBlock) : t_.rows;
+    bool firstGroup = true;
+    for (const auto& [first, last] : l_.blocks) {
+      for (int groupStart = 1; groupStart <= t_.rows; groupStart += rowsPerGroup) {
+        if (!firstGroup) out_.write("");
+        firstGroup = false;
+        writeHeadings(first, last);
+        const int groupEnd = std::min(t_.rows, groupStart + rowsPerGroup - 1);
+        for (int i = groupStart; i <= groupEnd; ++i) writeRow(i, first, last);
+      }
+    }
+  }
+
+ private:
+  // Writes one line made of the row-label area and the given cells of a
+  // block, wrapping in block mode 0. `keep` marks cells whose text is kept
+  // in full at the end of a line (printed values).
+  void writeLine(const std::string& labelArea,
+                 const std::vector<std::string>& cells,
+                 const std::vector<bool>& keep,
+                 int firstColumn) {
+    std::string line = indentText_;
+    std::size_t keepEnd = 0;
+    if (l_.rowKind != LabelKind::None) line += leftIn(labelArea, l_.rowLabelWidth);
+    int lineWidth = l_.start;
+    bool firstCell = true;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const int j = firstColumn + static_cast<int>(c);
+      if (l_.wrapMode && !firstCell && lineWidth + l_.gap + l_.columnWidth[j] > l_.pageWidth) {
+        out_.write(trimRight(line).size() >= keepEnd ? trimRight(line) : line.substr(0, keepEnd));
+        line = indentText_ + std::string(std::max(l_.rowLabelWidth, 0), ' ');
+        if (l_.rowKind == LabelKind::None) line = indentText_;
+        lineWidth = l_.start;
+        keepEnd = 0;
+        firstCell = true;
+      }
+      if (!(l_.rowKind == LabelKind::None && firstCell)) line += std::string(l_.gap, ' ');
+      line += rightIn(cells[c], l_.columnWidth[j]);
+      if (keep[c]) keepEnd = line.size();
+      lineWidth += l_.gap + l_.columnWidth[j];
+      firstCell = false;
+    }
+    const std::string trimmed = trimRight(line);
+    out_.write(trimmed.size() >= keepEnd ? trimmed : line.substr(0, keepEnd));
+  }
+
+  void writeHeadings(int first, int last) {
+    if (!l_.anyHeading) return;
+    std::size_t lineCount = l_.cornerLines.size();
+    for (int j = first; j <= last; ++j) lineCount = std::max(lineCount, l_.headingLines[j].size());
+    for (std::size_t k = 0; k < lineCount; ++k) {
+      std::vector<std::string> cells;
+      std::vector<bool> keep;
+      for (int j = first; j <= last; ++j) {
+        cells.push_back(k < l_.headingLines[j].size() ? l_.headingLines[j][k] : std::string());
+        keep.push_back(false);
+      }
+      writeLine(k < l_.cornerLines.size() ? l_.cornerLines[k] : std::string(), cells, keep, first);
+    }
+  }
+
+  // Row i of the columns first..last: its label lines, the values beside the
+  // first or the last of them (option 16).
+  void writeRow(int i, int first, int last) {
+    std::vector<std::string> labelLines;
+    if (l_.rowKind == LabelKind::Number) {
+      labelLines = {rightIn(std::to_string(i), l_.rowLabelWidth)};
+    } else if (l_.rowKind == LabelKind::Text) {
+      labelLines = l_.rowLabelLines[i];
+      for (std::size_t k = 1; k < labelLines.size(); ++k) {
+        if (!labelLines[k].empty()) labelLines[k] = std::string(l_.indent, ' ') + labelLines[k];
+      }
+    }
+    if (labelLines.empty()) labelLines.push_back(std::string());
+    const std::size_t valueLine = option(kValuesOnFirstLabelLine) == 1 ? 0 : labelLines.size() - 1;
+    std::vector<std::string> cells;
+    std::vector<bool> keep;
+    for (int j = first; j <= last; ++j) {
+      const bool shown = insideTriangle(t_.triangle, i, j);
+      cells.push_back(shown ? t_.valueText(i, j) : std::string());
+      keep.push_back(shown);
+    }
+    for (std::size_t k = 0; k < labelLines.size(); ++k) {
+      if (k == valueLine) {
+        writeLine(labelLines[k], cells, keep, first);
+      } else {
+        out_.write(trimRight(indentText_ + labelLines[k]));
+      }
+    }
+  }
+
+  const Table& t_;
+  const TableLayout& l_;
+  const std::string indentText_;
+  RecordWriter out_;
+};
+
 // Lays the table out and writes it. Returns false when a width message was
 // recorded (nothing is printed then).
 //
@@ -278,247 +568,20 @@ bool pageWidthFits(
 // Every block is shifted by the amount that centres the first block, so the
 // blocks stay aligned with each other.
 bool printTable(const Table& t) {
-  const int pageWidth = settings().pageWidth;
-  const int gap = option(7);
-
-  // Row labels.
-  LabelKind rowKind = LabelKind::None;
-  if (t.rowLabels != nullptr && !t.rowLabels->empty()) rowKind = wordOf((*t.rowLabels)[0]);
-  // Column labels and the heading over the row labels.
-  LabelKind columnKind = LabelKind::None;
-  std::string cornerHeading;
-  if (t.columnLabels != nullptr && !t.columnLabels->empty()) {
-    const Labels& labels = *t.columnLabels;
-    columnKind = wordOf(labels[0]);
-    if (columnKind == LabelKind::Text) {
-      cornerHeading = labels[0];
-      if (labels.size() >= 2) {
-        const LabelKind second = wordOf(labels[1]);
-        if (second != LabelKind::Text) columnKind = second;
-      }
-    }
+  TableLayout layout;
+  layout.pageWidth = settings().pageWidth;
+  layout.gap = option(kColumnGap);
+  classifyLabels(t, layout);
+  layOutRowLabels(t, layout);
+  layOutColumnHeadings(t, layout);
+  if (!pageWidthFits(
+          t, layout.gap, layout.rowLabelWidth, layout.columnKind, option(kColumnLabelLimit))) {
+    return false;
   }
-  auto columnLabel = [&](int j) -> std::string {
-    const Labels& labels = *t.columnLabels;
-    return j < static_cast<int>(labels.size()) ? labels[j] : std::string();
-  };
-  auto rowLabel = [&](int i) -> std::string {
-    const Labels& labels = *t.rowLabels;
-    return i - 1 < static_cast<int>(labels.size()) ? labels[i - 1] : std::string();
-  };
-
-  const int rowLabelLimit =
-      option(8) > 0 ? option(8) : (t.columns == 1 ? 2 * pageWidth / 3 : pageWidth / 4);
-  const int rowWindow = option(10) > 0 ? option(10) : rowLabelLimit / 3;
-  const int indent = option(9);
-
-  const std::vector<std::string> cornerLines =
-      trimRight(cornerHeading).empty() ? std::vector<std::string>()
-                                       : splitLines(cornerHeading, rowLabelLimit, rowWindow);
-
-  std::vector<std::vector<std::string>> rowLabelLines(t.rows + 1);
-  int rowLabelWidth = 0;
-  if (rowKind != LabelKind::None) {
-    rowLabelWidth = widest(cornerLines);
-    if (rowKind == LabelKind::Number) {
-      rowLabelWidth = std::max(rowLabelWidth, digitCount(t.rows));
-    } else {
-      // The widest line of any label. The line that carries the values is
-      // printed indented when it is a continuation line; the area is widened
-      // to hold it so that the values of that row stay in their columns.
-      for (int i = 1; i <= t.rows; ++i) {
-        const std::vector<std::string>& lines = rowLabelLines[i] =
-            splitLines(rowLabel(i), rowLabelLimit, rowWindow);
-        rowLabelWidth = std::max(rowLabelWidth, widest(lines));
-        const std::size_t valueLine = option(16) == 1 ? 0 : lines.size() - 1;
-        if (valueLine > 0 && !lines[valueLine].empty()) {
-          rowLabelWidth =
-              std::max(rowLabelWidth, static_cast<int>(lines[valueLine].size()) + indent);
-        }
-      }
-    }
-  }
-
-  // Column headings and widths.
-  std::vector<std::vector<std::string>> headingLines(t.columns + 1);
-  std::vector<int> columnWidth(t.columns + 1, 0);
-  // Heading lines exist for numbered columns, and otherwise when some heading
-  // (or the heading over the row labels) is not blank.
-  bool anyHeading = columnKind == LabelKind::Number || widest(cornerLines) > 0;
-  for (int j = 1; j <= t.columns; ++j) {
-    const int w = t.formats[j - 1].w;
-    columnWidth[j] = w;
-    if (columnKind == LabelKind::Number) {
-      headingLines[j] = {std::to_string(j)};
-      columnWidth[j] = std::max(w, digitCount(j));
-    } else if (columnKind == LabelKind::Text) {
-      const int limit = option(11) > 0 ? option(11) : std::min(40, std::max(15, w + w / 2));
-      const int window = option(12) > 0 ? option(12) : limit / 3;
-      headingLines[j] = splitLines(columnLabel(j), limit, window);
-      columnWidth[j] = std::max(w, widest(headingLines[j]));
-      if (widest(headingLines[j]) > 0) anyHeading = true;
-    }
-  }
-
-  if (!pageWidthFits(t, gap, rowLabelWidth, columnKind, option(11))) return false;
-
-  // Blocks of columns.
-  const bool wrapMode = option(2) == 0;
-  const int start = rowKind != LabelKind::None ? rowLabelWidth : -gap;
-  std::vector<std::pair<int, int>> blocks;  // first and last column
-  std::vector<int> blockWidth;
-  if (wrapMode) {
-    if (t.columns > 0) blocks.push_back({1, t.columns});
-    int width = start;
-    int lineWidth = start;
-    for (int j = 1; j <= t.columns; ++j) {
-      if (lineWidth + gap + columnWidth[j] > pageWidth && lineWidth > start) {
-        lineWidth = start;
-      }
-      lineWidth += gap + columnWidth[j];
-      width = std::max(width, lineWidth);
-    }
-    if (t.columns > 0) blockWidth.push_back(std::max(width, 0));
-    if (t.formatWork != nullptr) {
-      for (int j = 1; j <= t.columns; ++j) {
-        const EditDescriptor& f = t.formats[j - 1];
-        char text[64];
-        if (f.kind == 'I') {
-          std::snprintf(text, sizeof text, "(I%d)", f.w);
-        } else {
-          std::snprintf(text, sizeof text, "(%dP%c%2d.%2d)", f.scale, f.kind, f.w, f.d);
-        }
-        std::string padded(text);
-        padded.resize(10, ' ');
-        std::copy(padded.begin(), padded.end(), t.formatWork + 10 * (j - 1));
-      }
-    }
-  } else {
-    int j = 1;
-    while (j <= t.columns) {
-      const int first = j;
-      int width = start + gap + columnWidth[j];
-      ++j;
-      while (j <= t.columns && width + gap + columnWidth[j] <= pageWidth) {
-        width += gap + columnWidth[j];
-        ++j;
-      }
-      blocks.push_back({first, j - 1});
-      blockWidth.push_back(width);
-    }
-  }
-
-  // Title and centring.
-  const std::vector<std::string> titleLines =
-      splitLines(std::string(t.title), pageWidth, option(13));
-  const int tableWidth = blockWidth.empty() ? std::max(start, 0) : blockWidth[0];
-  const int centre = option(1) == 1 ? pageWidth / 2 : std::max(widest(titleLines), tableWidth) / 2;
-  const int shift = std::max(0, centre - tableWidth / 2);
-  std::vector<std::string> titleRecords;
-  for (const std::string& line : titleLines) {
-    const int lead = std::max(0, centre - static_cast<int>(line.size()) / 2);
-    titleRecords.push_back(line.empty() ? std::string() : std::string(lead, ' ') + line);
-  }
-
-  RecordWriter out;
-  if (t.leadingEmptyLine) out.write("");
-  for (const std::string& record : titleRecords) out.write(record);
-  out.setTitle(titleRecords);
-
-  const std::string indentText(shift, ' ');
-  // Writes one line made of the row-label area and the given cells of a
-  // block, wrapping in block mode 0. `keep` marks cells whose text is kept
-  // in full at the end of a line (printed values).
-  auto writeLine = [&](const std::string& labelArea,
-                       const std::vector<std::string>& cells,
-                       const std::vector<bool>& keep,
-                       int firstColumn) {
-    std::string line = indentText;
-    std::size_t keepEnd = 0;
-    if (rowKind != LabelKind::None) line += leftIn(labelArea, rowLabelWidth);
-    int lineWidth = start;
-    bool firstCell = true;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      const int j = firstColumn + static_cast<int>(c);
-      if (wrapMode && !firstCell && lineWidth + gap + columnWidth[j] > pageWidth) {
-        out.write(trimRight(line).size() >= keepEnd ? trimRight(line) : line.substr(0, keepEnd));
-        line = indentText + std::string(std::max(rowLabelWidth, 0), ' ');
-        if (rowKind == LabelKind::None) line = indentText;
-        lineWidth = start;
-        keepEnd = 0;
-        firstCell = true;
-      }
-      if (!(rowKind == LabelKind::None && firstCell)) line += std::string(gap, ' ');
-      line += rightIn(cells[c], columnWidth[j]);
-      if (keep[c]) keepEnd = line.size();
-      lineWidth += gap + columnWidth[j];
-      firstCell = false;
-    }
-    const std::string trimmed = trimRight(line);
-    out.write(trimmed.size() >= keepEnd ? trimmed : line.substr(0, keepEnd));
-  };
-
-  auto writeHeadings = [&](int first, int last) {
-    if (!anyHeading) return;
-    std::size_t lineCount = cornerLines.size();
-    for (int j = first; j <= last; ++j) lineCount = std::max(lineCount, headingLines[j].size());
-    for (std::size_t k = 0; k < lineCount; ++k) {
-      std::vector<std::string> cells;
-      std::vector<bool> keep;
-      for (int j = first; j <= last; ++j) {
-        cells.push_back(k < headingLines[j].size() ? headingLines[j][k] : std::string());
-        keep.push_back(false);
-      }
-      writeLine(k < cornerLines.size() ? cornerLines[k] : std::string(), cells, keep, first);
-    }
-  };
-
-  if (t.columns == 0) return true;
-  if (t.rows == 0) {
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-      if (b > 0 && anyHeading) out.write("");
-      writeHeadings(blocks[b].first, blocks[b].second);
-    }
-    return true;
-  }
-
-  const int rowsPerGroup = option(2) > 0 ? option(2) : t.rows;
-  bool firstGroup = true;
-  for (const auto& [first, last] : blocks) {
-    for (int groupStart = 1; groupStart <= t.rows; groupStart += rowsPerGroup) {
-      if (!firstGroup) out.write("");
-      firstGroup = false;
-      writeHeadings(first, last);
-      const int groupEnd = std::min(t.rows, groupStart + rowsPerGroup - 1);
-      for (int i = groupStart; i <= groupEnd; ++i) {
-        std::vector<std::string> labelLines;
-        if (rowKind == LabelKind::Number) {
-          labelLines = {rightIn(std::to_string(i), rowLabelWidth)};
-        } else if (rowKind == LabelKind::Text) {
-          labelLines = rowLabelLines[i];
-          for (std::size_t k = 1; k < labelLines.size(); ++k) {
-            if (!labelLines[k].empty()) labelLines[k] = std::string(indent, ' ') + labelLines[k];
-          }
-        }
-        if (labelLines.empty()) labelLines.push_back(std::string());
-        const std::size_t valueLine = option(16) == 1 ? 0 : labelLines.size() - 1;
-        std::vector<std::string> cells;
-        std::vector<bool> keep;
-        for (int j = first; j <= last; ++j) {
-          const bool shown = insideTriangle(t.triangle, i, j);
-          cells.push_back(shown ? t.valueText(i, j) : std::string());
-          keep.push_back(shown);
-        }
-        for (std::size_t k = 0; k < labelLines.size(); ++k) {
-          if (k == valueLine) {
-            writeLine(labelLines[k], cells, keep, first);
-          } else {
-            out.write(trimRight(indentText + labelLines[k]));
-          }
-        }
-      }
-    }
-  }
+  cutColumnBlocks(t, layout);
+  if (layout.wrapMode) storeColumnFormats(t);
+  centreTitle(t, layout);
+  TableWriter(t, layout).write();
   return true;
 }
 
@@ -549,7 +612,7 @@ bool isBlank(std::string_view text) {
 // The automatic real format of option 6, chosen from the printed part of A.
 std::string automaticRealFormat(int NRA, int NCA, const float* A, int LDA, int ITRING) {
   std::string fmt;
-  switch (option(6)) {
+  switch (option(kAutomaticRealFormat)) {
     case 0:
       FMTRR(fmt, NRA, NCA, A, LDA, ITRING, 10, 4);
       break;
@@ -590,13 +653,13 @@ EditDescriptor chosenDescriptor(
 
 // The per-column descriptors of a real printout. Returns false when a
 // message was recorded.
-bool realColumnFormats(int NRA,
-                       int NCA,
-                       const float* A,
-                       int LDA,
-                       int ITRING,
-                       std::string_view FMT,
-                       std::vector<EditDescriptor>& formats) {
+bool columnFormats(int NRA,
+                   int NCA,
+                   const float* A,
+                   int LDA,
+                   int ITRING,
+                   std::string_view FMT,
+                   std::vector<EditDescriptor>& formats) {
   formats.assign(NCA, EditDescriptor{});
   if (isBlank(FMT)) {
     if (NCA == 0) return true;
@@ -634,13 +697,16 @@ bool realColumnFormats(int NRA,
   return true;
 }
 
-bool integerColumnFormats(int NRA,
-                          int NCA,
-                          const int* MAT,
-                          int LDMAT,
-                          int ITRING,
-                          std::string_view FMT,
-                          std::vector<EditDescriptor>& formats) {
+// The per-column descriptors of an integer printout; a blank FMT gives every
+// column the width of the largest printed magnitude. Returns false when a
+// message was recorded.
+bool columnFormats(int NRA,
+                   int NCA,
+                   const int* MAT,
+                   int LDMAT,
+                   int ITRING,
+                   std::string_view FMT,
+                   std::vector<EditDescriptor>& formats) {
   formats.assign(NCA, EditDescriptor{});
   if (isBlank(FMT)) {
     double largest = 1.0;
@@ -666,7 +732,7 @@ bool integerColumnFormats(int NRA,
 
 // The default labels of WRRRN and WRIRN.
 void defaultLabels(int rows, int columns, Labels& rowLabels, Labels& columnLabels) {
-  const bool heading = option(14) == 1;
+  const bool heading = option(kCornerHeading) == 1;
   if (rows >= 2 && columns >= 2) {
     rowLabels = {"NUMBER"};
     columnLabels = heading ? Labels{"Row/Column", "NUMBER"} : Labels{"NUMBER"};
@@ -683,34 +749,62 @@ void defaultLabels(int rows, int columns, Labels& rowLabels, Labels& columnLabel
 }
 
 bool leadingEmptyLineWanted() {
-  return option(15) != 1 && option(3) != -1 && option(3) != 0;
+  return option(kNoLeadingEmptyLine) != 1 && option(kPageLineCount) != -1 &&
+         option(kPageLineCount) != 0;
 }
 
-void printReal(std::string_view name,
-               std::string_view TITLE,
-               int NRA,
-               int NCA,
-               const float* A,
-               int LDA,
-               int ITRING,
-               std::string_view FMT,
-               const Labels& RLABEL,
-               const Labels& CLABEL,
-               char* CHWK,
-               bool leadingEmptyLine) {
-  checkPrinterArguments(NRA, "NRA", NCA, "NCA", LDA, "LDA", ITRING);
+// The names under which a printer's sizes appear in its messages.
+struct SizeNames {
+  std::string_view rows;
+  std::string_view columns;
+  std::string_view leading;
+};
+constexpr SizeNames kRealSizeNames{"NRA", "NCA", "LDA"};
+constexpr SizeNames kIntegerSizeNames{"NRMAT", "NCMAT", "LDMAT"};
+
+std::string cellText(float value, const EditDescriptor& format, int nonFiniteDisplay) {
+  return valueText(value, format, nonFiniteDisplay);
+}
+// Integers are written as they are: going through the real conversion would
+// turn the most negative integer into asterisks.
+std::string cellText(int value, const EditDescriptor& format, int /*nonFiniteDisplay*/) {
+  return editI(value, format.w, format.d);
+}
+
+// The body of every printer, for a real or an integer matrix: the argument
+// checks, the column formats, then the table; the lasting options become
+// current again after a table was printed. CHWK is used only by the real
+// printers and may be nullptr.
+template <typename Value>
+void printMatrix(std::string_view name,
+                 const SizeNames& sizeNames,
+                 std::string_view TITLE,
+                 int rows,
+                 int columns,
+                 const Value* matrix,
+                 int leading,
+                 int ITRING,
+                 std::string_view FMT,
+                 const Labels& RLABEL,
+                 const Labels& CLABEL,
+                 char* CHWK,
+                 bool leadingEmptyLine) {
+  checkPrinterArguments(
+      rows, sizeNames.rows, columns, sizeNames.columns, leading, sizeNames.leading, ITRING);
   if (N1RTY(0) != 0) return;
   Table t;
   t.routine = name;
   t.title = TITLE;
-  t.rows = NRA;
-  t.columns = NCA;
+  t.rows = rows;
+  t.columns = columns;
   t.triangle = ITRING;
-  if (!realColumnFormats(NRA, NCA, A, LDA, ITRING, FMT, t.formats)) return;
+  if (!columnFormats(rows, columns, matrix, leading, ITRING, FMT, t.formats)) return;
   if (N1RTY(0) != 0) return;
-  const int display = option(4);
-  ColMajor<const float> a(A, LDA);
-  t.valueText = [&](int i, int j) { return valueText(a(i, j), t.formats[j - 1], display); };
+  const int nonFiniteDisplay = option(kNonFiniteDisplay);
+  ColMajor<const Value> values(matrix, leading);
+  t.valueText = [&](int i, int j) {
+    return cellText(values(i, j), t.formats[j - 1], nonFiniteDisplay);
+  };
   t.rowLabels = &RLABEL;
   t.columnLabels = &CLABEL;
   t.leadingEmptyLine = leadingEmptyLine;
@@ -718,58 +812,40 @@ void printReal(std::string_view name,
   if (printTable(t)) restoreLastingOptions();
 }
 
-void printInteger(std::string_view name,
-                  std::string_view TITLE,
-                  int NRMAT,
-                  int NCMAT,
-                  const int* MAT,
-                  int LDMAT,
-                  int ITRING,
-                  std::string_view FMT,
-                  const Labels& RLABEL,
-                  const Labels& CLABEL,
-                  bool leadingEmptyLine) {
-  checkPrinterArguments(NRMAT, "NRMAT", NCMAT, "NCMAT", LDMAT, "LDMAT", ITRING);
-  if (N1RTY(0) != 0) return;
-  Table t;
-  t.routine = name;
-  t.title = TITLE;
-  t.rows = NRMAT;
-  t.columns = NCMAT;
-  t.triangle = ITRING;
-  if (!integerColumnFormats(NRMAT, NCMAT, MAT, LDMAT, ITRING, FMT, t.formats)) return;
-  ColMajor<const int> m(MAT, LDMAT);
-  // Integers are written as they are: going through the real conversion
-  // would turn the most negative integer into asterisks.
-  t.valueText = [&](int i, int j) {
-    const EditDescriptor& f = t.formats[j - 1];
-    return editI(m(i, j), f.w, f.d);
-  };
-  t.rowLabels = &RLABEL;
-  t.columnLabels = &CLABEL;
-  t.leadingEmptyLine = leadingEmptyLine;
-  if (printTable(t)) restoreLastingOptions();
+// WRRRN and WRIRN: printMatrix with the default labels of the matrix's shape
+// and the automatic format.
+template <typename Value>
+void printWithDefaultLabels(std::string_view name,
+                            const SizeNames& sizeNames,
+                            std::string_view TITLE,
+                            int rows,
+                            int columns,
+                            const Value* matrix,
+                            int leading,
+                            int ITRING) {
+  Labels rowLabels;
+  Labels columnLabels;
+  defaultLabels(rows, columns, rowLabels, columnLabels);
+  printMatrix(name,
+              sizeNames,
+              TITLE,
+              rows,
+              columns,
+              matrix,
+              leading,
+              ITRING,
+              "",
+              rowLabels,
+              columnLabels,
+              nullptr,
+              leadingEmptyLineWanted());
 }
 
 }  // namespace
 
 void WRRRN(std::string_view TITLE, int NRA, int NCA, const float* A, int LDA, int ITRING) {
   E1PSH("WRRRN");
-  Labels rowLabels;
-  Labels columnLabels;
-  defaultLabels(NRA, NCA, rowLabels, columnLabels);
-  printReal("WRRRN",
-            TITLE,
-            NRA,
-            NCA,
-            A,
-            LDA,
-            ITRING,
-            "",
-            rowLabels,
-            columnLabels,
-            nullptr,
-            leadingEmptyLineWanted());
+  printWithDefaultLabels("WRRRN", kRealSizeNames, TITLE, NRA, NCA, A, LDA, ITRING);
   E1POP("WRRRN");
 }
 
@@ -784,26 +860,14 @@ void W2RRL(std::string_view TITLE,
            const Labels& CLABEL,
            char* CHWK) {
   E1PSH("W2RRL");
-  printReal("W2RRL", TITLE, NRA, NCA, A, LDA, ITRING, FMT, RLABEL, CLABEL, CHWK, false);
+  printMatrix(
+      "W2RRL", kRealSizeNames, TITLE, NRA, NCA, A, LDA, ITRING, FMT, RLABEL, CLABEL, CHWK, false);
   E1POP("W2RRL");
 }
 
 void WRIRN(std::string_view TITLE, int NRMAT, int NCMAT, const int* MAT, int LDMAT, int ITRING) {
   E1PSH("WRIRN");
-  Labels rowLabels;
-  Labels columnLabels;
-  defaultLabels(NRMAT, NCMAT, rowLabels, columnLabels);
-  printInteger("WRIRN",
-               TITLE,
-               NRMAT,
-               NCMAT,
-               MAT,
-               LDMAT,
-               ITRING,
-               "",
-               rowLabels,
-               columnLabels,
-               leadingEmptyLineWanted());
+  printWithDefaultLabels("WRIRN", kIntegerSizeNames, TITLE, NRMAT, NCMAT, MAT, LDMAT, ITRING);
   E1POP("WRIRN");
 }
 
@@ -817,7 +881,19 @@ void WRIRL(std::string_view TITLE,
            const Labels& RLABEL,
            const Labels& CLABEL) {
   E1PSH("WRIRL");
-  printInteger("WRIRL", TITLE, NRMAT, NCMAT, MAT, LDMAT, ITRING, FMT, RLABEL, CLABEL, false);
+  printMatrix("WRIRL",
+              kIntegerSizeNames,
+              TITLE,
+              NRMAT,
+              NCMAT,
+              MAT,
+              LDMAT,
+              ITRING,
+              FMT,
+              RLABEL,
+              CLABEL,
+              nullptr,
+              false);
   E1POP("WRIRL");
 }
 

@@ -3,9 +3,16 @@
 namespace pctdiff {
 
 // The functions are evaluated in double precision and returned rounded to
-// single precision. None of them throws; arguments outside a function's
-// domain give NaN (or the infinity that is the limit at an end point, as
-// stated below).
+// single precision. Arguments outside a function's domain give NaN (or the
+// infinity that is the limit at an end point, as stated below).
+//
+// CHIIN alone reports its errors, through the error stack (see
+// numeric/error_hooks.h): with the stack's default attributes its fatal and
+// terminal errors stop the run, so the call throws RunStopped instead of
+// returning, and the NaN or last estimate described below is what it returns
+// only when the stop attribute of that type is off. A program whose error
+// stack is not installed aborts on CHIIN's first report. The other functions
+// neither report nor throw.
 
 // Chi-squared quantile: x with F(x; DF) = P, for 0 < P < 1 and DF >= 0.5.
 // P is taken at the shortest decimal value that reads back as the given

@@ -60,14 +60,6 @@ bool triangleArgumentsValid(int N, int LDA) {
 }  // namespace
 
 void CHFAC(int N, const float* A, int LDA, float TOL, int& IRANK, float* R, int LDR) {
-  // N        in   order of A and R, at least 1.
-  // A(LDA,N) in   symmetric matrix; only the upper triangle is read.
-  // LDA      in   leading dimension of A, at least N.
-  // TOL      in   relative tolerance for a zero pivot, 0 <= TOL <= 1.
-  // IRANK    out  number of positive pivots.
-  // R(LDR,N) out  upper-triangular factor; strict lower triangle set to 0.
-  //               May be the same array as A.
-  // LDR      in   leading dimension of R, at least N.
   E1PSH("CHFAC");
   int code = 1;
   CHKDIM(1, N, "N", LDA, "LDA", code);
@@ -144,19 +136,6 @@ void GIRTS(int N,
            int LDX,
            float* RINV,
            int LDRINV) {
-  // N           in   order of R, at least 1.
-  // R(LDR,N)    in   upper-triangular factor; a zero pivot needs a zero row part.
-  // LDR         in   leading dimension of R, at least N.
-  // NB          in   number of right-hand sides, 0 or more.
-  // B(LDB,NB)   in   right-hand sides (not read when NB = 0).
-  // LDB         in   leading dimension of B, at least N when NB >= 1.
-  // IPATH       in   1: R*X = B; 2: R'*X = B; 3: as 1 plus RINV; 4: as 2 plus RINV.
-  // IRANK       out  number of nonzero diagonal elements of R.
-  // X(LDX,NB)   out  solutions; may be the same array as B.
-  // LDX         in   leading dimension of X, at least N when NB >= 1.
-  // RINV(LDRINV,N) out  R inverse on the nonzero pivots, zero elsewhere
-  //                     (paths 3 and 4 only); may be the same array as R.
-  // LDRINV      in   leading dimension of RINV, at least N for paths 3 and 4.
   E1PSH("GIRTS");
   int code = 1;
   CHKDIM(1, N, "N", LDR, "LDR", code);
@@ -266,13 +245,6 @@ void GIRTS(int N,
 }
 
 void RCOVB(int NCOEF, const float* R, int LDR, float S2, float* COVB, int LDCOVB) {
-  // NCOEF          in   order of R, at least 1.
-  // R(LDR,NCOEF)   in   upper-triangular factor; a zero pivot needs a zero row part.
-  // LDR            in   leading dimension of R, at least NCOEF.
-  // S2             in   scale factor, 0 or more.
-  // COVB(LDCOVB,NCOEF) out  S2 * inverse(R'R) on the nonzero pivots, rows and
-  //                         columns of zero pivots 0, both triangles; may be R.
-  // LDCOVB         in   leading dimension of COVB, at least NCOEF.
   E1PSH("RCOVB");
   int code = 1;
   CHKDIM(1, NCOEF, "NCOEF", LDR, "LDR", code);
@@ -311,9 +283,6 @@ void RCOVB(int NCOEF, const float* R, int LDR, float S2, float* COVB, int LDCOVB
 }
 
 void CSFRG(int N, float* A, int LDA) {
-  // N        in      order of A, at least 1.
-  // A(LDA,N) in/out  the strict lower triangle receives the upper triangle.
-  // LDA      in      leading dimension of A, at least N.
   E1PSH("CSFRG");
   if (triangleArgumentsValid(N, LDA)) {
     const ColMajor<float> a(A, LDA);
@@ -323,9 +292,6 @@ void CSFRG(int N, float* A, int LDA) {
 }
 
 void C1TRG(int N, float* A, int LDA) {
-  // N        in      order of A, at least 1.
-  // A(LDA,N) in/out  the strict lower triangle is set to 0.
-  // LDA      in      leading dimension of A, at least N.
   E1PSH("C1TRG");
   if (triangleArgumentsValid(N, LDA)) {
     const ColMajor<float> a(A, LDA);

@@ -35,38 +35,6 @@ void setWorkStorageLimit(long long elements) {
   workStorageLimit = elements;
 }
 
-// Arguments (see fit_entry.h for their meaning):
-//   NROW              in   number of observations, >= 1.
-//   NCOL              in   number of columns of X, >= 2.
-//   X(LDX,NCOL)       in   observation matrix; rearranged during the call by
-//                          P2GLM and restored before it returns.
-//   LDX               in   leading dimension of X, >= NROW when NROW > 1.
-//   IRT..ISTRAT       in   columns of time, frequency, fixed term, censoring
-//                          code and stratum (checked by P2GLM).
-//   MAXIT, EPS, RATIO in   iteration limit, tolerance, likelihood limit.
-//   NCLVAR            in   number of classification variables, >= 0.
-//   INDCL(NCLVAR)     in   their columns, each in 1..NCOL; not read when
-//                          NCLVAR = 0.
-//   NEF               in   number of effects, >= 1.
-//   NVEF(NEF)         in   variables per effect, each >= 1.
-//   INDEF(sum NVEF)   in   columns of the effects' variables, each in 1..NCOL.
-//   INIT, ITIE, IPRINT in  initial-estimate, order and report options.
-//   MAXCL             in   capacity of CLVAL.
-//   NCLVAL(NCLVAR)    out  distinct values per classification variable; not
-//                          written when NCLVAR = 0.
-//   CLVAL(MAXCL)      out  the values, ascending within each block.
-//   NCOEF             out  number of coefficients.
-//   COEF(LDCOEF,4)    in/out estimates and their statistics; LDCOEF >= NCOEF.
-//   LOGLIK            out  log partial likelihood.
-//   COV(LDCOV,NCOEF)  out  covariance of the estimates; LDCOV >= NCOEF.
-//   XBAR(NCOEF)       out  regressor means.
-//   CASE(LDCASE,5)    out  case statistics; LDCASE >= NROW when NROW > 1.
-//   STEP(NCOEF)       out  last coefficient update.
-//   ISTRNUM(NROW)     out  stratum number per row, -1 when left out.
-//   NMISSROW          out  rows left out for a missing regressor.
-// Work (owned here for the duration of the call): WKROW(NCOEF+1),
-// WKREF(NCOEF), WKINFO(max(NCOEF*NCOEF,2)), IWKORD(NCOEF+NROW),
-// IWKTIE(NROW), IWKSRT(3*max(NROW,NCOL)).
 void PHGLM(int NROW,
            int NCOL,
            float* X,
@@ -165,30 +133,7 @@ void PHGLM(int NROW,
         &unusedRegressor,
         1,
         unusedMissing);
-  bool countFailed = false;
-  if (NCOEF < 1) {
-    countFailed = true;
-    E1PARI(1, NCLVAR);
-    E1PARI(2, NEF);
-    E1MES(4,
-          5,
-          "The model specified by NCLVAR = %(I1), NEF = %(I2), and the elements in INDCL, NVEF, "
-          "and INDEF yields no covariates.");
-  } else {
-    if (LDCOV < NCOEF) {
-      countFailed = true;
-      E1PARI(1, LDCOV);
-      E1PARI(2, NCOEF);
-      E1MES(4, 9, "LDCOV = %(I1).  LDCOV must be greater than or equal to NCOEF = %(I2).");
-    }
-    if (LDCOEF < NCOEF) {
-      countFailed = true;
-      E1PARI(1, LDCOEF);
-      E1PARI(2, NCOEF);
-      E1MES(4, 9, "LDCOEF = %(I1).  LDCOEF must be greater than or equal to NCOEF = %(I2).");
-    }
-  }
-  if (countFailed) {
+  if (!checkCoefficientCount(NCOEF, NCLVAR, NEF, LDCOEF, LDCOV)) {
     E1POP("PHGLM");
     return;
   }
@@ -210,16 +155,7 @@ void PHGLM(int NROW,
     obtainWorkArray(IWKTIE, rows);
     obtainWorkArray(IWKSRT, 3 * std::max(rows, static_cast<long long>(NCOL)));
   } catch (const std::bad_alloc&) {
-    E1MES(5, 11, " ");
-    E1PARI(1, NROW);
-    E1PARI(2, NCOEF);
-    E1PARI(3, NCOL);
-    E1PARI(4, NCLVAR);
-    E1MES(5,
-          11,
-          "The required storage cannot be allocated.  The above workspace allocation is based "
-          "upon NROW = %(i1), NCOEF = %(i2), and NCOL = %(i3), NCLVAR=%(i4), and the elements "
-          "in arrays NVEF, INDEF, and X.");
+    reportStorageFailure(NROW, NCOEF, NCOL, NCLVAR);
     E1POP("PHGLM");
     return;
   }

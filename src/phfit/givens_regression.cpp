@@ -13,6 +13,7 @@
 #include "numeric/machine.h"
 #include "numeric/vector_kernels.h"
 #include "phfit/factorization.h"
+#include "phfit/model_checks.h"
 
 namespace pctdiff {
 
@@ -22,27 +23,39 @@ namespace {
 // weight messages would name it. One counter for the process.
 int invocationCount = 0;
 
-// One terminal message with code CODE for every entry of the column list
-// NAME(1..N) outside 1..NCOL; the code advances by one.
-void checkColumnList(const std::string& name, int N, const int* list, int NCOL, int& code) {
-  const std::string text =
-      name + "(%(I1)) = %(I2) and NCOL = %(I3).  " + name +
-      "(%(I1)) must be greater than or equal 1 and less than or equal to NCOL.";
-  for (int k = 1; k <= N; ++k) {
-    if (list[k - 1] < 1 || list[k - 1] > NCOL) {
-      E1PARI(1, k);
-      E1PARI(2, list[k - 1]);
-      E1PARI(3, NCOL);
-      E1MES(5, code, text);
-    }
-  }
-  ++code;
-}
-
-struct Layout {
+// What the regression accumulates into, with the shape of the model: the
+// caller's factor, right-hand sides, scales, cross-products and column
+// ranges (the arguments of R2IVN of the same names). Every pointer and
+// reference is the caller's storage; nothing is owned.
+struct Accumulator {
   int intercept;    // INTCEP: 1 when column 1 of the model is the intercept
   int independent;  // P = INTCEP + |IIND|
   int dependent;    // ND = |IDEP|
+  float* B;
+  int LDB;
+  float* R;
+  int LDR;
+  float* D;
+  float& DFE;
+  float* SCPE;
+  int LDSCPE;
+  int& NRMISS;
+  float* XMIN;
+  float* XMAX;
+};
+
+// The rows added by one call and the columns the model reads from them.
+struct RowSource {
+  int NROW;
+  int NCOL;
+  const float* X;
+  int LDX;
+  int IIND;
+  const int* INDIND;
+  int IDEP;
+  const int* INDDEP;
+  int IFRQ;
+  int IWT;
 };
 
 // Column of X holding independent variable k (k = 1..|IIND|).
@@ -55,74 +68,41 @@ int dependentColumn(int NCOL, int IDEP, const int* INDDEP, int k) {
   return IDEP < 0 ? NCOL + IDEP + k : INDDEP[k - 1];
 }
 
-void initialise(const Layout& m,
-                float* B,
-                int LDB,
-                float* R,
-                int LDR,
-                float* D,
-                float& DFE,
-                float* SCPE,
-                int LDSCPE,
-                int& NRMISS,
-                float* XMIN,
-                float* XMAX) {
+void initialise(const Accumulator& m) {
   invocationCount = 1;
-  NRMISS = 0;
-  DFE = 0.0f;
+  m.NRMISS = 0;
+  m.DFE = 0.0f;
   const int p = m.independent;
-  const ColMajor<float> r(R, LDR);
-  const ColMajor<float> b(B, LDB);
-  const ColMajor<float> scpe(SCPE, LDSCPE);
+  const ColMajor<float> r(m.R, m.LDR);
+  const ColMajor<float> b(m.B, m.LDB);
+  const ColMajor<float> scpe(m.SCPE, m.LDSCPE);
   for (int j = 1; j <= p; ++j) SSET(p, 0.0f, r.at(1, j), 1);
   for (int k = 1; k <= m.dependent; ++k) SSET(p, 0.0f, b.at(1, k), 1);
-  SSET(p, 1.0f, D, 1);
+  SSET(p, 1.0f, m.D, 1);
   for (int k = 1; k <= m.dependent; ++k) SSET(k, 0.0f, scpe.at(1, k), 1);
   const float nan = AMACH(6);
-  SSET(p, nan, XMIN, 1);
-  SSET(p, nan, XMAX, 1);
+  SSET(p, nan, m.XMIN, 1);
+  SSET(p, nan, m.XMAX, 1);
 }
 
 // Rotates the rows of X into the factor. Returns false when a row carries a
 // negative frequency or weight (a fatal error has then been recorded).
-bool addRows(const Layout& m,
-             int NROW,
-             int NCOL,
-             const float* X,
-             int LDX,
-             int IIND,
-             const int* INDIND,
-             int IDEP,
-             const int* INDDEP,
-             int IFRQ,
-             int IWT,
-             float* B,
-             int LDB,
-             float* R,
-             int LDR,
-             float* D,
-             float& DFE,
-             float* SCPE,
-             int LDSCPE,
-             int& NRMISS,
-             float* XMIN,
-             float* XMAX,
-             float* WK) {
+bool addRows(const Accumulator& m, const RowSource& rows, float* WK) {
   const int p = m.independent;
   const int nd = m.dependent;
-  const ColMajor<const float> x(X, LDX);
-  const ColMajor<float> f(R, LDR);
-  const ColMajor<float> b(B, LDB);
-  const ColMajor<float> scpe(SCPE, LDSCPE);
+  const ColMajor<const float> x(rows.X, rows.LDX);
+  const ColMajor<float> f(m.R, m.LDR);
+  const ColMajor<float> b(m.B, m.LDB);
+  const ColMajor<float> scpe(m.SCPE, m.LDSCPE);
   const Vec1<float> wk(WK);
-  const Vec1<float> d(D);
-  const Vec1<float> xmin(XMIN);
-  const Vec1<float> xmax(XMAX);
+  const Vec1<float> d(m.D);
+  const Vec1<float> xmin(m.XMIN);
+  const Vec1<float> xmax(m.XMAX);
 
-  for (int row = 1; row <= NROW; ++row) {
+  for (int row = 1; row <= rows.NROW; ++row) {
     ++invocationCount;
-    const float frequency = IFRQ > 0 ? x(row, IFRQ) : 1.0f;
-    const float weight = IWT > 0 ? x(row, IWT) : 1.0f;
+    const float frequency = rows.IFRQ > 0 ? x(row, rows.IFRQ) : 1.0f;
+    const float weight = rows.IWT > 0 ? x(row, rows.IWT) : 1.0f;
     if (frequency < 0.0f) {
       E1PARI(1, row);
       E1PARR(1, frequency);
@@ -141,20 +121,21 @@ bool addRows(const Layout& m,
     // when the columns are used in place.
     if (m.intercept == 1) wk(1) = 1.0f;
     for (int k = 1; k <= p - m.intercept; ++k) {
-      wk(m.intercept + k) = x(row, independentColumn(IIND, INDIND, k));
+      wk(m.intercept + k) = x(row, independentColumn(rows.IIND, rows.INDIND, k));
     }
-    for (int k = 1; k <= nd; ++k) wk(p + k) = x(row, dependentColumn(NCOL, IDEP, INDDEP, k));
+    for (int k = 1; k <= nd; ++k)
+      wk(p + k) = x(row, dependentColumn(rows.NCOL, rows.IDEP, rows.INDDEP, k));
 
     if (ISANAN(p, WK, 1) != 0 || ISANAN(nd, wk.at(p + 1), 1) != 0 || IFNAN(frequency) ||
         IFNAN(weight)) {
-      ++NRMISS;
+      ++m.NRMISS;
       continue;
     }
-    DFE += frequency;
+    m.DFE += frequency;
 
     if (IFNAN(xmin(1))) {
-      SCOPY(p, WK, 1, XMIN, 1);
-      SCOPY(p, WK, 1, XMAX, 1);
+      SCOPY(p, WK, 1, m.XMIN, 1);
+      SCOPY(p, WK, 1, m.XMAX, 1);
     }
     for (int j = 1; j <= p; ++j) {
       if (wk(j) < xmin(j)) xmin(j) = wk(j);
@@ -169,8 +150,8 @@ bool addRows(const Layout& m,
     float param[5];
     for (int j = 1; j <= p; ++j) {
       SROTMG(d(j), rowScale, f(j, j), wk(j), param);
-      SROTM(nd, b.at(j, 1), LDB, wk.at(p + 1), 1, param);
-      if (j < p) SROTM(p - j, f.at(j, j + 1), LDR, wk.at(j + 1), 1, param);
+      SROTM(nd, b.at(j, 1), m.LDB, wk.at(p + 1), 1, param);
+      if (j < p) SROTM(p - j, f.at(j, j + 1), m.LDR, wk.at(j + 1), 1, param);
     }
     for (int k = 1; k <= nd; ++k) {
       SAXPY(k, rowScale * wk(p + k), wk.at(p + 1), 1, scpe.at(1, k), 1);
@@ -179,27 +160,15 @@ bool addRows(const Layout& m,
   return true;
 }
 
-void finish(const Layout& m,
-            float TOL,
-            float* B,
-            int LDB,
-            float* R,
-            int LDR,
-            float* D,
-            int& IRANK,
-            float& DFE,
-            float* SCPE,
-            int LDSCPE,
-            const float* XMIN,
-            const float* XMAX) {
+void finish(const Accumulator& m, float TOL, int& IRANK) {
   const int p = m.independent;
   const int nd = m.dependent;
-  const ColMajor<float> f(R, LDR);
-  const ColMajor<float> b(B, LDB);
-  const ColMajor<float> scpe(SCPE, LDSCPE);
-  const Vec1<float> d(D);
-  const Vec1<const float> xmin(XMIN);
-  const Vec1<const float> xmax(XMAX);
+  const ColMajor<float> f(m.R, m.LDR);
+  const ColMajor<float> b(m.B, m.LDB);
+  const ColMajor<float> scpe(m.SCPE, m.LDSCPE);
+  const Vec1<float> d(m.D);
+  const Vec1<const float> xmin(m.XMIN);
+  const Vec1<const float> xmax(m.XMAX);
 
   int nonzeroConstantColumns = 0;
   float param[5];
@@ -227,21 +196,21 @@ void finish(const Layout& m,
     // residual cross-products.
     for (int i = j + 1; i <= p; ++i) {
       SROTMG(d(i), d(j), f(i, i), f(j, i), param);
-      SROTM(nd, b.at(i, 1), LDB, b.at(j, 1), LDB, param);
-      if (i < p) SROTM(p - i, f.at(i, i + 1), LDR, f.at(j, i + 1), LDR, param);
+      SROTM(nd, b.at(i, 1), m.LDB, b.at(j, 1), m.LDB, param);
+      if (i < p) SROTM(p - i, f.at(i, i + 1), m.LDR, f.at(j, i + 1), m.LDR, param);
     }
     for (int k = 1; k <= nd; ++k) {
-      SAXPY(k, d(j) * b(j, k), b.at(j, 1), LDB, scpe.at(1, k), 1);
+      SAXPY(k, d(j) * b(j, k), b.at(j, 1), m.LDB, scpe.at(1, k), 1);
     }
-    SSET(nd, 0.0f, b.at(j, 1), LDB);
-    SSET(p - j + 1, 0.0f, f.at(j, j), LDR);
+    SSET(nd, 0.0f, b.at(j, 1), m.LDB);
+    SSET(p - j + 1, 0.0f, f.at(j, j), m.LDR);
   }
 
-  GIRTS(p, R, LDR, nd, B, LDB, 1, IRANK, B, LDB, R, LDR);
+  GIRTS(p, m.R, m.LDR, nd, m.B, m.LDB, 1, IRANK, m.B, m.LDB, m.R, m.LDR);
 
-  DFE -= static_cast<float>(IRANK);
-  if (DFE <= 0.0f) {
-    E1PARR(1, DFE);
+  m.DFE -= static_cast<float>(IRANK);
+  if (m.DFE <= 0.0f) {
+    E1PARR(1, m.DFE);
     E1MES(6,
           4,
           "DFE = %(R1).  Statistical inference is not possible.  More observations are needed.");
@@ -251,10 +220,10 @@ void finish(const Layout& m,
   // sign that makes the diagonal nonnegative.
   for (int j = 1; j <= p; ++j) {
     d(j) = std::copysign(std::sqrt(d(j)), f(j, j));
-    SSCAL(p - j + 1, d(j), f.at(j, j), LDR);
+    SSCAL(p - j + 1, d(j), f.at(j, j), m.LDR);
   }
-  SSET(p, 1.0f, D, 1);
-  if (nd >= 1) CSFRG(nd, SCPE, LDSCPE);
+  SSET(p, 1.0f, m.D, 1);
+  if (nd >= 1) CSFRG(nd, m.SCPE, m.LDSCPE);
 }
 
 }  // namespace
@@ -286,42 +255,6 @@ void R2IVN(int IDO,
            float* XMIN,
            float* XMAX,
            float* WK) {
-  // IDO          in      0: initialise, add the NROW rows, finish; 1: initialise
-  //                      and add; 2: add; 3: add and finish.
-  // NROW         in      number of rows in X, 0 or more.
-  // NCOL         in      number of columns of X, at least 1.
-  // X(LDX,NCOL)  in      the rows to add (not read when NROW = 0).
-  // LDX          in      leading dimension of X, at least max(NROW, 1).
-  // INTCEP       in      1: the model has an intercept (column 1 of the factor).
-  // IIND         in      < 0: columns 1..|IIND| are independent; > 0: INDIND
-  //                      lists them; P = INTCEP + |IIND| must be at least 1.
-  // INDIND(IIND) in      independent columns (read only when IIND > 0).
-  // IDEP         in      < 0: the last |IDEP| columns are dependent; > 0: INDDEP
-  //                      lists them; ND = |IDEP|.
-  // INDDEP(IDEP) in      dependent columns (read only when IDEP > 0).
-  // IFRQ, IWT    in      columns of frequencies and weights, 0 for none.
-  // ISUB         in      must be 0.
-  // TOL          in      collinearity tolerance, 0 <= TOL <= 1.
-  // B(LDB,ND)    in/out  rotated right-hand sides scaled like F; the
-  //                      coefficients after finishing (0 for collinear columns).
-  // R(LDR,P)     in/out  scaled factor F during accumulation (the true factor is
-  //                      diag(sqrt(D)) * F); the true factor after finishing.
-  // D(P)         in/out  row scales of F; 1 after finishing.
-  // IRANK        out     rank found by the finish.
-  // DFE          in/out  sum of the frequencies; minus the rank after finishing.
-  // SCPE(LDSCPE,ND) in/out residual sums of squares and cross-products (upper
-  //                      triangle; both after finishing).
-  // NRMISS       in/out  rows skipped for a NaN value.
-  // XMIN(P), XMAX(P) in/out  column minima and maxima, NaN before the first row.
-  // WK(P+ND)     work    the current row; may be X itself when INTCEP = 0 and
-  //                      the columns are read in place.
-  //
-  // Argument checks, codes in this order: 1 NCOL; 2-4 IABS(NROW) and LDX;
-  // 5 INTCEP; 6 IFRQ; 7 ISUB with INTCEP = 0; 8 TOL; 9-11 INTCEP+IABS(IIND)
-  // and LDR; 12-14 IABS(IDEP) and LDSCPE; 15 the INDIND entries (or IABS(IIND)
-  // against NCOL when IIND < 0); 16 the INDDEP entries (or IABS(IDEP) against
-  // NCOL when IDEP < 0); 17 IWT; 18-20 LDB; 21 IDO; 22 NROW (rows cannot be
-  // removed); 23 ISUB (only 0 is supported).
   E1PSH("R2IVN");
   const int p = INTCEP + std::abs(IIND);
   const int nd = std::abs(IDEP);
@@ -366,36 +299,12 @@ void R2IVN(int IDO,
     return;
   }
 
-  const Layout layout{INTCEP, p, nd};
-  if (IDO == 0 || IDO == 1) {
-    initialise(layout, B, LDB, R, LDR, D, DFE, SCPE, LDSCPE, NRMISS, XMIN, XMAX);
-  }
-  const bool rowsAdded = addRows(layout,
-                                 NROW,
-                                 NCOL,
-                                 X,
-                                 LDX,
-                                 IIND,
-                                 INDIND,
-                                 IDEP,
-                                 INDDEP,
-                                 IFRQ,
-                                 IWT,
-                                 B,
-                                 LDB,
-                                 R,
-                                 LDR,
-                                 D,
-                                 DFE,
-                                 SCPE,
-                                 LDSCPE,
-                                 NRMISS,
-                                 XMIN,
-                                 XMAX,
-                                 WK);
-  if (rowsAdded && (IDO == 0 || IDO == 3)) {
-    finish(layout, TOL, B, LDB, R, LDR, D, IRANK, DFE, SCPE, LDSCPE, XMIN, XMAX);
-  }
+  const Accumulator accumulator{
+      INTCEP, p, nd, B, LDB, R, LDR, D, DFE, SCPE, LDSCPE, NRMISS, XMIN, XMAX};
+  if (IDO == 0 || IDO == 1) initialise(accumulator);
+  const RowSource rows{NROW, NCOL, X, LDX, IIND, INDIND, IDEP, INDDEP, IFRQ, IWT};
+  const bool rowsAdded = addRows(accumulator, rows, WK);
+  if (rowsAdded && (IDO == 0 || IDO == 3)) finish(accumulator, TOL, IRANK);
   E1POP("R2IVN");
 }
 

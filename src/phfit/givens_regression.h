@@ -27,7 +27,43 @@ namespace pctdiff {
 //
 // WK (P + ND values) may be the row X itself when INTCEP = 0 and the model's
 // columns are read in place, as the strata correction of the fit does.
-// The argument checks and their codes are listed at the top of the source.
+//
+// IDO          in      0: initialise, add the NROW rows, finish; 1: initialise
+//                      and add; 2: add; 3: add and finish.
+// NROW         in      number of rows in X, 0 or more.
+// NCOL         in      number of columns of X, at least 1.
+// X(LDX,NCOL)  in      the rows to add (not read when NROW = 0).
+// LDX          in      leading dimension of X, at least max(NROW, 1).
+// INTCEP       in      1: the model has an intercept (column 1 of the factor).
+// IIND         in      < 0: columns 1..|IIND| are independent; > 0: INDIND
+//                      lists them; P = INTCEP + |IIND| must be at least 1.
+// INDIND(IIND) in      independent columns (read only when IIND > 0).
+// IDEP         in      < 0: the last |IDEP| columns are dependent; > 0: INDDEP
+//                      lists them; ND = |IDEP|.
+// INDDEP(IDEP) in      dependent columns (read only when IDEP > 0).
+// IFRQ, IWT    in      columns of frequencies and weights, 0 for none.
+// ISUB         in      must be 0.
+// TOL          in      collinearity tolerance, 0 <= TOL <= 1.
+// B(LDB,ND)    in/out  rotated right-hand sides scaled like F; the
+//                      coefficients after finishing (0 for collinear columns).
+// R(LDR,P)     in/out  scaled factor F during accumulation (the true factor is
+//                      diag(sqrt(D)) * F); the true factor after finishing.
+// D(P)         in/out  row scales of F; 1 after finishing.
+// IRANK        out     rank found by the finish.
+// DFE          in/out  sum of the frequencies; minus the rank after finishing.
+// SCPE(LDSCPE,ND) in/out residual sums of squares and cross-products (upper
+//                      triangle; both after finishing).
+// NRMISS       in/out  rows skipped for a NaN value.
+// XMIN(P), XMAX(P) in/out  column minima and maxima, NaN before the first row.
+// WK(P+ND)     work    the current row; may be X itself when INTCEP = 0 and
+//                      the columns are read in place.
+//
+// Argument checks, codes in this order: 1 NCOL; 2-4 IABS(NROW) and LDX;
+// 5 INTCEP; 6 IFRQ; 7 ISUB with INTCEP = 0; 8 TOL; 9-11 INTCEP+IABS(IIND)
+// and LDR; 12-14 IABS(IDEP) and LDSCPE; 15 the INDIND entries (or IABS(IIND)
+// against NCOL when IIND < 0); 16 the INDDEP entries (or IABS(IDEP) against
+// NCOL when IDEP < 0); 17 IWT; 18-20 LDB; 21 IDO; 22 NROW (rows cannot be
+// removed); 23 ISUB (only 0 is supported).
 void R2IVN(int IDO,
            int NROW,
            int NCOL,

@@ -24,6 +24,20 @@ constexpr int kTooManyIterations = 2;
 constexpr const char* kTooManyHalvingsText = "Too many step halvings.  Convergence assumed.";
 constexpr const char* kTooManyIterationsText = "Too many iterations.  Convergence assumed.";
 
+// Step control of the iterations.
+// The change of the log-likelihood is taken relative to it, except when the
+// previous value is below 1/kRelativeChangeGuard of the change (so near zero
+// that the relative change would overflow or say nothing).
+constexpr float kRelativeChangeGuard = 1.0e20f;
+// A step that lowers the log-likelihood by more than EPS is retried this much shorter.
+constexpr float kStepHalvingFactor = 0.5f;
+// Halving stops once the step is no longer above this: the last step tried is 1/512.
+constexpr float kSmallestStepSize = 0.001f;
+// Once one iteration changes the log-likelihood by less than this, the rest use
+// the exact information (Newton-Raphson) instead of the outer-product one,
+// which is the steadier of the two far from the estimates.
+constexpr float kNewtonSwitchChange = 0.1f;
+
 // ---------------------------------------------------------------------------
 // Iteration report (IPRINT = 2).
 
@@ -38,7 +52,7 @@ void printIterationHeader() {
 // Places the text of VALUE under DESCRIPTOR in columns FIRST..FIRST+w-1.
 void placeValue(std::string& line, int first, float value, const EditDescriptor& descriptor) {
   int displayOption = 0;
-  WROPT(4, displayOption, 0);
+  WROPT(kNonFiniteDisplay, displayOption, 0);
   const std::string text = valueText(value, descriptor, displayOption);
   line.replace(first - 1, descriptor.w, text.substr(0, descriptor.w));
 }
@@ -413,12 +427,12 @@ void P3GLM(int NROW,
         SAXPY(NCOEF, stepSize, direction, 1, trial, 1);
         if (fit.evaluate(trial, newton, LOGLIK, false)) strataFormed = true;
         change = LOGLIK - previousLoglik;
-        if (change != 0.0f && std::fabs(previousLoglik) * 1.0e20f > change) {
+        if (change != 0.0f && std::fabs(previousLoglik) * kRelativeChangeGuard > change) {
           change /= std::fabs(LOGLIK);
         }
         if (!(change < -EPS)) break;
-        stepSize *= 0.5f;
-        if (!(stepSize > 0.001f)) break;
+        stepSize *= kStepHalvingFactor;
+        if (!(stepSize > kSmallestStepSize)) break;
       }
       if (change < -EPS) {
         convergenceWarning = kTooManyHalvings;
@@ -429,7 +443,7 @@ void P3GLM(int NROW,
       if (IPRINT == 2) {
         printIterationLine(newton, iteration, stepSize, stepSize * scaledUpdate, LOGLIK);
       }
-      if (change < 0.1f) newton = true;
+      if (change < kNewtonSwitchChange) newton = true;
       SCOPY(NCOEF, trial, 1, current, 1);
       previousLoglik = LOGLIK;
       converged = std::fabs(change) <= EPS;

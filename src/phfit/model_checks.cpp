@@ -18,6 +18,22 @@ void checkClassColumns(int NCLVAR, const int* INDCL, int NCOL, int CODE) {
   }
 }
 
+void checkColumnList(const std::string& name, int N, const int* list, int NCOL, int& code) {
+  const std::string text =
+      name + "(%(I1)) = %(I2) and NCOL = %(I3).  " + name +
+      "(%(I1)) must be greater than or equal 1 and less than or equal to NCOL.";
+  const Vec1<const int> entries(list);
+  for (int k = 1; k <= N; ++k) {
+    if (entries(k) < 1 || entries(k) > NCOL) {
+      E1PARI(1, k);
+      E1PARI(2, entries(k));
+      E1PARI(3, NCOL);
+      E1MES(5, code, text);
+    }
+  }
+  ++code;
+}
+
 bool checkEffects(
     int NEF, const int* NVEF, const int* INDEF, int NCOL, int NVEFCODE, int INDEFCODE) {
   const Vec1<const int> nvef(NVEF);
@@ -94,6 +110,45 @@ bool gatherClassValues(int NROW,
     }
   }
   return true;
+}
+
+bool checkCoefficientCount(int NCOEF, int NCLVAR, int NEF, int LDCOEF, int LDCOV) {
+  if (NCOEF < 1) {
+    E1PARI(1, NCLVAR);
+    E1PARI(2, NEF);
+    E1MES(4,
+          5,
+          "The model specified by NCLVAR = %(I1), NEF = %(I2), and the elements in INDCL, NVEF, "
+          "and INDEF yields no covariates.");
+    return false;
+  }
+  bool fits = true;
+  if (LDCOV < NCOEF) {
+    fits = false;
+    E1PARI(1, LDCOV);
+    E1PARI(2, NCOEF);
+    E1MES(4, 9, "LDCOV = %(I1).  LDCOV must be greater than or equal to NCOEF = %(I2).");
+  }
+  if (LDCOEF < NCOEF) {
+    fits = false;
+    E1PARI(1, LDCOEF);
+    E1PARI(2, NCOEF);
+    E1MES(4, 9, "LDCOEF = %(I1).  LDCOEF must be greater than or equal to NCOEF = %(I2).");
+  }
+  return fits;
+}
+
+void reportStorageFailure(int NROW, int NCOEF, int NCOL, int NCLVAR) {
+  E1MES(5, 11, " ");
+  E1PARI(1, NROW);
+  E1PARI(2, NCOEF);
+  E1PARI(3, NCOL);
+  E1PARI(4, NCLVAR);
+  E1MES(5,
+        11,
+        "The required storage cannot be allocated.  The above workspace allocation is based "
+        "upon NROW = %(i1), NCOEF = %(i2), and NCOL = %(i3), NCLVAR=%(i4), and the elements "
+        "in arrays NVEF, INDEF, and X.");
 }
 
 }  // namespace pctdiff

@@ -63,32 +63,359 @@ void negateKeys(int NROW, int IRT, int ICEN, const ColMajor<float>& xt) {
   }
 }
 
+// Where X stands while the stage works on the transposed matrix, so that a
+// stop of the run can put it back: transposed, and with the sort keys negated.
+struct MatrixLayout {
+  bool transposed = false;
+  bool keysNegated = false;
+};
+
+// The arguments of one P2GLM call, gathered so that its steps share them.
+// Every pointer and reference refers to the caller's storage; nothing is
+// owned. The steps record their messages at P2GLM's level.
+struct Preparation {
+  int NROW;
+  int NCOL;
+  float* X;
+  int LDX;
+  int IRT;
+  int IFRQ;
+  int IFIX;
+  int ICEN;
+  int ISTRAT;
+  int MAXIT;
+  float EPS;
+  float RATIO;
+  int NCLVAR;
+  const int* INDCL;
+  int NEF;
+  const int* NVEF;
+  const int* INDEF;
+  int INIT;
+  int ITIE;
+  int IPRINT;
+  int MAXCL;
+  int* NCLVAL;
+  float* CLVAL;
+  int& NCOEF;
+  float* COEF;
+  int LDCOEF;
+  float& LOGLIK;
+  float* COV;
+  int LDCOV;
+  float* XBAR;
+  float* CASE;
+  int LDCASE;
+  float* STEP;
+  int* ISTRNUM;
+  int& NMISSROW;
+  float* WKROW;
+  float* WKREF;
+  float* WKINFO;
+  int* IWKORD;
+  int* IWKTIE;
+  int* IWKSRT;
+
+  bool optionsValid() const;
+  bool modelValid() const;
+  bool estimateOptionsValid() const;
+  bool screenRows(ReplacedEntries& replaced) const;
+  bool recountCoefficients(int sizedCoefficients) const;
+  bool orderRows(MatrixLayout& layout) const;
+  void fitAndReport(MatrixLayout& layout) const;
+  void restoreMissing(const ReplacedEntries& replaced) const;
+  void restoreLayout(const MatrixLayout& layout) const;
+};
+
+// Sizes, columns and iteration options (codes 1 to 12). Returns false when a
+// message was recorded.
+bool Preparation::optionsValid() const {
+  int code = 1;
+  CHKRNG(NROW, "NROW", 1, -1, code);
+  if (NROW >= 1 && LDX < NROW) {
+    E1PARI(1, LDX);
+    E1PARI(2, NROW);
+    E1MES(5, 2, "LDX = %(I1).  LDX must be greater than or equal to NROW = %(I2).");
+  }
+  if (NROW >= 1 && LDCASE < NROW) {
+    E1PARI(1, LDCASE);
+    E1PARI(2, NROW);
+    E1MES(5, 3, "LDCASE = %(I1).  LDCASE must be greater than or equal to NROW = %(I2).");
+  }
+  code = 4;
+  CHKRNG(NCOL, "NCOL", 2, -1, code);
+  if (NCOL >= 2) {
+    CHKRNG(IRT, "IRT", 1, NCOL, code);
+    CHKRNG(IFRQ, "IFRQ", 0, NCOL, code);
+    CHKRNG(IFIX, "IFIX", 0, NCOL, code);
+    CHKRNG(ICEN, "ICEN", 0, NCOL, code);
+    CHKRNG(ISTRAT, "ISTRAT", 0, NCOL, code);
+  }
+  code = 10;
+  CHKRNG(MAXIT, "MAXIT", 0, -1, code);
+  if (EPS < 0.0f) {
+    E1PARR(1, EPS);
+    E1MES(5, 11, "EPS = %(R1).  EPS must be greater than or equal to zero.");
+  }
+  if (RATIO < 0.0f && RATIO != -1.0f) {
+    E1PARR(1, RATIO);
+    E1MES(5, 12, "RATIO = %(R1).  If RATIO is less than zero, it must be equal to -1.0.");
+  }
+  return N1RTY(0) == 0;
+}
+
+// The model checks, as made at the entry (codes 13 to 17); the first bad
+// effect ends them. Returns false when a message was recorded.
+bool Preparation::modelValid() const {
+  int code = 13;
+  CHKRNG(NCLVAR, "NCLVAR", 0, -1, code);
+  checkClassColumns(NCLVAR, INDCL, NCOL, 14);
+  code = 15;
+  CHKRNG(NEF, "NEF", 1, -1, code);
+  if (N1RTY(0) != 0) return false;
+  return checkEffects(NEF, NVEF, INDEF, NCOL, 16, 17);
+}
+
+// Initial-estimate, order, report and capacity options (codes 18 to 21).
+// Returns false when a message was recorded.
+bool Preparation::estimateOptionsValid() const {
+  if (MAXIT == 0 && INIT != 1) {
+    E1PARI(1, INIT);
+    E1MES(5, 18, "INIT = %(I1) must equal 1 when MAXIT is zero.");
+  } else if (MAXIT != 0 && INIT != 0 && INIT != 1) {
+    E1PARI(1, INIT);
+    E1MES(5, 18, "INIT = %(I1) must equal 0 or 1 when MAXIT is greater than zero.");
+  }
+  int code = 19;
+  CHKRNG(ITIE, "ITIE", 0, 1, code);
+  CHKRNG(IPRINT, "IPRINT", 0, 2, code);
+  CHKRNG(MAXCL, "MAXCL", 0, -1, code);
+  return N1RTY(0) == 0;
+}
+
+// Flags the rows that are left out, reports negative frequencies (code 22)
+// and censoring codes outside 0..3 (code 23), and puts the marker into the
+// missing entries of the time, censoring and stratum columns. Returns false
+// when an error was reported; the scan stops once the errors' weight
+// exceeds 10.
+bool Preparation::screenRows(ReplacedEntries& replaced) const {
+  const ColMajor<float> x(X, LDX);
+  replaced.clear();
+  NMISSROW = 0;
+  Vec1<int> istrnum(ISTRNUM);
+  int errorWeight = 0;
+  for (int i = 1; i <= NROW; ++i) {
+    istrnum(i) = 0;
+    if (IFRQ > 0) {
+      const float frequency = x(i, IFRQ);
+      if (frequency < 0.0f) {
+        E1PARI(1, i);
+        E1PARI(2, IFRQ);
+        E1PARR(1, frequency);
+        E1MES(5, 22, "X(%(i1),%(i2)) = %(r1).  All observation frequencies must be positive.");
+        errorWeight += 2;
+        if (errorWeight > 10) return false;
+      } else if (IFNAN(frequency) || frequency == 0.0f) {
+        // A missing frequency, or one of exactly zero, leaves the row out.
+        istrnum(i) = -1;
+      }
+    }
+    if (IFIX > 0 && IFNAN(x(i, IFIX))) istrnum(i) = -1;
+    if (ICEN > 0) {
+      float& censoring = x(i, ICEN);
+      if (IFNAN(censoring)) {
+        istrnum(i) = -1;
+        replaced.replace(ReplacedEntries::kCensoring, i, censoring);
+      } else {
+        // Nearest integer, halves away from zero.
+        const double codeValue = std::round(static_cast<double>(censoring));
+        if (codeValue > 3.0 || codeValue < 0.0) {
+          E1PARI(1, i);
+          E1PARI(2, ICEN);
+          E1PARR(1, censoring);
+          E1MES(5, 23, "X(%(i1),%(i2)) = %(r1).  All censoring codes must be either 0 or 1.");
+          errorWeight += 1;
+          if (errorWeight > 10) return false;
+        }
+        if (codeValue == 2.0 || codeValue == 3.0) istrnum(i) = -1;
+      }
+    }
+    if (IFNAN(x(i, IRT))) {
+      replaced.replace(ReplacedEntries::kTime, i, x(i, IRT));
+      istrnum(i) = -1;
+    }
+    if (ISTRAT > 0 && IFNAN(x(i, ISTRAT))) {
+      replaced.replace(ReplacedEntries::kStratum, i, x(i, ISTRAT));
+    }
+  }
+  return errorWeight == 0;
+}
+
+// Classification values and coefficient count on the screened matrix.
+// Returns false when a message was recorded, including the storage message
+// when the count needs more than the work arrays sized for
+// `sizedCoefficients` hold.
+bool Preparation::recountCoefficients(int sizedCoefficients) const {
+  if (!gatherClassValues(NROW, NCOL, X, LDX, NCLVAR, INDCL, MAXCL, NCLVAL, CLVAL)) return false;
+  GRGLM(
+      1, NCOL, X, 1, NCLVAR, INDCL, NCLVAL, CLVAL, NEF, NVEF, INDEF, -2, NCOEF, WKROW, 1, NMISSROW);
+  checkCoefficientCount(NCOEF, NCLVAR, NEF, LDCOEF, LDCOV);
+  if (N1RTY(0) != 0) return false;
+  // A classification variable in the time, censoring or stratum column can
+  // gain the marker as a value on the screened matrix; the work arrays were
+  // sized for the entry's count and must not be overrun.
+  if (NCOEF > sizedCoefficients) {
+    reportStorageFailure(NROW, sizedCoefficients, NCOL, NCLVAR);
+    return false;
+  }
+  return true;
+}
+
+// The processing order of the transposed matrix into IWKORD(1..NROW). With
+// ITIE = 1 the caller's order, checked (code 25; X is then transposed back
+// and false returned); otherwise the sort by stratum, descending time and
+// descending censoring code.
+bool Preparation::orderRows(MatrixLayout& layout) const {
+  const ColMajor<float> xt(X, NCOL);
+  const Vec1<int> istrnum(ISTRNUM);
+  Vec1<int> iwkord(IWKORD);
+  if (ITIE == 1) {
+    for (int k = 1; k <= NROW; ++k) iwkord(k) = k;
+    float stratum = 0.0f;
+    float time = 0.0f;
+    if (ISTRAT > 0) {
+      stratum = xt(ISTRAT, 1);
+      time = xt(IRT, 1);
+    }
+    for (int i = 1; i <= NROW; ++i) {
+      if (istrnum(i) < 0) continue;
+      const float rowTime = xt(IRT, i);
+      if (ISTRAT > 0) {
+        if (xt(ISTRAT, i) != stratum) {
+          stratum = xt(ISTRAT, i);
+          time = rowTime;
+          continue;
+        }
+      } else if (stratum == 0.0f) {
+        time = rowTime;
+        stratum = 1.0f;
+      }
+      if (time < rowTime) {
+        E1PARI(1, IRT);
+        E1MES(5,
+              25,
+              "ITIE = 1 but the data are not sorted by time within group on column IRT = "
+              "%(I1) of X.");
+        M1RAN(NCOL, LDX, X, X);
+        layout.transposed = false;
+        return false;
+      }
+      time = rowTime;
+    }
+    return true;
+  }
+  int keys[3];
+  int keyCount = 0;
+  if (ISTRAT > 0) keys[keyCount++] = ISTRAT;
+  keys[keyCount++] = IRT;
+  if (ICEN > 0) keys[keyCount++] = ICEN;
+  // Ascending on negated time and censoring code is descending on both.
+  negateKeys(NROW, IRT, ICEN, xt);
+  layout.keysNegated = true;
+  int groupCount = 0;
+  S2OLR(NCOL, NROW, X, NCOL, 0, 0, 1, keyCount, keys, IWKORD, groupCount, IWKTIE, CASE, IWKSRT);
+  negateKeys(NROW, IRT, ICEN, xt);
+  layout.keysNegated = false;
+  return true;
+}
+
+// The starting coefficients, the iterations on the transposed matrix, X
+// transposed back, and the report of a fit that did not fail.
+void Preparation::fitAndReport(MatrixLayout& layout) const {
+  if (MAXIT > 0 && INIT != 1) {
+    ColMajor<float> coef(COEF, LDCOEF);
+    for (int k = 1; k <= NCOEF; ++k) coef(k, 1) = 0.0f;
+  }
+  P3GLM(NROW,
+        NCOL,
+        X,
+        IRT,
+        IFRQ,
+        IFIX,
+        ICEN,
+        ISTRAT,
+        MAXIT,
+        EPS,
+        RATIO,
+        NCLVAR,
+        INDCL,
+        NEF,
+        NVEF,
+        INDEF,
+        ITIE,
+        IPRINT,
+        NCLVAL,
+        CLVAL,
+        NCOEF,
+        COEF,
+        LDCOEF,
+        LOGLIK,
+        COV,
+        LDCOV,
+        XBAR,
+        CASE,
+        LDCASE,
+        STEP,
+        ISTRNUM,
+        NMISSROW,
+        WKROW,
+        WKREF,
+        WKINFO,
+        IWKORD,
+        IWKTIE);
+  M1RAN(NCOL, LDX, X, X);
+  layout.transposed = false;
+
+  const int outcome = N1RTY(0);
+  if ((outcome <= 3 || outcome == 6) && IPRINT != 0) {
+    printFitReport(IPRINT,
+                   MAXIT,
+                   NROW,
+                   NCLVAR,
+                   NCLVAL,
+                   CLVAL,
+                   NCOEF,
+                   COEF,
+                   LDCOEF,
+                   LOGLIK,
+                   COV,
+                   LDCOV,
+                   XBAR,
+                   CASE,
+                   LDCASE,
+                   STEP,
+                   ISTRNUM,
+                   NMISSROW);
+  }
+}
+
+// Writes the replaced entries back into the caller's layout of X.
+void Preparation::restoreMissing(const ReplacedEntries& replaced) const {
+  const ColMajor<float> x(X, LDX);
+  if (ICEN > 0) replaced.restore(ReplacedEntries::kCensoring, ICEN, x);
+  replaced.restore(ReplacedEntries::kTime, IRT, x);
+  if (ISTRAT > 0) replaced.restore(ReplacedEntries::kStratum, ISTRAT, x);
+}
+
+// Puts X back into the caller's layout after a stop of the run in the middle
+// of the ordering or the iterations.
+void Preparation::restoreLayout(const MatrixLayout& layout) const {
+  if (layout.keysNegated) negateKeys(NROW, IRT, ICEN, ColMajor<float>(X, NCOL));
+  if (layout.transposed) transposeInPlace(NCOL, LDX, X);
+}
+
 }  // namespace
 
-// Arguments:
-//   NROW, NCOL        in   rows used and columns of X; NROW >= 1, NCOL >= 2.
-//   X(LDX,NCOL)       in   observation matrix; LDX >= NROW. Transposed in
-//                          place to X(NCOL,LDX) for the ordering and the
-//                          iterations, then returned exactly as given.
-//   IRT               in   time column, 1..NCOL.
-//   IFRQ, IFIX, ICEN, in   frequency, fixed-term, censoring and stratum
-//   ISTRAT                 columns, 0..NCOL (0 = absent).
-//   MAXIT >= 0, EPS >= 0, RATIO >= 0 or -1   in   iteration options.
-//   NCLVAR, INDCL, NEF, NVEF, INDEF          in   the model, as in PHGLM.
-//   INIT, ITIE, IPRINT, MAXCL                in   options; INIT = 1 when
-//                          MAXIT = 0.
-//   NCLVAL(NCLVAR), CLVAL(MAXCL)             out  classification values.
-//   NCOEF             in/out on entry the count the work arrays were sized
-//                          for; on return the number of coefficients.
-//   COEF(LDCOEF,4), LOGLIK, COV(LDCOV,NCOEF), XBAR(NCOEF), CASE(LDCASE,5),
-//   STEP(NCOEF)       out  results of the iterations; COEF column 1 is input
-//                          when INIT = 1. CASE is also the sort's buffer.
-//   ISTRNUM(NROW)     out  0 or -1 after screening, stratum numbers after the
-//                          iterations.
-//   NMISSROW          out  rows left out by the iterations.
-//   WKROW..IWKTIE     work for the iterations; IWKORD(1..NROW) receives the
-//                          processing order, IWKTIE the sort's group sizes.
-//   IWKSRT(3*max(NROW,NCOL)) work: the replaced entries of the screening.
 void P2GLM(int NROW,
            int NCOL,
            float* X,
@@ -132,331 +459,75 @@ void P2GLM(int NROW,
            int* IWKSRT) {
   E1PSH("P2GLM");
   const int sizedCoefficients = NCOEF;
+  const Preparation stage{.NROW = NROW,
+                          .NCOL = NCOL,
+                          .X = X,
+                          .LDX = LDX,
+                          .IRT = IRT,
+                          .IFRQ = IFRQ,
+                          .IFIX = IFIX,
+                          .ICEN = ICEN,
+                          .ISTRAT = ISTRAT,
+                          .MAXIT = MAXIT,
+                          .EPS = EPS,
+                          .RATIO = RATIO,
+                          .NCLVAR = NCLVAR,
+                          .INDCL = INDCL,
+                          .NEF = NEF,
+                          .NVEF = NVEF,
+                          .INDEF = INDEF,
+                          .INIT = INIT,
+                          .ITIE = ITIE,
+                          .IPRINT = IPRINT,
+                          .MAXCL = MAXCL,
+                          .NCLVAL = NCLVAL,
+                          .CLVAL = CLVAL,
+                          .NCOEF = NCOEF,
+                          .COEF = COEF,
+                          .LDCOEF = LDCOEF,
+                          .LOGLIK = LOGLIK,
+                          .COV = COV,
+                          .LDCOV = LDCOV,
+                          .XBAR = XBAR,
+                          .CASE = CASE,
+                          .LDCASE = LDCASE,
+                          .STEP = STEP,
+                          .ISTRNUM = ISTRNUM,
+                          .NMISSROW = NMISSROW,
+                          .WKROW = WKROW,
+                          .WKREF = WKREF,
+                          .WKINFO = WKINFO,
+                          .IWKORD = IWKORD,
+                          .IWKTIE = IWKTIE,
+                          .IWKSRT = IWKSRT};
 
-  // Option checks.
-  int code = 1;
-  CHKRNG(NROW, "NROW", 1, -1, code);
-  if (NROW >= 1 && LDX < NROW) {
-    E1PARI(1, LDX);
-    E1PARI(2, NROW);
-    E1MES(5, 2, "LDX = %(I1).  LDX must be greater than or equal to NROW = %(I2).");
-  }
-  if (NROW >= 1 && LDCASE < NROW) {
-    E1PARI(1, LDCASE);
-    E1PARI(2, NROW);
-    E1MES(5, 3, "LDCASE = %(I1).  LDCASE must be greater than or equal to NROW = %(I2).");
-  }
-  code = 4;
-  CHKRNG(NCOL, "NCOL", 2, -1, code);
-  if (NCOL >= 2) {
-    CHKRNG(IRT, "IRT", 1, NCOL, code);
-    CHKRNG(IFRQ, "IFRQ", 0, NCOL, code);
-    CHKRNG(IFIX, "IFIX", 0, NCOL, code);
-    CHKRNG(ICEN, "ICEN", 0, NCOL, code);
-    CHKRNG(ISTRAT, "ISTRAT", 0, NCOL, code);
-  }
-  code = 10;
-  CHKRNG(MAXIT, "MAXIT", 0, -1, code);
-  if (EPS < 0.0f) {
-    E1PARR(1, EPS);
-    E1MES(5, 11, "EPS = %(R1).  EPS must be greater than or equal to zero.");
-  }
-  if (RATIO < 0.0f && RATIO != -1.0f) {
-    E1PARR(1, RATIO);
-    E1MES(5, 12, "RATIO = %(R1).  If RATIO is less than zero, it must be equal to -1.0.");
-  }
-  if (N1RTY(0) != 0) {
-    E1POP("P2GLM");
-    return;
-  }
-
-  // Model checks, as made at the entry.
-  code = 13;
-  CHKRNG(NCLVAR, "NCLVAR", 0, -1, code);
-  checkClassColumns(NCLVAR, INDCL, NCOL, 14);
-  code = 15;
-  CHKRNG(NEF, "NEF", 1, -1, code);
-  if (N1RTY(0) != 0) {
-    E1POP("P2GLM");
-    return;
-  }
-  if (!checkEffects(NEF, NVEF, INDEF, NCOL, 16, 17)) {
-    E1POP("P2GLM");
-    return;
-  }
-
-  // Initial-estimate, order, report and capacity options.
-  if (MAXIT == 0 && INIT != 1) {
-    E1PARI(1, INIT);
-    E1MES(5, 18, "INIT = %(I1) must equal 1 when MAXIT is zero.");
-  } else if (MAXIT != 0 && INIT != 0 && INIT != 1) {
-    E1PARI(1, INIT);
-    E1MES(5, 18, "INIT = %(I1) must equal 0 or 1 when MAXIT is greater than zero.");
-  }
-  code = 19;
-  CHKRNG(ITIE, "ITIE", 0, 1, code);
-  CHKRNG(IPRINT, "IPRINT", 0, 2, code);
-  CHKRNG(MAXCL, "MAXCL", 0, -1, code);
-  if (N1RTY(0) != 0) {
+  // Each group of checks ends the stage before the next group is made.
+  if (!stage.optionsValid() || !stage.modelValid() || !stage.estimateOptionsValid()) {
     E1POP("P2GLM");
     return;
   }
 
   // From here on every return passes through finish(), which writes the
-  // replaced entries back (caller's layout) before deregistering.
-  const ColMajor<float> x(X, LDX);
+  // replaced entries back (caller's layout) before deregistering. If the
+  // error stack stops the run on the way (a routine registering in the
+  // recount, the ordering or the iterations), the caller's layout and values
+  // are put back before the stop goes on.
   ReplacedEntries replaced(IWKSRT, NROW);
-  auto restoreMissing = [&]() {
-    if (ICEN > 0) replaced.restore(ReplacedEntries::kCensoring, ICEN, x);
-    replaced.restore(ReplacedEntries::kTime, IRT, x);
-    if (ISTRAT > 0) replaced.restore(ReplacedEntries::kStratum, ISTRAT, x);
-  };
-  auto finish = [&]() {
-    restoreMissing();
-    E1POP("P2GLM");
-  };
-
-  // Screening.
-  replaced.clear();
-  NMISSROW = 0;
-  Vec1<int> istrnum(ISTRNUM);
-  int errorWeight = 0;
-  for (int i = 1; i <= NROW; ++i) {
-    istrnum(i) = 0;
-    if (IFRQ > 0) {
-      const float frequency = x(i, IFRQ);
-      if (frequency < 0.0f) {
-        E1PARI(1, i);
-        E1PARI(2, IFRQ);
-        E1PARR(1, frequency);
-        E1MES(5, 22, "X(%(i1),%(i2)) = %(r1).  All observation frequencies must be positive.");
-        errorWeight += 2;
-        if (errorWeight > 10) {
-          finish();
-          return;
-        }
-      } else if (IFNAN(frequency) || frequency == 0.0f) {
-        // A missing frequency, or one of exactly zero, leaves the row out.
-        istrnum(i) = -1;
-      }
-    }
-    if (IFIX > 0 && IFNAN(x(i, IFIX))) istrnum(i) = -1;
-    if (ICEN > 0) {
-      float& censoring = x(i, ICEN);
-      if (IFNAN(censoring)) {
-        istrnum(i) = -1;
-        replaced.replace(ReplacedEntries::kCensoring, i, censoring);
-      } else {
-        // Nearest integer, halves away from zero.
-        const double codeValue = std::round(static_cast<double>(censoring));
-        if (codeValue > 3.0 || codeValue < 0.0) {
-          E1PARI(1, i);
-          E1PARI(2, ICEN);
-          E1PARR(1, censoring);
-          E1MES(5, 23, "X(%(i1),%(i2)) = %(r1).  All censoring codes must be either 0 or 1.");
-          errorWeight += 1;
-          if (errorWeight > 10) {
-            finish();
-            return;
-          }
-        }
-        if (codeValue == 2.0 || codeValue == 3.0) istrnum(i) = -1;
-      }
-    }
-    if (IFNAN(x(i, IRT))) {
-      replaced.replace(ReplacedEntries::kTime, i, x(i, IRT));
-      istrnum(i) = -1;
-    }
-    if (ISTRAT > 0 && IFNAN(x(i, ISTRAT))) {
-      replaced.replace(ReplacedEntries::kStratum, i, x(i, ISTRAT));
-    }
-  }
-  if (errorWeight > 0) {
-    finish();
-    return;
-  }
-
-  // Classification values and coefficient count on the screened matrix.
-  if (!gatherClassValues(NROW, NCOL, X, LDX, NCLVAR, INDCL, MAXCL, NCLVAL, CLVAL)) {
-    finish();
-    return;
-  }
-  GRGLM(
-      1, NCOL, X, 1, NCLVAR, INDCL, NCLVAL, CLVAL, NEF, NVEF, INDEF, -2, NCOEF, WKROW, 1, NMISSROW);
-  if (NCOEF < 1) {
-    E1PARI(1, NCLVAR);
-    E1PARI(2, NEF);
-    E1MES(4,
-          5,
-          "The model specified by NCLVAR = %(I1), NEF = %(I2), and the elements in INDCL, NVEF, "
-          "and INDEF yields no covariates.");
-  } else {
-    if (LDCOEF < NCOEF) {
-      E1PARI(1, LDCOEF);
-      E1PARI(2, NCOEF);
-      E1MES(4, 9, "LDCOEF = %(I1).  LDCOEF must be greater than or equal to NCOEF = %(I2).");
-    }
-    if (LDCOV < NCOEF) {
-      E1PARI(1, LDCOV);
-      E1PARI(2, NCOEF);
-      E1MES(4, 9, "LDCOV = %(I1).  LDCOV must be greater than or equal to NCOEF = %(I2).");
-    }
-  }
-  if (N1RTY(0) != 0) {
-    finish();
-    return;
-  }
-  // A classification variable in the time, censoring or stratum column can
-  // gain the marker as a value on the screened matrix; the work arrays were
-  // sized for the entry's count and must not be overrun.
-  if (NCOEF > sizedCoefficients) {
-    E1MES(5, 11, " ");
-    E1PARI(1, NROW);
-    E1PARI(2, sizedCoefficients);
-    E1PARI(3, NCOL);
-    E1PARI(4, NCLVAR);
-    E1MES(5,
-          11,
-          "The required storage cannot be allocated.  The above workspace allocation is based "
-          "upon NROW = %(i1), NCOEF = %(i2), and NCOL = %(i3), NCLVAR=%(i4), and the elements "
-          "in arrays NVEF, INDEF, and X.");
-    finish();
-    return;
-  }
-
-  // The transposed matrix: observation i is column i of X(NCOL,LDX). If the
-  // error stack stops the run while it is in this layout, the caller's
-  // layout and values are put back before the stop goes on.
-  const ColMajor<float> xt(X, NCOL);
-  bool transposed = false;
-  bool keysNegated = false;
+  MatrixLayout layout;
   try {
-    M1RAN(LDX, NCOL, X, X);
-    transposed = true;
-
-    Vec1<int> iwkord(IWKORD);
-    if (ITIE == 1) {
-      for (int k = 1; k <= NROW; ++k) iwkord(k) = k;
-      float stratum = 0.0f;
-      float time = 0.0f;
-      if (ISTRAT > 0) {
-        stratum = xt(ISTRAT, 1);
-        time = xt(IRT, 1);
-      }
-      for (int i = 1; i <= NROW; ++i) {
-        if (istrnum(i) < 0) continue;
-        const float rowTime = xt(IRT, i);
-        if (ISTRAT > 0) {
-          if (xt(ISTRAT, i) != stratum) {
-            stratum = xt(ISTRAT, i);
-            time = rowTime;
-            continue;
-          }
-        } else if (stratum == 0.0f) {
-          time = rowTime;
-          stratum = 1.0f;
-        }
-        if (time < rowTime) {
-          E1PARI(1, IRT);
-          E1MES(5,
-                25,
-                "ITIE = 1 but the data are not sorted by time within group on column IRT = "
-                "%(I1) of X.");
-          M1RAN(NCOL, LDX, X, X);
-          transposed = false;
-          break;
-        }
-        time = rowTime;
-      }
-    } else {
-      int keys[3];
-      int keyCount = 0;
-      if (ISTRAT > 0) keys[keyCount++] = ISTRAT;
-      keys[keyCount++] = IRT;
-      if (ICEN > 0) keys[keyCount++] = ICEN;
-      // Ascending on negated time and censoring code is descending on both.
-      negateKeys(NROW, IRT, ICEN, xt);
-      keysNegated = true;
-      int groupCount = 0;
-      S2OLR(NCOL, NROW, X, NCOL, 0, 0, 1, keyCount, keys, IWKORD, groupCount, IWKTIE, CASE, IWKSRT);
-      negateKeys(NROW, IRT, ICEN, xt);
-      keysNegated = false;
-    }
-
-    if (transposed) {
-      if (MAXIT > 0 && INIT != 1) {
-        ColMajor<float> coef(COEF, LDCOEF);
-        for (int k = 1; k <= NCOEF; ++k) coef(k, 1) = 0.0f;
-      }
-      P3GLM(NROW,
-            NCOL,
-            X,
-            IRT,
-            IFRQ,
-            IFIX,
-            ICEN,
-            ISTRAT,
-            MAXIT,
-            EPS,
-            RATIO,
-            NCLVAR,
-            INDCL,
-            NEF,
-            NVEF,
-            INDEF,
-            ITIE,
-            IPRINT,
-            NCLVAL,
-            CLVAL,
-            NCOEF,
-            COEF,
-            LDCOEF,
-            LOGLIK,
-            COV,
-            LDCOV,
-            XBAR,
-            CASE,
-            LDCASE,
-            STEP,
-            ISTRNUM,
-            NMISSROW,
-            WKROW,
-            WKREF,
-            WKINFO,
-            IWKORD,
-            IWKTIE);
-      M1RAN(NCOL, LDX, X, X);
-      transposed = false;
-
-      const int outcome = N1RTY(0);
-      if ((outcome <= 3 || outcome == 6) && IPRINT != 0) {
-        printFitReport(IPRINT,
-                       MAXIT,
-                       NROW,
-                       NCLVAR,
-                       NCLVAL,
-                       CLVAL,
-                       NCOEF,
-                       COEF,
-                       LDCOEF,
-                       LOGLIK,
-                       COV,
-                       LDCOV,
-                       XBAR,
-                       CASE,
-                       LDCASE,
-                       STEP,
-                       ISTRNUM,
-                       NMISSROW);
-      }
+    if (stage.screenRows(replaced) && stage.recountCoefficients(sizedCoefficients)) {
+      // The transposed matrix: observation i is column i of X(NCOL,LDX).
+      M1RAN(LDX, NCOL, X, X);
+      layout.transposed = true;
+      if (stage.orderRows(layout)) stage.fitAndReport(layout);
     }
   } catch (const RunStopped&) {
-    if (keysNegated) negateKeys(NROW, IRT, ICEN, xt);
-    if (transposed) transposeInPlace(NCOL, LDX, X);
-    restoreMissing();
+    stage.restoreLayout(layout);
+    stage.restoreMissing(replaced);
     throw;
   }
-  finish();
+  stage.restoreMissing(replaced);
+  E1POP("P2GLM");
 }
 
 }  // namespace pctdiff

@@ -5,9 +5,37 @@ namespace pctdiff {
 // Preparation stage of the fit: option checks, screening, classification
 // values, in-place transposition, ordering of the rows, initial estimates,
 // the iterations, the report, and X restored. Takes the 35 arguments of
-// PHGLM followed by its six work arrays WKROW(NCOEF+1), WKREF(NCOEF),
-// WKINFO(max(NCOEF*NCOEF,2)), IWKORD(NCOEF+NROW), IWKTIE(NROW) and
-// IWKSRT(3*max(NROW,NCOL)).
+// PHGLM (see fit_entry.h) followed by its six work arrays:
+//
+// NROW, NCOL         in   rows used and columns of X; NROW >= 1, NCOL >= 2.
+// X(LDX,NCOL)        in   observation matrix; LDX >= NROW. Transposed in
+//                         place to X(NCOL,LDX) for the ordering and the
+//                         iterations, then returned exactly as given.
+// IRT                in   time column, 1..NCOL.
+// IFRQ, IFIX, ICEN,  in   frequency, fixed-term, censoring and stratum
+// ISTRAT                  columns, 0..NCOL (0 = absent).
+// MAXIT, EPS, RATIO  in   iteration options: MAXIT >= 0, EPS >= 0, RATIO
+//                         >= 0 or -1 (the group detection of PHGLM).
+// NCLVAR..INDEF      in   the model, as in PHGLM.
+// INIT, ITIE,        in   options as in PHGLM; INIT must be 1 when
+// IPRINT, MAXCL           MAXIT = 0, ITIE is 0 or 1, IPRINT 0..2, MAXCL >= 0.
+// NCLVAL(NCLVAR),    out  classification values, gathered again on the
+// CLVAL(MAXCL)            screened matrix.
+// NCOEF              in/out on entry the count the work arrays were sized
+//                         for; on return the number of coefficients.
+// COEF(LDCOEF,4), LOGLIK, COV(LDCOV,NCOEF), XBAR(NCOEF), CASE(LDCASE,5),
+// STEP(NCOEF)        out  results of the iterations; COEF column 1 is input
+//                         when INIT = 1. CASE is also the sort's buffer.
+// ISTRNUM(NROW)      out  0 or -1 after screening, stratum numbers after the
+//                         iterations.
+// NMISSROW           out  rows left out by the iterations.
+// WKROW(NCOEF+1), WKREF(NCOEF), WKINFO(max(NCOEF*NCOEF,2)),
+// IWKORD(NCOEF+NROW), IWKTIE(NROW)
+//                    work for the iterations; IWKORD(1..NROW) receives the
+//                         processing order, IWKTIE the sort's group sizes.
+// IWKSRT(3*max(NROW,NCOL))
+//                    work: the replaced entries of the screening, and the
+//                         sort's work space.
 //
 // On entry NCOEF holds the coefficient count the work arrays were sized for
 // (PHGLM's count); the stage counts again on the screened matrix and refuses
@@ -31,7 +59,8 @@ namespace pctdiff {
 //
 // X(LDX,NCOL) is transposed in place for the iterations and returned exactly
 // as given, on every path, including a stop of the run by the error stack
-// while it is transposed.
+// once the screening has put markers in it, whether X is transposed then or
+// not.
 void P2GLM(int NROW,
            int NCOL,
            float* X,

@@ -7,6 +7,7 @@
 #include "numeric/column_major.h"
 #include "numeric/machine.h"
 #include "numeric/sorting.h"
+#include "phfit/model_checks.h"
 
 namespace pctdiff {
 
@@ -121,6 +122,165 @@ int levelOf(int p, float value, const Vec1<const int>& nclval, const Vec1<const 
   return 0;
 }
 
+// The model description GRGLM reads, through one-based views.
+struct ModelLists {
+  int NCOL;
+  int NCLVAR;
+  Vec1<const int> indcl;
+  Vec1<const int> nclval;
+  Vec1<const float> clval;
+  int NEF;
+  Vec1<const int> nvef;
+  Vec1<const int> indef;
+};
+
+// The checks of the column lists and the level counts (codes 11 to 14), made
+// once the list lengths are known to be valid.
+void checkModelLists(const ModelLists& m) {
+  int code = 11;
+  checkColumnList("INDCL", m.NCLVAR, m.indcl.at(1), m.NCOL, code);
+  bool effectsValid = true;
+  for (int e = 1; e <= m.NEF; ++e) {
+    if (m.nvef(e) < 1) {
+      effectsValid = false;
+      E1PARI(1, e);
+      E1PARI(2, m.nvef(e));
+      E1MES(5, code, "NVEF(%(I1)) = %(I2).  NVEF(%(I1)) must be greater than or equal to 1.");
+    }
+  }
+  ++code;
+  if (effectsValid) {
+    int variables = 0;
+    for (int e = 1; e <= m.NEF; ++e) variables += m.nvef(e);
+    checkColumnList("INDEF", variables, m.indef.at(1), m.NCOL, code);
+  } else {
+    ++code;
+  }
+  for (int p = 1; p <= m.NCLVAR; ++p) {
+    if (m.nclval(p) < 1) {
+      E1PARI(1, p);
+      E1PARI(2, m.nclval(p));
+      E1MES(5, code, "NCLVAL(%(I1)) = %(I2).  NCLVAL(%(I1)) must be greater than or equal to one.");
+    }
+  }
+}
+
+// The number of regressors of the model when each classification variable
+// loses `dropped` of its levels to the coding.
+int countRegressors(const ModelLists& m, int dropped) {
+  int count = 0;
+  int variable = 0;
+  for (int e = 1; e <= m.NEF; ++e) {
+    int columns = 1;
+    for (int j = 1; j <= m.nvef(e); ++j) {
+      const int p = classificationIndex(m.NCLVAR, m.indcl, m.indef(variable + j));
+      if (p > 0) columns *= m.nclval(p) - dropped;
+    }
+    variable += m.nvef(e);
+    count += columns;
+  }
+  return count;
+}
+
+// The columns of one effect in one row of the regressors.
+struct EffectColumns {
+  int count;     // columns of the effect (0: a classification variable with
+                 // one level, coded without its last level, leaves none)
+  bool missing;  // a NaN value or an unknown level: the columns are NaN
+};
+
+// Writes the columns of effect e, whose variables are INDEF(variable + 1 ..
+// variable + NVEF(e)), for row r of X into REG(r, first...) under the coding
+// dummyMode (1 indicator, 2 without the last level, 3 effect coding). The
+// variables are visited from the last listed to the first; the product of
+// the continuous values is rounded in that order.
+EffectColumns codeEffect(const ModelLists& m,
+                         int dummyMode,
+                         const ColMajor<const float>& x,
+                         int r,
+                         int e,
+                         int variable,
+                         int first,
+                         const ColMajor<float>& reg) {
+  const int dropped = dummyMode == 1 ? 0 : 1;
+  int columns = 1;       // columns built so far (c)
+  int position = 1;      // position of the nonzero column within them (q)
+  float product = 1.0f;  // product of continuous values (P)
+  bool missing = false;
+  int classSeen = 0;    // classification variables looked up (k)
+  int atLastLevel = 0;  // of those, how many stand at their last level (z)
+  for (int j = m.nvef(e); j >= 1; --j) {
+    const int column = m.indef(variable + j);
+    const float value = x(r, column);
+    if (IFNAN(value)) missing = true;
+    const int p = classificationIndex(m.NCLVAR, m.indcl, column);
+    if (p > 0) {
+      const int levels = m.nclval(p);
+      if (!missing) {
+        ++classSeen;
+        const int level = levelOf(p, value, m.nclval, m.clval);
+        if (level == 0) {
+          missing = true;
+        } else if (levels == 1 && dummyMode != 1) {
+          return {0, false};
+        } else {
+          if (level == levels) ++atLastLevel;
+          if (atLastLevel == 0 || dummyMode == 1) {
+            position += (level - 1) * columns;
+          } else if (dummyMode == 2) {
+            // The effect is zero in every column.
+          } else if (level < levels) {
+            // Effect coding: the block built so far moves to the slot of
+            // this level, every other slot of this variable is zero.
+            const int slotStart = first + (level - 1) * columns;
+            if (level > 1) {
+              for (int k = 0; k < columns; ++k) reg(r, slotStart + k) = reg(r, first + k);
+            }
+            for (int slot = 1; slot <= levels - 1; ++slot) {
+              if (slot == level) continue;
+              const int start = first + (slot - 1) * columns;
+              for (int k = 0; k < columns; ++k) reg(r, start + k) = 0.0f;
+            }
+          } else {
+            // Effect coding at the last level: -1 in every slot.
+            if (classSeen == 1) {
+              for (int k = 0; k < levels - 1; ++k) reg(r, first + k) = -product;
+            } else {
+              if (atLastLevel == 1) {
+                for (int k = 0; k < columns; ++k) reg(r, first + k) = 0.0f;
+                reg(r, first + position - 1) = -product;
+              } else {
+                for (int k = 0; k < columns; ++k) reg(r, first + k) = -reg(r, first + k);
+              }
+              for (int slot = 2; slot <= levels - 1; ++slot) {
+                const int start = first + (slot - 1) * columns;
+                for (int k = 0; k < columns; ++k) reg(r, start + k) = reg(r, first + k);
+              }
+            }
+          }
+        }
+      }
+      columns *= levels - dropped;
+    } else if (!missing) {
+      if (atLastLevel == 0 || dummyMode != 3) {
+        product *= value;
+      } else {
+        for (int k = 0; k < columns; ++k) reg(r, first + k) *= value;
+      }
+    }
+  }
+  if (missing) {
+    const float nan = AMACH(6);
+    for (int k = 0; k < columns; ++k) reg(r, first + k) = nan;
+  } else if (atLastLevel == 0 || dummyMode == 1) {
+    for (int k = 0; k < columns; ++k) reg(r, first + k) = 0.0f;
+    reg(r, first + position - 1) = product;
+  } else if (dummyMode == 2) {
+    for (int k = 0; k < columns; ++k) reg(r, first + k) = 0.0f;
+  }
+  return {columns, missing};
+}
+
 }  // namespace
 
 void GRGLM(int NROW,
@@ -148,175 +308,42 @@ void GRGLM(int NROW,
   CHKRNG(NCOL, "NCOL", 1, -1, code);
   CHKRNG(NCLVAR, "NCLVAR", 0, -1, code);
   CHKRNG(NEF, "NEF", 0, -1, code);
-  const Vec1<const int> indcl(INDCL);
-  const Vec1<const int> nclval(NCLVAL);
-  const Vec1<const float> clval(CLVAL);
-  const Vec1<const int> nvef(NVEF);
-  const Vec1<const int> indef(INDEF);
+  const ModelLists model{NCOL,
+                         NCLVAR,
+                         Vec1<const int>(INDCL),
+                         Vec1<const int>(NCLVAL),
+                         Vec1<const float>(CLVAL),
+                         NEF,
+                         Vec1<const int>(NVEF),
+                         Vec1<const int>(INDEF)};
   // The lists are only examined when their lengths are valid.
-  if (NCOL >= 1 && NCLVAR >= 0 && NEF >= 0) {
-    for (int p = 1; p <= NCLVAR; ++p) {
-      if (indcl(p) < 1 || indcl(p) > NCOL) {
-        E1PARI(1, p);
-        E1PARI(2, indcl(p));
-        E1PARI(3, NCOL);
-        E1MES(5,
-              11,
-              "INDCL(%(I1)) = %(I2) and NCOL = %(I3).  INDCL(%(I1)) must be greater than or "
-              "equal 1 and less than or equal to NCOL.");
-      }
-    }
-    bool effectsValid = true;
-    for (int e = 1; e <= NEF; ++e) {
-      if (nvef(e) < 1) {
-        effectsValid = false;
-        E1PARI(1, e);
-        E1PARI(2, nvef(e));
-        E1MES(5, 12, "NVEF(%(I1)) = %(I2).  NVEF(%(I1)) must be greater than or equal to 1.");
-      }
-    }
-    if (effectsValid) {
-      int variables = 0;
-      for (int e = 1; e <= NEF; ++e) variables += nvef(e);
-      for (int k = 1; k <= variables; ++k) {
-        if (indef(k) < 1 || indef(k) > NCOL) {
-          E1PARI(1, k);
-          E1PARI(2, indef(k));
-          E1PARI(3, NCOL);
-          E1MES(5,
-                13,
-                "INDEF(%(I1)) = %(I2) and NCOL = %(I3).  INDEF(%(I1)) must be greater than or "
-                "equal 1 and less than or equal to NCOL.");
-        }
-      }
-    }
-    for (int p = 1; p <= NCLVAR; ++p) {
-      if (nclval(p) < 1) {
-        E1PARI(1, p);
-        E1PARI(2, nclval(p));
-        E1MES(5, 14, "NCLVAL(%(I1)) = %(I2).  NCLVAL(%(I1)) must be greater than or equal to one.");
-      }
-    }
-  }
+  if (NCOL >= 1 && NCLVAR >= 0 && NEF >= 0) checkModelLists(model);
   if (N1RTY(0) != 0) {
     E1POP("GRGLM");
     return;
   }
 
-  // Columns lost to the coding: the last level gets no column of its own
-  // except with indicator coding.
-  const int dropped = dummyMode == 1 ? 0 : 1;
-
+  NREGMISS = 0;
   if (IDUMMY < 0) {
-    NREGMISS = 0;
-    NREG = 0;
-    int variable = 0;
-    for (int e = 1; e <= NEF; ++e) {
-      int columns = 1;
-      for (int j = 1; j <= nvef(e); ++j) {
-        const int p = classificationIndex(NCLVAR, indcl, indef(variable + j));
-        if (p > 0) columns *= nclval(p) - dropped;
-      }
-      variable += nvef(e);
-      NREG += columns;
-    }
+    // Columns lost to the coding: the last level gets no column of its own
+    // except with indicator coding.
+    NREG = countRegressors(model, dummyMode == 1 ? 0 : 1);
     E1POP("GRGLM");
     return;
   }
 
+  // Without classification variables INDCL, NCLVAL and CLVAL are never read.
   const ColMajor<const float> x(X, LDX);
   const ColMajor<float> reg(REG, LDREG);
-  NREGMISS = 0;
-  // The variables of an effect are visited from the last listed to the first;
-  // the product of the continuous values is rounded in that order. Without
-  // classification variables INDCL, NCLVAL and CLVAL are never read.
   for (int r = 1; r <= NROW; ++r) {
     NREG = 0;
     bool rowMissing = false;
     int variable = 0;  // INDEF entries of the effects before e
     for (int e = 1; e <= NEF; ++e) {
-      const int first = NREG + 1;  // first column of this effect
-      int columns = 1;             // columns built so far (c)
-      int position = 1;            // position of the nonzero column within them (q)
-      float product = 1.0f;        // product of continuous values (P)
-      bool missing = false;
-      int classSeen = 0;    // classification variables looked up (k)
-      int atLastLevel = 0;  // of those, how many stand at their last level (z)
-      bool noColumns = false;
-      for (int j = nvef(e); j >= 1; --j) {
-        const int column = indef(variable + j);
-        const float value = x(r, column);
-        if (IFNAN(value)) missing = true;
-        const int p = classificationIndex(NCLVAR, indcl, column);
-        if (p > 0) {
-          const int m = nclval(p);
-          if (!missing) {
-            ++classSeen;
-            const int level = levelOf(p, value, nclval, clval);
-            if (level == 0) {
-              missing = true;
-            } else if (m == 1 && dummyMode != 1) {
-              noColumns = true;
-              break;
-            } else {
-              if (level == m) ++atLastLevel;
-              if (atLastLevel == 0 || dummyMode == 1) {
-                position += (level - 1) * columns;
-              } else if (dummyMode == 2) {
-                // The effect is zero in every column.
-              } else if (level < m) {
-                // Effect coding: the block built so far moves to the slot of
-                // this level, every other slot of this variable is zero.
-                const int slotStart = first + (level - 1) * columns;
-                if (level > 1) {
-                  for (int k = 0; k < columns; ++k) reg(r, slotStart + k) = reg(r, first + k);
-                }
-                for (int slot = 1; slot <= m - 1; ++slot) {
-                  if (slot == level) continue;
-                  const int start = first + (slot - 1) * columns;
-                  for (int k = 0; k < columns; ++k) reg(r, start + k) = 0.0f;
-                }
-              } else {
-                // Effect coding at the last level: -1 in every slot.
-                if (classSeen == 1) {
-                  for (int k = 0; k < m - 1; ++k) reg(r, first + k) = -product;
-                } else {
-                  if (atLastLevel == 1) {
-                    for (int k = 0; k < columns; ++k) reg(r, first + k) = 0.0f;
-                    reg(r, first + position - 1) = -product;
-                  } else {
-                    for (int k = 0; k < columns; ++k) reg(r, first + k) = -reg(r, first + k);
-                  }
-                  for (int slot = 2; slot <= m - 1; ++slot) {
-                    const int start = first + (slot - 1) * columns;
-                    for (int k = 0; k < columns; ++k) reg(r, start + k) = reg(r, first + k);
-                  }
-                }
-              }
-            }
-          }
-          columns *= m - dropped;
-        } else if (!missing) {
-          if (atLastLevel == 0 || dummyMode != 3) {
-            product *= value;
-          } else {
-            for (int k = 0; k < columns; ++k) reg(r, first + k) *= value;
-          }
-        }
-      }
-      variable += nvef(e);
-      if (noColumns) continue;
-      NREG += columns;
-      if (missing) {
-        const float nan = AMACH(6);
-        for (int k = 0; k < columns; ++k) reg(r, first + k) = nan;
-        rowMissing = true;
-      } else if (atLastLevel == 0 || dummyMode == 1) {
-        for (int k = 0; k < columns; ++k) reg(r, first + k) = 0.0f;
-        reg(r, first + position - 1) = product;
-      } else if (dummyMode == 2) {
-        for (int k = 0; k < columns; ++k) reg(r, first + k) = 0.0f;
-      }
+      const EffectColumns effect = codeEffect(model, dummyMode, x, r, e, variable, NREG + 1, reg);
+      variable += model.nvef(e);
+      NREG += effect.count;
+      if (effect.missing) rowMissing = true;
     }
     if (rowMissing) ++NREGMISS;
   }

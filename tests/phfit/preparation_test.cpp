@@ -139,6 +139,27 @@ TEST_F(P2GLMTest, OptionModelAndEstimateChecksReportTheirCodes) {
   }
 }
 
+TEST_F(P2GLMTest, CoefficientCountIsCheckedAgainstTheLeadingDimensionsAsAtTheEntry) {
+  struct Case {
+    int LDCOEF;
+    int LDCOV;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {4, 0, "LDCOV = 0. LDCOV must be greater than or equal to NCOEF = 1."},
+      {0, 4, "LDCOEF = 0. LDCOEF must be greater than or equal to NCOEF = 1."},
+      // Both are recorded, in the entry's order; the later one is shown.
+      {0, 0, "LDCOEF = 0. LDCOEF must be greater than or equal to NCOEF = 1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    FitCall call;
+    call.LDCOEF = c.LDCOEF;
+    call.LDCOV = c.LDCOV;
+    expectStop(call, {{9, c.expected}}, "FATAL");
+  }
+}
+
 TEST_F(P2GLMTest, ScreeningErrorsStopOnceTheirWeightExceedsTen) {
   // Eight negative frequencies weigh 2 each: the sixth passes the limit.
   FitCall frequencies;
@@ -181,6 +202,15 @@ TEST_F(P2GLMTest, ScreeningErrorsStopOnceTheirWeightExceedsTen) {
   FitCall one;
   one.X[7] = 4.0f;
   expectStop(one, {{23, "X(2,2) = 4.000000E+00. All censoring codes must be either 0 or 1."}});
+
+  // ... and before the classification values are gathered (too many for MAXCL here).
+  FitCall withClasses;
+  withClasses.X[7] = 4.0f;
+  withClasses.NCLVAR = 1;
+  withClasses.INDCL = {4};
+  withClasses.MAXCL = 3;
+  expectStop(withClasses,
+             {{23, "X(2,2) = 4.000000E+00. All censoring codes must be either 0 or 1."}});
 }
 
 TEST_F(P2GLMTest, ScreeningFlagsRowsAndRestoresEveryReplacedEntryExactly) {
@@ -226,6 +256,34 @@ TEST_F(P2GLMTest, ScreeningFlagsRowsAndRestoresEveryReplacedEntryExactly) {
   // stratum comes last.
   EXPECT_EQ(order(call).back(), 9);
   EXPECT_EQ(order(call), (std::vector<int>{1, 2, 3, 4, 5, 11, 12, 6, 7, 8, 10, 9}));
+}
+
+TEST_F(P2GLMTest, AStopOfTheRunAtAnyDepthLeavesXAsGiven) {
+  // Routines registered beforehand bring the stack near its limit of 50
+  // levels, so that the registration of some routine called inside the stage
+  // stops the run: in the recount on the screened matrix (depth 48), or in
+  // the iterations on the transposed matrix and their report (47 to 45). X,
+  // with a missing time replaced meanwhile, must come back as given every
+  // time.
+  FitCall given;
+  given.X[2] = kNaN;
+  given.IPRINT = 2;
+  int stops = 0;
+  for (int depth = 40; depth <= 48; ++depth) {
+    SCOPED_TRACE(depth);
+    FitCall call = given;
+    resetErrorState();
+    console.clear();
+    for (int level = 1; level <= depth; ++level) E1PSH("OUTER");
+    try {
+      call.prepare();
+    } catch (const RunStopped&) {
+      ++stops;
+    }
+    EXPECT_TRUE(sameBits(given.X, call.X));
+  }
+  resetErrorState();
+  EXPECT_GE(stops, 4);
 }
 
 TEST_F(P2GLMTest, OrdersByStratumThenDescendingTimeThenCensoredFirst) {
