@@ -23,16 +23,8 @@ FittedGroup fitGroup(int n, int ncol, int nef, const float* A, const float* beta
   const auto rows = static_cast<std::size_t>(n);
   group.rows.assign(A, A + rows * static_cast<std::size_t>(ncol));
   SORT(n, ncol, group.rows.data());
-  ColMajor<const float> a(group.rows.data(), n);
-
   group.eta.assign(rows, 0.0f);
-  Vec1<const float> coefficient(beta);
-  Vec1<float> eta(group.eta.data());
-  for (int j = 1; j <= n; ++j) {
-    for (int k = 1; k <= nef; ++k) {
-      eta(j) = static_cast<float>(eta(j) + static_cast<double>(coefficient(k)) * a(j, k + 3));
-    }
-  }
+  rowPredictors(n, nef, group.rows.data(), n, beta, group.eta.data());
 
   std::vector<float> distinct(rows);
   int K = 0;

@@ -9,6 +9,19 @@
 
 namespace pctdiff {
 
+void rowPredictors(int n, int nef, const float* A, int LDA, const float* beta, float* eta) {
+  ColMajor<const float> a(A, LDA);
+  Vec1<const float> coefficient(beta);
+  Vec1<float> predictor(eta);
+  for (int j = 1; j <= n; ++j) {
+    predictor(j) = 0.0f;
+    for (int k = 1; k <= nef; ++k) {
+      predictor(j) =
+          static_cast<float>(predictor(j) + static_cast<double>(coefficient(k)) * a(j, k + 3));
+    }
+  }
+}
+
 std::vector<double> riskWeights(int n, const float* eta) {
   std::vector<double> weights(static_cast<std::size_t>(std::max(n, 0)));
   Vec1<const float> predictors(eta);
@@ -92,14 +105,7 @@ void summarizeGroup(int n, int ncol, int nef, float* A, const float* beta, Group
   if (n <= 0) return;
 
   SORT(n, ncol, A);
-  ColMajor<const float> a(A, n);
-  Vec1<const float> coefficient(beta);
-  Vec1<float> eta(summary.eta.data());
-  for (int j = 1; j <= n; ++j) {
-    for (int k = 1; k <= nef; ++k) {
-      eta(j) = static_cast<float>(eta(j) + static_cast<double>(coefficient(k)) * a(j, k + 3));
-    }
-  }
+  rowPredictors(n, nef, A, n, beta, summary.eta.data());
 
   std::vector<float> distinctTimes(room);
   std::vector<float> events(room);

@@ -34,6 +34,12 @@ void COMB(int n,
           float* dPrime,
           float* s0Prime);
 
+// The linear predictors of the rows of A (n by nef + 3, leading dimension
+// LDA, covariate k in column k + 3): eta(j) = sum over k of beta(k) *
+// A(j, k + 3), each product formed in double precision and the sum kept in
+// single precision, in the order k = 1, 2, ....
+void rowPredictors(int n, int nef, const float* A, int LDA, const float* beta, float* eta);
+
 // The risk weights exp(eta(j)), j = 1..n, in double precision.
 std::vector<double> riskWeights(int n, const float* eta);
 
