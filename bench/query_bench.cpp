@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -51,9 +52,11 @@ pctdiff::FittedStudy fittedLimitStudy(float timeScale) {
   return pctdiff::makeFittedStudy(loaded);
 }
 
+const float kMeans[kCovariates] = {
+    0, -0.05f, 0.04f, 0.5f, 0.01f, 0, -0.01f, 0.01f, -0.02f, 49.07f, 0.04f, -0.01f};
+
 void answerRepeatedly(benchmark::State& state, const pctdiff::FittedStudy& study) {
-  const float z[kCovariates] = {
-      0, -0.05f, 0.04f, 0.5f, 0.01f, 0, -0.01f, 0.01f, -0.02f, 49.07f, 0.04f, -0.01f};
+  const float* z = kMeans;
   const float p = static_cast<float>(state.range(0)) / 100.0f;
   const float crit95 = pctdiff::CHIIN(0.95f, 1.0f);
   const float crit90 = pctdiff::CHIIN(0.90f, 1.0f);
@@ -74,5 +77,33 @@ void BM_QueryLimit2000Times100(benchmark::State& state) {
   answerRepeatedly(state, study);
 }
 BENCHMARK(BM_QueryLimit2000Times100)->Arg(50)->Arg(25)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The statistics of 2000 grid points spread over the whole grid: every pair
+// of event times is evaluated, the cost the interval search has when it can
+// pass over no pair.
+void statisticsRepeatedly(benchmark::State& state, const pctdiff::FittedStudy& study) {
+  const float p = 0.5f;
+  const pctdiff::QueryAnswer answer = pctdiff::answerQuery(
+      study, kMeans, p, pctdiff::CHIIN(0.95f, 1.0f), pctdiff::CHIIN(0.90f, 1.0f));
+  const pctdiff::DifferenceGrid& grid = answer.intervals.grid;
+  std::vector<std::int64_t> points;
+  for (std::int64_t k = 0; k < 2000; ++k) points.push_back(1 + k * grid.NSTEP / 2000);
+  for (auto _ : state) {
+    const std::vector<float> values = pctdiff::smallestStatistics(study, kMeans, p, grid, points);
+    benchmark::DoNotOptimize(values.data());
+  }
+}
+
+void BM_StatisticsLimit2000(benchmark::State& state) {
+  static const pctdiff::FittedStudy study = fittedLimitStudy(1.0f);
+  statisticsRepeatedly(state, study);
+}
+BENCHMARK(BM_StatisticsLimit2000)->Unit(benchmark::kMillisecond);
+
+void BM_StatisticsLimit2000Times100(benchmark::State& state) {
+  static const pctdiff::FittedStudy study = fittedLimitStudy(100.0f);
+  statisticsRepeatedly(state, study);
+}
+BENCHMARK(BM_StatisticsLimit2000Times100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

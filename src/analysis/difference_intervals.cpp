@@ -323,18 +323,33 @@ void forEachRun(const GroupCurveView& group1,
     const std::int64_t low = paired.first(tau1(1), false, 1, beyond);
     const std::int64_t end = paired.first(tau1(KE1), true, low, beyond);
     if (low >= end) continue;
-    // The start of step i's run is the end of step i - 1's when that was formed.
+    // The start of step i's run is the end of step i - 1's when that was
+    // formed. Where the grid is coarse against the event times, most runs
+    // are empty: the step that holds the paired time of a run's start is
+    // found directly, and the steps before it are passed.
     int formed = 0;
     std::int64_t formedNext = low;
-    for (int i = 1; i <= KE1; ++i) {
-      if (skip(i, j)) continue;
+    int i = 1;
+    while (i <= KE1) {
+      if (skip(i, j)) {
+        ++i;
+        continue;
+      }
       std::int64_t start = low;
       if (i > 1) start = formed == i - 1 ? formedNext : paired.first(tau1(i), false, low, end);
       if (start >= end) break;
+      if (i < KE1 && paired.at(start) >= tau1(i + 1)) {
+        const int holder = coveringStep(group1, paired.at(start));
+        formed = holder - 1;
+        formedNext = start;
+        i = holder;
+        continue;
+      }
       const std::int64_t next = i == KE1 ? end : paired.first(tau1(i + 1), false, start, end);
       formed = i;
       formedNext = next;
-      if (start < next) visit(i, j, start, next);
+      visit(i, j, start, next);
+      ++i;
     }
   }
 }
@@ -432,6 +447,8 @@ std::vector<float> pointStatistics(int nef,
   std::vector<float> values(points.size(), std::numeric_limits<float>::infinity());
   if (grid.tooLarge || points.empty()) return values;
   const PairStatistics statistic(nef, group1, group2, V, LDV, LPZ, p);
+  auto cursor = points.begin();
+  int cursorTime = 0;
   forEachRun(
       group1,
       group2,
@@ -439,11 +456,17 @@ std::vector<float> pointStatistics(int nef,
       [](int) { return false; },
       [](int, int) { return false; },
       [&](int i, int j, std::int64_t start, std::int64_t next) {
-        auto point = std::lower_bound(points.begin(), points.end(), start);
-        if (point == points.end() || *point >= next) return;
+        // The runs of one event time come in ascending order, so the first
+        // point at or after a run's start moves forward only.
+        if (j != cursorTime) {
+          cursor = std::lower_bound(points.begin(), points.end(), start);
+          cursorTime = j;
+        }
+        while (cursor != points.end() && *cursor < start) ++cursor;
+        if (cursor == points.end() || *cursor >= next) return;
         const float W = statistic(i, j);
         if (!std::isfinite(W)) return;
-        for (; point != points.end() && *point < next; ++point) {
+        for (auto point = cursor; point != points.end() && *point < next; ++point) {
           float& value = values[static_cast<std::size_t>(point - points.begin())];
           value = std::min(value, W);
         }
