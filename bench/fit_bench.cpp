@@ -44,7 +44,7 @@ void BM_FitLimit2000(benchmark::State& state) {
   pctdiff::CovariateFit fit;
   for (auto _ : state) {
     pctdiff::fitCovariates(kRows, kColumns, X.data(), kRows, kCovariates, options, fit);
-    benchmark::DoNotOptimize(fit.LOGLIK);
+    benchmark::DoNotOptimize(fit.COEF.data());
     benchmark::ClobberMemory();
   }
   state.counters["loglik"] = fit.LOGLIK;
