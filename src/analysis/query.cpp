@@ -40,6 +40,8 @@ void curve(const FittedGroup& group, float LPZ, GroupQuery& query) {
 // Curve and refusal test; false when the level is not reached.
 bool curveAndPercentile(const FittedGroup& group, float LPZ, float p, GroupQuery& query) {
   curve(group, LPZ, query);
+  // Without an event time the curve stays at 1 and reaches no level.
+  if (group.KE == 0) return false;
   if (!levelReached(group.KE, query.S.data(), p)) return false;
   query.Q = percentileTime(group.KE, group.tau.data(), query.S.data(), p);
   return true;
@@ -140,6 +142,9 @@ std::vector<float> smallestStatistics(const FittedStudy& study,
   variance(study, z, LPZ, group1);
   curve(study.group(2), LPZ, group2);
   variance(study, z, LPZ, group2);
+  if (study.group(1).KE == 0 || study.group(2).KE == 0) {
+    return std::vector<float>(points.size(), std::numeric_limits<float>::infinity());
+  }
   return pointStatistics(
       study.nef(), group1.view(), group2.view(), study.cov(), study.ldcov(), LPZ, p, grid, points);
 }

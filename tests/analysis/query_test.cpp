@@ -430,5 +430,44 @@ TEST(AnswerQuery, QueriesOnSeveralThreadsGiveTheSequentialAnswers) {
   EXPECT_GT(answered, kThreads * 3);
 }
 
+TEST(AnswerQuery, AGroupWithoutEventsRefusesInsteadOfReadingPastItsCurve) {
+  // Group 1 has only censored rows in one study, group 2 in the other.
+  for (const int censoredGroup : {1, 2}) {
+    const float status1 = censoredGroup == 1 ? 0.0f : 1.0f;
+    const float status2 = censoredGroup == 2 ? 0.0f : 1.0f;
+    const float data[] = {1,
+                          2,
+                          1,
+                          3,
+                          /**/ status1,
+                          status1,
+                          status2,
+                          status2,
+                          /**/ 1,
+                          1,
+                          2,
+                          2,
+                          /**/ 0,
+                          1,
+                          1,
+                          0};
+    Study study;
+    buildStudy(2, 2, 1, data, study);
+    study.beta = {0.3f};
+    study.cov = {0.5f};
+    const FittedStudy fitted = makeFittedStudy(study);
+    ASSERT_EQ(fitted.group(censoredGroup).KE, 0);
+    const float z[] = {0.5f};
+    const QueryAnswer answer = answerQuery(fitted, z, 0.5f, 3.841459f, 2.705543f);
+    EXPECT_EQ(answer.outcome,
+              censoredGroup == 1 ? QueryOutcome::kRefusedGroup1 : QueryOutcome::kRefusedGroup2);
+    EXPECT_TRUE(survivalSteps(fitted, censoredGroup, z).time.empty());
+    DifferenceGrid grid;
+    grid.NSTEP = 3;
+    const std::vector<float> values = smallestStatistics(fitted, z, 0.5f, grid, {1, 2});
+    EXPECT_EQ(values, std::vector<float>(2, std::numeric_limits<float>::infinity()));
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff
