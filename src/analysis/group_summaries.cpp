@@ -30,20 +30,6 @@ std::vector<double> riskWeights(int n, const float* eta) {
   return weights;
 }
 
-bool isNonDecreasing(int count, const float* values) {
-  for (int i = 1; i < count; ++i) {
-    if (!(values[i - 1] <= values[i])) return false;
-  }
-  return true;
-}
-
-bool isIncreasing(int count, const float* values) {
-  for (int i = 1; i < count; ++i) {
-    if (!(values[i - 1] < values[i])) return false;
-  }
-  return true;
-}
-
 void RANK(int n, int m, int k, const float* A, float* B, int& nb) {
   static_cast<void>(m);
   ColMajor<const float> a(A, n);

@@ -43,10 +43,6 @@ void rowPredictors(int n, int nef, const float* A, int LDA, const float* beta, f
 // The risk weights exp(eta(j)), j = 1..n, in double precision.
 std::vector<double> riskWeights(int n, const float* eta);
 
-// Whether VALUES(1..COUNT) never decrease / strictly increase (NaN fails).
-bool isNonDecreasing(int count, const float* values);
-bool isIncreasing(int count, const float* values);
-
 // One group's event-time summaries for the current query.
 struct GroupSummary {
   int n = 0;                   // observations of the group
