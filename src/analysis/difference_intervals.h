@@ -69,7 +69,8 @@ struct DifferenceIntervals {
 // none (no admissible time, or every W undefined). A point whose statistic
 // is at most crit95 (crit90) is accepted at 95% (90%). Each interval runs
 // from the first to the last accepted grid value; a level with no accepted
-// value is reported through found95 / found90.
+// value is reported through found95 / found90. Both groups have at least
+// one event time (KE >= 1); their times ascend strictly.
 //
 // The statistic of a grid point depends only on the pairs (i, j) it pairs,
 // and for one pair the grid points it covers form one run (the paired time
@@ -102,8 +103,8 @@ DifferenceIntervals differenceIntervals(int nef,
 // The smallest finite W over the pairs covering each of the grid points
 // POINTS (1-based indices into `grid`, ascending), or +infinity at a point
 // that no pair with a finite W covers: the values the search above compares
-// with the critical values. Cost of order KE1 KE2 (nef + log NSTEP) plus
-// the points covered by each group-2 event time.
+// with the critical values. Same inputs as differenceIntervals. Cost of order KE1 KE2 (nef + log
+// NSTEP) plus the points covered by each group-2 event time.
 std::vector<float> pointStatistics(int nef,
                                    const GroupCurveView& group1,
                                    const GroupCurveView& group2,
