@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <fstream>
-#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "phfit/fit_entry.h"
+#include "phfit/covariate_fit.h"
 
 namespace {
 
@@ -40,60 +39,15 @@ std::vector<float> loadFitMatrix() {
 
 void BM_FitLimit2000(benchmark::State& state) {
   std::vector<float> X = loadFitMatrix();
-  std::vector<int> nvef(kCovariates, 1);
-  std::vector<int> indef(kCovariates);
-  std::iota(indef.begin(), indef.end(), 4);
-  int scratchInt = 0;
-  std::vector<float> clval(10);
-  int ncoef = 0;
-  std::vector<float> coef(kCovariates * 4);
-  float loglik = 0.0f;
-  std::vector<float> cov(kCovariates * kCovariates);
-  std::vector<float> xbar(kCovariates);
-  std::vector<float> kase(kRows * 5);
-  std::vector<float> step(kCovariates);
-  std::vector<int> istrnum(kRows);
-  int nmissrow = 0;
+  pctdiff::FitOptions options;
+  options.IPRINT = 0;
+  pctdiff::CovariateFit fit;
   for (auto _ : state) {
-    pctdiff::PHGLM(kRows,
-                   kColumns,
-                   X.data(),
-                   kRows,
-                   1,
-                   0,
-                   0,
-                   2,
-                   3,
-                   30,
-                   1.0e-6f,
-                   10000.0f,
-                   0,
-                   &scratchInt,
-                   kCovariates,
-                   nvef.data(),
-                   indef.data(),
-                   0,
-                   0,
-                   0,
-                   10,
-                   &scratchInt,
-                   clval.data(),
-                   ncoef,
-                   coef.data(),
-                   kCovariates,
-                   loglik,
-                   cov.data(),
-                   kCovariates,
-                   xbar.data(),
-                   kase.data(),
-                   kRows,
-                   step.data(),
-                   istrnum.data(),
-                   nmissrow);
-    benchmark::DoNotOptimize(loglik);
+    pctdiff::fitCovariates(kRows, kColumns, X.data(), kRows, kCovariates, options, fit);
+    benchmark::DoNotOptimize(fit.COEF.data());
     benchmark::ClobberMemory();
   }
-  state.counters["loglik"] = loglik;
+  state.counters["loglik"] = fit.LOGLIK;
 }
 BENCHMARK(BM_FitLimit2000)->Unit(benchmark::kMillisecond);
 

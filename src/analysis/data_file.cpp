@@ -7,7 +7,7 @@
 
 #include "analysis/console_reader.h"
 #include "numeric/column_major.h"
-#include "phfit/fit_entry.h"
+#include "phfit/covariate_fit.h"
 
 namespace pctdiff {
 
@@ -94,68 +94,14 @@ void loadStudy(const std::string& path, int nobs1, int nobs2, int nef, Study& st
 
 void fitStudy(Study& study, const FitOptions& options) {
   const int nrow = study.nobs1 + study.nobs2;
-  const int nef = study.nef;
-  // Each covariate is an effect of its own: one variable, in column i + 3.
-  int effectSizes[kMaxColumns];
-  int effectColumns[kMaxColumns];
-  for (int i = 0; i < kMaxColumns; ++i) {
-    effectSizes[i] = 1;
-    effectColumns[i] = i + 4;
-  }
-  int scratch = 0;
-  float classValues[kMaxColumns] = {};
-  int ncoef = 0;
-  float coef[kMaxColumns * 4] = {};
-  float loglik = 0.0f;
-  float cov[kMaxColumns * kMaxColumns] = {};
-  float xbar[kMaxColumns] = {};
-  float step[kMaxColumns] = {};
-  const std::size_t rows = static_cast<std::size_t>(std::max(nrow, 1));
-  std::vector<float> caseStatistics(rows * 5);
-  std::vector<int> strataNumbers(rows);
-
-  PHGLM(nrow,
-        study.ncol,
-        study.fit.data(),
-        nrow,
-        options.IRT,
-        0,
-        0,
-        options.ICEN,
-        options.ISTRAT,
-        options.MAXIT,
-        options.EPS,
-        options.RATIO,
-        0,
-        &scratch,
-        nef,
-        effectSizes,
-        effectColumns,
-        0,
-        0,
-        options.IPRINT,
-        10,
-        &scratch,
-        classValues,
-        ncoef,
-        coef,
-        nef,
-        loglik,
-        cov,
-        nef,
-        xbar,
-        caseStatistics.data(),
-        nrow,
-        step,
-        strataNumbers.data(),
-        scratch);
-
-  const int count = std::max(nef, 0);
-  study.beta.assign(coef, coef + count);
-  study.cov.assign(cov, cov + static_cast<std::ptrdiff_t>(count) * count);
+  CovariateFit fit;
+  fitCovariates(nrow, study.ncol, study.fit.data(), nrow, study.nef, options, fit);
+  const int count = std::max(study.nef, 0);
+  study.beta.assign(fit.COEF.begin(), fit.COEF.begin() + count);
+  study.cov.assign(fit.COV.begin(), fit.COV.begin() + static_cast<std::ptrdiff_t>(count) * count);
   // COEF has leading dimension NEF, so its four columns are contiguous.
-  study.coef.assign(coef, coef + static_cast<std::ptrdiff_t>(count) * 4);
-  study.loglik = loglik;
+  study.coef.assign(fit.COEF.begin(), fit.COEF.begin() + static_cast<std::ptrdiff_t>(count) * 4);
+  study.loglik = fit.LOGLIK;
 }
 
 }  // namespace pctdiff

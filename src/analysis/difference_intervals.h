@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace pctdiff {
 
@@ -29,7 +30,10 @@ DifferenceGrid differenceGrid(float tau1First, float tau1Last, float tau2First, 
 
 // One group's curve and variance at its event times, as the interval
 // computation reads them. tau, S, VS have KE entries (indexed from 1); G is
-// KE by nef with leading dimension LDG.
+// KE by nef with leading dimension LDG. QF, when given, holds the quadratic
+// forms of survivalVariance (KE entries); it only lets the search pass over
+// pairs whose statistic is certainly above both critical values, and never
+// changes a result.
 struct GroupCurveView {
   int KE = 0;
   const float* tau = nullptr;
@@ -37,6 +41,7 @@ struct GroupCurveView {
   const float* VS = nullptr;
   const float* G = nullptr;
   int LDG = 0;
+  const float* QF = nullptr;
 };
 
 // Result of the test inversion: for each level whether any grid value was
@@ -64,13 +69,27 @@ struct DifferenceIntervals {
 // none (no admissible time, or every W undefined). A point whose statistic
 // is at most crit95 (crit90) is accepted at 95% (90%). Each interval runs
 // from the first to the last accepted grid value; a level with no accepted
-// value is reported through found95 / found90.
+// value is reported through found95 / found90. Both groups have at least
+// one event time (KE >= 1); their times ascend strictly.
 //
-// The cross-group covariances are held as one KE1 by KE2 matrix for the
-// query; the per-point statistics take NSTEP + 1 entries, with no cap below
-// the 32-bit count. A grid too large for that count is reported through
-// grid.tooLarge before anything is computed. The paired step of group 1 is found by a forward walk,
-// since t rises with the grid point for a fixed group-2 time.
+// The statistic of a grid point depends only on the pairs (i, j) it pairs,
+// and for one pair the grid points it covers form one run (the paired time
+// rises with the grid point). The search therefore finds, for each pair,
+// the ends of its run by a search on the grid, with the grid point and the
+// paired time formed exactly as above, and the limits are the first and last
+// points of the runs of the pairs that are accepted. Its cost is of order
+// KE1 KE2 (nef + log NSTEP) and its storage of order (KE1 + KE2) nef; the
+// cross-group covariances are formed as they are used. A pair is passed over
+// without its statistic only when the covariance V is symmetric and
+// positive definite, both views carry QF and a bound on W (the larger of
+// the two squared standardised deviations, which the quadratic form cannot
+// fall below while the pair's correlation stays clear of 1) exceeds both
+// critical values by a wide margin. A grid too large for the 32-bit count is
+// reported through grid.tooLarge before anything is computed.
+//
+// A critical value of 5000 or more also accepts the points that no pair with
+// a finite W covers; those are found by a walk from each end of the grid
+// that jumps over the runs of the pairs whose finite W is above it.
 DifferenceIntervals differenceIntervals(int nef,
                                         const GroupCurveView& group1,
                                         const GroupCurveView& group2,
@@ -80,5 +99,20 @@ DifferenceIntervals differenceIntervals(int nef,
                                         float p,
                                         float crit95,
                                         float crit90);
+
+// The smallest finite W over the pairs covering each of the grid points
+// POINTS (1-based indices into `grid`, ascending), or +infinity at a point
+// that no pair with a finite W covers: the values the search above compares
+// with the critical values. Same inputs as differenceIntervals. Cost of order KE1 KE2 (nef + log
+// NSTEP) plus the points covered by each group-2 event time.
+std::vector<float> pointStatistics(int nef,
+                                   const GroupCurveView& group1,
+                                   const GroupCurveView& group2,
+                                   const float* V,
+                                   int LDV,
+                                   float LPZ,
+                                   float p,
+                                   const DifferenceGrid& grid,
+                                   const std::vector<std::int64_t>& points);
 
 }  // namespace pctdiff

@@ -4,22 +4,30 @@
 #include <cmath>
 
 #include "analysis/data_file.h"
+#include "analysis/risk_sets.h"
 #include "numeric/column_major.h"
 
 namespace pctdiff {
 
-bool isNonDecreasing(int count, const float* values) {
-  for (int i = 1; i < count; ++i) {
-    if (!(values[i - 1] <= values[i])) return false;
+void rowPredictors(int n, int nef, const float* A, int LDA, const float* beta, float* eta) {
+  ColMajor<const float> a(A, LDA);
+  Vec1<const float> coefficient(beta);
+  Vec1<float> predictor(eta);
+  for (int j = 1; j <= n; ++j) {
+    predictor(j) = 0.0f;
+    for (int k = 1; k <= nef; ++k) {
+      predictor(j) =
+          static_cast<float>(predictor(j) + static_cast<double>(coefficient(k)) * a(j, k + 3));
+    }
   }
-  return true;
 }
 
-bool isIncreasing(int count, const float* values) {
-  for (int i = 1; i < count; ++i) {
-    if (!(values[i - 1] < values[i])) return false;
-  }
-  return true;
+std::vector<double> riskWeights(int n, const float* eta) {
+  std::vector<double> weights(static_cast<std::size_t>(std::max(n, 0)));
+  Vec1<const float> predictors(eta);
+  for (int j = 1; j <= n; ++j)
+    weights[static_cast<std::size_t>(j - 1)] = std::exp(static_cast<double>(predictors(j)));
+  return weights;
 }
 
 void RANK(int n, int m, int k, const float* A, float* B, int& nb) {
@@ -39,45 +47,10 @@ void RANK(int n, int m, int k, const float* A, float* B, int& nb) {
 void YDCOM(
     int n, int m, int K, const float* u, const float* A, float* d, float* s0, const float* eta) {
   static_cast<void>(m);
-  ColMajor<const float> a(A, n);
-  Vec1<const float> times(u);
-  Vec1<const float> predictors(eta);
-  Vec1<float> events(d);
-  Vec1<float> riskSum(s0);
   std::fill(d, d + std::max(n, 0), 0.0f);
   std::fill(s0, s0 + std::max(n, 0), 0.0f);
-  // The weights do not depend on the time, so each is evaluated once.
-  std::vector<double> weights(static_cast<std::size_t>(std::max(n, 0)));
-  Vec1<double> weight(weights.data());
-  for (int j = 1; j <= n; ++j) weight(j) = std::exp(static_cast<double>(predictors(j)));
-
-  if (isNonDecreasing(n, a.at(1, 1)) && isIncreasing(K, u)) {
-    // Rows sorted by time: the risk sets are nested suffixes, so one walk
-    // from the last time down gives every sum, and the rows added at u(i)
-    // are the only ones that can have time u(i).
-    double sum = 0.0;
-    int j = n;
-    for (int i = K; i >= 1; --i) {
-      float eventCount = 0.0f;
-      for (; j >= 1 && a(j, 1) >= times(i); --j) {
-        sum += weight(j);
-        if (a(j, 2) == 0.0f && a(j, 1) == times(i)) eventCount += 1.0f;
-      }
-      riskSum(i) = static_cast<float>(sum);
-      events(i) = eventCount;
-    }
-    return;
-  }
-  for (int i = 1; i <= K; ++i) {
-    double sum = 0.0;
-    for (int j = 1; j <= n; ++j) {
-      if (a(j, 1) >= times(i)) {
-        sum += weight(j);
-        if (a(j, 2) == 0.0f && a(j, 1) == times(i)) events(i) += 1.0f;
-      }
-    }
-    riskSum(i) = static_cast<float>(sum);
-  }
+  const std::vector<double> weights = riskWeights(n, eta);
+  riskSetSums(n, 0, A, std::max(n, 1), weights.data(), K, u, d, s0, nullptr, 1);
 }
 
 void COMB(int n,
@@ -118,14 +91,7 @@ void summarizeGroup(int n, int ncol, int nef, float* A, const float* beta, Group
   if (n <= 0) return;
 
   SORT(n, ncol, A);
-  ColMajor<const float> a(A, n);
-  Vec1<const float> coefficient(beta);
-  Vec1<float> eta(summary.eta.data());
-  for (int j = 1; j <= n; ++j) {
-    for (int k = 1; k <= nef; ++k) {
-      eta(j) = static_cast<float>(eta(j) + static_cast<double>(coefficient(k)) * a(j, k + 3));
-    }
-  }
+  rowPredictors(n, nef, A, n, beta, summary.eta.data());
 
   std::vector<float> distinctTimes(room);
   std::vector<float> events(room);

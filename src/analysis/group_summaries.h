@@ -13,13 +13,11 @@ void RANK(int n, int m, int k, const float* A, float* B, int& nb);
 
 // YDCOM(n, m, K, u, A, d, s0, eta): risk-set summaries at the K distinct
 // times u(1..K) of the n by m group matrix A (time in column 1, converted
-// status in column 2). d(i) counts the rows with time exactly u(i) and status
-// exactly 0; s0(i) sums exp(eta(j)) over the rows with time at least u(i),
-// accumulated in double precision and rounded once when stored. d and s0
-// have room for n values; all n are cleared first. When the rows are sorted
-// by time and u ascends strictly (the case of every query), the sums are
-// formed in one walk from the last row up; otherwise each time scans all
-// rows.
+// status in column 2), whose rows are sorted by time; u ascends strictly.
+// d(i) counts the rows with time exactly u(i) and status exactly 0; s0(i)
+// sums exp(eta(j)) over the rows with time at least u(i), accumulated in
+// double precision and rounded once when stored (riskSetSums). d and s0 have
+// room for n values; all n are cleared first.
 void YDCOM(
     int n, int m, int K, const float* u, const float* A, float* d, float* s0, const float* eta);
 
@@ -36,9 +34,14 @@ void COMB(int n,
           float* dPrime,
           float* s0Prime);
 
-// Whether VALUES(1..COUNT) never decrease / strictly increase (NaN fails).
-bool isNonDecreasing(int count, const float* values);
-bool isIncreasing(int count, const float* values);
+// The linear predictors of the rows of A (n by nef + 3, leading dimension
+// LDA, covariate k in column k + 3): eta(j) = sum over k of beta(k) *
+// A(j, k + 3), each product formed in double precision and the sum kept in
+// single precision, in the order k = 1, 2, ....
+void rowPredictors(int n, int nef, const float* A, int LDA, const float* beta, float* eta);
+
+// The risk weights exp(eta(j)), j = 1..n, in double precision.
+std::vector<double> riskWeights(int n, const float* eta);
 
 // One group's event-time summaries for the current query.
 struct GroupSummary {

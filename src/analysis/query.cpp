@@ -5,7 +5,6 @@
 #include <limits>
 #include <vector>
 
-#include "analysis/group_summaries.h"
 #include "analysis/survival_curve.h"
 #include "analysis/survival_variance.h"
 #include "numeric/column_major.h"
@@ -14,69 +13,63 @@ namespace pctdiff {
 
 namespace {
 
-// One group's per-query results.
+// One group's per-query results: the curve S(0..KE) under LPZ and, once the
+// level is reached, the percentile time and the variance.
 struct GroupQuery {
-  GroupSummary summary;
-  std::vector<float> h, H, S, G, QF, VS;
+  const FittedGroup* group = nullptr;
+  std::vector<float> S, G, QF, VS;
   float Q = 0.0f;
 
-  GroupCurveView view(int ldg) const {
-    return {summary.KE, summary.v.data(), S.data() + 1, VS.data(), G.data(), ldg};
+  GroupCurveView view() const {
+    return {group->KE,
+            group->tau.data(),
+            S.data() + 1,
+            VS.data(),
+            G.data(),
+            std::max(group->KE, 1),
+            QF.data()};
   }
 };
 
-// Summaries and curve of one group under LPZ. The group matrix is copied,
-// since the summaries sort it in place.
-void curve(int n, const float* A, const Study& study, float LPZ, GroupQuery& group) {
-  std::vector<float> rows(A,
-                          A + static_cast<std::size_t>(n) * static_cast<std::size_t>(study.ncol));
-  summarizeGroup(n, study.ncol, study.nef, rows.data(), study.beta.data(), group.summary);
-  const int KE = group.summary.KE;
-  group.h.assign(static_cast<std::size_t>(KE), 0.0f);
-  group.H.assign(static_cast<std::size_t>(KE), 0.0f);
-  group.S.assign(static_cast<std::size_t>(KE) + 1, 1.0f);
-  baselineHazard(KE,
-                 group.summary.dPrime.data(),
-                 group.summary.s0Prime.data(),
-                 group.h.data(),
-                 group.H.data());
-  survivalCurve(KE, group.h.data(), LPZ, group.S.data());
+void curve(const FittedGroup& group, float LPZ, GroupQuery& query) {
+  query.group = &group;
+  query.S.assign(static_cast<std::size_t>(group.KE) + 1, 1.0f);
+  survivalCurve(group.KE, group.h.data(), LPZ, query.S.data());
 }
 
-// Summaries, curve and refusal test; false when the level is not reached.
-bool curveAndPercentile(
-    int n, const float* A, const Study& study, float LPZ, float p, GroupQuery& group) {
-  curve(n, A, study, LPZ, group);
-  const int KE = group.summary.KE;
-  if (!levelReached(KE, group.S.data(), p)) return false;
-  group.Q = percentileTime(KE, group.summary.v.data(), group.S.data(), p);
+// Curve and refusal test; false when the level is not reached.
+bool curveAndPercentile(const FittedGroup& group, float LPZ, float p, GroupQuery& query) {
+  curve(group, LPZ, query);
+  // Without an event time the curve stays at 1 and reaches no level.
+  if (group.KE == 0) return false;
+  if (!levelReached(group.KE, query.S.data(), p)) return false;
+  query.Q = percentileTime(group.KE, group.tau.data(), query.S.data(), p);
   return true;
 }
 
-void variance(
-    int n, const float* A, const Study& study, const float* z, float LPZ, GroupQuery& group) {
-  const int KE = group.summary.KE;
-  const int nef = study.nef;
-  group.G.assign(static_cast<std::size_t>(KE) * static_cast<std::size_t>(std::max(nef, 1)), 0.0f);
-  group.QF.assign(static_cast<std::size_t>(KE), 0.0f);
-  group.VS.assign(static_cast<std::size_t>(KE), 0.0f);
-  survivalVariance(KE,
-                   n,
-                   nef,
-                   study.ncol,
-                   A,
-                   group.summary.v.data(),
-                   group.summary.eta.data(),
-                   group.H.data(),
-                   group.S.data() + 1,
-                   z,
-                   LPZ,
-                   study.cov.data(),
-                   std::max(nef, 1),
-                   group.G.data(),
-                   KE,
-                   group.QF.data(),
-                   group.VS.data());
+void variance(const FittedStudy& study, const float* z, float LPZ, GroupQuery& query) {
+  const FittedGroup& group = *query.group;
+  const int KE = group.KE;
+  const int nef = study.nef();
+  const auto steps = static_cast<std::size_t>(KE);
+  query.G.assign(steps * static_cast<std::size_t>(std::max(nef, 1)), 0.0f);
+  query.QF.assign(steps, 0.0f);
+  query.VS.assign(steps, 0.0f);
+  varianceUnderCovariates(KE,
+                          nef,
+                          group.e.data(),
+                          std::max(KE, 1),
+                          group.dH.data(),
+                          group.VA.data(),
+                          query.S.data() + 1,
+                          z,
+                          LPZ,
+                          study.cov(),
+                          study.ldcov(),
+                          query.G.data(),
+                          std::max(KE, 1),
+                          query.QF.data(),
+                          query.VS.data());
 }
 
 }  // namespace
@@ -91,37 +84,28 @@ float linearPredictor(int nef, const float* beta, const float* z) {
   return sum;
 }
 
-FittedStudy makeFittedStudy(const Study& study) {
-  FittedStudy fitted;
-  fitted.study = study;
-  SORT(study.nobs1, study.ncol, fitted.study.group1.data());
-  SORT(study.nobs2, study.ncol, fitted.study.group2.data());
-  return fitted;
-}
-
 QueryAnswer answerQuery(
-    const FittedStudy& fitted, const float* z, float p, float crit95, float crit90) {
-  const Study& study = fitted.study;
+    const FittedStudy& study, const float* z, float p, float crit95, float crit90) {
   QueryAnswer answer;
-  const float LPZ = linearPredictor(study.nef, study.beta.data(), z);
+  const float LPZ = linearPredictor(study.nef(), study.beta(), z);
   GroupQuery group1;
   GroupQuery group2;
 
   answer.outcome = QueryOutcome::kRefusedGroup1;
-  if (!curveAndPercentile(study.nobs1, study.group1.data(), study, LPZ, p, group1)) return answer;
+  if (!curveAndPercentile(study.group(1), LPZ, p, group1)) return answer;
   answer.Q1 = group1.Q;
-  variance(study.nobs1, study.group1.data(), study, z, LPZ, group1);
+  variance(study, z, LPZ, group1);
 
   answer.outcome = QueryOutcome::kRefusedGroup2;
-  if (!curveAndPercentile(study.nobs2, study.group2.data(), study, LPZ, p, group2)) return answer;
+  if (!curveAndPercentile(study.group(2), LPZ, p, group2)) return answer;
   answer.Q2 = group2.Q;
-  variance(study.nobs2, study.group2.data(), study, z, LPZ, group2);
+  variance(study, z, LPZ, group2);
 
-  answer.intervals = differenceIntervals(study.nef,
-                                         group1.view(group1.summary.KE),
-                                         group2.view(group2.summary.KE),
-                                         study.cov.data(),
-                                         std::max(study.nef, 1),
+  answer.intervals = differenceIntervals(study.nef(),
+                                         group1.view(),
+                                         group2.view(),
+                                         study.cov(),
+                                         study.ldcov(),
                                          LPZ,
                                          p,
                                          crit95,
@@ -135,77 +119,34 @@ QueryAnswer answerQuery(
   return answer;
 }
 
-SurvivalSteps survivalSteps(const FittedStudy& fitted, int group, const float* z) {
-  const Study& study = fitted.study;
-  const float LPZ = linearPredictor(study.nef, study.beta.data(), z);
-  GroupQuery result;
-  if (group == 1) {
-    curve(study.nobs1, study.group1.data(), study, LPZ, result);
-  } else {
-    curve(study.nobs2, study.group2.data(), study, LPZ, result);
-  }
-  const auto KE = static_cast<std::size_t>(result.summary.KE);
+SurvivalSteps survivalSteps(const FittedStudy& study, int group, const float* z) {
+  const float LPZ = linearPredictor(study.nef(), study.beta(), z);
+  const FittedGroup& fitted = study.group(group);
+  GroupQuery query;
+  curve(fitted, LPZ, query);
   SurvivalSteps steps;
-  steps.time.assign(result.summary.v.begin(),
-                    result.summary.v.begin() + static_cast<std::ptrdiff_t>(KE));
-  steps.survival.assign(result.S.begin() + 1,
-                        result.S.begin() + 1 + static_cast<std::ptrdiff_t>(KE));
+  steps.time = fitted.tau;
+  steps.survival.assign(query.S.begin() + 1, query.S.end());
   return steps;
 }
 
-std::vector<float> smallestStatistics(const FittedStudy& fitted,
+std::vector<float> smallestStatistics(const FittedStudy& study,
                                       const float* z,
                                       float p,
                                       const DifferenceGrid& grid,
                                       const std::vector<std::int64_t>& points) {
-  const Study& study = fitted.study;
-  const float LPZ = linearPredictor(study.nef, study.beta.data(), z);
+  const float LPZ = linearPredictor(study.nef(), study.beta(), z);
   GroupQuery group1;
   GroupQuery group2;
-  curve(study.nobs1, study.group1.data(), study, LPZ, group1);
-  variance(study.nobs1, study.group1.data(), study, z, LPZ, group1);
-  curve(study.nobs2, study.group2.data(), study, LPZ, group2);
-  variance(study.nobs2, study.group2.data(), study, z, LPZ, group2);
-  const int KE1 = group1.summary.KE;
-  const int KE2 = group2.summary.KE;
-  const int nef = study.nef;
-  Vec1<const float> tau1(group1.summary.v.data());
-  Vec1<const float> tau2(group2.summary.v.data());
-  Vec1<const float> S1(group1.S.data() + 1);
-  Vec1<const float> S2(group2.S.data() + 1);
-  Vec1<const float> VS1(group1.VS.data());
-  Vec1<const float> VS2(group2.VS.data());
-  ColMajor<const float> G1(group1.G.data(), KE1);
-  ColMajor<const float> G2(group2.G.data(), KE2);
-  ColMajor<const float> V(study.cov.data(), std::max(nef, 1));
-  const double scale = std::exp(2.0 * static_cast<double>(LPZ));
-  const double level = 1.0 - static_cast<double>(p);
-
-  std::vector<float> values(points.size(), std::numeric_limits<float>::infinity());
-  for (std::size_t index = 0; index < points.size(); ++index) {
-    const float delta = grid.point(points[index]);
-    for (int j = 1; j <= KE2; ++j) {
-      const float t = static_cast<float>(static_cast<double>(tau2(j)) + delta);
-      if (t < tau1(1) || t > tau1(KE1)) continue;
-      const int i =
-          static_cast<int>(std::upper_bound(tau1.at(1), tau1.at(1) + KE1, t) - tau1.at(1));
-      double QQ = 0.0;
-      for (int k = 1; k <= nef; ++k) {
-        double row = 0.0;
-        for (int l = 1; l <= nef; ++l) row += static_cast<double>(G1(i, l)) * V(l, k);
-        QQ += row * G2(j, k);
-      }
-      const double cv =
-          static_cast<float>(scale * (static_cast<double>(S1(i)) * S2(j)) * static_cast<float>(QQ));
-      const double e1 = S1(i) - level;
-      const double e2 = S2(j) - level;
-      const float DD = static_cast<float>(static_cast<double>(VS1(i)) * VS2(j) - cv * cv);
-      const float W = static_cast<float>(
-          (e1 * e1 * VS2(j) + e2 * e2 * VS1(i) - 2.0 * e1 * e2 * cv) / static_cast<double>(DD));
-      if (std::isfinite(W) && W < values[index]) values[index] = W;
-    }
+  curve(study.group(1), LPZ, group1);
+  variance(study, z, LPZ, group1);
+  curve(study.group(2), LPZ, group2);
+  variance(study, z, LPZ, group2);
+  if (study.group(1).KE == 0 || study.group(2).KE == 0) {
+    return std::vector<float>(points.size(), std::numeric_limits<float>::infinity());
   }
-  return values;
+  return pointStatistics(
+      study.nef(), group1.view(), group2.view(), study.cov(), study.ldcov(), LPZ, p, grid, points);
 }
 
 }  // namespace pctdiff

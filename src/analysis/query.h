@@ -30,8 +30,9 @@ float linearPredictor(int nef, const float* beta, const float* z);
 // Answers one query (covariates z, NEF values, and level p in (0, 1)) on the
 // fitted study: for group 1 and then group 2 the survival curve, the refusal
 // test, the percentile time and the variance; then the intervals for the
-// difference. Both groups must have at least one event time. Reads the
-// study only and prints nothing, so queries may run on several threads.
+// difference. A group without an event time refuses the query (its curve
+// stays at 1). Reads the study only and prints nothing, so queries may run
+// on several threads.
 QueryAnswer answerQuery(
     const FittedStudy& study, const float* z, float p, float crit95, float crit90);
 
@@ -49,7 +50,8 @@ SurvivalSteps survivalSteps(const FittedStudy& study, int group, const float* z)
 // at a point that no pair with a finite W covers. A point is accepted at a
 // level exactly when its value is at most that level's critical value, so
 // the values agree with the limits answerQuery reports for the same query.
-// `grid` is the grid of an answered query (answer.intervals.grid).
+// `grid` is the grid of an answered query (answer.intervals.grid); with a
+// group without event times every value is +infinity.
 std::vector<float> smallestStatistics(const FittedStudy& study,
                                       const float* z,
                                       float p,

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "grid_walk.h"
+
 namespace pctdiff {
 namespace {
 
@@ -142,6 +144,30 @@ TEST(DifferenceIntervals, NinetyPercentIntervalLiesWithinTheNinetyFive) {
   EXPECT_LE(result.upper90, result.upper95);
   EXPECT_LT(result.lower95, 0.0f);
   EXPECT_GT(result.upper95, 0.0f);
+}
+
+TEST(DifferenceIntervals, APairWhoseCovarianceIsNotPositiveDefiniteIsAlwaysEvaluated) {
+  // One pair, one grid point. Both deviations are far beyond the critical
+  // values, but VS is below the part the coefficients alone give
+  // (S^2 QF), so CV^2 > VS1 VS2, DD < 0 and W is negative: the pair is
+  // accepted, as the grid walk accepts it, and must not be passed over on
+  // the strength of its deviations.
+  const std::vector<float> tau = {1};
+  const std::vector<float> S1 = {0.7f}, S2 = {0.3f};
+  const std::vector<float> G = {0.1f}, QF = {0.01f};
+  const std::vector<float> VS1 = {0.9f * 0.49f * 0.01f}, VS2 = {0.9f * 0.09f * 0.01f};
+  const GroupCurveView one{1, tau.data(), S1.data(), VS1.data(), G.data(), 1, QF.data()};
+  const GroupCurveView two{1, tau.data(), S2.data(), VS2.data(), G.data(), 1, QF.data()};
+  const float V[] = {1.0f};
+  const DifferenceIntervals result =
+      differenceIntervals(1, one, two, V, 1, 0.0f, 0.5f, 3.841459f, 2.705543f);
+  const testing::GridWalk walk =
+      testing::walkEveryGridPoint(1, one, two, V, 1, 0.0f, 0.5f, 3.841459f, 2.705543f);
+  ASSERT_LT(walk.smallest.at(0), 0.0f);
+  ASSERT_TRUE(result.found95 && result.found90);
+  EXPECT_EQ(result.lower95, 0.0f);
+  EXPECT_EQ(result.upper90, 0.0f);
+  EXPECT_EQ(walk.intervals.found95, true);
 }
 
 }  // namespace

@@ -179,11 +179,12 @@ TEST(MendedFaults, RangeOfDifferencesTooWideForTheGridEndsTheRunWithAClearLine) 
       << run.output;
 }
 
-TEST(MendedFaults, GridStorageThatCannotBeObtainedEndsTheRunWithAClearLine) {
-  // A range of 1e8 time units needs 1e9 grid points, more than the 1 GB of
-  // address space the run is given.
+TEST(MendedFaults, AGridOfABillionPointsIsSearchedWithinASmallAddressSpace) {
+  // A range of 1e8 time units gives 1e9 grid points; the limits are found
+  // from the runs of the pairs of event times, so the query is answered
+  // within 1 GB of address space.
   if (kAddressSanitizer) {
-    GTEST_SKIP() << "the address sanitizer needs more address space and aborts on the request";
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit given";
   }
   std::string data;
   for (int row = 0; row < 8; ++row) {
@@ -192,9 +193,10 @@ TEST(MendedFaults, GridStorageThatCannotBeObtainedEndsTheRunWithAClearLine) {
   }
   const std::string path = writeTempFile("huge_grid.txt", data);
   const ProgramRun run = runPctdiff(path, "4 4\n1\n0\n0.5\n0\n", "ulimit -v 1000000; ");
-  EXPECT_EQ(run.status, 1) << run.output;
-  ASSERT_FALSE(run.lines.empty());
-  EXPECT_EQ(run.lines.back(), "pctdiff: not enough memory for the computation") << run.output;
+  EXPECT_EQ(run.status, 0) << run.output;
+  ASSERT_GE(run.lines.size(), 4u);
+  EXPECT_EQ(run.lines[run.lines.size() - 3], " (**********,**********),(**********,**********)")
+      << run.output;
 }
 
 TEST(MendedFaults, NonFiniteDataValueIsAnInputErrorNamingObservationAndColumn) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "phfit/covariate_fit.h"
 #include "phfit/fit_entry.h"
 #include "phfit/preparation.h"
 
@@ -20,9 +21,10 @@ struct FitCall {
                           1,    2,     1,    2,    1,     2,     //
                           0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f};
   int LDX = 6;
-  int IRT = 1, IFRQ = 0, IFIX = 0, ICEN = 2, ISTRAT = 3;
-  int MAXIT = 30;
-  float EPS = 1.0e-6f, RATIO = 10000.0f;
+  int IRT = FitOptions{}.IRT, IFRQ = 0, IFIX = 0, ICEN = FitOptions{}.ICEN,
+      ISTRAT = FitOptions{}.ISTRAT;
+  int MAXIT = FitOptions{}.MAXIT;
+  float EPS = FitOptions{}.EPS, RATIO = FitOptions{}.RATIO;
   int NCLVAR = 0;
   std::vector<int> INDCL = {0};
   int NEF = 1;

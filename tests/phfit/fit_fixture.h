@@ -10,6 +10,7 @@
 #include <numeric>
 #include <vector>
 
+#include "phfit/covariate_fit.h"
 #include "phfit/iterations.h"
 #include "phfit/likelihood.h"
 
@@ -69,8 +70,11 @@ class FitFixture {
   }
 
   // Fits with P3GLM from zero coefficients (or from COEF column 1 as set).
-  void fit(
-      int maxit = 30, float eps = 1.0e-6f, float ratio = 10000.0f, int iprint = 0, int itie = 0) {
+  void fit(int maxit = FitOptions{}.MAXIT,
+           float eps = FitOptions{}.EPS,
+           float ratio = FitOptions{}.RATIO,
+           int iprint = 0,
+           int itie = 0) {
     nmissrow = 0;
     P3GLM(nrow,
           ncol,

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "phfit/fit_entry.h"
+#include "phfit/covariate_fit.h"
 #include "support/test_support.h"
 
 namespace pctdiff::testing {
@@ -81,47 +81,21 @@ inline ReferenceFit loadReference(const std::string& name, int nobs, int nef) {
 }
 
 // The fit call of the driver, with the report level given.
-inline void fitLikeTheDriver(ReferenceFit& fit, int iprint, int maxit = 30) {
-  std::vector<int> nvef(fit.nef, 1);
-  std::vector<int> indef(fit.nef);
-  std::iota(indef.begin(), indef.end(), 4);
-  int scratchInt = 0;
-  std::vector<float> clval(10, 0.0f);
-  PHGLM(fit.nrow,
-        fit.ncol,
-        fit.X.data(),
-        fit.nrow,
-        1,
-        0,
-        0,
-        2,
-        3,
-        maxit,
-        1.0e-6f,
-        10000.0f,
-        0,
-        &scratchInt,
-        fit.nef,
-        nvef.data(),
-        indef.data(),
-        0,
-        0,
-        iprint,
-        10,
-        &scratchInt,
-        clval.data(),
-        fit.ncoef,
-        fit.coef.data(),
-        fit.nef,
-        fit.loglik,
-        fit.cov.data(),
-        fit.nef,
-        fit.xbar.data(),
-        fit.kase.data(),
-        fit.nrow,
-        fit.step.data(),
-        fit.istrnum.data(),
-        fit.nmissrow);
+inline void fitLikeTheDriver(ReferenceFit& fit, int iprint, int maxit = FitOptions{}.MAXIT) {
+  FitOptions options;
+  options.IPRINT = iprint;
+  options.MAXIT = maxit;
+  CovariateFit result;
+  fitCovariates(fit.nrow, fit.ncol, fit.X.data(), fit.nrow, fit.nef, options, result);
+  fit.ncoef = result.NCOEF;
+  fit.coef = result.COEF;
+  fit.loglik = result.LOGLIK;
+  fit.cov = result.COV;
+  fit.xbar = result.XBAR;
+  fit.kase = result.CASE;
+  fit.step = result.STEP;
+  fit.istrnum = result.ISTRNUM;
+  fit.nmissrow = result.NMISSROW;
 }
 
 }  // namespace pctdiff::testing
