@@ -90,6 +90,35 @@ TEST(SortWithPermutation, CarriesThePermutationAlong) {
   EXPECT_EQ(tags, (std::vector<int>{20, 30, 40, 10}));
 }
 
+// Every arrangement of a few keys, distinct and with ties: each position of
+// the heap, the last exchange of the two smallest keys included, is reached
+// from every starting order.
+TEST(SortWithPermutation, EveryArrangementOfFewKeys) {
+  const std::vector<std::vector<float>> keySets = {{1.0f, 2.0f},
+                                                   {1.0f, 2.0f, 3.0f},
+                                                   {-1.5f, 0.0f, 2.5f, 4.0f, 7.0f},
+                                                   {1.0f, 1.0f, 2.0f, 3.0f, 3.0f}};
+  for (std::vector<float> keys : keySets) {
+    std::sort(keys.begin(), keys.end());
+    const int n = static_cast<int>(keys.size());
+    std::vector<float> ra = keys;
+    do {
+      SCOPED_TRACE(::testing::PrintToString(ra));
+      std::vector<float> rb(n);
+      std::vector<int> iperm(n);
+      std::iota(iperm.begin(), iperm.end(), 1);
+      SVRBP(n, ra.data(), rb.data(), iperm.data());
+      EXPECT_EQ(rb, keys);
+      std::vector<int> seen = iperm;
+      std::sort(seen.begin(), seen.end());
+      for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(seen[i], i + 1);
+        EXPECT_EQ(ra[iperm[i] - 1], rb[i]) << "position " << i + 1;
+      }
+    } while (std::next_permutation(ra.begin(), ra.end()));
+  }
+}
+
 TEST(Permute, GathersAndScattersIntoSeparateOrSameArray) {
   const std::vector<float> x = {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 60.0f};
   // Cycles (1 3 5), (2 6), (4).
