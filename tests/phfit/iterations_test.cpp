@@ -296,6 +296,46 @@ TEST_F(IterationsTest, StrataCorrectionIsUnaffectedByALocationShift) {
   }
 }
 
+TEST_F(IterationsTest, StrataCorrectionDropsWhatTheNewStrataHoldConstantAndIgnoresScale) {
+  // A third regressor, 1 up to time 6 and 0 after it, is constant within
+  // each of the strata formed ({1..4}, {5, 6}, {7..10}): its coefficient
+  // and standard error are exactly 0. Scaling the second regressor by c
+  // scales its coefficient and standard error by 1/c and changes nothing
+  // else, also in the judgement of what varies within the strata.
+  auto rows = [](float scale) {
+    std::vector<SurvivalRow> data = perfectOrdering(0.0f);
+    for (std::size_t k = 0; k < data.size(); ++k) {
+      data[k].x[1] *= scale;
+      data[k].x.push_back(data[k].time <= 6.0f ? 1.0f : 0.0f);
+    }
+    return data;
+  };
+  FitFixture reference(rows(1.0f));
+  reference.fit();
+  EXPECT_EQ(reference.istrnum, (std::vector<int>{3, 3, 3, 3, 2, 2, 1, 1, 1, 1}));
+  EXPECT_EQ(reference.coefAt(3, 1), 0.0f);
+  EXPECT_EQ(reference.coefAt(3, 2), 0.0f);
+  ASSERT_NE(reference.coefAt(2, 1), 0.0f);
+  for (float scale : {1.0e4f, 1.0e-4f}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << scale);
+    console.clear();
+    FitFixture scaled(rows(scale));
+    scaled.fit();
+    EXPECT_EQ(scaled.istrnum, reference.istrnum);
+    for (int column = 1; column <= 2; ++column) {
+      SCOPED_TRACE(::testing::Message() << "column " << column);
+      EXPECT_NEAR(scaled.coefAt(1, column),
+                  reference.coefAt(1, column),
+                  1e-3 * std::fabs(reference.coefAt(1, column)));
+      EXPECT_NEAR(scaled.coefAt(2, column) * scale,
+                  reference.coefAt(2, column),
+                  1e-3 * std::fabs(reference.coefAt(2, column)));
+      EXPECT_EQ(scaled.coefAt(3, column), 0.0f);
+    }
+    EXPECT_NEAR(scaled.loglik, reference.loglik, 1e-4 * std::fabs(reference.loglik));
+  }
+}
+
 TEST_F(IterationsTest, MeansOfValuesNearTheLargestRealDoNotOverflow) {
   // The running sum of the first regressor passes the largest real; its
   // mean 1.5e38 does not. The regressor's information overflows, so it is
