@@ -316,7 +316,7 @@ TEST_F(IterationsTest, StrataCorrectionDropsWhatTheNewStrataHoldConstantAndIgnor
   EXPECT_EQ(reference.coefAt(3, 1), 0.0f);
   EXPECT_EQ(reference.coefAt(3, 2), 0.0f);
   ASSERT_NE(reference.coefAt(2, 1), 0.0f);
-  for (float scale : {1.0e4f, 1.0e-4f}) {
+  for (float scale : {1.0e6f, 1.0e-6f}) {
     SCOPED_TRACE(::testing::Message() << "scale " << scale);
     console.clear();
     FitFixture scaled(rows(scale));
