@@ -45,9 +45,10 @@ TEST(SurvivalCurve, IncrementAboveOneDropsTheCurveToZeroForGood) {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+template <int KE>
 struct PercentileCase {
   const char* name;
-  float S[4];  // S[0] = 1, then KE = 3 values
+  float S[KE + 1];  // S[0] = 1, then the KE values
   float p;
   bool reached;
   float Q;
@@ -55,7 +56,7 @@ struct PercentileCase {
 
 TEST(Percentile, RefusalTestAndInterpolation) {
   const float v[] = {1, 2, 3};
-  const PercentileCase cases[] = {
+  const PercentileCase<3> cases[] = {
       {"interpolated between v(2) and v(3)", {1, 0.9f, 0.6f, 0.3f}, 0.5f, true, 7.0f / 3.0f},
       {"S(1) equal to the level gives v(1)", {1, 0.5f, 0.25f, 0.125f}, 0.5f, true, 1.0f},
       {"S(KE) equal to the level gives v(KE)", {1, 0.875f, 0.625f, 0.5f}, 0.5f, true, 3.0f},
@@ -66,7 +67,7 @@ TEST(Percentile, RefusalTestAndInterpolation) {
       {"curve that is not a number", {1, kNaN, kNaN, kNaN}, 0.5f, false, 0},
       {"last value not a number", {1, 0.9f, 0.6f, kNaN}, 0.5f, false, 0},
   };
-  for (const PercentileCase& c : cases) {
+  for (const PercentileCase<3>& c : cases) {
     EXPECT_EQ(levelReached(3, c.S, c.p), c.reached) << c.name;
     if (c.reached) {
       EXPECT_NEAR(percentileTime(3, v, c.S, c.p), c.Q, 1e-5) << c.name;
@@ -80,13 +81,7 @@ TEST(Percentile, RefusalTestAndInterpolation) {
 TEST(Percentile, CurveValuesExactlyAtTheLevel) {
   const float v[] = {1, 2, 3, 4};
   const float justAbove = std::nextafter(0.9f, 1.0f);
-  const struct {
-    const char* name;
-    float S[5];  // S[0] = 1, then KE = 4 values
-    float p;
-    bool reached;
-    float Q;
-  } cases[] = {
+  const PercentileCase<4> cases[] = {
       // The last value at the level marks the percentile: the flat stretch
       // at 0.5 ends at v(3).
       {"flat stretch at the level", {1, 0.9f, 0.5f, 0.5f, 0.2f}, 0.5f, true, 3.0f},

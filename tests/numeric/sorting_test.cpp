@@ -59,6 +59,25 @@ TEST(SortInteger, SortsAscendingIncludingExtremes) {
   EXPECT_EQ(ia, ib);
 }
 
+// Sorts RA with SVRBP from the identity permutation: the keys must come out
+// ascending and the permutation must be one that carries each key along.
+void expectSortedWithPermutation(const std::vector<float>& ra) {
+  const int n = static_cast<int>(ra.size());
+  std::vector<int> iperm(n);
+  std::iota(iperm.begin(), iperm.end(), 1);
+  std::vector<float> rb(n);
+  SVRBP(n, ra.data(), rb.data(), iperm.data());
+  std::vector<float> expected = ra;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rb, expected);
+  std::vector<int> seen = iperm;
+  std::sort(seen.begin(), seen.end());
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(seen[i], i + 1);
+    EXPECT_EQ(ra[iperm[i] - 1], rb[i]) << "position " << i + 1;
+  }
+}
+
 TEST(SortWithPermutation, CarriesThePermutationAlong) {
   std::mt19937 generator(12345);
   std::uniform_int_distribution<int> draw(-40, 40);
@@ -66,19 +85,7 @@ TEST(SortWithPermutation, CarriesThePermutationAlong) {
     SCOPED_TRACE(n);
     std::vector<float> ra(n);
     for (float& v : ra) v = 0.25f * static_cast<float>(draw(generator));
-    std::vector<int> iperm(n);
-    std::iota(iperm.begin(), iperm.end(), 1);
-    std::vector<float> rb(n);
-    SVRBP(n, ra.data(), rb.data(), iperm.data());
-    std::vector<float> expected = ra;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(rb, expected);
-    std::vector<int> seen = iperm;
-    std::sort(seen.begin(), seen.end());
-    for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(seen[i], i + 1);
-      EXPECT_EQ(ra[iperm[i] - 1], rb[i]) << "position " << i + 1;
-    }
+    expectSortedWithPermutation(ra);
   }
   // In place, with a permutation that is not the identity on input.
   std::vector<float> values = {3.5f, kNaN, -1.0f, 2.0f};
@@ -100,21 +107,10 @@ TEST(SortWithPermutation, EveryArrangementOfFewKeys) {
                                                    {1.0f, 1.0f, 2.0f, 3.0f, 3.0f}};
   for (std::vector<float> keys : keySets) {
     std::sort(keys.begin(), keys.end());
-    const int n = static_cast<int>(keys.size());
     std::vector<float> ra = keys;
     do {
       SCOPED_TRACE(::testing::PrintToString(ra));
-      std::vector<float> rb(n);
-      std::vector<int> iperm(n);
-      std::iota(iperm.begin(), iperm.end(), 1);
-      SVRBP(n, ra.data(), rb.data(), iperm.data());
-      EXPECT_EQ(rb, keys);
-      std::vector<int> seen = iperm;
-      std::sort(seen.begin(), seen.end());
-      for (int i = 0; i < n; ++i) {
-        EXPECT_EQ(seen[i], i + 1);
-        EXPECT_EQ(ra[iperm[i] - 1], rb[i]) << "position " << i + 1;
-      }
+      expectSortedWithPermutation(ra);
     } while (std::next_permutation(ra.begin(), ra.end()));
   }
 }
