@@ -304,6 +304,21 @@ TEST_F(MatrixPrinter, TitleWiderThanTableMovesTheTable) {
   EXPECT_EQ(console.records(), expected);
 }
 
+TEST_F(MatrixPrinter, TitleAsWideAsThePageStaysOnOneLine) {
+  // 78 characters fit the page of 78; one more breaks at the last blank,
+  // which lies inside the break window of the last 10 positions.
+  const float x[1] = {2.0f};
+  const std::string fits = std::string(70, 'a') + " " + std::string(7, 'b');
+  W2RRL(fits, 1, 1, x, 1, 0, "(F5.1)", {"NONE"}, {"NONE"}, nullptr);
+  EXPECT_EQ(console.records().at(0), " " + fits);
+  console.clear();
+  W2RRL(fits + "b", 1, 1, x, 1, 0, "(F5.1)", {"NONE"}, {"NONE"}, nullptr);
+  const Records records = console.records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].substr(records[0].find_first_not_of(' ')), std::string(70, 'a'));
+  EXPECT_EQ(records[1].substr(records[1].find_first_not_of(' ')), std::string(8, 'b'));
+}
+
 TEST_F(MatrixPrinter, SpecialValuesAndPerColumnChoosers) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float a[4] = {1.0f, nan, 0.25f, 12.5f};

@@ -155,10 +155,11 @@ TEST(ModifiedGivens, DegenerateInputs) {
 TEST(ModifiedGivens, NegativeFirstWeightAfterTheSwapIsRescaledAndReturns) {
   struct Case {
     float d2, x1, y1;
+    float flag;  // 1 for the swap alone, -1 once rescaling made H full
   };
   const std::vector<Case> cases = {
-      {-1.0f, 1e-30f, 1e-23f},   // new first weight -1: already in range
-      {-1e-9f, 1e-30f, 1e-19f},  // new first weight -1e-9: rescaled by gamma^2
+      {-1.0f, 1e-30f, 1e-23f, 1.0f},    // new first weight -1: already in range
+      {-1e-9f, 1e-30f, 1e-19f, -1.0f},  // new first weight -1e-9: rescaled by gamma^2
   };
   const float a[2] = {0.7f, -1.9f};
   const float b[2] = {-0.4f, 0.6f};
@@ -167,7 +168,7 @@ TEST(ModifiedGivens, NegativeFirstWeightAfterTheSwapIsRescaledAndReturns) {
     float d1 = 1.0f, d2 = c.d2, x1 = c.x1;
     float param[5] = {kNaN, kNaN, kNaN, kNaN, kNaN};
     SROTMG(d1, d2, x1, c.y1, param);
-    EXPECT_TRUE(param[0] == 1.0f || param[0] == -1.0f) << param[0];
+    EXPECT_EQ(param[0], c.flag);
     EXPECT_LT(d1, 0.0f);
     EXPECT_GT(std::fabs(d1), 1.0 / kGammaSquared);
     EXPECT_LT(std::fabs(d1), kGammaSquared);
