@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/test_support.h"
 
 namespace pctdiff {
@@ -46,6 +48,20 @@ TEST(FreeFormRecord, CovariateLineWrapsAfterFourValuesThenFive) {
   EXPECT_EQ(lines[2], "   10.00000    ");
 }
 
+TEST(FreeFormRecord, ANumberThatEndsExactlyAtTheLineLimitStaysOnTheLine) {
+  // One blank and a text of 64 leave exactly 15 of the 80 positions; one more
+  // character of text sends the number to the next line.
+  ConsoleCapture console;
+  FreeFormRecord().text(std::string(64, 'a')).real(2.5f).finish();
+  FreeFormRecord().text(std::string(65, 'b')).real(2.5f).finish();
+  const auto lines = console.records();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], " " + std::string(64, 'a') + "   2.500000    ");
+  EXPECT_EQ(lines[0].size(), FreeFormRecord::kLineLimit);
+  EXPECT_EQ(lines[1], " " + std::string(65, 'b'));
+  EXPECT_EQ(lines[2], "   2.500000    ");
+}
+
 TEST(FreeFormRecord, TextItemsAreNotSeparatedAndSpacerIsTwoBlanks) {
   ConsoleCapture console;
   FreeFormRecord().text("      95% (LCI, UCI)").text(",         ").text("90% (LCI, UCI)").finish();
@@ -64,6 +80,9 @@ TEST(FixedLayout, FieldsAndMessages) {
   EXPECT_EQ(fixedField(1000.0f, 10, 6), "**********");
   EXPECT_EQ(fixedField(-100.0f, 10, 6), "**********");
   EXPECT_EQ(fixedField(-99.5f, 10, 6), "-99.500000");
+  // Rounded at the last decimal: 0.12996 to three decimals is 0.130.
+  EXPECT_EQ(fixedField(0.12996f, 10, 3), "     0.130");
+  EXPECT_EQ(fixedField(-0.0129996f, 10, 6), " -0.013000");
   ConsoleCapture console;
   writeMessageWithEmptyLine("Dimension limits exceeded");
   EXPECT_EQ(console.text(), " Dimension limits exceeded\n\n");

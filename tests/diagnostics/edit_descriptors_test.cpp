@@ -74,6 +74,13 @@ TEST(EditDescriptors, RealConversionsFollowTheFormattedOutputRules) {
       {'G', 10, 7, 0, 0.1234567, "**********"},
       {'G', 10, 7, 0, -1234567.0, "**********"},
       {'G', 4, 2, 0, 0.0, "****"},
+      // Values not exact in binary are rounded at the last digit shown, never
+      // truncated: 0.12996 is 0.130, 12.996 is 13.0.
+      {'F', 10, 3, 0, 0.12996, "     0.130"},
+      {'F', 8, 4, 0, -0.12996, " -0.1300"},
+      {'E', 12, 4, 0, 0.12996, "  0.1300E+00"},
+      {'D', 12, 3, 1, 0.12996, "   1.300D-01"},
+      {'G', 12, 3, 0, 12.996, "    13.0    "},
       // F and E values whose rounding adds a digit or changes the exponent.
       {'F', 6, 3, 0, 9.9996, "10.000"},
       {'F', 6, 3, 0, -9.9996, "******"},
@@ -130,6 +137,9 @@ TEST(EditDescriptors, FreeFormRealsTakeFifteenCharacters) {
       {-0.0625f, " -6.2500000E-02"},
       {0.05f, "  5.0000001E-02"},  // the eighth digit shows the stored binary value
       {9999999.0f, "   9999999.    "},
+      // Rounded at the seventh digit: 12.99996 is stored as 12.9999599...
+      {12.99996f, "   12.99996    "},
+      {-0.012996f, " -1.2996000E-02"},
       {10000000.0f, "  1.0000000E+07"},
       {1.0e-30f, "  1.0000000E-30"},
       // The bounds 0.1 and 10^7 apply to the value taken to 7 digits.

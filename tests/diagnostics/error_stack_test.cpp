@@ -478,6 +478,41 @@ TEST_F(ErrorStack, WrappingAtBlanksWithTrailingBlankOnContinuationLines) {
   EXPECT_EQ(console.records(), expected);
 }
 
+TEST_F(ErrorStack, TextThatFillsItsLineExactlyIsNotBroken) {
+  // Prefix " 1 from T" leaves 50 characters on the first line: a text of
+  // exactly 50 stays whole, one of 51 breaks at its last blank. A
+  // continuation line that ends exactly 64 characters past the previous
+  // break is not broken either.
+  const struct {
+    std::string message;
+    Records expected;
+  } cases[] = {
+      {std::string(41, 'x') + " " + std::string(5, 'y'),
+       {"", " *** WARNING  ERROR 1 from T.  " + std::string(41, 'x') + " " + std::string(5, 'y')}},
+      {std::string(41, 'x') + " " + std::string(6, 'y'),
+       {"",
+        " *** WARNING  ERROR 1 from T.  " + std::string(41, 'x'),
+        " ***          " + std::string(6, 'y')}},
+      {std::string(40, 'x') + " " + std::string(30, 'y') + " " + std::string(33, 'z'),
+       {"",
+        " *** WARNING  ERROR 1 from T.  " + std::string(40, 'x'),
+        " ***          " + std::string(30, 'y') + " " + std::string(33, 'z')}},
+      {std::string(40, 'x') + " " + std::string(30, 'y') + " " + std::string(34, 'z'),
+       {"",
+        " *** WARNING  ERROR 1 from T.  " + std::string(40, 'x'),
+        " ***          " + std::string(30, 'y') + " ",
+        " ***          " + std::string(34, 'z')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.size());
+    console.clear();
+    E1PSH("T");
+    E1MES(6, 1, c.message);
+    E1POP("T");
+    EXPECT_EQ(console.records(), c.expected);
+  }
+}
+
 TEST_F(ErrorStack, WordLongerThanTheRoomIsSplitWithoutLosingACharacter) {
   E1PSH("T");
   E1MES(6, 1, std::string(120, 'a'));

@@ -230,6 +230,53 @@ TEST_F(MatrixPrinter, WideMatricesAreSplitIntoBlocks) {
   EXPECT_EQ(console.records(), expected);
 }
 
+TEST_F(MatrixPrinter, BlockAsWideAsThePageIsKeptWhole) {
+  // The five-column block is 1 + 5 * 14 = 71 wide: on a page of exactly 71 it
+  // stays one block, on a page of 70 the fifth column starts a new one. The
+  // wrapping rows of block mode 0 follow the same bound.
+  std::vector<float> a(2 * 6);
+  for (int k = 0; k < 12; ++k) a[k] = static_cast<float>(k + 1) + 0.5f;
+  const struct {
+    int pageWidth;
+    int blockMode;
+    Records expected;
+  } cases[] = {
+      {71,
+       1000000,
+       {"                                  Wide",
+        " 1           1.5           3.5           5.5           7.5           9.5",
+        " 2           2.5           4.5           6.5           8.5          10.5",
+        "  ",
+        " 1          11.5",
+        " 2          12.5"}},
+      {70,
+       1000000,
+       {"                           Wide",
+        " 1           1.5           3.5           5.5           7.5",
+        " 2           2.5           4.5           6.5           8.5",
+        "  ",
+        " 1           9.5          11.5",
+        " 2          10.5          12.5"}},
+      {71,
+       0,
+       {"                                  Wide",
+        " 1           1.5           3.5           5.5           7.5           9.5",
+        "            11.5",
+        " 2           2.5           4.5           6.5           8.5          10.5",
+        "            12.5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "page width " << c.pageWidth << ", mode " << c.blockMode);
+    console.clear();
+    int width = c.pageWidth;
+    PGOPT(-1, width);
+    int mode = c.blockMode;
+    WROPT(-2, mode, 0);
+    W2RRL("Wide", 2, 6, a.data(), 2, 0, "(F12.1)", {"NUMBER"}, {"NONE"}, nullptr);
+    EXPECT_EQ(console.records(), c.expected);
+  }
+}
+
 TEST_F(MatrixPrinter, BlockModeZeroWrapsRowsOntoContinuationLines) {
   std::vector<float> a(7);
   for (int k = 0; k < 7; ++k) a[k] = static_cast<float>(k + 1);
@@ -255,6 +302,21 @@ TEST_F(MatrixPrinter, TitleWiderThanTableMovesTheTable) {
   // Centre 33 / 2 = 16; the 5-wide table starts 16 - 2 = 14 positions in.
   const Records expected = {" A title much wider than the table", "                 2.0"};
   EXPECT_EQ(console.records(), expected);
+}
+
+TEST_F(MatrixPrinter, TitleAsWideAsThePageStaysOnOneLine) {
+  // 78 characters fit the page of 78; one more breaks at the last blank,
+  // which lies inside the break window of the last 10 positions.
+  const float x[1] = {2.0f};
+  const std::string fits = std::string(70, 'a') + " " + std::string(7, 'b');
+  W2RRL(fits, 1, 1, x, 1, 0, "(F5.1)", {"NONE"}, {"NONE"}, nullptr);
+  EXPECT_EQ(console.records().at(0), " " + fits);
+  console.clear();
+  W2RRL(fits + "b", 1, 1, x, 1, 0, "(F5.1)", {"NONE"}, {"NONE"}, nullptr);
+  const Records records = console.records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].substr(records[0].find_first_not_of(' ')), std::string(70, 'a'));
+  EXPECT_EQ(records[1].substr(records[1].find_first_not_of(' ')), std::string(8, 'b'));
 }
 
 TEST_F(MatrixPrinter, SpecialValuesAndPerColumnChoosers) {
@@ -343,6 +405,37 @@ TEST_F(MatrixPrinter, PageWidthMessages) {
     EXPECT_THROW(WRIRL("T", 1, 1, m, 1, 0, "(I15)", {"NUMBER"}, {"NONE"}), RunStopped);
     EXPECT_NE(capture.text().find("TERMINAL ERROR 36 from WRIRL."), std::string::npos);
     EXPECT_NE(capture.text().find("field width of 15."), std::string::npos) << capture.text();
+  }
+  {
+    // The width asked for is enough: 2 + 5 + 8 + 4 = 19.
+    testing::ConsoleCapture capture;
+    width = 19;
+    PGOPT(-1, width);
+    EXPECT_NO_THROW(W2RRL("T", 1, 1, a, 1, 0, "(F8.2)", {"Label"}, {"NONE"}, nullptr));
+    EXPECT_EQ(capture.text().find("ERROR"), std::string::npos) << capture.text();
+  }
+  {
+    // The field-width message starts at a field width of 12.
+    const struct {
+      const char* format;
+      const char* expected;
+    } fields[] = {{"(I12)", "TERMINAL ERROR 36 from WRIRL."},
+                  {"(I11)", "TERMINAL ERROR 37 from WRIRL."}};
+    for (const auto& f : fields) {
+      testing::ConsoleCapture capture;
+      width = 12;
+      PGOPT(-1, width);
+      EXPECT_THROW(WRIRL("T", 1, 1, m, 1, 0, f.format, {"NUMBER"}, {"NONE"}), RunStopped);
+      EXPECT_NE(capture.text().find(f.expected), std::string::npos) << capture.text();
+    }
+  }
+  {
+    // 255 is the widest page allowed.
+    testing::ConsoleCapture capture;
+    width = 255;
+    PGOPT(-1, width);
+    EXPECT_NO_THROW(W2RRL("T", 1, 1, a, 1, 0, "", {"NONE"}, {"NONE"}, nullptr));
+    EXPECT_EQ(capture.text().find("ERROR"), std::string::npos) << capture.text();
   }
   {
     testing::ConsoleCapture capture;

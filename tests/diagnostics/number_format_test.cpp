@@ -119,6 +119,13 @@ TEST_F(NumberFormat, FmtrrDetectsIntegersTrimsZerosAndNarrows) {
       {{1.5f, 2.5f}, 2, 1, 0, 12, -4, "(0PF12. 3)"},
       // The coefficient table: four significant digits for 3.0, 0.045 needs 3.
       {{0.5f, -1.5f, 0.25f, 0.5f, 2.0f, -3.0f, 0.045f, 0.003f}, 2, 4, 0, 12, 4, "(0PF12. 3)"},
+      // Values not exact in binary: 0.12996 shows as 0.1300 under 4 decimals
+      // and as 0.130 under 3, so two decimals are enough (truncating the
+      // scaled value would keep all four, or three).
+      {{0.12996f}, 1, 1, 0, 12, 4, "(0PF12. 2)"},
+      {{0.12996f, 1.5f}, 2, 1, 0, 12, 4, "(0PF12. 2)"},
+      // 99.996 shows as 100.0: narrowing keeps room for the third digit.
+      {{99.996f}, 1, 1, 0, -10, -4, "(0PF 6. 1)"},
       // Trimming down to no decimals at all.
       {{3.0f, 20.5f}, 2, 1, 0, 12, 4, "(0PF12. 1)"},
       {{0.25f, 20.0f, kNaN, 3.0f}, 4, 1, -2, 12, 4, "(I12)     "},
@@ -228,6 +235,10 @@ TEST(ValueText, SpecialValuesFollowTheDisplayOption) {
       {-kInf, f8, 3, "    -Inf"},
       {-kInf, f3, 2, "Inf"},
       {1.255f, f8, 2, "    1.25"},
+      // Rounded, not truncated, at the last decimal.
+      {0.12996f, f8, 2, "    0.13"},
+      {-0.12996f, EditDescriptor{'E', 12, 3, 1}, 2, "  -1.300E-01"},
+      {0.12996f, EditDescriptor{'G', 12, 4, 0}, 2, "  0.1300    "},
       {-2.5f, i4, 2, "  -3"},
       {3.0e9f, i4, 2, "****"},
   };

@@ -267,5 +267,37 @@ TEST_F(ChiSquaredMessages, ValidArgumentsLeaveNoMessage) {
   EXPECT_EQ(console.text(), "");
 }
 
+// The bounds themselves: DF = 0.5 is allowed and the float just below it is
+// not; P is allowed up to the float just below 1 and refused at -0.
+TEST_F(ChiSquaredMessages, ArgumentsAtTheBoundsOfTheirRanges) {
+  const struct {
+    float p;
+    float df;
+    int code;  // 0 for an accepted pair
+  } cases[] = {
+      {0.5f, 0.5f, 0},
+      {0.5f, std::nextafter(0.5f, 0.0f), 3},
+      {std::nextafter(1.0f, 0.0f), 1.0f, 0},
+      {1.0e-6f, 1.0f, 0},
+      {-0.0f, 1.0f, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "P " << c.p << " DF " << c.df);
+    resetErrorState();
+    testing::keepRunningOnTerminalErrors();
+    console.clear();
+    const float x = CHIIN(c.p, c.df);
+    if (c.code == 0) {
+      EXPECT_TRUE(std::isfinite(x) && x > 0.0f) << x;
+      EXPECT_EQ(N1RTY(1), 0);
+      EXPECT_EQ(console.text(), "");
+    } else {
+      EXPECT_TRUE(std::isnan(x));
+      EXPECT_EQ(N1RTY(1), 5);
+      EXPECT_EQ(N1RCD(1), c.code);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff

@@ -114,12 +114,37 @@ TEST(ModifiedGivens, DegenerateInputs) {
     EXPECT_EQ(d2, 0.0f);
     EXPECT_EQ(x1, -1.5f);
   }
-  // An infinite weight cannot be rescaled; the call must still return.
-  {
-    float d1 = std::numeric_limits<float>::infinity(), d2 = 1.0f, x1 = 1.0f;
-    float param[5];
+  // An infinite weight cannot be rescaled: it is left infinite and the rest
+  // of the construction goes on as for finite weights. With the first weight
+  // infinite H = [1 0; -1 1] (flag 0); with the second, the rows swap roles
+  // and H = [0 1; -1 1] (flag 1).
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float d1, d2;
+    float flag, h21, h12, h11, h22;  // only the elements the flag uses
+    float d1Out, d2Out;
+  } infinite[] = {
+      {inf, 1.0f, 0.0f, -1.0f, 0.0f, kNaN, kNaN, inf, 1.0f},
+      {1.0f, inf, 1.0f, kNaN, kNaN, 0.0f, 1.0f, inf, 1.0f},
+  };
+  for (const auto& c : infinite) {
+    SCOPED_TRACE(::testing::Message() << "d1 " << c.d1 << ", d2 " << c.d2);
+    float d1 = c.d1, d2 = c.d2, x1 = 1.0f;
+    float param[5] = {kNaN, kNaN, kNaN, kNaN, kNaN};
     SROTMG(d1, d2, x1, 1.0f, param);
-    EXPECT_TRUE(std::isinf(d1) || std::isnan(d1) || d1 == 0.0f);
+    EXPECT_EQ(param[0], c.flag);
+    if (c.flag == 0.0f) {
+      EXPECT_EQ(param[2], c.h21);
+      EXPECT_EQ(param[3], c.h12);
+      EXPECT_TRUE(std::isnan(param[1]) && std::isnan(param[4])) << "unused elements written";
+    } else {
+      EXPECT_EQ(param[1], c.h11);
+      EXPECT_EQ(param[4], c.h22);
+      EXPECT_TRUE(std::isnan(param[2]) && std::isnan(param[3])) << "unused elements written";
+    }
+    EXPECT_EQ(d1, c.d1Out);
+    EXPECT_EQ(d2, c.d2Out);
+    EXPECT_EQ(x1, 1.0f);
   }
 }
 
@@ -130,10 +155,11 @@ TEST(ModifiedGivens, DegenerateInputs) {
 TEST(ModifiedGivens, NegativeFirstWeightAfterTheSwapIsRescaledAndReturns) {
   struct Case {
     float d2, x1, y1;
+    float flag;  // 1 for the swap alone, -1 once rescaling made H full
   };
   const std::vector<Case> cases = {
-      {-1.0f, 1e-30f, 1e-23f},   // new first weight -1: already in range
-      {-1e-9f, 1e-30f, 1e-19f},  // new first weight -1e-9: rescaled by gamma^2
+      {-1.0f, 1e-30f, 1e-23f, 1.0f},    // new first weight -1: already in range
+      {-1e-9f, 1e-30f, 1e-19f, -1.0f},  // new first weight -1e-9: rescaled by gamma^2
   };
   const float a[2] = {0.7f, -1.9f};
   const float b[2] = {-0.4f, 0.6f};
@@ -142,7 +168,7 @@ TEST(ModifiedGivens, NegativeFirstWeightAfterTheSwapIsRescaledAndReturns) {
     float d1 = 1.0f, d2 = c.d2, x1 = c.x1;
     float param[5] = {kNaN, kNaN, kNaN, kNaN, kNaN};
     SROTMG(d1, d2, x1, c.y1, param);
-    EXPECT_TRUE(param[0] == 1.0f || param[0] == -1.0f) << param[0];
+    EXPECT_EQ(param[0], c.flag);
     EXPECT_LT(d1, 0.0f);
     EXPECT_GT(std::fabs(d1), 1.0 / kGammaSquared);
     EXPECT_LT(std::fabs(d1), kGammaSquared);

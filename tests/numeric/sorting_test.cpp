@@ -59,6 +59,25 @@ TEST(SortInteger, SortsAscendingIncludingExtremes) {
   EXPECT_EQ(ia, ib);
 }
 
+// Sorts RA with SVRBP from the identity permutation: the keys must come out
+// ascending and the permutation must be one that carries each key along.
+void expectSortedWithPermutation(const std::vector<float>& ra) {
+  const int n = static_cast<int>(ra.size());
+  std::vector<int> iperm(n);
+  std::iota(iperm.begin(), iperm.end(), 1);
+  std::vector<float> rb(n);
+  SVRBP(n, ra.data(), rb.data(), iperm.data());
+  std::vector<float> expected = ra;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rb, expected);
+  std::vector<int> seen = iperm;
+  std::sort(seen.begin(), seen.end());
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(seen[i], i + 1);
+    EXPECT_EQ(ra[iperm[i] - 1], rb[i]) << "position " << i + 1;
+  }
+}
+
 TEST(SortWithPermutation, CarriesThePermutationAlong) {
   std::mt19937 generator(12345);
   std::uniform_int_distribution<int> draw(-40, 40);
@@ -66,19 +85,7 @@ TEST(SortWithPermutation, CarriesThePermutationAlong) {
     SCOPED_TRACE(n);
     std::vector<float> ra(n);
     for (float& v : ra) v = 0.25f * static_cast<float>(draw(generator));
-    std::vector<int> iperm(n);
-    std::iota(iperm.begin(), iperm.end(), 1);
-    std::vector<float> rb(n);
-    SVRBP(n, ra.data(), rb.data(), iperm.data());
-    std::vector<float> expected = ra;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(rb, expected);
-    std::vector<int> seen = iperm;
-    std::sort(seen.begin(), seen.end());
-    for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(seen[i], i + 1);
-      EXPECT_EQ(ra[iperm[i] - 1], rb[i]) << "position " << i + 1;
-    }
+    expectSortedWithPermutation(ra);
   }
   // In place, with a permutation that is not the identity on input.
   std::vector<float> values = {3.5f, kNaN, -1.0f, 2.0f};
@@ -88,6 +95,24 @@ TEST(SortWithPermutation, CarriesThePermutationAlong) {
             (std::vector<float>{-1.0f, 2.0f, 3.5f}));
   EXPECT_TRUE(std::isnan(values[3]));
   EXPECT_EQ(tags, (std::vector<int>{20, 30, 40, 10}));
+}
+
+// Every arrangement of a few keys, distinct and with ties: each position of
+// the heap, the last exchange of the two smallest keys included, is reached
+// from every starting order.
+TEST(SortWithPermutation, EveryArrangementOfFewKeys) {
+  const std::vector<std::vector<float>> keySets = {{1.0f, 2.0f},
+                                                   {1.0f, 2.0f, 3.0f},
+                                                   {-1.5f, 0.0f, 2.5f, 4.0f, 7.0f},
+                                                   {1.0f, 1.0f, 2.0f, 3.0f, 3.0f}};
+  for (std::vector<float> keys : keySets) {
+    std::sort(keys.begin(), keys.end());
+    std::vector<float> ra = keys;
+    do {
+      SCOPED_TRACE(::testing::PrintToString(ra));
+      expectSortedWithPermutation(ra);
+    } while (std::next_permutation(ra.begin(), ra.end()));
+  }
 }
 
 TEST(Permute, GathersAndScattersIntoSeparateOrSameArray) {

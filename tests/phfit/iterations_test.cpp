@@ -195,6 +195,71 @@ TEST_F(IterationsTest, IterationReportShowsStartAndEachAcceptedStep) {
   }
 }
 
+// twoStrata() as one stratum with its first regressor only. Started far
+// from the maximum, the Newton steps overshoot by hundreds of times and the
+// halving must go below 1/64 before the likelihood improves.
+std::vector<SurvivalRow> oneStratumOneRegressor() {
+  std::vector<SurvivalRow> rows = twoStrata();
+  for (SurvivalRow& row : rows) {
+    row.stratum = 1;
+    row.x.resize(1);
+  }
+  return rows;
+}
+
+// The step size of a Newton-Raphson line of the iteration report (the record
+// starts with the blank of the title: method at 3, number at 12, step at 21).
+std::string reportedStepSize(const std::vector<std::string>& records, int iteration) {
+  for (const std::string& record : records) {
+    if (record.size() >= 27 && record.substr(3, 3) == "N-R" &&
+        std::stoi(record.substr(12, 3)) == iteration) {
+      return record.substr(21, 6);
+    }
+  }
+  return "none";
+}
+
+TEST_F(IterationsTest, StepIsHalvedBelowOneSixtyFourthWhenThatIsWhatImproves) {
+  FitFixture fromZero(oneStratumOneRegressor());
+  fromZero.fit();
+  ASSERT_EQ(console.text(), "");
+
+  // From -20 the third step is accepted only at 1/512 = 0.00195, the last
+  // halving allowed; the fit still reaches the maximum found from 0.
+  console.clear();
+  FitFixture farAway(oneStratumOneRegressor());
+  farAway.coef[0] = -20.0f;
+  farAway.fit(30, 1.0e-6f, 10000.0f, 2);
+  EXPECT_EQ(reportedStepSize(console.records(), 3), "0.0020") << console.text();
+  EXPECT_EQ(N1RTY(1), 0);
+  EXPECT_NEAR(farAway.coef[0], fromZero.coef[0], 1e-5);
+  EXPECT_NEAR(farAway.loglik, fromZero.loglik, 1e-5);
+}
+
+TEST_F(IterationsTest, NoImprovementDownToTheSmallestStepStopsWithAWarning) {
+  // From -14 the fourth step improves at none of 1, 1/2, ..., 1/512: the
+  // iterations stop at the third estimate and keep its log-likelihood.
+  FitFixture data(oneStratumOneRegressor());
+  data.coef[0] = -14.0f;
+  data.fit(30, 1.0e-6f, 10000.0f, 2);
+  const std::vector<std::string> records = console.records();
+  EXPECT_EQ(reportedStepSize(records, 3), "0.0156");
+  EXPECT_EQ(reportedStepSize(records, 4), "none");
+  EXPECT_EQ(N1RTY(1), 3);
+  EXPECT_EQ(N1RCD(1), 1);
+  EXPECT_NE(console.text().find(" *** WARNING  ERROR 1 from P3GLM.  Too many step halvings.  "
+                                "Convergence\n ***          assumed.\n"),
+            std::string::npos)
+      << console.text();
+  // The log-likelihood reported for the third iteration is the final one.
+  std::string third;
+  for (const std::string& record : records) {
+    if (record.rfind("   N-R        3", 0) == 0) third = record;
+  }
+  ASSERT_GT(third.size(), 44u);
+  EXPECT_NEAR(std::stod(third.substr(44)), data.loglik, 0.05);
+}
+
 // Ten failures that x1 = 10 - time ranks perfectly, and a second regressor
 // SHIFT + noise: the detection forms strata and the strata correction runs.
 std::vector<SurvivalRow> perfectOrdering(float shift) {
@@ -228,6 +293,46 @@ TEST_F(IterationsTest, StrataCorrectionIsUnaffectedByALocationShift) {
       }
     }
     EXPECT_NEAR(shifted.loglik, reference.loglik, 1e-3 * std::fabs(reference.loglik));
+  }
+}
+
+TEST_F(IterationsTest, StrataCorrectionDropsWhatTheNewStrataHoldConstantAndIgnoresScale) {
+  // A third regressor, 1 up to time 6 and 0 after it, is constant within
+  // each of the strata formed ({1..4}, {5, 6}, {7..10}): its coefficient
+  // and standard error are exactly 0. Scaling the second regressor by c
+  // scales its coefficient and standard error by 1/c and changes nothing
+  // else, also in the judgement of what varies within the strata.
+  auto rows = [](float scale) {
+    std::vector<SurvivalRow> data = perfectOrdering(0.0f);
+    for (std::size_t k = 0; k < data.size(); ++k) {
+      data[k].x[1] *= scale;
+      data[k].x.push_back(data[k].time <= 6.0f ? 1.0f : 0.0f);
+    }
+    return data;
+  };
+  FitFixture reference(rows(1.0f));
+  reference.fit();
+  EXPECT_EQ(reference.istrnum, (std::vector<int>{3, 3, 3, 3, 2, 2, 1, 1, 1, 1}));
+  EXPECT_EQ(reference.coefAt(3, 1), 0.0f);
+  EXPECT_EQ(reference.coefAt(3, 2), 0.0f);
+  ASSERT_NE(reference.coefAt(2, 1), 0.0f);
+  for (float scale : {1.0e6f, 1.0e-6f}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << scale);
+    console.clear();
+    FitFixture scaled(rows(scale));
+    scaled.fit();
+    EXPECT_EQ(scaled.istrnum, reference.istrnum);
+    for (int column = 1; column <= 2; ++column) {
+      SCOPED_TRACE(::testing::Message() << "column " << column);
+      EXPECT_NEAR(scaled.coefAt(1, column),
+                  reference.coefAt(1, column),
+                  1e-3 * std::fabs(reference.coefAt(1, column)));
+      EXPECT_NEAR(scaled.coefAt(2, column) * scale,
+                  reference.coefAt(2, column),
+                  1e-3 * std::fabs(reference.coefAt(2, column)));
+      EXPECT_EQ(scaled.coefAt(3, column), 0.0f);
+    }
+    EXPECT_NEAR(scaled.loglik, reference.loglik, 1e-4 * std::fabs(reference.loglik));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -284,6 +285,65 @@ TEST_F(P2GLMTest, AStopOfTheRunAtAnyDepthLeavesXAsGiven) {
   }
   resetErrorState();
   EXPECT_GE(stops, 4);
+}
+
+// Rows of (time, code, stratum, x1, x2, frequency) as the column-major data
+// of a fit call with the two covariates as effects.
+void setRows(FitCall& call, const std::vector<std::vector<float>>& rows) {
+  const std::size_t n = rows.size();
+  std::vector<float> data(n * 6);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < 6; ++j) data[j * n + i] = rows[i][j];
+  }
+  call.setData(static_cast<int>(n), 6, data);
+  call.IFRQ = 6;
+  call.NEF = 2;
+  call.NVEF = {1, 1};
+  call.INDEF = {4, 5};
+}
+
+TEST_F(P2GLMTest, RowsOfFrequencyZeroChangeNothingInTheFit) {
+  // The fixture's six rows with a second covariate that is constant within
+  // each stratum, each of frequency 1; then the same with two rows of
+  // frequency 0 and -0 whose covariates would move the estimates and means,
+  // and make the second covariate vary, if any of their values entered the
+  // fit.
+  const std::vector<std::vector<float>> used = {{5.5f, 0, 1, 0.3f, 2, 1},
+                                                {2.25f, 1, 2, -1.2f, 5, 1},
+                                                {8.0f, 0, 1, 0.8f, 2, 1},
+                                                {3.5f, 0, 2, 1.9f, 5, 1},
+                                                {1.75f, 1, 1, -0.4f, 2, 1},
+                                                {6.0f, 0, 2, 0.1f, 5, 1}};
+  std::vector<std::vector<float>> withZeros = used;
+  withZeros.insert(withZeros.begin() + 2, {4.0f, 0, 1, 50.0f, -7, 0.0f});
+  withZeros.push_back({7.0f, 0, 2, -30.0f, 9, -0.0f});
+  FitCall plain;
+  setRows(plain, used);
+  plain.fit();
+  ASSERT_EQ(console.text(), "");
+  FitCall zeros;
+  setRows(zeros, withZeros);
+  zeros.fit();
+  EXPECT_EQ(console.text(), "");
+  EXPECT_EQ(zeros.NMISSROW, 0);
+  EXPECT_EQ(zeros.ISTRNUM[2], -1);
+  EXPECT_EQ(zeros.ISTRNUM[7], -1);
+  EXPECT_FLOAT_EQ(zeros.LOGLIK, plain.LOGLIK);
+  for (int j = 0; j < 2; ++j) {
+    SCOPED_TRACE(::testing::Message() << "coefficient " << j + 1);
+    EXPECT_FLOAT_EQ(zeros.XBAR[j], plain.XBAR[j]);
+    // Column 1 estimates, 2 standard errors, 3 and 4 the z and p values,
+    // which are NaN for the coefficient that is not estimated.
+    for (int column = 0; column < 4; ++column) {
+      const float a = zeros.COEF[4 * column + j];
+      const float b = plain.COEF[4 * column + j];
+      EXPECT_TRUE(std::isnan(a) ? std::isnan(b) : a == b)
+          << "column " << column + 1 << ": " << a << " and " << b;
+    }
+    EXPECT_FLOAT_EQ(zeros.COV[5 * j], plain.COV[5 * j]);
+  }
+  // The second covariate does not vary within a stratum: not estimated.
+  EXPECT_EQ(zeros.COEF[1], 0.0f);
 }
 
 TEST_F(P2GLMTest, OrdersByStratumThenDescendingTimeThenCensoredFirst) {
