@@ -77,6 +77,21 @@ TEST(DifferenceIntervals, PairedTimeAtTheLastEventUsesTheLastStepAndBetweenUsesT
   EXPECT_EQ(result.upper90, 1.0f);
 }
 
+TEST(DifferenceIntervals, AStatisticExactlyAtTheCriticalValueIsAccepted) {
+  // Every pair has e1 = +-0.25, e2 = 0 and VS1 = 2^-6, so W = 0.0625 / 2^-6 =
+  // 4 exactly at every grid point. A critical value of 4 accepts the whole
+  // grid; the float just below it accepts nothing.
+  const Curves one{{1, 3}, {0.75f, 0.25f}, {0.015625f, 0.015625f}};
+  const Curves two{{2}, {0.5f}, {0.25f}};
+  const float justBelow = std::nextafter(4.0f, 0.0f);
+  const DifferenceIntervals result =
+      differenceIntervals(0, one.view(), two.view(), nullptr, 1, 0.0f, 0.5f, 4.0f, justBelow);
+  ASSERT_TRUE(result.found95);
+  EXPECT_EQ(result.lower95, -1.0f);
+  EXPECT_EQ(result.upper95, result.grid.point(result.grid.NSTEP + 1));
+  EXPECT_FALSE(result.found90);
+}
+
 TEST(DifferenceIntervals, AcceptedValuesBeyondTenThousandGridPoints) {
   const Curves one{{1, 1400, 1501}, {0.9f, 0.5f, 0.5f}, {0.01f, 0.01f, 0.01f}};
   const Curves two{{1, 2}, {0.5f, 0.2f}, {0.01f, 0.01f}};
