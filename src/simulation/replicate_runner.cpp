@@ -50,23 +50,36 @@ bool bothGroupsHaveEvents(int nobs1, int nobs2, const std::vector<float>& data) 
   return first && second;
 }
 
+// Sends the console output to SINK while it lives, and back to the stream
+// it went to before however the scope is left.
+class ConsoleRedirect {
+ public:
+  explicit ConsoleRedirect(std::ostream& sink) : previous_(consoleOut()) { setConsoleOut(&sink); }
+  ~ConsoleRedirect() { setConsoleOut(&previous_); }
+  ConsoleRedirect(const ConsoleRedirect&) = delete;
+  ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
+
+ private:
+  std::ostream& previous_;
+};
+
 // Fits the study under the fit lock with the console going to a string of
 // its own. Returns false when the error stack stopped the fit.
 bool fitQuietly(Study& study, bool& warned) {
   const std::lock_guard<std::mutex> lock(fitMutex);
-  std::ostream& previous = consoleOut();
   std::ostringstream sink;
-  setConsoleOut(&sink);
   bool fitted = true;
-  try {
-    FitOptions options;
-    options.IPRINT = 0;
-    fitStudy(study, options);
-  } catch (const RunStopped&) {
-    resetErrorState();
-    fitted = false;
+  {
+    const ConsoleRedirect redirect(sink);
+    try {
+      FitOptions options;
+      options.IPRINT = 0;
+      fitStudy(study, options);
+    } catch (const RunStopped&) {
+      resetErrorState();
+      fitted = false;
+    }
   }
-  setConsoleOut(&previous);
   warned = sink.str().find(kWarningMarker) != std::string::npos;
   return fitted;
 }
@@ -107,21 +120,19 @@ std::vector<ReplicateResult> runReplicates(const Scenario& scenario,
   std::int64_t finished = 0;
 
   auto work = [&] {
-    for (;;) {
-      if (failed.load()) return;
+    while (!failed.load()) {
       const std::int64_t replicate = next.fetch_add(1);
       if (replicate >= replicates) return;
       try {
         results[static_cast<std::size_t>(replicate)] = runReplicate(scenario, replicate, critical);
+        const std::lock_guard<std::mutex> lock(reportMutex);
+        ++finished;
+        if (progress) progress(finished);
       } catch (...) {
         const std::lock_guard<std::mutex> lock(reportMutex);
         if (!failure) failure = std::current_exception();
         failed.store(true);
-        return;
       }
-      const std::lock_guard<std::mutex> lock(reportMutex);
-      ++finished;
-      if (progress) progress(finished);
     }
   };
 
