@@ -13,8 +13,8 @@ namespace pctdiff::testing {
 // results made by hand, one of each kind:
 //   1 both intervals cover, Q1 - Q2 = 3.5;
 //   2 both intervals lie above the truth, Q1 - Q2 = 4.2, the fit warned;
-//   3 both intervals lie below it, Q1 - Q2 = 2.2;
-//   4 a 95 % interval that covers and no 90 % interval, Q1 - Q2 = 3;
+//   3 the 95 % interval lies below it, the 90 % one covers, Q1 - Q2 = 2.2;
+//   4 a 95 % interval above the truth and no 90 % interval, Q1 - Q2 = 3;
 //   5 refused by group 2;
 //   6 not fitted.
 // Each replicate has 4 observations of which 1 is censored.
@@ -59,8 +59,8 @@ inline HandMadeResults handMadeResults() {
   };
   add(answered(10.5f, 7.0f, 3.0f, 4.0f, 3.25f, 3.875f), false);
   add(answered(12.2f, 8.0f, 3.5f, 5.0f, 3.75f, 4.75f), true);
-  add(answered(9.2f, 7.0f, 1.0f, 3.375f, 1.5f, 3.0f), false);
-  QueryAnswer no90 = answered(8.0f, 5.0f, 2.0f, 3.5f, 0.0f, 0.0f);
+  add(answered(9.2f, 7.0f, 1.0f, 3.375f, 1.5f, 3.5f), false);
+  QueryAnswer no90 = answered(8.0f, 5.0f, 3.5f, 4.0f, 0.0f, 0.0f);
   no90.outcome = QueryOutcome::kNoDifference;
   no90.intervals.found90 = false;
   add(no90, false);

@@ -25,20 +25,20 @@ TEST(SummarizeReplicates, EachKindOfResultCountsWhereItBelongs) {
   EXPECT_DOUBLE_EQ(s.no95Share, 0.0);
   EXPECT_DOUBLE_EQ(s.no90Share, 0.2);
 
-  // 95 %: replicates 1 and 4 cover, 2 lies above the truth, 3 below it.
+  // 95 %: replicate 1 covers, 2 and 4 lie above the truth, 3 below it.
   EXPECT_EQ(s.level95.intervals, 4);
-  EXPECT_DOUBLE_EQ(s.level95.coverage, 0.5);
-  EXPECT_DOUBLE_EQ(s.level95.coverageError, 0.25);
-  EXPECT_DOUBLE_EQ(s.level95.belowLower, 0.25);
+  EXPECT_DOUBLE_EQ(s.level95.coverage, 0.25);
+  EXPECT_DOUBLE_EQ(s.level95.coverageError, std::sqrt(0.25 * 0.75 / 4));
+  EXPECT_DOUBLE_EQ(s.level95.belowLower, 0.5);
   EXPECT_DOUBLE_EQ(s.level95.aboveUpper, 0.25);
-  EXPECT_DOUBLE_EQ(s.level95.meanWidth, (1.0 + 1.5 + 2.375 + 1.5) / 4);
-  // 90 %: replicate 4 has none.
+  EXPECT_DOUBLE_EQ(s.level95.meanWidth, (1.0 + 1.5 + 2.375 + 0.5) / 4);
+  // 90 %: replicates 1 and 3 cover, 2 lies above; replicate 4 has none.
   EXPECT_EQ(s.level90.intervals, 3);
-  EXPECT_DOUBLE_EQ(s.level90.coverage, 1.0 / 3);
+  EXPECT_DOUBLE_EQ(s.level90.coverage, 2.0 / 3);
   EXPECT_DOUBLE_EQ(s.level90.coverageError, std::sqrt(2.0 / 27));
   EXPECT_DOUBLE_EQ(s.level90.belowLower, 1.0 / 3);
-  EXPECT_DOUBLE_EQ(s.level90.aboveUpper, 1.0 / 3);
-  EXPECT_DOUBLE_EQ(s.level90.meanWidth, (0.625 + 1.0 + 1.5) / 3);
+  EXPECT_DOUBLE_EQ(s.level90.aboveUpper, 0.0);
+  EXPECT_DOUBLE_EQ(s.level90.meanWidth, (0.625 + 1.0 + 2.0) / 3);
 
   // Point differences 3.5, 4.2, 2.2 and 3 (single precision) of the four
   // replicates with both percentiles; the refused one has only Q1.

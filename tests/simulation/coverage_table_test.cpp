@@ -70,7 +70,7 @@ TEST(CoverageCsv, OneRecordPerSummaryWithNumbersThatReadBack) {
     EXPECT_EQ(fields[column("intervals95")], "4");
     EXPECT_EQ(fields[column("warned_fits")], "1");
   }
-  EXPECT_EQ(records[0][column("coverage95")], "0.5");
+  EXPECT_EQ(records[0][column("coverage95")], "0.25");
 }
 
 TEST(CoverageText, AHeaderAndOneAlignedLinePerSummary) {
@@ -88,8 +88,8 @@ TEST(CoverageText, AHeaderAndOneAlignedLinePerSummary) {
   EXPECT_EQ(lines[2].size(), lines[0].size());
   // Coverage in percent with its standard error, the 90 % one, the true
   // difference and the refused share.
-  EXPECT_NE(lines[1].find(" 50.0 (25.0)"), std::string::npos) << lines[1];
-  EXPECT_NE(lines[1].find(" 33.3 (27.2)"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" 25.0 (21.7)"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" 66.7 (27.2)"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(" 3.47 "), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(" 20.0 "), std::string::npos) << lines[1];
 }

@@ -52,17 +52,39 @@ TEST(RunReplicates, ResultsDoNotDependOnTheNumberOfThreads) {
   EXPECT_EQ(console.text(), "");
 }
 
+// Three observations per group without censoring: the fit forms
+// additional strata and warns about it.
+Scenario warningScenario() {
+  Scenario scenario = *findScenario("n50");
+  scenario.nobs1 = 3;
+  scenario.nobs2 = 3;
+  scenario.censoringLimit = 1e30;
+  return scenario;
+}
+
+TEST(RunReplicates, FitWarningsAreCountedAndKeptOffTheConsole) {
+  testing::ConsoleCapture console;
+  const std::vector<ReplicateResult> results = runReplicates(warningScenario(), 4, 2);
+  for (const ReplicateResult& result : results) {
+    EXPECT_TRUE(result.fitted);
+    EXPECT_TRUE(result.fitWarned);
+  }
+  EXPECT_EQ(console.text(), "");
+}
+
 TEST(RunReplicates, AFitTheErrorStackStopsIsAReplicateNotFittedAndTheNextFitsRun) {
   // Without covariates the model has no coefficients: a fatal error of
-  // the fit, which stops it.
+  // the fit, which stops it. A stop leaves its routine registered on the
+  // error stack; without a reset after each one, 60 stops would overflow
+  // the stack's 50 levels, which ends the process.
   Scenario scenario = *findScenario("n50");
   scenario.covariates.clear();
   for (SimulatedQuery& query : scenario.queries) query.z.clear();
   testing::ConsoleCapture console;
   std::ostream* before = &consoleOut();
   ::testing::internal::CaptureStdout();
-  const std::vector<ReplicateResult> stopped = runReplicates(scenario, 6, 3);
-  const std::vector<ReplicateResult> after = runReplicates(*findScenario("n50"), 3, 2);
+  const std::vector<ReplicateResult> stopped = runReplicates(scenario, 60, 3);
+  const std::vector<ReplicateResult> after = runReplicates(warningScenario(), 3, 2);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(console.text(), "");
   EXPECT_EQ(&consoleOut(), before);
@@ -72,25 +94,9 @@ TEST(RunReplicates, AFitTheErrorStackStopsIsAReplicateNotFittedAndTheNextFitsRun
   }
   for (const ReplicateResult& result : after) {
     EXPECT_TRUE(result.fitted);
-    EXPECT_FALSE(result.fitWarned);
+    EXPECT_TRUE(result.fitWarned);
     EXPECT_EQ(result.answers.size(), 4u);
   }
-}
-
-TEST(RunReplicates, FitWarningsAreCountedAndKeptOffTheConsole) {
-  // Three observations per group: the fit forms additional strata and
-  // warns about it.
-  Scenario scenario = *findScenario("n50");
-  scenario.nobs1 = 3;
-  scenario.nobs2 = 3;
-  scenario.censoringLimit = 1e30;
-  testing::ConsoleCapture console;
-  const std::vector<ReplicateResult> results = runReplicates(scenario, 4, 2);
-  for (const ReplicateResult& result : results) {
-    EXPECT_TRUE(result.fitted);
-    EXPECT_TRUE(result.fitWarned);
-  }
-  EXPECT_EQ(console.text(), "");
 }
 
 TEST(RunReplicates, AFailureInAWorkerReachesTheCaller) {
