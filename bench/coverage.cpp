@@ -8,8 +8,10 @@
 // Progress goes to stderr, the table to stdout.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -23,6 +25,9 @@
 namespace {
 
 constexpr std::int64_t kDefaultReplicates = 2000;
+// Every replicate's answers are kept until its scenario is summarised.
+constexpr std::int64_t kMaxReplicates = 1000000;
+constexpr int kMaxThreads = 1024;
 // Progress lines per scenario.
 constexpr std::int64_t kProgressLines = 10;
 
@@ -34,19 +39,19 @@ std::string scenarioNames() {
   return names;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Parses the options, runs the chosen scenarios and prints the table;
+// returns the exit status.
+int run(int argc, char** argv) {
   CLI::App app{"Coverage of pctdiff's intervals for the difference of percentiles, by simulation."};
   std::int64_t replicates = kDefaultReplicates;
   int threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   std::string scenarioName = "all";
   std::string format = "text";
   app.add_option("--replicates", replicates, "replicates per scenario")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(std::int64_t{1}, kMaxReplicates))
       ->capture_default_str();
   app.add_option("--threads", threads, "worker threads (default: all cores)")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(1, kMaxThreads))
       ->capture_default_str();
   app.add_option("--scenario", scenarioName, "one scenario, or all: " + scenarioNames())
       ->capture_default_str();
@@ -96,4 +101,15 @@ int main(int argc, char** argv) {
     pctdiff::writeCoverageText(std::cout, summaries);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "coverage: " << error.what() << "\n";
+    return 1;
+  }
 }

@@ -67,7 +67,7 @@ void writeTextLine(std::ostream& out,
                    const std::string& query,
                    const std::vector<std::string>& cells) {
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%-16s%-15s", scenario.c_str(), query.c_str());
+  std::snprintf(buffer, sizeof buffer, "%-21s%-15s", scenario.c_str(), query.c_str());
   out << buffer;
   // Widths of the columns after the two names.
   static const int widths[] = {5, 6, 8, 12, 6, 6, 12, 6, 6, 7, 7, 8, 8, 8, 6, 6};

@@ -100,6 +100,12 @@ std::vector<Scenario> buildScenarios() {
                kShorterLived,
                kHeavyCensoring,
                9001),
+      scenario("n50-heavy-censoring",
+               "50 per group, about 50 % censored",
+               50,
+               kShorterLived,
+               kHeavyCensoring,
+               9501),
   };
 }
 

@@ -152,13 +152,15 @@ TEST(SimulateStudyData, TheFitRecoversTheCommonCoefficients) {
   options.IPRINT = 0;
   fitStudy(study, options);
   ASSERT_EQ(study.beta.size(), 3u);
-  for (int k = 0; k < 3; ++k) {
-    const double standardError = std::sqrt(study.cov[static_cast<std::size_t>(k * 3 + k)]);
+  ColMajor<const float> covariance(study.cov.data(), 3);
+  Vec1<const float> beta(study.beta.data());
+  for (int k = 1; k <= 3; ++k) {
+    const double standardError = std::sqrt(covariance(k, k));
     EXPECT_LT(standardError, 0.06);
-    EXPECT_NEAR(study.beta[static_cast<std::size_t>(k)],
-                scenario.covariates[static_cast<std::size_t>(k)].coefficient,
+    EXPECT_NEAR(beta(k),
+                scenario.covariates[static_cast<std::size_t>(k - 1)].coefficient,
                 3.5 * standardError)
-        << "coefficient " << k + 1;
+        << "coefficient " << k;
   }
 }
 
