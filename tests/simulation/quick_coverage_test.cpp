@@ -37,7 +37,7 @@ constexpr Band kBand95{0.93, 0.995};
 constexpr Band kBand90{0.87, 0.975};
 // The mean 95 % width over 2 sqrt(crit95) times the root mean squared
 // error of the point difference: the width of a normal interval with the
-// estimator's actual spread. The full run measures 1.15 to 1.35.
+// estimator's actual spread. The full run measures 1.09 to 1.45.
 constexpr Band kWidthRatio{0.95, 1.5};
 
 ::testing::AssertionResult inBand(double value, const Band& band) {
