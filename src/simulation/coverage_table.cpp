@@ -78,6 +78,22 @@ void writeTextLine(std::ostream& out,
   out << '\n';
 }
 
+// One level's six CSV fields: coverage, its standard error, the two miss
+// shares, the mean width and the number of intervals.
+void appendLevelFields(const IntervalSummary& level, std::vector<std::string>& fields) {
+  fields.push_back(shortest(level.coverage));
+  fields.push_back(shortest(level.coverageError));
+  fields.push_back(shortest(level.belowLower));
+  fields.push_back(shortest(level.aboveUpper));
+  fields.push_back(shortest(level.meanWidth));
+  fields.push_back(std::to_string(level.intervals));
+}
+
+void writeCsvRecord(std::ostream& out, const std::vector<std::string>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) out << (i > 0 ? "," : "") << fields[i];
+  out << '\n';
+}
+
 }  // namespace
 
 void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summaries) {
@@ -124,41 +140,29 @@ void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summa
 }
 
 void writeCoverageCsv(std::ostream& out, const std::vector<QuerySummary>& summaries) {
-  for (std::size_t i = 0; i < kCoverageCsvColumns.size(); ++i) {
-    out << (i > 0 ? "," : "") << kCoverageCsvColumns[i];
-  }
-  out << '\n';
+  writeCsvRecord(out, kCoverageCsvColumns);
   for (const QuerySummary& s : summaries) {
-    const std::vector<std::string> fields = {s.scenario,
-                                             s.query,
-                                             std::to_string(s.nobs1),
-                                             std::to_string(s.nobs2),
-                                             shortest(s.p),
-                                             shortest(s.trueDifference),
-                                             std::to_string(s.replicates),
-                                             std::to_string(s.fitted),
-                                             std::to_string(s.warnedFits),
-                                             shortest(s.censoredShare),
-                                             shortest(s.level95.coverage),
-                                             shortest(s.level95.coverageError),
-                                             shortest(s.level95.belowLower),
-                                             shortest(s.level95.aboveUpper),
-                                             shortest(s.level95.meanWidth),
-                                             std::to_string(s.level95.intervals),
-                                             shortest(s.level90.coverage),
-                                             shortest(s.level90.coverageError),
-                                             shortest(s.level90.belowLower),
-                                             shortest(s.level90.aboveUpper),
-                                             shortest(s.level90.meanWidth),
-                                             std::to_string(s.level90.intervals),
-                                             shortest(s.bias),
-                                             shortest(s.rmse),
-                                             std::to_string(s.estimates),
-                                             shortest(s.refusedShare),
-                                             shortest(s.no95Share),
-                                             shortest(s.no90Share)};
-    for (std::size_t i = 0; i < fields.size(); ++i) out << (i > 0 ? "," : "") << fields[i];
-    out << '\n';
+    std::vector<std::string> fields = {s.scenario,
+                                       s.query,
+                                       std::to_string(s.nobs1),
+                                       std::to_string(s.nobs2),
+                                       shortest(s.p),
+                                       shortest(s.trueDifference),
+                                       std::to_string(s.replicates),
+                                       std::to_string(s.fitted),
+                                       std::to_string(s.warnedFits),
+                                       shortest(s.censoredShare)};
+    appendLevelFields(s.level95, fields);
+    appendLevelFields(s.level90, fields);
+    for (const std::string& field : {shortest(s.bias),
+                                     shortest(s.rmse),
+                                     std::to_string(s.estimates),
+                                     shortest(s.refusedShare),
+                                     shortest(s.no95Share),
+                                     shortest(s.no90Share)}) {
+      fields.push_back(field);
+    }
+    writeCsvRecord(out, fields);
   }
 }
 
