@@ -77,6 +77,7 @@ int run(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<pctdiff::QuerySummary> summaries;
   for (const pctdiff::Scenario* scenario : chosen) {
+    std::cerr << "coverage: " << scenario->name << ": " << scenario->description << "\n";
     const std::int64_t every = std::max<std::int64_t>(1, replicates / kProgressLines);
     auto progress = [&](std::int64_t finished) {
       if (finished % every == 0 || finished == replicates) {
