@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "simulation/replicate_runner.h"
+#include "simulation/scenario.h"
+
+namespace pctdiff {
+
+// How the intervals of one level did over the replicates that have one.
+// The three shares add up to 1: the interval covers the true difference
+// (lower <= truth <= upper), lies wholly above it (truth below the lower
+// limit) or wholly below it (truth above the upper limit).
+struct IntervalSummary {
+  std::int64_t intervals = 0;  // replicates with an interval at this level
+  double coverage = 0.0;
+  double coverageError = 0.0;  // binomial standard error sqrt(c (1 - c) / intervals)
+  double belowLower = 0.0;     // share with the truth below the lower limit
+  double aboveUpper = 0.0;     // share with the truth above the upper limit
+  double meanWidth = 0.0;      // mean of upper - lower
+};
+
+// The results of one query of a scenario over all its replicates. Shares
+// are fractions (0.95, not 95). Every share and mean is 0 when its
+// denominator is 0.
+//
+// `replicates` were simulated; `fitted` of them were analysed (the others
+// are `replicates - fitted`: fits the error stack stopped, or a group
+// without an event); `warnedFits` of the fitted ones printed a fit
+// warning. `censoredShare` is the share of censored observations over all
+// simulated observations. Of the fitted replicates, `refusedShare` is the
+// share of queries refused (a group's curve does not reach the level, or
+// the grid is too large) and `no95Share`, `no90Share` the share with
+// percentile times but no interval at that level. `estimates` queries gave
+// both percentile times; `bias` and `rmse` are the mean and the root mean
+// square of Q1 - Q2 minus the true difference over them.
+struct QuerySummary {
+  std::string scenario;
+  std::string query;
+  int nobs1 = 0;
+  int nobs2 = 0;
+  float p = 0.0f;
+  double trueDifference = 0.0;
+  std::int64_t replicates = 0;
+  std::int64_t fitted = 0;
+  std::int64_t warnedFits = 0;
+  double censoredShare = 0.0;
+  double refusedShare = 0.0;
+  double no95Share = 0.0;
+  double no90Share = 0.0;
+  std::int64_t estimates = 0;
+  double bias = 0.0;
+  double rmse = 0.0;
+  IntervalSummary level95;
+  IntervalSummary level90;
+};
+
+// One summary per query of SCENARIO, in the scenario's order, from the
+// results of runReplicates for it. The sums run in replicate order, so
+// the figures do not depend on how the replicates were scheduled.
+std::vector<QuerySummary> summarizeReplicates(const Scenario& scenario,
+                                              const std::vector<ReplicateResult>& results);
+
+}  // namespace pctdiff

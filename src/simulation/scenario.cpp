@@ -1,0 +1,186 @@
+#include "simulation/scenario.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "numeric/column_major.h"
+#include "simulation/inverse_cdf.h"
+#include "simulation/uniform_stream.h"
+
+namespace pctdiff {
+
+namespace {
+
+// The model shared by the scenarios. Group 1 lives longer than group 2
+// and the two baselines differ in shape as well as in scale, so that the
+// hazards are not proportional between the groups (which the stratified
+// model allows). The time unit is chosen so that the percentiles are some
+// tens of units: the intervals' widths are then many grid steps of 0.1
+// even at 400 per group (see the README's coverage section for the
+// figures), while the range of differences the grid spans stays a few
+// hundred units, which keeps a query cheap.
+constexpr WeibullBaseline kLongerLived{40.0, 1.5};
+constexpr WeibullBaseline kShorterLived{28.0, 1.2};
+
+// Censoring limits giving about 25 % and about 50 % censored observations
+// of the two different baselines together (the full coverage run measures
+// 25.1 % to 25.3 % and 50.7 %). The limit is also the longest follow-up,
+// which bounds the grid of differences.
+constexpr double kModerateCensoring = 170.0;
+constexpr double kHeavyCensoring = 70.0;
+
+std::vector<SimulatedCovariate> modelCovariates() {
+  using Kind = SimulatedCovariate::Kind;
+  return {{Kind::kNormal, 1.0, 0.5}, {Kind::kBernoulli, 0.5, -0.6}, {Kind::kNormal, 1.0, 0.3}};
+}
+
+// Two levels at the covariate zero point and at a point away from it
+// (1.5 and 1 standard deviations on the continuous covariates, the other
+// value of the binary one).
+std::vector<SimulatedQuery> modelQueries() {
+  const std::vector<float> zero{0.0f, 0.0f, 0.0f};
+  const std::vector<float> away{1.5f, 1.0f, -1.0f};
+  return {{"p=0.25 z=0", zero, 0.25f},
+          {"p=0.50 z=0", zero, 0.5f},
+          {"p=0.25 z=away", away, 0.25f},
+          {"p=0.50 z=away", away, 0.5f}};
+}
+
+Scenario scenario(const char* name,
+                  const char* description,
+                  int nobs,
+                  const WeibullBaseline& group2,
+                  double censoringLimit,
+                  std::uint64_t seed) {
+  Scenario made;
+  made.name = name;
+  made.description = description;
+  made.nobs1 = nobs;
+  made.nobs2 = nobs;
+  made.group1 = kLongerLived;
+  made.group2 = group2;
+  made.covariates = modelCovariates();
+  made.censoringLimit = censoringLimit;
+  made.seed = seed;
+  made.queries = modelQueries();
+  return made;
+}
+
+std::vector<Scenario> buildScenarios() {
+  return {
+      scenario(
+          "n50", "50 per group, about 25 % censored", 50, kShorterLived, kModerateCensoring, 501),
+      scenario("n100",
+               "100 per group, about 25 % censored",
+               100,
+               kShorterLived,
+               kModerateCensoring,
+               1001),
+      scenario("n200",
+               "200 per group, about 25 % censored",
+               200,
+               kShorterLived,
+               kModerateCensoring,
+               2001),
+      scenario("n400",
+               "400 per group, about 25 % censored",
+               400,
+               kShorterLived,
+               kModerateCensoring,
+               4001),
+      scenario("same-baseline",
+               "100 per group, one baseline for both groups (true difference 0)",
+               100,
+               kLongerLived,
+               kModerateCensoring,
+               7001),
+      scenario("heavy-censoring",
+               "100 per group, about 50 % censored",
+               100,
+               kShorterLived,
+               kHeavyCensoring,
+               9001),
+      scenario("n50-heavy-censoring",
+               "50 per group, about 50 % censored",
+               50,
+               kShorterLived,
+               kHeavyCensoring,
+               9501),
+  };
+}
+
+double linearPredictor(const std::vector<SimulatedCovariate>& covariates, const float* z) {
+  double sum = 0.0;
+  for (std::size_t k = 0; k < covariates.size(); ++k) sum += covariates[k].coefficient * z[k];
+  return sum;
+}
+
+double covariateDraw(const SimulatedCovariate& covariate, double U) {
+  if (covariate.kind == SimulatedCovariate::Kind::kBernoulli) {
+    return bernoulliQuantile(U, covariate.parameter);
+  }
+  return covariate.parameter * normalQuantile(U);
+}
+
+}  // namespace
+
+const std::vector<Scenario>& coverageScenarios() {
+  static const std::vector<Scenario> scenarios = buildScenarios();
+  return scenarios;
+}
+
+const Scenario* findScenario(const std::string& name) {
+  for (const Scenario& candidate : coverageScenarios()) {
+    if (candidate.name == name) return &candidate;
+  }
+  return nullptr;
+}
+
+double truePercentile(const WeibullBaseline& baseline,
+                      const std::vector<SimulatedCovariate>& covariates,
+                      const std::vector<float>& z,
+                      float p) {
+  const double cumulativeHazard =
+      -std::log1p(-static_cast<double>(p)) / std::exp(linearPredictor(covariates, z.data()));
+  return baseline.scale * std::pow(cumulativeHazard, 1.0 / baseline.shape);
+}
+
+double trueDifference(const Scenario& scenario, const SimulatedQuery& query) {
+  return truePercentile(scenario.group1, scenario.covariates, query.z, query.p) -
+         truePercentile(scenario.group2, scenario.covariates, query.z, query.p);
+}
+
+int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vector<float>& data) {
+  const int nrow = scenario.nobs1 + scenario.nobs2;
+  const int nef = static_cast<int>(scenario.covariates.size());
+  data.assign(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(nef + 3), 0.0f);
+  ColMajor<float> matrix(data.data(), nrow);
+  UniformStream uniforms(replicateSeed(scenario.seed, replicate));
+  std::vector<float> x(static_cast<std::size_t>(nef));
+  int censored = 0;
+  for (int i = 1; i <= nrow; ++i) {
+    const bool firstGroup = i <= scenario.nobs1;
+    const WeibullBaseline& baseline = firstGroup ? scenario.group1 : scenario.group2;
+    for (int k = 0; k < nef; ++k) {
+      x[static_cast<std::size_t>(k)] = static_cast<float>(
+          covariateDraw(scenario.covariates[static_cast<std::size_t>(k)], uniforms.next()));
+    }
+    // The event time has the cumulative hazard exp(beta' x) (t / scale)^shape:
+    // a Weibull of the baseline's shape and the scale scale * exp(-beta' x / shape).
+    // The covariates enter as stored, so that the model holds for the data
+    // as the fit sees them.
+    const double rate = std::exp(linearPredictor(scenario.covariates, x.data()));
+    const double eventTime = weibullQuantile(
+        uniforms.next(), baseline.scale * std::pow(rate, -1.0 / baseline.shape), baseline.shape);
+    const double censoringTime = uniformQuantile(uniforms.next(), 0.0, scenario.censoringLimit);
+    const bool event = eventTime <= censoringTime;
+    if (!event) ++censored;
+    matrix(i, 1) = static_cast<float>(event ? eventTime : censoringTime);
+    matrix(i, 2) = event ? 1.0f : 0.0f;
+    matrix(i, 3) = firstGroup ? 1.0f : 2.0f;
+    for (int k = 1; k <= nef; ++k) matrix(i, k + 3) = x[static_cast<std::size_t>(k - 1)];
+  }
+  return censored;
+}
+
+}  // namespace pctdiff

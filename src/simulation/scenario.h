@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pctdiff {
+
+// A Weibull baseline of one group: cumulative baseline hazard
+// H0(t) = (t / scale)^shape.
+struct WeibullBaseline {
+  double scale = 1.0;
+  double shape = 1.0;
+};
+
+// One covariate of the simulated model: its distribution and its
+// coefficient, common to both groups.
+struct SimulatedCovariate {
+  enum class Kind { kNormal, kBernoulli };
+  Kind kind = Kind::kNormal;
+  double parameter = 1.0;  // kNormal: the standard deviation (mean 0); kBernoulli: P(1)
+  double coefficient = 0.0;
+};
+
+// One query asked of every replicate: covariates z and level p.
+struct SimulatedQuery {
+  std::string label;  // e.g. "p=0.50 z=0"
+  std::vector<float> z;
+  float p = 0.5f;
+};
+
+// A simulation scenario: a stratified proportional hazards model with the
+// group baselines and the common covariate effects, independent censoring
+// times uniform on (0, censoringLimit), the group sizes, the queries asked
+// of every simulated study and the seed of the scenario's replicates.
+struct Scenario {
+  std::string name;
+  std::string description;
+  int nobs1 = 0;
+  int nobs2 = 0;
+  WeibullBaseline group1;
+  WeibullBaseline group2;
+  std::vector<SimulatedCovariate> covariates;
+  double censoringLimit = 0.0;
+  std::uint64_t seed = 0;
+  std::vector<SimulatedQuery> queries;
+};
+
+// The scenarios of the coverage study, in the order of its table. Their
+// names are plain identifiers (letters, digits and '-'), and so are the
+// query labels apart from '=', '.' and blanks.
+const std::vector<Scenario>& coverageScenarios();
+
+// The scenario called NAME, or nullptr.
+const Scenario* findScenario(const std::string& name);
+
+// The true p-th percentile of a group with baseline B at covariates z
+// under the coefficients of COVARIATES (NEF = covariates.size() values of
+// z): B.scale * (-log(1 - p) / exp(beta' z))^(1 / B.shape), in double
+// precision from the single-precision z and p.
+double truePercentile(const WeibullBaseline& baseline,
+                      const std::vector<SimulatedCovariate>& covariates,
+                      const std::vector<float>& z,
+                      float p);
+
+// The true difference of the query's percentiles, group 1 minus group 2.
+double trueDifference(const Scenario& scenario, const SimulatedQuery& query);
+
+// Simulates replicate REPLICATE (0-based) of SCENARIO into DATA, which is
+// resized to the N by NEF + 3 data matrix of the data file's layout
+// (leading dimension N = nobs1 + nobs2, column-major): time, status
+// (1 = event, 0 = censored), group value (1 or 2), covariates; group 1's
+// rows first. Each observation draws, from the replicate's own uniform
+// stream, its covariates in order, then its event time, then its
+// censoring time; the recorded time is the smaller of the two. The result
+// depends only on the scenario and the replicate number. Returns the
+// number of censored observations.
+int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vector<float>& data);
+
+}  // namespace pctdiff

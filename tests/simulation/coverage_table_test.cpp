@@ -1,0 +1,98 @@
+#include "simulation/coverage_table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "coverage_fixture.h"
+#include "support/test_support.h"
+
+namespace pctdiff {
+namespace {
+
+std::vector<std::string> splitFields(const std::string& record) {
+  std::vector<std::string> fields;
+  std::istringstream in(record);
+  std::string field;
+  while (std::getline(in, field, ',')) fields.push_back(field);
+  return fields;
+}
+
+std::vector<QuerySummary> twoSummaries() {
+  const testing::HandMadeResults hand = testing::handMadeResults();
+  std::vector<QuerySummary> summaries = summarizeReplicates(hand.scenario, hand.results);
+  summaries.push_back(summaries[0]);
+  summaries[1].scenario = "other";
+  summaries[1].level95.coverage = 0.1 + 0.2;  // a value with no short decimal form
+  return summaries;
+}
+
+std::size_t column(const std::string& name) {
+  for (std::size_t i = 0; i < kCoverageCsvColumns.size(); ++i) {
+    if (kCoverageCsvColumns[i] == name) return i;
+  }
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
+TEST(CoverageCsv, OneRecordPerSummaryWithNumbersThatReadBack) {
+  const std::vector<QuerySummary> summaries = twoSummaries();
+  std::ostringstream out;
+  writeCoverageCsv(out, summaries);
+  std::istringstream in(out.str());
+  std::string header;
+  std::getline(in, header);
+  EXPECT_EQ(splitFields(header), kCoverageCsvColumns);
+
+  std::vector<std::vector<std::string>> records;
+  std::string record;
+  while (std::getline(in, record)) records.push_back(splitFields(record));
+  ASSERT_EQ(records.size(), 2u);
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const std::vector<std::string>& fields = records[r];
+    const QuerySummary& s = summaries[r];
+    ASSERT_EQ(fields.size(), kCoverageCsvColumns.size());
+    EXPECT_EQ(fields[column("scenario")], s.scenario);
+    EXPECT_EQ(fields[column("query")], "p=0.50");
+    EXPECT_EQ(std::stod(fields[column("coverage95")]), s.level95.coverage);
+    EXPECT_EQ(std::stod(fields[column("coverage90_se")]), s.level90.coverageError);
+    EXPECT_EQ(std::stod(fields[column("below_lower95")]), s.level95.belowLower);
+    EXPECT_EQ(std::stod(fields[column("above_upper90")]), s.level90.aboveUpper);
+    EXPECT_EQ(std::stod(fields[column("true_difference")]), s.trueDifference);
+    EXPECT_EQ(std::stod(fields[column("bias")]), s.bias);
+    EXPECT_EQ(std::stod(fields[column("rmse")]), s.rmse);
+    EXPECT_EQ(std::stod(fields[column("width90")]), s.level90.meanWidth);
+    EXPECT_EQ(std::stod(fields[column("refused_share")]), s.refusedShare);
+    EXPECT_EQ(std::stod(fields[column("no_interval90_share")]), s.no90Share);
+    EXPECT_EQ(fields[column("replicates")], "6");
+    EXPECT_EQ(fields[column("intervals95")], "4");
+    EXPECT_EQ(fields[column("warned_fits")], "1");
+  }
+  EXPECT_EQ(records[0][column("coverage95")], "0.25");
+}
+
+TEST(CoverageText, AHeaderAndOneAlignedLinePerSummary) {
+  std::ostringstream out;
+  writeCoverageText(out, twoSummaries());
+  std::istringstream in(out.str());
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("scenario", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("hand", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("other", 0), 0u);
+  EXPECT_EQ(lines[1].size(), lines[0].size());
+  EXPECT_EQ(lines[2].size(), lines[0].size());
+  // Coverage in percent with its standard error, the 90 % one, the true
+  // difference and the refused share.
+  EXPECT_NE(lines[1].find(" 25.0 (21.7)"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" 66.7 (27.2)"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" 3.47 "), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" 20.0 "), std::string::npos) << lines[1];
+}
+
+}  // namespace
+}  // namespace pctdiff

@@ -1,0 +1,93 @@
+// A quick run of the coverage study: a few hundred replicates of two of
+// its scenarios, with their fixed seeds, so the figures are the same at
+// every run. Each query's coverage must lie in a band around what the
+// full run measures (the intervals are somewhat conservative: about 97 %
+// at 95 % and 94 % at 90 %), and the 95 % interval's width must agree
+// with the spread of the point difference. A wrong variance, a wrong
+// critical value or a sign slip in the cross-group covariance moves
+// these far out of their bands.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "numeric/distributions.h"
+#include "simulation/coverage_summary.h"
+#include "simulation/replicate_runner.h"
+#include "support/test_support.h"
+
+#ifndef PCTDIFF_QUICK_COVERAGE_REPLICATES
+#define PCTDIFF_QUICK_COVERAGE_REPLICATES 400
+#endif
+
+namespace pctdiff {
+namespace {
+
+constexpr std::int64_t kReplicates = PCTDIFF_QUICK_COVERAGE_REPLICATES;
+constexpr int kThreads = 4;
+
+struct Band {
+  double low;
+  double high;
+};
+// Coverage bands of the two levels.
+constexpr Band kBand95{0.93, 0.995};
+constexpr Band kBand90{0.87, 0.975};
+// The mean 95 % width over 2 sqrt(crit95) times the root mean squared
+// error of the point difference: the width of a normal interval with the
+// estimator's actual spread. The full run measures 1.09 to 1.45.
+constexpr Band kWidthRatio{0.95, 1.5};
+
+::testing::AssertionResult inBand(double value, const Band& band) {
+  if (value >= band.low && value <= band.high) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << value << " is outside [" << band.low << ", " << band.high << "]";
+}
+
+class QuickCoverage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QuickCoverage, CoverageAndWidthsInTheirBands) {
+  const Scenario& scenario = *findScenario(GetParam());
+  testing::ConsoleCapture console;
+  const std::vector<ReplicateResult> results = runReplicates(scenario, kReplicates, kThreads);
+
+  // Every value accepted at 90 % is accepted at 95 %: the 90 % interval
+  // lies within the 95 % one.
+  for (std::size_t r = 0; r < results.size(); ++r) {
+    for (const QueryAnswer& answer : results[r].answers) {
+      const DifferenceIntervals& limits = answer.intervals;
+      if (!limits.found90) continue;
+      ASSERT_TRUE(limits.found95) << "replicate " << r;
+      ASSERT_LE(limits.lower95, limits.lower90) << "replicate " << r;
+      ASSERT_GE(limits.upper95, limits.upper90) << "replicate " << r;
+    }
+  }
+
+  const double normal95 = std::sqrt(static_cast<double>(CHIIN(0.95f, 1.0f)));
+  for (const QuerySummary& s : summarizeReplicates(scenario, results)) {
+    SCOPED_TRACE(s.scenario + " " + s.query);
+    EXPECT_EQ(s.fitted, kReplicates);
+    EXPECT_LE(s.refusedShare, 0.01);
+    EXPECT_EQ(s.no95Share, 0.0);
+    EXPECT_TRUE(inBand(s.level95.coverage, kBand95)) << "95 % coverage";
+    EXPECT_TRUE(inBand(s.level90.coverage, kBand90)) << "90 % coverage";
+    EXPECT_TRUE(inBand(s.level95.meanWidth / (2.0 * normal95 * s.rmse), kWidthRatio))
+        << "95 % width " << s.level95.meanWidth << ", root mean squared error " << s.rmse;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios,
+                         QuickCoverage,
+                         ::testing::Values("n50", "heavy-censoring"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace pctdiff
