@@ -28,15 +28,32 @@ constexpr const char* kProgram = "pctdiff analyse";
 struct CommandOptions {
   std::string data;
   ColumnChoice columns;
+  std::string covariates;
+  std::string groups;
   std::string delimiter;
-  std::vector<std::string> levels = {"0.5"};
+  std::string levels = "0.5";
   std::vector<std::string> profiles;
   std::string format = "text";
   std::string output;
 };
 
+// The items of a comma-separated list.
+std::vector<std::string> listItems(const std::string& list) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    items.push_back(list.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
 void defineOptions(CLI::App& app, CommandOptions& options) {
   ColumnChoice& columns = options.columns;
+  // As with other utilities, an option given twice takes its last value;
+  // only --at gathers every occurrence.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("DATA", options.data, "The study: a delimited text file, one row per subject")
       ->required();
   app.add_option("--time", columns.time, "Column of the survival or censoring times")
@@ -48,20 +65,16 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   app.add_option("--group", columns.group, "Column of the group labels (exactly two)")
       ->required()
       ->type_name("COL");
-  app.add_option("--covariates", columns.covariates, "Covariate columns, 1 to 12, comma-separated")
+  app.add_option("--covariates", options.covariates, "Covariate columns, 1 to 12, comma-separated")
       ->required()
-      ->allow_extra_args(false)
-      ->delimiter(',')
       ->type_name("COL[,COL...]");
   app.add_option("--event-value",
                  columns.eventValue,
                  "Status code of an event; the one other code means censored (default 1)")
       ->type_name("V");
   app.add_option("--groups",
-                 columns.groups,
+                 options.groups,
                  "Labels of group 1 and group 2 (default: in order of first appearance)")
-      ->allow_extra_args(false)
-      ->delimiter(',')
       ->type_name("LABEL1,LABEL2");
   app.add_flag_function(
       "--no-header",
@@ -73,14 +86,13 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
       ->check(CLI::IsMember({"comma", "semicolon", "tab", "space"}))
       ->type_name("comma|semicolon|tab|space");
   app.add_option("--p", options.levels, "Levels 0 < p < 1, comma-separated (default 0.5)")
-      ->allow_extra_args(false)
-      ->delimiter(',')
       ->type_name("P[,P...]");
   app.add_option("--at",
                  options.profiles,
                  "Covariate profile, repeatable: mean (the default) or NAME=VALUE,...; "
                  "covariates not named are at their means")
       ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("PROFILE");
   app.add_option("--format", options.format, "Output format (default text)")
       ->check(CLI::IsMember({"text", "csv", "json"}))
@@ -134,9 +146,11 @@ void writeOutputFile(const std::string& path, const std::string& text) {
 
 int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   ColumnChoice columns = options.columns;
+  columns.covariates = listItems(options.covariates);
+  if (!options.groups.empty()) columns.groups = listItems(options.groups);
   columns.delimiter = delimiterNamed(options.delimiter);
   checkColumnChoice(columns);
-  const std::vector<float> levels = parseLevels(options.levels);
+  const std::vector<float> levels = parseLevels(listItems(options.levels));
 
   std::ifstream file(options.data, std::ios::binary);
   if (!file) {

@@ -18,13 +18,18 @@ namespace {
 constexpr std::string_view kMessageStart = " *** ";
 constexpr std::string_view kMessageContinued = " ***   ";
 
-// Sends the console to `stream` while it lives.
+// Sends the console to `stream` while it lives, then back where it went.
 class ConsoleRedirect {
  public:
-  explicit ConsoleRedirect(std::ostream& stream) { setConsoleOut(&stream); }
-  ~ConsoleRedirect() { setConsoleOut(nullptr); }
+  explicit ConsoleRedirect(std::ostream& stream) : previous_(&consoleOut()) {
+    setConsoleOut(&stream);
+  }
+  ~ConsoleRedirect() { setConsoleOut(previous_); }
   ConsoleRedirect(const ConsoleRedirect&) = delete;
   ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
+
+ private:
+  std::ostream* previous_;
 };
 
 std::string afterBlanks(std::string_view text) {
