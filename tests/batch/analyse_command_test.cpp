@@ -47,8 +47,8 @@ std::vector<std::string> withData(const std::string& path, std::vector<std::stri
 std::string manyRows(int count) {
   std::string rows = kHeader;
   for (int i = 1; i <= count; ++i) {
-    rows += std::to_string(i) + "," + (i % 3 == 0 ? "1" : "2") + "," + (i % 2 ? "a" : "b") +
-            "," + std::to_string(40 + i % 17) + "," + std::to_string(i % 5) + "\n";
+    rows += std::to_string(i) + "," + (i % 3 == 0 ? "1" : "2") + "," + (i % 2 ? "a" : "b") + "," +
+            std::to_string(40 + i % 17) + "," + std::to_string(i % 5) + "\n";
   }
   return rows;
 }
@@ -89,7 +89,11 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        {},
        ":12: column \"time\": \"1e39\" is not a finite single-precision number",
        false},
-      {"p of 1", kHeader + kRows, {"--p", "0.5,1"}, "--p: \"1\" is not a level between 0 and 1", true},
+      {"p of 1",
+       kHeader + kRows,
+       {"--p", "0.5,1"},
+       "--p: \"1\" is not a level between 0 and 1",
+       true},
       {"p of 0", kHeader + kRows, {"--p", "0"}, "--p: \"0\" is not a level between 0 and 1", true},
       {"p below 0", kHeader + kRows, {"--p", "-0.2"}, "--p: \"-0.2\" is not a level", true},
       {"p not a number", kHeader + kRows, {"--p", "half"}, "--p: \"half\" is not a level", true},
@@ -108,11 +112,7 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        {"--at", "age"},
        "--at \"age\": \"age\" is not NAME=VALUE",
        true},
-      {"too many rows",
-       manyRows(2001),
-       {},
-       ": 2001 usable rows; at most 2000 are allowed",
-       false},
+      {"too many rows", manyRows(2001), {}, ": 2001 usable rows; at most 2000 are allowed", false},
       {"too many covariates",
        kHeader + kRows,
        {"--covariates", covariates13},
@@ -185,7 +185,8 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
     EXPECT_EQ(run.out, "") << c.name;
     EXPECT_FALSE(std::ifstream(output).good()) << c.name;
     const std::string hint = "Try 'pctdiff analyse --help' for more information.\n";
-    const std::size_t lines = static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n'));
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n'));
     EXPECT_EQ(lines, c.usage ? 2u : 1u) << c.name << "\n" << run.err;
     EXPECT_EQ(run.err.rfind("pctdiff analyse: ", 0), 0u) << c.name << "\n" << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << "\n" << run.err;
@@ -229,17 +230,13 @@ TEST(AnalyseCommand, FitWarningsGoToStderrAndIntoTheJsonNotIntoTheResults) {
   EXPECT_EQ(json["queries"][0]["status"], "ok");
   EXPECT_EQ(run.out.find("***"), std::string::npos);
 
-  const CommandRun csv = runAnalyse({path,
-                                     "--time=time",
-                                     "--status=status",
-                                     "--group=arm",
-                                     "--covariates=x",
-                                     "--format=csv"});
+  const CommandRun csv = runAnalyse(
+      {path, "--time=time", "--status=status", "--group=arm", "--covariates=x", "--format=csv"});
   EXPECT_EQ(csv.status, 0);
   EXPECT_EQ(csv.out.find("WARNING"), std::string::npos);
   EXPECT_NE(csv.err.find("WARNING"), std::string::npos);
-  const CommandRun text = runAnalyse(
-      {path, "--time=time", "--status=status", "--group=arm", "--covariates=x"});
+  const CommandRun text =
+      runAnalyse({path, "--time=time", "--status=status", "--group=arm", "--covariates=x"});
   EXPECT_NE(text.out.find(std::string("Warnings of the fit:\n  ") + kStrataWarning + "\n"),
             std::string::npos)
       << text.out;
@@ -253,9 +250,15 @@ TEST(AnalyseCommand, AStopByTheErrorStackExitsTwoWithTheMessagesOnStderrOnly) {
   resetErrorState();
   std::ostringstream out;
   std::ostringstream err;
-  const std::vector<const char*> argv = {
-      "analyse", path.c_str(), "--time=time", "--status=status", "--group=arm",
-      "--covariates=x", "--format=json", "--output", output.c_str()};
+  const std::vector<const char*> argv = {"analyse",
+                                         path.c_str(),
+                                         "--time=time",
+                                         "--status=status",
+                                         "--group=arm",
+                                         "--covariates=x",
+                                         "--format=json",
+                                         "--output",
+                                         output.c_str()};
   int print = -1;
   int stop = 1;
   E1ATTR(6, print, stop);
@@ -274,8 +277,9 @@ TEST(AnalyseCommand, ResultsGoToTheOutputFileAndTheLeftOutCountToStderrForCsv) {
   const CommandRun run = runAnalyse(withData(path, {"--format", "csv", "--output", output}));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "pctdiff analyse: " + path + ": 11 rows read, 10 used, 1 left out for missing values\n");
+  EXPECT_EQ(
+      run.err,
+      "pctdiff analyse: " + path + ": 11 rows read, 10 used, 1 left out for missing values\n");
   const std::string written = pctdiff::testing::readFile(output);
   EXPECT_EQ(written.rfind("profile,p,survival_level,age,score,time_group1,", 0), 0u) << written;
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2);
@@ -291,8 +295,17 @@ TEST(AnalyseCommand, HelpListsEveryOptionOnStdout) {
   const CommandRun run = runAnalyse({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  for (const char* option : {"--time", "--status", "--group", "--covariates", "--event-value",
-                             "--groups", "--no-header", "--delimiter", "--p", "--at", "--format",
+  for (const char* option : {"--time",
+                             "--status",
+                             "--group",
+                             "--covariates",
+                             "--event-value",
+                             "--groups",
+                             "--no-header",
+                             "--delimiter",
+                             "--p",
+                             "--at",
+                             "--format",
                              "--output"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }

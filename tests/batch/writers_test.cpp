@@ -64,12 +64,20 @@ TEST(Writers, CsvLeavesUndefinedNumbersEmptyAndQuotesTextsThatNeedIt) {
   EXPECT_EQ(out.str(),
             "profile,p,survival_level,age,\"ecog, ps\",time_group1,time_group2,difference,"
             "lower95,upper95,lower90,upper90,status\n"
-            "\"age=56.17,ecog, ps=1.5\"," + numbers + "," + times +
+            "\"age=56.17,ecog, ps=1.5\"," +
+                numbers + "," + times +
                 ",-295,8272.9,-250.5,7000.25,ok\n"
-            "mean," + numbers + "," + times + ",,,-250.5,7000.25,ok\n"
-            "mean," + numbers + "," + times + ",,,,,grid_too_large\n"
-            "mean," + numbers + ",,,,,,,,not_reached_group1\n"
-            "mean," + numbers + ",,,,,,,,not_reached_group2\n");
+                "mean," +
+                numbers + "," + times +
+                ",,,-250.5,7000.25,ok\n"
+                "mean," +
+                numbers + "," + times +
+                ",,,,,grid_too_large\n"
+                "mean," +
+                numbers +
+                ",,,,,,,,not_reached_group1\n"
+                "mean," +
+                numbers + ",,,,,,,,not_reached_group2\n");
 }
 
 TEST(Writers, JsonHoldsTheDataFitAndQueriesWithNullsForUndefinedNumbers) {
@@ -109,14 +117,16 @@ TEST(Writers, TextShowsLabelsTimesAndLimitsWithoutAsterisks) {
   writeText(everyStatus(), out);
   const std::string text = out.str();
   EXPECT_EQ(text.find('*'), std::string::npos) << text;
-  for (const char* line : {"  rows: 28 read, 26 used, 2 left out for missing values\n",
-                           "  group 2: \"control \"B\"\", 13 rows, 5 events\n",
-                           "  time, \"treated\" (group 1): 7499.99\n",
-                           "  95% interval: -295 to 8272.9\n",
-                           "  95% interval: none (no difference on the grid is accepted at this level)\n",
-                           "  covariates: age = 56.17, ecog, ps = 1.5\n",
-                           "  not answered: the survival curve of \"treated\" (group 1) does not fall to 0.75 within its event times\n",
-                           "  WARNING  ERROR 3 from P3GLM.  Additional strata have been formed.\n"}) {
+  for (const char* line :
+       {"  rows: 28 read, 26 used, 2 left out for missing values\n",
+        "  group 2: \"control \"B\"\", 13 rows, 5 events\n",
+        "  time, \"treated\" (group 1): 7499.99\n",
+        "  95% interval: -295 to 8272.9\n",
+        "  95% interval: none (no difference on the grid is accepted at this level)\n",
+        "  covariates: age = 56.17, ecog, ps = 1.5\n",
+        "  not answered: the survival curve of \"treated\" (group 1) does not fall to 0.75 within "
+        "its event times\n",
+        "  WARNING  ERROR 3 from P3GLM.  Additional strata have been formed.\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
 }
