@@ -1,7 +1,12 @@
 #include "batch/analysis_run.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "analysis/data_file.h"
@@ -35,6 +40,38 @@ class ConsoleRedirect {
 std::string afterBlanks(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+// Answers every query with the const query of the fitted study, which reads
+// the study only: the queries are shared out among up to one thread per
+// processor, each answer stored in its own query. The first exception of
+// any thread (storage for a grid, say) is passed on after all have ended.
+void answerAll(const FittedStudy& study,
+               float crit95,
+               float crit90,
+               std::vector<QueryResult>& queries) {
+  std::atomic<std::size_t> next{0};
+  std::mutex failureLock;
+  std::exception_ptr failure;
+  const auto work = [&]() {
+    try {
+      for (std::size_t q = next++; q < queries.size(); q = next++) {
+        QueryResult& query = queries[q];
+        query.answer = answerQuery(study, query.covariates.data(), query.p, crit95, crit90);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = queries.size();
+    }
+  };
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = std::min(processors, queries.size()) - (queries.empty() ? 0 : 1);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -104,10 +141,10 @@ AnalysisResult runAnalysis(StudyTable table,
       query.covariates = profile.values;
       query.p = p;
       query.survivalLevel = static_cast<float>(1.0 - static_cast<double>(p));
-      query.answer = answerQuery(result.fitted, query.covariates.data(), p, crit95, crit90);
       result.queries.push_back(std::move(query));
     }
   }
+  answerAll(result.fitted, crit95, crit90, result.queries);
   result.table = std::move(table);
   return result;
 }

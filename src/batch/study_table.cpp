@@ -14,9 +14,8 @@ namespace pctdiff::batch {
 
 namespace {
 
-// Parts of a record in the order the data matrix takes them after the
-// group: time, status, group, covariates 1..NEF.
-constexpr int kTimePart = 0;
+// Parts of a record in the order of the data matrix: the time (part 0),
+// status, group, covariates 1..NEF.
 constexpr int kStatusPart = 1;
 constexpr int kGroupPart = 2;
 constexpr int kFirstCovariatePart = 3;
