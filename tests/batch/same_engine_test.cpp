@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,27 +67,43 @@ float csvFloat(const std::string& text) {
 TEST(SameEngine, EveryReferenceQueryGivesTheDialoguesFloats) {
   const std::vector<ListedQuery> queries = e2e::listedQueries();
   ASSERT_EQ(queries.size(), 15u);
+  // One run per data set answers all its levels, on several threads.
+  std::map<std::string, std::vector<std::string>> lines;
+  for (const char* dataSet : e2e::kReferenceSets) {
+    std::string levels;
+    for (const ListedQuery& query : queries) {
+      if (query.dataSet == dataSet) levels += (levels.empty() ? "" : ",") + query.p;
+    }
+    const ListedQuery& first =
+        *std::find_if(queries.begin(), queries.end(), [&](const ListedQuery& q) {
+          return q.dataSet == dataSet;
+        });
+    const std::string path =
+        testing::writeDataFile(first.dataSet + ".csv", e2e::referenceStudyCsv(dataSet));
+    std::vector<std::string> args = {path};
+    for (const std::string& arg : e2e::referenceColumns(dataSet)) args.push_back(arg);
+    args.insert(args.end(),
+                {"--at", e2e::profileOf(first.covariates), "--p", levels, "--format", "csv"});
+    const testing::CommandRun run = testing::runAnalyse(args);
+    ASSERT_EQ(run.status, 0) << dataSet << "\n" << run.err;
+    std::istringstream text(run.out);
+    std::string line;
+    std::getline(text, line);
+    while (std::getline(text, line)) lines[dataSet].push_back(line);
+    std::remove(path.c_str());
+  }
+  std::map<std::string, std::size_t> used;
   for (const ListedQuery& query : queries) {
     const std::string name = query.dataSet + " z=" + query.covariates + " p=" + query.p;
     std::vector<float> z;
     float p = 0.0f;
     const QueryAnswer expected = dialogueAnswer(query, z, p);
-
-    const std::string path =
-        testing::writeDataFile(query.dataSet + ".csv", e2e::referenceStudyCsv(query.dataSet));
-    std::vector<std::string> args = {path};
-    for (const std::string& arg : e2e::referenceColumns(query.dataSet)) args.push_back(arg);
-    args.insert(args.end(),
-                {"--at", e2e::profileOf(query.covariates), "--p", query.p, "--format", "csv"});
-    const testing::CommandRun run = testing::runAnalyse(args);
-    ASSERT_EQ(run.status, 0) << name << "\n" << run.err;
-    std::istringstream lines(run.out);
-    std::string header, line;
-    std::getline(lines, header);
-    ASSERT_TRUE(std::getline(lines, line)) << name;
-    const std::vector<std::string> fields = lastFields(line, 8 + z.size());
-    for (std::size_t k = 0; k < z.size(); ++k) EXPECT_EQ(csvFloat(fields[k]), z[k]) << name;
-    const std::vector<std::string> answer(fields.begin() + static_cast<long>(z.size()),
+    const std::size_t index = used[query.dataSet]++;
+    ASSERT_LT(index, lines[query.dataSet].size()) << name;
+    const std::vector<std::string> fields = lastFields(lines[query.dataSet][index], 10 + z.size());
+    EXPECT_EQ(csvFloat(fields[0]), p) << name;
+    for (std::size_t k = 0; k < z.size(); ++k) EXPECT_EQ(csvFloat(fields[2 + k]), z[k]) << name;
+    const std::vector<std::string> answer(fields.begin() + 2 + static_cast<long>(z.size()),
                                           fields.end());
     if (expected.outcome == QueryOutcome::kRefusedGroup1) {
       EXPECT_TRUE(query.refused) << name;
