@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <istream>
 #include <optional>
 #include <string>
@@ -46,7 +47,7 @@ struct GroupSummary {
 struct StudyTable {
   std::string file;
   std::vector<std::string> covariateNames;
-  GroupSummary groups[2];
+  std::array<GroupSummary, 2> groups;
   int rowsRead = 0;
   int rowsUsed = 0;
   int rowsLeftOut = 0;
@@ -63,7 +64,7 @@ bool isMissing(const std::string& text);
 // Checks the column choice on its own: each part named, no column named
 // twice, 1..12 covariates, two different --groups labels, numbers when
 // there is no header. Throws UsageProblem naming the option.
-void checkColumnChoice(const ColumnChoice& choice);
+void checkColumnChoice(const ColumnChoice& given);
 
 // Reads the study from `in` (the file `file`). The first record is the
 // header unless choice.header is false. A record with a missing value in
@@ -76,6 +77,6 @@ void checkColumnChoice(const ColumnChoice& choice);
 // code; a third group label, or with --groups a label that is neither; a
 // --groups label that does not occur, a single label; a group without
 // usable rows or without events; more than 2000 usable rows.
-StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& choice);
+StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& given);
 
 }  // namespace pctdiff::batch

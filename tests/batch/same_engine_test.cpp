@@ -74,10 +74,8 @@ TEST(SameEngine, EveryReferenceQueryGivesTheDialoguesFloats) {
     for (const ListedQuery& query : queries) {
       if (query.dataSet == dataSet) levels += (levels.empty() ? "" : ",") + query.p;
     }
-    const ListedQuery& first =
-        *std::find_if(queries.begin(), queries.end(), [&](const ListedQuery& q) {
-          return q.dataSet == dataSet;
-        });
+    const ListedQuery& first = *std::find_if(
+        queries.begin(), queries.end(), [&](const ListedQuery& q) { return q.dataSet == dataSet; });
     const std::string path =
         testing::writeDataFile(first.dataSet + ".csv", e2e::referenceStudyCsv(dataSet));
     std::vector<std::string> args = {path};
