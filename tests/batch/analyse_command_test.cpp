@@ -291,6 +291,15 @@ TEST(AnalyseCommand, ResultsGoToTheOutputFileAndTheLeftOutCountToStderrForCsv) {
   EXPECT_NE(text.out.find("11 read, 10 used, 1 left out"), std::string::npos) << text.out;
 }
 
+TEST(AnalyseCommand, TheRowLimitCountsUsableRowsOnly) {
+  const std::string path = writeDataFile("limit.csv", manyRows(2000) + "1,2,a,NA,1\n2,2,b,.,1\n");
+  const CommandRun run = runAnalyse(withData(path, {"--format=json"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const nlohmann::json json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["data"]["rows_used"], 2000);
+  EXPECT_EQ(json["data"]["rows_left_out"], 2);
+}
+
 TEST(AnalyseCommand, HelpListsEveryOptionOnStdout) {
   const CommandRun run = runAnalyse({"--help"});
   EXPECT_EQ(run.status, 0);

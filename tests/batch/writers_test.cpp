@@ -49,9 +49,10 @@ AnalysisResult everyStatus() {
   result.warnings = {"WARNING  ERROR 3 from P3GLM.  Additional strata have been formed."};
   result.queries = {query(QueryOutcome::kAnswered, true, true),
                     query(QueryOutcome::kNoDifference, false, true),
-                    query(QueryOutcome::kGridTooLarge, false, false),
-                    query(QueryOutcome::kRefusedGroup1, false, false),
-                    query(QueryOutcome::kRefusedGroup2, false, false)};
+                    query(QueryOutcome::kGridTooLarge, true, true),
+                    query(QueryOutcome::kRefusedGroup1, true, true),
+                    query(QueryOutcome::kRefusedGroup2, true, true)};
+  // The limits of the last three are left over: their outcomes define none.
   result.queries[0].profile = "age=56.17,ecog, ps=1.5";
   return result;
 }
