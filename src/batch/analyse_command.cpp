@@ -1,5 +1,6 @@
 #include "batch/analyse_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -128,14 +129,19 @@ void writeOutputFile(const std::string& path, const std::string& text) {
   if (descriptor < 0) {
     throw InputProblem("--output: cannot write " + path + ": " + std::strerror(errno));
   }
+  // mkstemp creates the file for its owner only; the results get the mode
+  // of any new file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const int modeError = ::fchmod(descriptor, 0666 & ~mask) == 0 ? 0 : errno;
   std::size_t written = 0;
-  while (written < text.size()) {
+  while (modeError == 0 && written < text.size()) {
     const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
     written += static_cast<std::size_t>(count);
   }
-  const int writeError = written == text.size() ? 0 : errno;
+  const int writeError = modeError != 0 ? modeError : written == text.size() ? 0 : errno;
   const bool closed = ::close(descriptor) == 0;
   if (writeError != 0 || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = writeError != 0 ? writeError : errno;

@@ -4,6 +4,7 @@
 #include "batch/analyse_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -280,6 +281,11 @@ TEST(AnalyseCommand, ResultsGoToTheOutputFileAndTheLeftOutCountToStderrForCsv) {
   EXPECT_EQ(
       run.err,
       "pctdiff analyse: " + path + ": 11 rows read, 10 used, 1 left out for missing values\n");
+  struct stat status {};
+  ASSERT_EQ(::stat(output.c_str(), &status), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
   const std::string written = pctdiff::testing::readFile(output);
   EXPECT_EQ(written.rfind("profile,p,survival_level,age,score,time_group1,", 0), 0u) << written;
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2);
