@@ -48,8 +48,10 @@ std::vector<std::string> withData(const std::string& path, std::vector<std::stri
 std::string manyRows(int count) {
   std::string rows = kHeader;
   for (int i = 1; i <= count; ++i) {
-    rows += std::to_string(i) + "," + (i % 3 == 0 ? "1" : "2") + "," + (i % 2 ? "a" : "b") + "," +
-            std::to_string(40 + i % 17) + "," + std::to_string(i % 5) + "\n";
+    // Times of few distinct values keep the grid of differences small.
+    rows += std::to_string(i % 50 + 1) + "," + (i % 3 == 0 ? "1" : "2") + "," +
+            (i % 2 ? "a" : "b") + "," + std::to_string(40 + i % 17) + "," + std::to_string(i % 5) +
+            "\n";
   }
   return rows;
 }

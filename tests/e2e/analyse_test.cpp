@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -18,76 +19,105 @@
 namespace pctdiff::e2e {
 namespace {
 
-// The fields of the last CSV line from the time of group 1 on.
-std::vector<std::string> answerFields(const std::string& csv) {
-  std::string last = csv.substr(0, csv.size() - 1);
-  last = last.substr(last.rfind('\n') + 1);
+// The fields of a CSV line from the time of group 1 on.
+std::vector<std::string> answerFields(std::string line) {
   std::vector<std::string> fields;
   for (int i = 0; i < 8; ++i) {
-    const std::size_t comma = last.rfind(',');
-    fields.insert(fields.begin(), last.substr(comma + 1));
-    last.resize(comma);
+    const std::size_t comma = line.rfind(',');
+    fields.insert(fields.begin(), line.substr(comma + 1));
+    line.resize(comma);
   }
   return fields;
-}
-
-std::size_t lineAfter(const ProgramRun& run, const std::string& text) {
-  std::size_t i = 0;
-  while (i < run.lines.size() && run.lines[i].find(text) == std::string::npos) ++i;
-  return i;
 }
 
 TEST(Analyse, AnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShowsAsterisks) {
   const std::vector<ListedQuery> queries = listedQueries();
   ASSERT_EQ(queries.size(), 15u);
+  int answered = 0;
   int overflowing = 0;
-  for (const ListedQuery& query : queries) {
-    const std::string name = query.dataSet + " z=" + query.covariates + " p=" + query.p;
-    const std::string csvPath =
-        writeTempFile(query.dataSet + ".csv", referenceStudyCsv(query.dataSet));
-    std::vector<std::string> args = {"analyse", csvPath};
-    for (const std::string& arg : referenceColumns(query.dataSet)) args.push_back(arg);
-    args.insert(args.end(), {"--at", profileOf(query.covariates), "--p", query.p, "--format=csv"});
-    const CommandOutput analyse = runWithArguments(args);
-    ASSERT_EQ(analyse.status, 0) << name << "\n" << analyse.err;
-    EXPECT_EQ(analyse.out.find('*'), std::string::npos) << name;
-    const std::vector<std::string> fields = answerFields(analyse.out);
-    if (query.refused) {
-      EXPECT_EQ(fields[7].rfind("not_reached_group", 0), 0u) << name;
-      continue;
+  for (const char* dataSet : kReferenceSets) {
+    // The list asks each data set at one covariate vector and several levels:
+    // one analyse run and one dialogue session (the answered levels, asked
+    // again and again) per data set.
+    std::vector<ListedQuery> asked;
+    std::string levels;
+    std::string sessionQueries;
+    for (const ListedQuery& query : queries) {
+      if (query.dataSet != dataSet) continue;
+      if (!asked.empty()) ASSERT_EQ(query.covariates, asked.front().covariates);
+      asked.push_back(query);
+      levels += (levels.empty() ? "" : ",") + query.p;
+      if (!query.refused) {
+        sessionQueries +=
+            (sessionQueries.empty() ? "" : "1\n") + query.covariates + "\n" + query.p + "\n";
+      }
     }
-    ASSERT_EQ(fields[7], "ok") << name;
-    float value[7];
-    for (int i = 0; i < 7; ++i)
-      value[i] = std::strtof(fields[static_cast<std::size_t>(i)].c_str(), nullptr);
+    ASSERT_FALSE(asked.empty()) << dataSet;
+    const std::string csvPath =
+        writeTempFile(std::string(dataSet) + ".csv", referenceStudyCsv(dataSet));
+    std::vector<std::string> args = {"analyse", csvPath};
+    for (const std::string& arg : referenceColumns(dataSet)) args.push_back(arg);
+    args.insert(args.end(),
+                {"--at", profileOf(asked.front().covariates), "--p", levels, "--format=csv"});
+    const CommandOutput analyse = runWithArguments(args);
+    std::remove(csvPath.c_str());
+    ASSERT_EQ(analyse.status, 0) << dataSet << "\n" << analyse.err;
+    EXPECT_EQ(analyse.out.find('*'), std::string::npos) << dataSet;
+    std::vector<std::string> csvLines;
+    std::istringstream csvText(analyse.out);
+    for (std::string line; std::getline(csvText, line);) csvLines.push_back(line);
+    ASSERT_EQ(csvLines.size(), asked.size() + 1) << dataSet;
 
-    const ReferenceSizes sizes = referenceSizes(query.dataSet);
-    const ProgramRun dialogue = runPctdiff(
-        referenceFile(query.dataSet + ".txt"),
-        std::to_string(sizes.nobs1) + " " + std::to_string(sizes.nobs2) + "\n" +
-            std::to_string(sizes.nef) + "\n" + query.covariates + "\n" + query.p + "\n0\n");
-    const std::size_t label = lineAfter(dialogue, "th percentile survival times");
-    ASSERT_LT(label + 6, dialogue.lines.size()) << name;
-    // The dialogue's lines, written from the floats analyse gave.
-    EXPECT_EQ(
-        dialogue.lines[label + 1],
-        " " + fixedField(value[0], 10, 4) + textField(",", 4) + "  " + fixedField(value[1], 10, 4))
-        << name;
-    EXPECT_EQ(dialogue.lines[label + 3].substr(34), fixedField(value[2], 12, 6)) << name;
-    EXPECT_EQ(dialogue.lines[label + 6],
-              " (" + fixedField(value[3], 10, 6) + "," + fixedField(value[4], 10, 6) + "),(" +
-                  fixedField(value[5], 10, 6) + "," + fixedField(value[6], 10, 6) + ")")
-        << name;
-    // Where a field shows asterisks, the CSV holds the reference value.
-    const int limitColumns[4] = {2, 13, 26, 37};
-    for (int i = 0; i < 4; ++i) {
-      const std::string shown =
-          dialogue.lines[label + 6].substr(static_cast<std::size_t>(limitColumns[i]), 10);
-      if (shown.find('*') == std::string::npos) continue;
-      ++overflowing;
-      EXPECT_NEAR(value[3 + i], query.values[3 + i], 0.1 + 1e-6) << name << " limit " << i;
+    ProgramRun dialogue;
+    if (!sessionQueries.empty()) {
+      const ReferenceSizes sizes = referenceSizes(dataSet);
+      dialogue = runPctdiff(referenceFile(std::string(dataSet) + ".txt"),
+                            std::to_string(sizes.nobs1) + " " + std::to_string(sizes.nobs2) + "\n" +
+                                std::to_string(sizes.nef) + "\n" + sessionQueries + "0\n");
+      EXPECT_EQ(dialogue.status, 0) << dataSet << "\n" << dialogue.output;
+    }
+    std::size_t label = 0;
+    for (std::size_t q = 0; q < asked.size(); ++q) {
+      const ListedQuery& query = asked[q];
+      const std::string name = query.dataSet + " z=" + query.covariates + " p=" + query.p;
+      const std::vector<std::string> fields = answerFields(csvLines[q + 1]);
+      if (query.refused) {
+        EXPECT_EQ(fields[7].rfind("not_reached_group", 0), 0u) << name;
+        continue;
+      }
+      ++answered;
+      ASSERT_EQ(fields[7], "ok") << name;
+      float value[7];
+      for (int i = 0; i < 7; ++i) {
+        value[i] = std::strtof(fields[static_cast<std::size_t>(i)].c_str(), nullptr);
+      }
+      while (label < dialogue.lines.size() &&
+             dialogue.lines[label].find("th percentile survival times") == std::string::npos) {
+        ++label;
+      }
+      ASSERT_LT(label + 6, dialogue.lines.size()) << name;
+      // The dialogue's lines, written from the floats analyse gave.
+      EXPECT_EQ(dialogue.lines[label + 1],
+                " " + fixedField(value[0], 10, 4) + textField(",", 4) + "  " +
+                    fixedField(value[1], 10, 4))
+          << name;
+      EXPECT_EQ(dialogue.lines[label + 3].substr(34), fixedField(value[2], 12, 6)) << name;
+      const std::string& limits = dialogue.lines[label + 6];
+      EXPECT_EQ(limits,
+                " (" + fixedField(value[3], 10, 6) + "," + fixedField(value[4], 10, 6) + "),(" +
+                    fixedField(value[5], 10, 6) + "," + fixedField(value[6], 10, 6) + ")")
+          << name;
+      // Where a field shows asterisks, the CSV holds the reference value.
+      const std::size_t limitColumns[4] = {2, 13, 26, 37};
+      for (std::size_t i = 0; i < 4; ++i) {
+        if (limits.substr(limitColumns[i], 10).find('*') == std::string::npos) continue;
+        ++overflowing;
+        EXPECT_NEAR(value[3 + i], query.values[3 + i], 0.1 + 1e-6) << name << " limit " << i;
+      }
+      ++label;
     }
   }
+  EXPECT_EQ(answered, 11);
   // The reference list holds limits beyond the dialogue's fields.
   EXPECT_GT(overflowing, 0);
 }
