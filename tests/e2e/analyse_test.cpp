@@ -44,7 +44,9 @@ TEST(Analyse, AnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShows
     std::string sessionQueries;
     for (const ListedQuery& query : queries) {
       if (query.dataSet != dataSet) continue;
-      if (!asked.empty()) ASSERT_EQ(query.covariates, asked.front().covariates);
+      if (!asked.empty()) {
+        ASSERT_EQ(query.covariates, asked.front().covariates);
+      }
       asked.push_back(query);
       levels += (levels.empty() ? "" : ",") + query.p;
       if (!query.refused) {
