@@ -65,7 +65,7 @@ class CsvReader {
 
  private:
   void start(std::string_view firstLine);
-  void feed(const std::string& text);
+  void feed(std::string text);
   [[noreturn]] void parseFailure(int line);
 
   struct Parser;
