@@ -121,25 +121,18 @@ void CsvReader::parseFailure(int line) {
   throw InputProblem(name_ + ":" + std::to_string(line) + ": " + reason);
 }
 
-void CsvReader::feed(const std::string& text) {
-  if (delimiter_ != Delimiter::kSpace) {
-    if (csv_parse(&parser_->state, text.data(), text.size(), fieldCallback, recordCallback, this) !=
-        text.size()) {
-      parseFailure(line_);
+void CsvReader::feed(std::string text) {
+  if (delimiter_ == Delimiter::kSpace) {
+    // Under blank delimiters a tab outside quotes separates fields like a
+    // space. The quote count decides what is inside quotes: a doubled quote
+    // inside a quoted field flips it twice.
+    for (char& c : text) {
+      if (c == '"') insideQuotes_ = !insideQuotes_;
+      if (c == '\t' && !insideQuotes_) c = ' ';
     }
-    return;
   }
-  // Under blank delimiters a tab outside quotes separates fields like a
-  // space. The quote count decides what is inside quotes: a doubled quote
-  // inside a quoted field flips it twice.
-  std::string blanks = text;
-  for (char& c : blanks) {
-    if (c == '"') insideQuotes_ = !insideQuotes_;
-    if (c == '\t' && !insideQuotes_) c = ' ';
-  }
-  if (csv_parse(
-          &parser_->state, blanks.data(), blanks.size(), fieldCallback, recordCallback, this) !=
-      blanks.size()) {
+  if (csv_parse(&parser_->state, text.data(), text.size(), fieldCallback, recordCallback, this) !=
+      text.size()) {
     parseFailure(line_);
   }
 }
@@ -167,7 +160,7 @@ bool CsvReader::next(CsvRecord& record) {
       start(line);
     }
     line += '\n';
-    feed(line);
+    feed(std::move(line));
   }
   if (ready_.empty()) return false;
   record = std::move(ready_.front());
