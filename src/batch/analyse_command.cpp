@@ -85,7 +85,7 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
                  options.delimiter,
                  "Field delimiter (default: detected from the first line)")
       ->check(CLI::IsMember({"comma", "semicolon", "tab", "space"}))
-      ->type_name("comma|semicolon|tab|space");
+      ->type_name("D");
   app.add_option("--p", options.levels, "Levels 0 < p < 1, comma-separated (default 0.5)")
       ->type_name("P[,P...]");
   app.add_option("--at",
@@ -97,7 +97,7 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
       ->type_name("PROFILE");
   app.add_option("--format", options.format, "Output format (default text)")
       ->check(CLI::IsMember({"text", "csv", "json"}))
-      ->type_name("text|csv|json");
+      ->type_name("FORMAT");
   app.add_option("--output", options.output, "Write the results to FILE instead of standard output")
       ->type_name("FILE");
 }
