@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "analysis/driver.h"
+#include "batch/analyse_command.h"
 #include "diagnostics/console.h"
 #include "diagnostics/error_stack.h"
 
@@ -21,12 +22,30 @@ void printUsage() {
          "  (default "
       << pctdiff::kDefaultDataPath
       << ") and answers percentile queries\n"
-         "  typed on standard input.\n";
+         "  typed on standard input.\n"
+         "usage: pctdiff analyse DATA --time COL --status COL --group COL --covariates "
+         "COL[,COL...]\n"
+         "                       [--event-value V] [--groups LABEL1,LABEL2] [--no-header]\n"
+         "                       [--delimiter comma|semicolon|tab|space] [--p P[,P...]]\n"
+         "                       [--at PROFILE]... [--format text|csv|json] [--output FILE]\n"
+         "  Answers the queries for a study in a delimited text file in one command\n"
+         "  (also spelt analyze; 'pctdiff analyse --help' explains the options).\n"
+         "usage: pctdiff --version\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2) {
+    const std::string_view command = argv[1];
+    if (command == "analyse" || command == "analyze") {
+      return pctdiff::batch::runAnalyseCommand(argc - 1, argv + 1, std::cout, std::cerr);
+    }
+    if (command == "--version" && argc == 2) {
+      std::cout << "pctdiff " << PCTDIFF_VERSION << '\n';
+      return 0;
+    }
+  }
   std::string dataPath = pctdiff::kDefaultDataPath;
   if (argc > 2) {
     printUsage();

@@ -9,7 +9,8 @@
 #   -t SECONDS  stop each target after this many seconds (default: no limit)
 #   -j JOBS     parallel fuzzing jobs per target (default 1); each job runs
 #               RUNS executions
-#   TARGET      error_stack, format, console_reader, data_file (default all)
+#   TARGET      error_stack, format, console_reader, data_file, csv_reader
+#               (default all)
 #
 # Every target first replays its kept inputs (fuzz/corpus/<t>/ and
 # fuzz/regressions/<t>/), then fuzzes, growing build-fuzz/corpus/<t>/. A
@@ -33,7 +34,7 @@ while getopts "r:t:j:" opt; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(error_stack format console_reader data_file)
+[ ${#targets[@]} -gt 0 ] || targets=(error_stack format console_reader data_file csv_reader)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is not installed (apt-get install clang libclang-rt-14-dev)" >&2

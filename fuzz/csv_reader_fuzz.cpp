@@ -1,0 +1,107 @@
+// Fuzzes the delimited-file reader of `pctdiff analyse` and the study
+// table built from its records. Every record must carry fields with line
+// numbers that never fall and start at its own line; a table that is built
+// must hold its usable rows, group 1's first, with finite times and
+// covariates and status 1 or 0. Anything else must end in the reader's
+// input error.
+//
+// Input layout: a byte choosing the delimiter (0 detected, 1 comma, 2
+// semicolon, 3 tab, 4 blanks) and the header mode (bit 3: no header, the
+// columns taken as 1..4), then the file text.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "batch/batch_error.h"
+#include "batch/csv_reader.h"
+#include "batch/study_table.h"
+#include "fuzz_input.h"
+#include "numeric/column_major.h"
+
+namespace {
+
+using pctdiff::batch::ColumnChoice;
+using pctdiff::batch::CsvReader;
+using pctdiff::batch::CsvRecord;
+using pctdiff::batch::Delimiter;
+using pctdiff::fuzz::FuzzInput;
+using pctdiff::fuzz::invariantFailed;
+
+std::optional<Delimiter> delimiterOf(int choice) {
+  switch (choice) {
+    case 1:
+      return Delimiter::kComma;
+    case 2:
+      return Delimiter::kSemicolon;
+    case 3:
+      return Delimiter::kTab;
+    case 4:
+      return Delimiter::kSpace;
+    default:
+      return std::nullopt;
+  }
+}
+
+void readRecords(const std::string& text, std::optional<Delimiter> delimiter) {
+  std::istringstream in(text);
+  CsvReader reader(in, "fuzz.csv", delimiter);
+  CsvRecord record;
+  int previous = 0;
+  try {
+    while (reader.next(record)) {
+      if (record.fields.empty()) invariantFailed("a record without fields");
+      if (record.line < previous || record.line < 1) invariantFailed("record lines fall");
+      int fieldLine = record.line;
+      for (const auto& field : record.fields) {
+        if (field.line < fieldLine) invariantFailed("field lines fall");
+        fieldLine = field.line;
+      }
+      previous = fieldLine;
+    }
+  } catch (const pctdiff::batch::InputProblem&) {
+  }
+}
+
+void readTable(const std::string& text, std::optional<Delimiter> delimiter, bool header) {
+  ColumnChoice choice;
+  choice.time = header ? "time" : "1";
+  choice.status = header ? "status" : "2";
+  choice.group = header ? "group" : "3";
+  choice.covariates = {header ? "x" : "4"};
+  choice.header = header;
+  choice.delimiter = delimiter;
+  std::istringstream in(text);
+  try {
+    const pctdiff::batch::StudyTable table = pctdiff::batch::readStudyTable(in, "fuzz.csv", choice);
+    const int n = table.rowsUsed;
+    if (n != table.groups[0].rows + table.groups[1].rows) invariantFailed("row counts");
+    if (n < 2 || n > pctdiff::batch::kMaxUsableRows) invariantFailed("usable rows out of range");
+    if (table.rowsRead != n + table.rowsLeftOut) invariantFailed("rows read");
+    if (table.data.size() != static_cast<std::size_t>(n) * 4) invariantFailed("data size");
+    pctdiff::ColMajor<const float> data(table.data.data(), n);
+    for (int i = 1; i <= n; ++i) {
+      const float group = i <= table.groups[0].rows ? 1.0f : 2.0f;
+      if (data(i, 3) != group) invariantFailed("group 1's rows not first");
+      if (data(i, 2) != 0.0f && data(i, 2) != 1.0f) invariantFailed("status not 0 or 1");
+      if (!std::isfinite(data(i, 1)) || !std::isfinite(data(i, 4))) invariantFailed("not finite");
+    }
+  } catch (const pctdiff::batch::InputProblem&) {
+  } catch (const pctdiff::batch::UsageProblem&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput input(data, size);
+  const int mode = input.byte();
+  const std::optional<Delimiter> delimiter = delimiterOf(mode % 8);
+  const std::string text(input.rest());
+  readRecords(text, delimiter);
+  readTable(text, delimiter, (mode & 8) == 0);
+  return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pctdiff::batch {
+
+// An input error of `pctdiff analyse`: the data file or the values in it.
+// The message is one line that names the culprit the way a person finds it
+// ("study.csv:12: column \"age\": \"abc\" is not a number"); the command
+// prints it on standard error and exits with status 1.
+class InputProblem : public std::runtime_error {
+ public:
+  explicit InputProblem(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A usage error: an option or its value. Printed like an input error,
+// followed by a hint to --help.
+class UsageProblem : public std::runtime_error {
+ public:
+  explicit UsageProblem(const std::string& message) : std::runtime_error(message) {}
+};
+
+// `text` in double quotes, as the messages show values and names.
+std::string quoted(const std::string& text);
+
+}  // namespace pctdiff::batch

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pctdiff::batch {
+
+// How the fields of a line are separated. kSpace means runs of blanks
+// (spaces and tabs): leading and trailing blanks and the blanks between
+// fields are not fields.
+enum class Delimiter { kComma, kSemicolon, kTab, kSpace };
+
+// The delimiter of a file whose first non-blank line is `line`: the most
+// frequent of comma, semicolon and tab outside double quotes (comma first,
+// then semicolon, on a tie), or runs of blanks when none occurs.
+Delimiter detectDelimiter(std::string_view line);
+
+// One field and the 1-based line of the file on which it ends (a quoted
+// field may run over several lines).
+struct CsvField {
+  std::string text;
+  int line = 0;
+};
+
+// One record of the file: its fields in order and the line it starts on.
+struct CsvRecord {
+  std::vector<CsvField> fields;
+  int line = 0;
+};
+
+// Reads the records of a delimited text file from `in`, one at a time.
+// Quoted fields follow RFC 4180: a delimiter, a quote (doubled) or a line
+// end inside double quotes belongs to the field. Unquoted fields lose their
+// leading and trailing blanks; quoted fields keep them. Blank lines are
+// skipped, a UTF-8 byte-order mark at the start is ignored, and lines may
+// end in LF or CR LF. The delimiter is `forced` when given, otherwise it is
+// detected from the first non-blank line. `name` names the file in error
+// messages.
+//
+// next() throws InputProblem ("NAME:LINE: ...") for text after a closing
+// quote, a quote that is never closed, or a read error of the stream.
+class CsvReader {
+ public:
+  CsvReader(std::istream& in, std::string name, std::optional<Delimiter> forced);
+  ~CsvReader();
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
+
+  // Stores the next record in `record` and returns true, or returns false
+  // at the end of the file.
+  bool next(CsvRecord& record);
+  // The delimiter in use; known once the first record has been read (or the
+  // end reached), and from the start when forced.
+  Delimiter delimiter() const { return delimiter_; }
+
+  // Called by the parser's callbacks.
+  void acceptField(const char* text, std::size_t length);
+  void acceptRecordEnd();
+
+ private:
+  void start(std::string_view firstLine);
+  void feed(std::string text);
+  [[noreturn]] void parseFailure(int line);
+
+  struct Parser;
+  std::istream& in_;
+  std::string name_;
+  std::optional<Delimiter> forced_;
+  Delimiter delimiter_ = Delimiter::kComma;
+  std::unique_ptr<Parser> parser_;
+  bool started_ = false;
+  bool finished_ = false;
+  int line_ = 0;
+  bool insideQuotes_ = false;
+  CsvRecord pending_;
+  std::deque<CsvRecord> ready_;
+};
+
+}  // namespace pctdiff::batch

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <ostream>
+
+#include "batch/analysis_result.h"
+
+namespace pctdiff::batch {
+
+// Writes the results as one JSON object (and a line end):
+//   data: file, rows_read, rows_used, rows_left_out, groups (two objects
+//         with label, rows, events);
+//   fit: loglik, warnings (texts), coefficients (objects with name,
+//        estimate, se, z, p_value, hazard_ratio);
+//   queries: objects with profile, covariates (name -> value), p,
+//            survival_level, status, time_group1, time_group2, difference,
+//            ci95, ci90 (each [lower, upper] or null).
+// Numbers are the shortest text that reads back as the same single-precision
+// value; a number the status leaves undefined, or one that is not finite,
+// is null.
+void writeJson(const AnalysisResult& result, std::ostream& out);
+
+}  // namespace pctdiff::batch

@@ -1,0 +1,345 @@
+#include "batch/study_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <set>
+#include <string_view>
+
+#include "analysis/console_reader.h"
+#include "batch/batch_error.h"
+#include "numeric/column_major.h"
+
+namespace pctdiff::batch {
+
+namespace {
+
+// Parts of a record in the order of the data matrix: the time (part 0),
+// status, group, covariates 1..NEF.
+constexpr int kStatusPart = 1;
+constexpr int kGroupPart = 2;
+constexpr int kFirstCovariatePart = 3;
+
+std::string trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+bool sameCode(const std::string& first, const std::string& second) {
+  if (first == second) return true;
+  float a = 0.0f;
+  float b = 0.0f;
+  bool outOfRange = false;
+  return parseReal(first, a, outOfRange) && parseReal(second, b, outOfRange) && a == b;
+}
+
+// A column number of --no-header: a positive decimal integer.
+std::optional<int> columnNumber(const std::string& text) {
+  int number = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, number);
+  if (error != std::errc() || stop != end || number < 1) return std::nullopt;
+  return number;
+}
+
+struct Part {
+  std::string option;  // the option that named it, for usage errors
+  std::string name;    // as given on the command line
+  std::size_t index = 0;
+  std::string shown;  // how messages name it: column "age", or column 5
+};
+
+std::vector<Part> partsOf(const ColumnChoice& choice) {
+  std::vector<Part> parts = {{"--time", choice.time, 0, ""},
+                             {"--status", choice.status, 0, ""},
+                             {"--group", choice.group, 0, ""}};
+  for (const std::string& covariate : choice.covariates) {
+    parts.push_back({"--covariates", covariate, 0, ""});
+  }
+  return parts;
+}
+
+// Finds each part's field in the header record, or takes its number.
+void locateParts(std::vector<Part>& parts, const CsvRecord* header, const std::string& file) {
+  for (Part& part : parts) {
+    if (header == nullptr) {
+      part.index = static_cast<std::size_t>(*columnNumber(part.name)) - 1;
+      part.shown = "column " + part.name;
+      continue;
+    }
+    int found = 0;
+    for (std::size_t i = 0; i < header->fields.size(); ++i) {
+      if (trimmed(header->fields[i].text) == part.name) {
+        if (found == 0) part.index = i;
+        ++found;
+      }
+    }
+    if (found == 0) {
+      throw UsageProblem(part.option + ": no column " + quoted(part.name) + " in the header of " +
+                         file);
+    }
+    if (found > 1) {
+      throw UsageProblem(part.option + ": column " + quoted(part.name) + " occurs " +
+                         std::to_string(found) + " times in the header of " + file);
+    }
+    part.shown = "column " + quoted(part.name);
+  }
+}
+
+// Gathers the usable rows of each group while the records are read.
+class RowCollector {
+ public:
+  RowCollector(const std::string& file, const ColumnChoice& choice, std::vector<Part> parts)
+      : file_(file), choice_(choice), parts_(std::move(parts)) {
+    for (std::size_t g = 0; g < choice.groups.size(); ++g) labels_.push_back(choice.groups[g]);
+    seen_.assign(2, false);
+  }
+
+  void add(const CsvRecord& record);
+  StudyTable finish();
+
+ private:
+  [[noreturn]] void fail(const CsvField& field, const Part& part, const std::string& what) const {
+    throw InputProblem(file_ + ":" + std::to_string(field.line) + ": " + part.shown + ": " + what);
+  }
+  float number(const CsvField& field, const std::string& text, const Part& part) const;
+  bool isEvent(const CsvField& field, const std::string& text, const Part& part);
+  int groupOf(const CsvField& field, const std::string& text, const Part& part);
+
+  const std::string& file_;
+  const ColumnChoice& choice_;
+  std::vector<Part> parts_;
+  std::vector<std::string> labels_;
+  std::vector<bool> seen_;
+  std::optional<std::string> censoredCode_;
+  int censoredLine_ = 0;
+  int rowsRead_ = 0;
+  int rowsUsed_ = 0;
+  // Row-major usable rows of each group, NEF + 3 values each.
+  std::vector<float> rows_[2];
+  GroupSummary summaries_[2];
+};
+
+float RowCollector::number(const CsvField& field, const std::string& text, const Part& part) const {
+  float value = 0.0f;
+  bool outOfRange = false;
+  if (!parseReal(text, value, outOfRange)) {
+    fail(
+        field,
+        part,
+        quoted(text) + " is not " + (outOfRange ? "a finite single-precision number" : "a number"));
+  }
+  return value;
+}
+
+bool RowCollector::isEvent(const CsvField& field, const std::string& text, const Part& part) {
+  if (sameCode(text, choice_.eventValue)) return true;
+  if (!censoredCode_) {
+    censoredCode_ = text;
+    censoredLine_ = field.line;
+    return false;
+  }
+  if (sameCode(text, *censoredCode_)) return false;
+  fail(field,
+       part,
+       "a third status code " + quoted(text) + " (the event code is " + quoted(choice_.eventValue) +
+           " and the censored code " + quoted(*censoredCode_) + ", from line " +
+           std::to_string(censoredLine_) + ")");
+}
+
+int RowCollector::groupOf(const CsvField& field, const std::string& text, const Part& part) {
+  for (std::size_t g = 0; g < labels_.size(); ++g) {
+    if (labels_[g] == text) {
+      seen_[g] = true;
+      return static_cast<int>(g);
+    }
+  }
+  if (!choice_.groups.empty()) {
+    fail(field,
+         part,
+         "the label " + quoted(text) + " is neither of the --groups labels " + quoted(labels_[0]) +
+             " and " + quoted(labels_[1]));
+  }
+  if (labels_.size() == 2) {
+    fail(field,
+         part,
+         "a third group label " + quoted(text) + " (the others are " + quoted(labels_[0]) +
+             " and " + quoted(labels_[1]) + ")");
+  }
+  labels_.push_back(text);
+  seen_[labels_.size() - 1] = true;
+  return static_cast<int>(labels_.size()) - 1;
+}
+
+void RowCollector::add(const CsvRecord& record) {
+  ++rowsRead_;
+  const std::size_t ncol = parts_.size();
+  std::vector<float> row(ncol, 0.0f);
+  bool usable = true;
+  int group = -1;
+  for (std::size_t k = 0; k < ncol; ++k) {
+    const Part& part = parts_[k];
+    if (part.index >= record.fields.size()) {
+      throw InputProblem(file_ + ":" + std::to_string(record.line) + ": the record has " +
+                         std::to_string(record.fields.size()) + " fields, so " + part.shown +
+                         " is missing");
+    }
+    const CsvField& field = record.fields[part.index];
+    const std::string text = trimmed(field.text);
+    if (isMissing(text)) {
+      usable = false;
+      continue;
+    }
+    const int kind = static_cast<int>(k);
+    if (kind == kStatusPart) {
+      row[k] = isEvent(field, text, part) ? 1.0f : 0.0f;
+    } else if (kind == kGroupPart) {
+      group = groupOf(field, text, part);
+      row[k] = static_cast<float>(group + 1);
+    } else {
+      row[k] = number(field, text, part);
+    }
+  }
+  if (!usable) return;
+  ++rowsUsed_;
+  if (rowsUsed_ > kMaxUsableRows) return;
+  GroupSummary& summary = summaries_[group];
+  ++summary.rows;
+  if (row[kStatusPart] == 1.0f) ++summary.events;
+  rows_[group].insert(rows_[group].end(), row.begin(), row.end());
+}
+
+StudyTable RowCollector::finish() {
+  const Part& groupPart = parts_[kGroupPart];
+  if (rowsRead_ == 0) throw InputProblem(file_ + ": the file has no data rows");
+  for (std::size_t g = 0; g < labels_.size(); ++g) {
+    if (!seen_[g]) {
+      throw InputProblem(file_ + ": --groups: the label " + quoted(labels_[g]) +
+                         " does not occur in " + groupPart.shown);
+    }
+  }
+  if (labels_.empty()) throw InputProblem(file_ + ": " + groupPart.shown + " holds no labels");
+  if (labels_.size() == 1) {
+    throw InputProblem(file_ + ": " + groupPart.shown + " holds only the label " +
+                       quoted(labels_[0]) + "; two groups are needed");
+  }
+  if (rowsUsed_ > kMaxUsableRows) {
+    throw InputProblem(file_ + ": " + std::to_string(rowsUsed_) + " usable rows; at most " +
+                       std::to_string(kMaxUsableRows) + " are allowed");
+  }
+  StudyTable table;
+  table.file = file_;
+  table.rowsRead = rowsRead_;
+  table.rowsUsed = rowsUsed_;
+  table.rowsLeftOut = rowsRead_ - rowsUsed_;
+  for (int g = 0; g < 2; ++g) {
+    summaries_[g].label = labels_[static_cast<std::size_t>(g)];
+    const std::string group = "group " + quoted(summaries_[g].label);
+    if (summaries_[g].rows == 0) {
+      throw InputProblem(file_ + ": " + group + " has no usable rows");
+    }
+    if (summaries_[g].events == 0) {
+      throw InputProblem(file_ + ": " + group +
+                         " has no observed event, so its survival curve cannot be estimated");
+    }
+    table.groups[g] = summaries_[g];
+  }
+  for (std::size_t k = kFirstCovariatePart; k < parts_.size(); ++k) {
+    table.covariateNames.push_back(parts_[k].name);
+  }
+
+  const int ncol = static_cast<int>(parts_.size());
+  const int nrow = rowsUsed_;
+  table.data.assign(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol), 0.0f);
+  ColMajor<float> data(table.data.data(), nrow);
+  int i = 0;
+  for (const std::vector<float>& rows : rows_) {
+    for (std::size_t start = 0; start < rows.size(); start += static_cast<std::size_t>(ncol)) {
+      ++i;
+      for (int j = 1; j <= ncol; ++j) data(i, j) = rows[start + static_cast<std::size_t>(j - 1)];
+    }
+  }
+  for (int j = kFirstCovariatePart + 1; j <= ncol; ++j) {
+    double sum = 0.0;
+    for (int r = 1; r <= nrow; ++r) sum += static_cast<double>(data(r, j));
+    table.means.push_back(static_cast<float>(sum / nrow));
+  }
+  return table;
+}
+
+// The choice with the blanks around every name, code and label removed.
+ColumnChoice trimmedChoice(const ColumnChoice& given) {
+  ColumnChoice choice = given;
+  for (std::string* text : {&choice.time, &choice.status, &choice.group, &choice.eventValue}) {
+    *text = trimmed(*text);
+  }
+  for (std::string& name : choice.covariates) name = trimmed(name);
+  for (std::string& label : choice.groups) label = trimmed(label);
+  return choice;
+}
+
+}  // namespace
+
+bool isMissing(const std::string& text) {
+  std::string lower = trimmed(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+    return static_cast<char>(std::tolower(c));
+  });
+  return lower.empty() || lower == "na" || lower == "nan" || lower == ".";
+}
+
+void checkColumnChoice(const ColumnChoice& given) {
+  const ColumnChoice choice = trimmedChoice(given);
+  const std::vector<Part> parts = partsOf(choice);
+  std::set<std::string> named;
+  for (const Part& part : parts) {
+    if (part.name.empty()) throw UsageProblem(part.option + ": an empty column name");
+    if (!choice.header && !columnNumber(part.name)) {
+      throw UsageProblem(part.option + ": " + quoted(part.name) +
+                         " is not a column number (1, 2, ...), as --no-header needs");
+    }
+    if (!named.insert(part.name).second) {
+      throw UsageProblem(part.option + ": column " + quoted(part.name) +
+                         " is named more than once among --time, --status, --group and "
+                         "--covariates");
+    }
+  }
+  const int nef = static_cast<int>(choice.covariates.size());
+  if (nef < 1 || nef > kMaxCovariates) {
+    throw UsageProblem("--covariates: " + std::to_string(nef) + " covariates given; 1 to " +
+                       std::to_string(kMaxCovariates) + " are allowed");
+  }
+  if (choice.eventValue.empty()) throw UsageProblem("--event-value: an empty code");
+  if (!choice.groups.empty()) {
+    if (choice.groups.size() != 2 || choice.groups[0].empty() || choice.groups[1].empty() ||
+        choice.groups[0] == choice.groups[1]) {
+      throw UsageProblem("--groups: two different labels are needed, as LABEL1,LABEL2");
+    }
+  }
+}
+
+StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& given) {
+  const ColumnChoice choice = trimmedChoice(given);
+  checkColumnChoice(choice);
+  CsvReader reader(in, file, choice.delimiter);
+  CsvRecord record;
+  std::vector<Part> parts = partsOf(choice);
+  if (choice.header) {
+    if (!reader.next(record)) throw InputProblem(file + ": the file is empty");
+    locateParts(parts, &record, file);
+  } else {
+    locateParts(parts, nullptr, file);
+  }
+  RowCollector rows(file, choice, std::move(parts));
+  bool any = false;
+  while (reader.next(record)) {
+    rows.add(record);
+    any = true;
+  }
+  if (!any && !choice.header) throw InputProblem(file + ": the file is empty");
+  return rows.finish();
+}
+
+}  // namespace pctdiff::batch

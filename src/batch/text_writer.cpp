@@ -1,0 +1,110 @@
+#include "batch/text_writer.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <string>
+#include <vector>
+
+#include "batch/batch_error.h"
+#include "batch/number_text.h"
+
+namespace pctdiff::batch {
+
+namespace {
+
+// Width of each number column of the coefficient table: the longest
+// readable number ("-1.23457e-05") and a blank.
+constexpr int kNumberWidth = 13;
+
+void writeCoefficients(const AnalysisResult& result, std::ostream& out) {
+  std::size_t nameWidth = std::string("covariate").size();
+  for (const Coefficient& c : result.coefficients) nameWidth = std::max(nameWidth, c.name.size());
+  const int width = static_cast<int>(nameWidth);
+  out << "  " << std::left << std::setw(width) << "covariate" << std::right;
+  for (const char* heading : {"estimate", "std.error", "z", "p-value", "hazard ratio"}) {
+    out << std::setw(kNumberWidth + 1) << heading;
+  }
+  out << '\n';
+  for (const Coefficient& c : result.coefficients) {
+    out << "  " << std::left << std::setw(width) << c.name << std::right;
+    for (const float value : {c.estimate, c.se, c.z, c.pValue, c.hazardRatio}) {
+      out << std::setw(kNumberWidth + 1) << readableText(value);
+    }
+    out << '\n';
+  }
+}
+
+std::string groupName(const AnalysisResult& result, int group) {
+  return quoted(result.table.groups[group - 1].label) + " (group " + std::to_string(group) + ")";
+}
+
+void writeLimits(const char* level, bool defined, float lower, float upper, std::ostream& out) {
+  out << "  " << level << " interval: ";
+  if (defined) {
+    out << readableText(lower) << " to " << readableText(upper) << '\n';
+  } else {
+    out << "none (no difference on the grid is accepted at this level)\n";
+  }
+}
+
+void writeQuery(const AnalysisResult& result,
+                std::size_t number,
+                const QueryResult& query,
+                std::ostream& out) {
+  const std::vector<std::string>& names = result.table.covariateNames;
+  const QueryAnswer& answer = query.answer;
+  out << "\nQuery " << number << ": profile " << quoted(query.profile)
+      << ", p = " << readableText(query.p) << " (the time at which survival falls to "
+      << readableText(query.survivalLevel) << ")\n";
+  out << "  covariates:";
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    out << (k == 0 ? " " : ", ") << names[k] << " = " << readableText(query.covariates[k]);
+  }
+  out << '\n';
+  if (!timesDefined(answer)) {
+    const int group = answer.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
+    out << "  not answered: the survival curve of " << groupName(result, group)
+        << " does not fall to " << readableText(query.survivalLevel) << " within its event times\n";
+    return;
+  }
+  out << "  time, " << groupName(result, 1) << ": " << readableText(answer.Q1) << '\n';
+  out << "  time, " << groupName(result, 2) << ": " << readableText(answer.Q2) << '\n';
+  out << "  difference (" << quoted(result.table.groups[0].label) << " - "
+      << quoted(result.table.groups[1].label) << "): " << readableText(answer.Q1 - answer.Q2)
+      << '\n';
+  if (answer.outcome == QueryOutcome::kGridTooLarge) {
+    out << "  intervals: not computed; the differences of the event times range from "
+        << readableText(answer.intervals.grid.DLO) << " to "
+        << readableText(answer.intervals.grid.DHI) << ", too wide for a grid of steps of 0.1\n";
+    return;
+  }
+  const DifferenceIntervals& limits = answer.intervals;
+  writeLimits("95%", limitsDefined(answer, true), limits.lower95, limits.upper95, out);
+  writeLimits("90%", limitsDefined(answer, false), limits.lower90, limits.upper90, out);
+}
+
+}  // namespace
+
+void writeText(const AnalysisResult& result, std::ostream& out) {
+  const StudyTable& table = result.table;
+  out << "Data: " << table.file << '\n';
+  out << "  rows: " << table.rowsRead << " read, " << table.rowsUsed << " used, "
+      << table.rowsLeftOut << " left out for missing values\n";
+  for (int group = 1; group <= 2; ++group) {
+    const GroupSummary& summary = table.groups[group - 1];
+    out << "  group " << group << ": " << quoted(summary.label) << ", " << summary.rows << " rows, "
+        << summary.events << " events\n";
+  }
+  out << "\nFit: Cox model stratified by group, log partial likelihood "
+      << readableText(result.loglik) << '\n';
+  writeCoefficients(result, out);
+  if (!result.warnings.empty()) {
+    out << "\nWarnings of the fit:\n";
+    for (const std::string& warning : result.warnings) out << "  " << warning << '\n';
+  }
+  for (std::size_t q = 0; q < result.queries.size(); ++q) {
+    writeQuery(result, q + 1, result.queries[q], out);
+  }
+}
+
+}  // namespace pctdiff::batch

@@ -1,0 +1,148 @@
+// The delimited-file reader: delimiters, quoting, blank lines, byte-order
+// mark, line ends, and the lines that records and errors are placed on.
+
+#include "batch/csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_error.h"
+
+namespace pctdiff::batch {
+namespace {
+
+struct Records {
+  std::vector<std::vector<std::string>> fields;
+  std::vector<int> lines;
+  Delimiter delimiter = Delimiter::kComma;
+};
+
+Records readAll(const std::string& text, std::optional<Delimiter> forced = std::nullopt) {
+  std::istringstream in(text);
+  CsvReader reader(in, "study.csv", forced);
+  Records records;
+  CsvRecord record;
+  while (reader.next(record)) {
+    std::vector<std::string> fields;
+    for (const CsvField& field : record.fields) fields.push_back(field.text);
+    records.fields.push_back(fields);
+    records.lines.push_back(record.line);
+  }
+  records.delimiter = reader.delimiter();
+  return records;
+}
+
+using Fields = std::vector<std::vector<std::string>>;
+
+TEST(CsvReader, ReadsEachDelimiterWithQuotesBlankLinesAndLineEnds) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<Delimiter> forced;
+    Delimiter delimiter;
+    Fields fields;
+    std::vector<int> lines;
+  };
+  const Case cases[] = {
+      {"comma, quoted delimiter and doubled quote",
+       "a,b\n\"x,1\",\"say \"\"hi\"\"\"\n",
+       std::nullopt,
+       Delimiter::kComma,
+       {{"a", "b"}, {"x,1", "say \"hi\""}},
+       {1, 2}},
+      {"semicolon with decimal commas",
+       "t;g\n1,5;a\n",
+       std::nullopt,
+       Delimiter::kSemicolon,
+       {{"t", "g"}, {"1,5", "a"}},
+       {1, 2}},
+      {"tab, blanks around fields dropped",
+       "t\tg\n 7 \t b\n",
+       std::nullopt,
+       Delimiter::kTab,
+       {{"t", "g"}, {"7", "b"}},
+       {1, 2}},
+      {"runs of blanks and tabs, quoted blanks kept",
+       "   72   1\t\t\"a \tb\"\n\n  5 0 c  \n",
+       Delimiter::kSpace,
+       Delimiter::kSpace,
+       {{"72", "1", "a \tb"}, {"5", "0", "c"}},
+       {1, 3}},
+      {"byte-order mark, blank lines first, CR LF, no final line end",
+       "\xEF\xBB\xBF\n  \r\nx,y\r\n\r\n1,2",
+       std::nullopt,
+       Delimiter::kComma,
+       {{"x", "y"}, {"1", "2"}},
+       {3, 5}},
+      {"line end inside quotes: the next record is placed after it",
+       "a,\"two\nlines\"\nb,c\n",
+       std::nullopt,
+       Delimiter::kComma,
+       {{"a", "two\nlines"}, {"b", "c"}},
+       {1, 3}},
+      {"empty fields are fields, quoted or not",
+       ",\"\",\n",
+       std::nullopt,
+       Delimiter::kComma,
+       {{"", "", ""}},
+       {1}},
+      {"runs of blanks detected",
+       " 1  2 3\n",
+       std::nullopt,
+       Delimiter::kSpace,
+       {{"1", "2", "3"}},
+       {1}},
+      {"forced comma on a line that looks blank-separated",
+       "a b,c\n",
+       Delimiter::kComma,
+       Delimiter::kComma,
+       {{"a b", "c"}},
+       {1}},
+      {"forced blanks on a line with commas",
+       "1,2 3\n",
+       Delimiter::kSpace,
+       Delimiter::kSpace,
+       {{"1,2", "3"}},
+       {1}},
+  };
+  for (const Case& c : cases) {
+    const Records records = readAll(c.text, c.forced);
+    EXPECT_EQ(records.fields, c.fields) << c.name;
+    EXPECT_EQ(records.lines, c.lines) << c.name;
+    EXPECT_EQ(records.delimiter, c.delimiter) << c.name;
+  }
+}
+
+TEST(CsvReader, DetectsTheMostFrequentDelimiterOutsideQuotes) {
+  EXPECT_EQ(detectDelimiter("a;b;c,d"), Delimiter::kSemicolon);
+  EXPECT_EQ(detectDelimiter("\"a;b;c\",d"), Delimiter::kComma);
+  EXPECT_EQ(detectDelimiter("a,b;c"), Delimiter::kComma);
+  EXPECT_EQ(detectDelimiter("a\tb\tc,d"), Delimiter::kTab);
+  EXPECT_EQ(detectDelimiter("  1  2  3"), Delimiter::kSpace);
+  EXPECT_EQ(readAll("").fields, Fields{});
+}
+
+TEST(CsvReader, MalformedQuotesNameTheLine) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a,b\n\"x\"y,1\n", "study.csv:2: a quoted field is malformed"},
+      {"a,b\n1,2\n3,\"open\n4,5\n", "study.csv:4: a quoted field is malformed"},
+  };
+  for (const Case& c : cases) {
+    try {
+      readAll(c.text);
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const InputProblem& problem) {
+      EXPECT_EQ(std::string(problem.what()).rfind(c.message, 0), 0u) << problem.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pctdiff::batch

@@ -1,0 +1,117 @@
+// The study table: which rows are used, how groups and status codes become
+// the engine's layout, and the means of the rows used.
+
+#include "batch/study_table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "numeric/column_major.h"
+
+namespace pctdiff::batch {
+namespace {
+
+ColumnChoice veteranColumns() {
+  ColumnChoice choice;
+  choice.time = "time";
+  choice.status = "status";
+  choice.group = "arm";
+  choice.covariates = {"age", "score"};
+  choice.eventValue = "2";
+  return choice;
+}
+
+StudyTable read(const std::string& text, const ColumnChoice& choice) {
+  std::istringstream in(text);
+  return readStudyTable(in, "study.csv", choice);
+}
+
+// The data matrix row by row.
+std::vector<std::vector<float>> rowsOf(const StudyTable& table) {
+  const int n = table.rowsUsed;
+  const int ncol = table.nef() + 3;
+  ColMajor<const float> data(table.data.data(), n);
+  std::vector<std::vector<float>> rows;
+  for (int i = 1; i <= n; ++i) {
+    std::vector<float> row;
+    for (int j = 1; j <= ncol; ++j) row.push_back(data(i, j));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(StudyTable, RowsOfAnyOrderGoGroupOneFirstInFileOrderAndMissingRowsAreLeftOut) {
+  // Rows of the two arms interleaved; status 2 is an event, 1 censored.
+  // Missing values in used columns (every spelling) leave a row out; one in
+  // the unused column "note" does not.
+  const std::string text =
+      "time,status,arm,age,score,note\n"
+      "5,2, b ,40,1.5,\n"
+      "3,1,a,50,2.5,x\n"
+      "8,2,b,NA,3,x\n"
+      "9,2,a,60,.,x\n"
+      "4,2,\"a\",70,3.5,NA\n"
+      "6,nan,b,41,1,x\n"
+      "7,1,b,42,2,x\n"
+      ",2,a,1,1,x\n"
+      "2,2,na,1,1,x\n";
+  const StudyTable table = read(text, veteranColumns());
+  EXPECT_EQ(table.rowsRead, 9);
+  EXPECT_EQ(table.rowsUsed, 4);
+  EXPECT_EQ(table.rowsLeftOut, 5);
+  EXPECT_EQ(table.groups[0].label, "b");
+  EXPECT_EQ(table.groups[1].label, "a");
+  EXPECT_EQ(table.groups[0].rows, 2);
+  EXPECT_EQ(table.groups[0].events, 1);
+  EXPECT_EQ(table.groups[1].rows, 2);
+  EXPECT_EQ(table.groups[1].events, 1);
+  const std::vector<std::vector<float>> expected = {
+      {5, 1, 1, 40, 1.5f}, {7, 0, 1, 42, 2}, {3, 0, 2, 50, 2.5f}, {4, 1, 2, 70, 3.5f}};
+  EXPECT_EQ(rowsOf(table), expected);
+  ASSERT_EQ(table.means.size(), 2u);
+  EXPECT_FLOAT_EQ(table.means[0], 50.5f);
+  EXPECT_FLOAT_EQ(table.means[1], 2.375f);
+  EXPECT_EQ(table.covariateNames, (std::vector<std::string>{"age", "score"}));
+}
+
+TEST(StudyTable, GroupsOptionSetsTheOrderAndCodesCompareAsNumbers) {
+  ColumnChoice choice = veteranColumns();
+  choice.groups = {"a", "b"};
+  choice.eventValue = "2.0";
+  const StudyTable table =
+      read("time,status,arm,age,score\n5,2,b,1,1\n3,1,a,2,2\n4,02,a,3,3\n", choice);
+  EXPECT_EQ(table.groups[0].label, "a");
+  EXPECT_EQ(table.groups[0].events, 1);
+  const std::vector<std::vector<float>> expected = {
+      {3, 0, 1, 2, 2}, {4, 1, 1, 3, 3}, {5, 1, 2, 1, 1}};
+  EXPECT_EQ(rowsOf(table), expected);
+}
+
+TEST(StudyTable, WithoutHeaderColumnsAreNumbersAndTheDialoguesFileReads) {
+  ColumnChoice choice;
+  choice.time = "1";
+  choice.status = "2";
+  choice.group = "3";
+  choice.covariates = {"5", "4"};
+  choice.header = false;
+  const StudyTable table = read("  72  1  1  60  7\n 411  0  2  70  5\n 10 1 2 1 1\n", choice);
+  EXPECT_EQ(table.covariateNames, (std::vector<std::string>{"5", "4"}));
+  const std::vector<std::vector<float>> expected = {
+      {72, 1, 1, 7, 60}, {411, 0, 2, 5, 70}, {10, 1, 2, 1, 1}};
+  EXPECT_EQ(rowsOf(table), expected);
+}
+
+TEST(StudyTable, MissingSpellings) {
+  for (const char* text : {"", "  ", "NA", "na", "NaN", "nan", "NAN", ".", " . "}) {
+    EXPECT_TRUE(isMissing(text)) << '"' << text << '"';
+  }
+  for (const char* text : {"0", "N", "..", "NA1", "-", "none"}) {
+    EXPECT_FALSE(isMissing(text)) << '"' << text << '"';
+  }
+}
+
+}  // namespace
+}  // namespace pctdiff::batch

@@ -1,0 +1,136 @@
+// The three writers on a result that holds every query status: which
+// numbers each status defines, empty fields and nulls for the others, and
+// texts that need quoting.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/csv_writer.h"
+#include "batch/json_writer.h"
+#include "batch/text_writer.h"
+
+namespace pctdiff::batch {
+namespace {
+
+QueryResult query(QueryOutcome outcome, bool found95, bool found90) {
+  QueryResult q;
+  q.profile = "mean";
+  q.covariates = {56.17f, 1.5f};
+  q.p = 0.25f;
+  q.survivalLevel = 0.75f;
+  q.answer.outcome = outcome;
+  q.answer.Q1 = 7499.9873f;
+  q.answer.Q2 = 0.1f;
+  q.answer.intervals.found95 = found95;
+  q.answer.intervals.found90 = found90;
+  q.answer.intervals.lower95 = -295.0f;
+  q.answer.intervals.upper95 = 8272.9f;
+  q.answer.intervals.lower90 = -250.5f;
+  q.answer.intervals.upper90 = 7000.25f;
+  return q;
+}
+
+AnalysisResult everyStatus() {
+  AnalysisResult result;
+  result.table.file = "study.csv";
+  result.table.covariateNames = {"age", "ecog, ps"};
+  result.table.groups[0] = {"treated", 13, 7};
+  result.table.groups[1] = {"control \"B\"", 13, 5};
+  result.table.rowsRead = 28;
+  result.table.rowsUsed = 26;
+  result.table.rowsLeftOut = 2;
+  result.loglik = -25.5f;
+  result.coefficients = {{"age", 0.15f, 0.05f, 3.0f, 0.0027f, 1.16f},
+                         {"ecog, ps", -0.1f, 0.5f, -0.2f, 0.84f, 0.9f}};
+  result.warnings = {"WARNING  ERROR 3 from P3GLM.  Additional strata have been formed."};
+  result.queries = {query(QueryOutcome::kAnswered, true, true),
+                    query(QueryOutcome::kNoDifference, false, true),
+                    query(QueryOutcome::kGridTooLarge, true, true),
+                    query(QueryOutcome::kRefusedGroup1, true, true),
+                    query(QueryOutcome::kRefusedGroup2, true, true)};
+  // The limits of the last three are left over: their outcomes define none.
+  result.queries[0].profile = "age=56.17,ecog, ps=1.5";
+  return result;
+}
+
+TEST(Writers, CsvLeavesUndefinedNumbersEmptyAndQuotesTextsThatNeedIt) {
+  std::ostringstream out;
+  writeCsv(everyStatus(), out);
+  const std::string numbers = "0.25,0.75,56.17,1.5";
+  const std::string times = "7499.9873,0.1,7499.887";
+  EXPECT_EQ(out.str(),
+            "profile,p,survival_level,age,\"ecog, ps\",time_group1,time_group2,difference,"
+            "lower95,upper95,lower90,upper90,status\n"
+            "\"age=56.17,ecog, ps=1.5\"," +
+                numbers + "," + times +
+                ",-295,8272.9,-250.5,7000.25,ok\n"
+                "mean," +
+                numbers + "," + times +
+                ",,,-250.5,7000.25,ok\n"
+                "mean," +
+                numbers + "," + times +
+                ",,,,,grid_too_large\n"
+                "mean," +
+                numbers +
+                ",,,,,,,,not_reached_group1\n"
+                "mean," +
+                numbers + ",,,,,,,,not_reached_group2\n");
+}
+
+TEST(Writers, JsonHoldsTheDataFitAndQueriesWithNullsForUndefinedNumbers) {
+  std::ostringstream out;
+  writeJson(everyStatus(), out);
+  const nlohmann::json json = nlohmann::json::parse(out.str());
+  EXPECT_EQ(json["data"]["file"], "study.csv");
+  EXPECT_EQ(json["data"]["rows_left_out"], 2);
+  EXPECT_EQ(json["data"]["groups"][1]["label"], "control \"B\"");
+  EXPECT_EQ(json["data"]["groups"][0]["events"], 7);
+  EXPECT_EQ(json["fit"]["warnings"].size(), 1u);
+  EXPECT_EQ(json["fit"]["coefficients"][1]["name"], "ecog, ps");
+  EXPECT_EQ(json["fit"]["coefficients"][0]["p_value"].get<float>(), 0.0027f);
+  const nlohmann::json& queries = json["queries"];
+  ASSERT_EQ(queries.size(), 5u);
+  EXPECT_EQ(queries[0]["covariates"]["ecog, ps"].get<float>(), 1.5f);
+  EXPECT_EQ(queries[0]["time_group1"].get<float>(), 7499.9873f);
+  EXPECT_EQ(queries[0]["ci95"][0].get<float>(), -295.0f);
+  EXPECT_EQ(queries[0]["ci95"][1].get<float>(), 8272.9f);
+  EXPECT_TRUE(queries[1]["ci95"].is_null());
+  EXPECT_EQ(queries[1]["ci90"][1].get<float>(), 7000.25f);
+  EXPECT_EQ(queries[2]["status"], "grid_too_large");
+  EXPECT_EQ(queries[2]["difference"].get<float>(), 7499.9873f - 0.1f);
+  EXPECT_TRUE(queries[2]["ci90"].is_null());
+  for (std::size_t q = 3; q < 5; ++q) {
+    for (const char* key : {"time_group1", "time_group2", "difference", "ci95", "ci90"}) {
+      EXPECT_TRUE(queries[q][key].is_null()) << q << " " << key;
+    }
+  }
+  EXPECT_EQ(queries[4]["status"], "not_reached_group2");
+  // The numbers are written as the shortest text of the float.
+  EXPECT_NE(out.str().find("\"time_group2\": 0.1,"), std::string::npos) << out.str();
+}
+
+TEST(Writers, TextShowsLabelsTimesAndLimitsWithoutAsterisks) {
+  std::ostringstream out;
+  writeText(everyStatus(), out);
+  const std::string text = out.str();
+  EXPECT_EQ(text.find('*'), std::string::npos) << text;
+  for (const char* line :
+       {"  rows: 28 read, 26 used, 2 left out for missing values\n",
+        "  group 2: \"control \"B\"\", 13 rows, 5 events\n",
+        "  time, \"treated\" (group 1): 7499.99\n",
+        "  95% interval: -295 to 8272.9\n",
+        "  95% interval: none (no difference on the grid is accepted at this level)\n",
+        "  covariates: age = 56.17, ecog, ps = 1.5\n",
+        "  not answered: the survival curve of \"treated\" (group 1) does not fall to 0.75 within "
+        "its event times\n",
+        "  WARNING  ERROR 3 from P3GLM.  Additional strata have been formed.\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
+
+}  // namespace
+}  // namespace pctdiff::batch

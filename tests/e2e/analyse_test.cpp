@@ -1,0 +1,168 @@
+// The analyse command as a user runs it: beside the dialogue on every
+// reference query, with numbers readable where the dialogue's fields
+// overflow, and the conventions of a command-line utility.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/console_writer.h"
+#include "reference_study.h"
+#include "run_analyse.h"
+#include "run_pctdiff.h"
+
+namespace pctdiff::e2e {
+namespace {
+
+// The fields of a CSV line from the time of group 1 on.
+std::vector<std::string> answerFields(std::string line) {
+  std::vector<std::string> fields;
+  for (int i = 0; i < 8; ++i) {
+    const std::size_t comma = line.rfind(',');
+    fields.insert(fields.begin(), line.substr(comma + 1));
+    line.resize(comma);
+  }
+  return fields;
+}
+
+TEST(Analyse, AnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShowsAsterisks) {
+  const std::vector<ListedQuery> queries = listedQueries();
+  ASSERT_EQ(queries.size(), 15u);
+  int answered = 0;
+  int overflowing = 0;
+  for (const char* dataSet : kReferenceSets) {
+    // The list asks each data set at one covariate vector and several levels:
+    // one analyse run and one dialogue session (the answered levels, asked
+    // again and again) per data set.
+    std::vector<ListedQuery> asked;
+    std::string levels;
+    std::string sessionQueries;
+    for (const ListedQuery& query : queries) {
+      if (query.dataSet != dataSet) continue;
+      if (!asked.empty()) {
+        ASSERT_EQ(query.covariates, asked.front().covariates);
+      }
+      asked.push_back(query);
+      levels += (levels.empty() ? "" : ",") + query.p;
+      if (!query.refused) {
+        sessionQueries +=
+            (sessionQueries.empty() ? "" : "1\n") + query.covariates + "\n" + query.p + "\n";
+      }
+    }
+    ASSERT_FALSE(asked.empty()) << dataSet;
+    const std::string csvPath =
+        writeTempFile(std::string(dataSet) + ".csv", referenceStudyCsv(dataSet));
+    std::vector<std::string> args = {"analyse", csvPath};
+    for (const std::string& arg : referenceColumns(dataSet)) args.push_back(arg);
+    args.insert(args.end(),
+                {"--at", profileOf(asked.front().covariates), "--p", levels, "--format=csv"});
+    const CommandOutput analyse = runWithArguments(args);
+    std::remove(csvPath.c_str());
+    ASSERT_EQ(analyse.status, 0) << dataSet << "\n" << analyse.err;
+    EXPECT_EQ(analyse.out.find('*'), std::string::npos) << dataSet;
+    std::vector<std::string> csvLines;
+    std::istringstream csvText(analyse.out);
+    for (std::string line; std::getline(csvText, line);) csvLines.push_back(line);
+    ASSERT_EQ(csvLines.size(), asked.size() + 1) << dataSet;
+
+    ProgramRun dialogue;
+    if (!sessionQueries.empty()) {
+      const ReferenceSizes sizes = referenceSizes(dataSet);
+      dialogue = runPctdiff(referenceFile(std::string(dataSet) + ".txt"),
+                            std::to_string(sizes.nobs1) + " " + std::to_string(sizes.nobs2) + "\n" +
+                                std::to_string(sizes.nef) + "\n" + sessionQueries + "0\n");
+      EXPECT_EQ(dialogue.status, 0) << dataSet << "\n" << dialogue.output;
+    }
+    std::size_t label = 0;
+    for (std::size_t q = 0; q < asked.size(); ++q) {
+      const ListedQuery& query = asked[q];
+      const std::string name = query.dataSet + " z=" + query.covariates + " p=" + query.p;
+      const std::vector<std::string> fields = answerFields(csvLines[q + 1]);
+      if (query.refused) {
+        EXPECT_EQ(fields[7].rfind("not_reached_group", 0), 0u) << name;
+        continue;
+      }
+      ++answered;
+      ASSERT_EQ(fields[7], "ok") << name;
+      float value[7];
+      for (int i = 0; i < 7; ++i) {
+        value[i] = std::strtof(fields[static_cast<std::size_t>(i)].c_str(), nullptr);
+      }
+      while (label < dialogue.lines.size() &&
+             dialogue.lines[label].find("th percentile survival times") == std::string::npos) {
+        ++label;
+      }
+      ASSERT_LT(label + 6, dialogue.lines.size()) << name;
+      // The dialogue's lines, written from the floats analyse gave.
+      EXPECT_EQ(dialogue.lines[label + 1],
+                " " + fixedField(value[0], 10, 4) + textField(",", 4) + "  " +
+                    fixedField(value[1], 10, 4))
+          << name;
+      EXPECT_EQ(dialogue.lines[label + 3].substr(34), fixedField(value[2], 12, 6)) << name;
+      const std::string& limits = dialogue.lines[label + 6];
+      EXPECT_EQ(limits,
+                " (" + fixedField(value[3], 10, 6) + "," + fixedField(value[4], 10, 6) + "),(" +
+                    fixedField(value[5], 10, 6) + "," + fixedField(value[6], 10, 6) + ")")
+          << name;
+      // Where a field shows asterisks, the CSV holds the reference value.
+      const std::size_t limitColumns[4] = {2, 13, 26, 37};
+      for (std::size_t i = 0; i < 4; ++i) {
+        if (limits.substr(limitColumns[i], 10).find('*') == std::string::npos) continue;
+        ++overflowing;
+        EXPECT_NEAR(value[3 + i], query.values[3 + i], 0.1 + 1e-6) << name << " limit " << i;
+      }
+      ++label;
+    }
+  }
+  EXPECT_EQ(answered, 11);
+  // The reference list holds limits beyond the dialogue's fields.
+  EXPECT_GT(overflowing, 0);
+}
+
+TEST(Analyse, VersionAliasAndStreamsFollowUtilityConventions) {
+  const CommandOutput version = runWithArguments({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "pctdiff 1.1.0\n");
+  EXPECT_EQ(version.err, "");
+
+  const std::string veteran = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
+  const std::vector<std::string> columns = {"--time=time",
+                                            "--status=status",
+                                            "--group=trt",
+                                            "--covariates=karno,diagtime,age,prior",
+                                            "--event-value=2",
+                                            "--format=csv"};
+  std::vector<std::string> args = {"analyze", veteran};
+  args.insert(args.end(), columns.begin(), columns.end());
+  const CommandOutput alias = runWithArguments(args);
+  EXPECT_EQ(alias.status, 0) << alias.err;
+  EXPECT_EQ(alias.out.rfind("profile,p,survival_level,karno,diagtime,age,prior,", 0), 0u);
+  EXPECT_EQ(
+      alias.err,
+      "pctdiff analyse: " + veteran + ": 137 rows read, 137 used, 0 left out for missing values\n");
+
+  args[1] = "/nonexistent/study.csv";
+  const CommandOutput missing = runWithArguments(args);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
+            "pctdiff analyse: cannot open /nonexistent/study.csv: No such file or directory\n");
+
+  const CommandOutput usage = runWithArguments({"analyse", veteran});
+  EXPECT_EQ(usage.status, 1);
+  EXPECT_EQ(usage.out, "");
+  EXPECT_NE(usage.err.find("--help"), std::string::npos) << usage.err;
+
+  const CommandOutput help = runWithArguments({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: pctdiff analyse DATA --time COL"), std::string::npos);
+  EXPECT_NE(help.out.find("usage: pctdiff --version"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pctdiff::e2e
