@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when they are
 # missing and we are root. Without root it only reports what is missing.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libboost-dev)
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+  pkg-config libcairo2-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cairo.h>
+
+#include "plot/plot_pages.h"
+
+namespace pctdiff::plot {
+
+// The page is drawn on a canvas of kPageWidth by kPageHeight units, the
+// pixels of a PNG; a vector surface scales it to its own size.
+inline constexpr double kPageWidth = 1000.0;
+inline constexpr double kPageHeight = 750.0;
+
+// The family of every text on a page (Debian's fonts-dejavu-core).
+inline constexpr const char* kFontFamily = "DejaVu Sans";
+
+// The statistic's axis ends at this multiple of the 95% critical value, and
+// says so in its label; higher values run off the top of the panel.
+inline constexpr double kStatisticAxisCritMultiple = 3.0;
+
+// Draws `page` on `cr`, whose user space must map the canvas onto the
+// surface, over a white background. Leaves the state of `cr` as it found
+// it; faults of cairo are left in the status of `cr`.
+void drawPage(cairo_t* cr, const Page& page);
+
+}  // namespace pctdiff::plot
