@@ -10,11 +10,14 @@ namespace pctdiff::plot {
 namespace {
 
 // The multipliers of a power of ten that make a nice step, in rising order.
-constexpr double kNiceMultipliers[] = {1.0, 2.0, 5.0, 10.0};
+constexpr double kNiceMultipliers[] = {1.0, 2.0, 5.0};
 
 // Relative slack with which a multiple of the step still counts as lying
 // on an end of the range despite rounding in the division.
 constexpr double kEndSlack = 1e-9;
+
+// The narrowest range drawn, relative to the magnitude of its ends.
+constexpr double kNarrowestWidth = 1e-9;
 
 std::string printed(const char* format, int digits, double value) {
   char text[64];
@@ -27,10 +30,17 @@ std::string printed(const char* format, int digits, double value) {
   return result;
 }
 
+// The double nearest to the decimal number digits x 10^exponent, for whole
+// `digits` below 2^53: a division by an exact power of ten rounds once.
+double decimalValue(double digits, int exponent) {
+  if (exponent >= 0) return digits * std::pow(10.0, exponent);
+  return digits / std::pow(10.0, -exponent);
+}
+
 }  // namespace
 
 AxisTicks niceTicks(double lo, double hi, int maxTicks, bool widen) {
-  if (!std::isfinite(lo) || !std::isfinite(hi)) {
+  if (!std::isfinite(hi - lo)) {
     lo = 0.0;
     hi = 1.0;
   }
@@ -40,20 +50,32 @@ AxisTicks niceTicks(double lo, double hi, int maxTicks, bool widen) {
     lo -= unit;
     hi += unit;
   }
-  maxTicks = std::max(maxTicks, 2);
+  // A range far narrower than its magnitude is widened to a width that
+  // keeps the tick counts within a 64-bit integer.
+  const double narrowest = kNarrowestWidth * std::max(std::fabs(lo), std::fabs(hi));
+  if (hi - lo < narrowest) {
+    const double middle = lo / 2 + hi / 2;
+    lo = middle - narrowest / 2;
+    hi = middle + narrowest / 2;
+  }
+  // A widened range that straddles zero needs a tick below, at and above it.
+  maxTicks = std::max(maxTicks, widen ? 3 : 2);
 
   AxisTicks axis;
+  // The smallest nice step whose ticks fit, searched upwards from a tenth
+  // of the power of ten below the even spacing, where they never fit. The
+  // step before the one found then put three or more ticks on the range,
+  // and a range that holds three multiples of 1, 2 or 5 (times a power of
+  // ten) holds a multiple of the next nice step, so the axis gets a tick.
   const double raw = (hi - lo) / (maxTicks - 1);
-  double power = std::pow(10.0, std::floor(std::log10(raw)));
+  int exponent = static_cast<int>(std::floor(std::log10(raw))) - 1;
+  double multiplier = 1.0;
   long long first = 0;
   long long last = 0;
-  // Try 1, 2, 5 and 10 times the power below the raw step, then the next
-  // decade, until the ticks fit; rounding may push a step one place on.
   for (int attempt = 0;; ++attempt) {
-    const double multiplier = kNiceMultipliers[attempt % 4];
-    if (attempt > 0 && attempt % 4 == 0) power *= 10.0;
-    const double step = multiplier * power;
-    if (step < raw * (1.0 - kEndSlack)) continue;
+    if (attempt > 0 && attempt % 3 == 0) ++exponent;
+    multiplier = kNiceMultipliers[attempt % 3];
+    const double step = decimalValue(multiplier, exponent);
     first = static_cast<long long>(widen ? std::floor(lo / step + kEndSlack)
                                          : std::ceil(lo / step - kEndSlack));
     last = static_cast<long long>(widen ? std::ceil(hi / step - kEndSlack)
@@ -63,11 +85,12 @@ AxisTicks niceTicks(double lo, double hi, int maxTicks, bool widen) {
       break;
     }
   }
-  axis.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(axis.step) + kEndSlack)));
-  for (long long k = first; k <= last; ++k)
-    axis.ticks.push_back(static_cast<double>(k) * axis.step);
-  axis.lo = widen ? static_cast<double>(first) * axis.step : lo;
-  axis.hi = widen ? static_cast<double>(last) * axis.step : hi;
+  axis.decimals = std::max(0, -exponent);
+  for (long long k = first; k <= last; ++k) {
+    axis.ticks.push_back(decimalValue(static_cast<double>(k) * multiplier, exponent));
+  }
+  axis.lo = widen ? axis.ticks.front() : lo;
+  axis.hi = widen ? axis.ticks.back() : hi;
   return axis;
 }
 

@@ -20,11 +20,13 @@ struct AxisTicks {
   std::vector<double> ticks;
 };
 
-// The smallest nice step that puts at most `maxTicks` ticks (at least 2) on
+// The smallest nice step that puts at most `maxTicks` ticks (taken as at
+// least 2, and at least 3 with `widen`) on
 // [lo, hi]. With `widen` the ends move outwards to the nearest multiples of
 // the step; otherwise they stay and only the multiples inside are ticks.
 // A range of zero width is widened by one unit of its magnitude (by 1 around
-// zero), reversed ends are swapped, and a range with a non-finite end is
+// zero), one narrower than a billionth of its magnitude to that width,
+// reversed ends are swapped, and a range with a non-finite end or width is
 // replaced by [0, 1], so the result is always a drawable axis.
 AxisTicks niceTicks(double lo, double hi, int maxTicks, bool widen);
 
