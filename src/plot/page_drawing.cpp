@@ -28,6 +28,7 @@ constexpr Colour kDifference{0.78, 0.08, 0.08};
 constexpr Colour kNote{0.65, 0.10, 0.10};
 constexpr double kBand95Alpha = 0.35;
 constexpr double kBand90Alpha = 0.45;
+constexpr double kPaperAlpha = 0.85;
 
 // The layout of the canvas, in canvas units.
 constexpr double kLeft = 84.0;
@@ -96,6 +97,26 @@ void writeText(cairo_t* cr,
   const double shift = align == Align::kLeft ? 0.0 : align == Align::kCentre ? width / 2 : width;
   cairo_move_to(cr, x - shift, y);
   cairo_show_text(cr, text.c_str());
+}
+
+// Writes `text` like writeText on a patch of white, so that it stays
+// readable over the lines it crosses; the colour is the one set before.
+void writeOnPaper(
+    cairo_t* cr, double x, double y, const std::string& text, double size, Align align) {
+  cairo_pattern_t* ink = cairo_pattern_reference(cairo_get_source(cr));
+  setFont(cr, size, true);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  const double width = extents.x_advance;
+  const double left = align == Align::kLeft     ? x
+                      : align == Align::kCentre ? x - width / 2
+                                                : x - width;
+  cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, kPaperAlpha);
+  cairo_rectangle(cr, left - 2, y - size, width + 4, size * 1.3);
+  cairo_fill(cr);
+  cairo_set_source(cr, ink);
+  cairo_pattern_destroy(ink);
+  writeText(cr, x, y, text, size, align, true);
 }
 
 // Writes `text` turned a quarter left, centred on y, its baseline at x.
@@ -272,6 +293,14 @@ void drawSteps(cairo_t* cr, const Panel& panel, const StepCurve& curve, Colour c
   cairo_stroke(cr);
 }
 
+// Writes a value beside the vertical line at x: to its right, or to its
+// left where the panel ends.
+void writeBesideLine(cairo_t* cr, const Panel& panel, double x, double y, const std::string& text) {
+  setFont(cr, kLabelSize, true);
+  const bool left = x + 5 + textWidth(cr, text) > panel.right;
+  writeOnPaper(cr, left ? x - 5 : x + 5, y, text, kLabelSize, left ? Align::kRight : Align::kLeft);
+}
+
 // Drop line from the level to the time axis at a percentile time, with a
 // dot on the level and the time written beside the line's foot, raised by
 // `lift` so that the labels of two lines close together do not meet.
@@ -287,18 +316,9 @@ void drawDropLine(
   dashed(cr, false);
   cairo_arc(cr, x, panel.py(level), 4.0, 0.0, 2 * M_PI);
   cairo_fill(cr);
-  const std::string text = valueText(time);
-  setFont(cr, kLabelSize, true);
-  const bool labelLeft = x + 5 + textWidth(cr, text) > panel.right;
   // Over a low level the labels go above the dot, clear of the level line.
   const double foot = level < kLowLevel ? panel.py(level) - 8 : panel.bottom - 7;
-  writeText(cr,
-            labelLeft ? x - 5 : x + 5,
-            foot - lift,
-            text,
-            kLabelSize,
-            labelLeft ? Align::kRight : Align::kLeft,
-            true);
+  writeBesideLine(cr, panel, x, foot - lift, valueText(time));
 }
 
 // The time from which the curve keeps its last value to its end.
@@ -462,16 +482,7 @@ void drawStatisticPanel(cairo_t* cr,
   cairo_move_to(cr, x, panel.top);
   cairo_line_to(cr, x, panel.bottom);
   cairo_stroke(cr);
-  const std::string text = valueText(statistic.difference);
-  setFont(cr, kLabelSize, true);
-  const bool labelLeft = x + 5 + textWidth(cr, text) > panel.right;
-  writeText(cr,
-            labelLeft ? x - 5 : x + 5,
-            panel.top + 16,
-            text,
-            kLabelSize,
-            labelLeft ? Align::kRight : Align::kLeft,
-            true);
+  writeBesideLine(cr, panel, x, panel.top + 16, valueText(statistic.difference));
   cairo_restore(cr);
 }
 

@@ -214,7 +214,7 @@ std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::s
   if (const std::optional<std::string> error = plotPathError(path)) throw PlotError(*error);
   if (pages.empty()) throw PlotError("plot path " + quoted(path) + ": there are no pages to draw");
   const Format format = *formatOf(path);
-  const std::vector<std::string> names = plotFileNames(path, pages.size());
+  std::vector<std::string> names = plotFileNames(path, pages.size());
 
   std::vector<std::unique_ptr<TemporaryFile>> files;
   files.reserve(names.size());
