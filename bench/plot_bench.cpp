@@ -104,6 +104,12 @@ std::string outputPath() {
 void BM_PlotPagesLimit2000(benchmark::State& state) {
   const PlottedStudy& plotted = plottedStudy();
   for (auto _ : state) benchmark::DoNotOptimize(pages(plotted));
+  int answered = 0;
+  for (const auto& profile : plotted.answers) {
+    for (const pctdiff::QueryAnswer& answer : profile)
+      answered += answer.outcome == pctdiff::QueryOutcome::kAnswered;
+  }
+  state.counters["answered"] = answered;
 }
 BENCHMARK(BM_PlotPagesLimit2000)->Unit(benchmark::kMillisecond);
 

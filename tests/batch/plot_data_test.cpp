@@ -140,6 +140,43 @@ TEST(QueryPage, SampledAcceptanceBeginsAndEndsAtThePrintedLimits) {
   }
 }
 
+TEST(QueryPage, AGridTooLargeHasTimesAndANoteButNoStatistic) {
+  // Group 2's times lie some 10^8 units after group 1's, so the range of
+  // differences needs more than 2^31 grid points.
+  const int n1 = 6;
+  const int n2 = 6;
+  const std::vector<float> time = {1, 2, 3, 4, 5, 6, 3e8f, 4e8f, 5e8f, 6e8f, 7e8f, 8e8f};
+  const std::vector<float> status = {1, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1};
+  const std::vector<float> covariate = {
+      0.3f, 1.2f, -0.4f, 0.8f, 0.1f, -1.1f, 0.5f, -0.7f, 1.4f, 0.2f, -0.3f, 0.9f};
+  std::vector<float> data;
+  for (const std::vector<float>* column : {&time, &status}) {
+    data.insert(data.end(), column->begin(), column->end());
+  }
+  for (int row = 0; row < n1 + n2; ++row) data.push_back(row < n1 ? 1.0f : 2.0f);
+  data.insert(data.end(), covariate.begin(), covariate.end());
+  Study loaded;
+  const testing::ConsoleCapture console;
+  buildStudy(n1, n2, 1, data.data(), loaded);
+  FitOptions options;
+  options.IPRINT = 0;
+  fitStudy(loaded, options);
+  const FittedStudy study = makeFittedStudy(loaded);
+  const float z[1] = {0.2f};
+  const float p = 0.5f;
+  const float crit95 = CHIIN(0.95f, 1.0f);
+  const float crit90 = CHIIN(0.90f, 1.0f);
+  const QueryAnswer answer = answerQuery(study, z, p, crit95, crit90);
+  ASSERT_EQ(answer.outcome, QueryOutcome::kGridTooLarge);
+  const plot::QueryPage page = queryPage(study, z, p, answer, crit95, crit90, kLabels);
+  ASSERT_TRUE(page.time1 && page.time2);
+  EXPECT_EQ(*page.time1, answer.Q1);
+  EXPECT_EQ(*page.time2, answer.Q2);
+  EXPECT_FALSE(page.statistic);
+  EXPECT_NE(page.note.find("No intervals"), std::string::npos) << page.note;
+  EXPECT_NE(page.subtitle.find("95 % interval none"), std::string::npos) << page.subtitle;
+}
+
 TEST(StatisticSamplePoints, SpreadOverTheGridWithEveryLimitAndItsNeighbours) {
   DifferenceIntervals intervals;
   intervals.grid.DLO = -3.03f;
