@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,7 @@ void drawAcceptedBand(cairo_t* cr,
 
 void drawCriticalLine(
     cairo_t* cr, const Panel& panel, double value, const std::string& text, bool labelAbove) {
+  if (!std::isfinite(value)) return;
   setColour(cr, kReference);
   cairo_set_line_width(cr, 1.2);
   dashed(cr, true);
@@ -476,6 +478,10 @@ void drawStatisticPanel(cairo_t* cr,
               Align::kCentre);
   }
 
+  if (!std::isfinite(statistic.difference)) {
+    cairo_restore(cr);
+    return;
+  }
   const double x = panel.px(statistic.difference);
   setColour(cr, kDifference);
   cairo_set_line_width(cr, 1.5);
@@ -614,6 +620,66 @@ void drawSummaryPage(cairo_t* cr, const SummaryPage& page) {
   cairo_restore(cr);
 }
 
+bool finite(float value) {
+  return std::isfinite(value);
+}
+
+void clean(StepCurve& curve) {
+  std::size_t count = std::min(curve.time.size(), curve.survival.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!finite(curve.time[i]) || !finite(curve.survival[i])) count = i;
+  }
+  curve.time.resize(count);
+  curve.survival.resize(count);
+}
+
+void clean(std::optional<float>& value) {
+  if (value && !finite(*value)) value.reset();
+}
+
+void clean(std::optional<Interval>& interval) {
+  if (interval && !(finite(interval->lower) && finite(interval->upper))) interval.reset();
+}
+
+QueryPage cleaned(QueryPage page) {
+  clean(page.group1);
+  clean(page.group2);
+  clean(page.time1);
+  clean(page.time2);
+  if (!page.statistic) return page;
+  StatisticProfile& statistic = *page.statistic;
+  std::vector<float> delta;
+  std::vector<float> value;
+  const std::size_t count = std::min(statistic.delta.size(), statistic.value.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!finite(statistic.delta[i])) continue;
+    delta.push_back(statistic.delta[i]);
+    value.push_back(std::isnan(statistic.value[i]) ? std::numeric_limits<float>::infinity()
+                                                   : statistic.value[i]);
+  }
+  statistic.delta = std::move(delta);
+  statistic.value = std::move(value);
+  if (!finite(statistic.gridLow) || !finite(statistic.gridHigh)) {
+    statistic.gridLow = statistic.delta.empty() ? 0.0f : statistic.delta.front();
+    statistic.gridHigh = statistic.delta.empty() ? 1.0f : statistic.delta.back();
+  }
+  clean(statistic.ci95);
+  clean(statistic.ci90);
+  return page;
+}
+
+SummaryPage cleaned(SummaryPage page) {
+  std::vector<SummaryPoint> kept;
+  for (SummaryPoint& point : page.points) {
+    if (!finite(point.p) || !finite(point.difference)) continue;
+    clean(point.ci95);
+    clean(point.ci90);
+    kept.push_back(point);
+  }
+  page.points = std::move(kept);
+  return page;
+}
+
 struct PageDrawer {
   cairo_t* cr;
   void operator()(const QueryPage& page) const { drawQueryPage(cr, page); }
@@ -622,13 +688,18 @@ struct PageDrawer {
 
 }  // namespace
 
+Page drawnPage(const Page& page) {
+  if (const auto* query = std::get_if<QueryPage>(&page)) return cleaned(*query);
+  return cleaned(std::get<SummaryPage>(page));
+}
+
 void drawPage(cairo_t* cr, const Page& page) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
   cairo_rectangle(cr, 0.0, 0.0, kPageWidth, kPageHeight);
   cairo_fill(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  std::visit(PageDrawer{cr}, page);
+  std::visit(PageDrawer{cr}, drawnPage(page));
   cairo_restore(cr);
 }
 

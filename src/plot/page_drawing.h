@@ -18,7 +18,18 @@ inline constexpr const char* kFontFamily = "DejaVu Sans";
 // says so in its label; higher values run off the top of the panel.
 inline constexpr double kStatisticAxisCritMultiple = 3.0;
 
-// Draws `page` on `cr`, whose user space must map the canvas onto the
+// The page as it is drawn: without the values that are not finite numbers,
+// which have no place on it. A curve ends before its first step with such
+// a time or value; a statistic sample with an undefined value (NaN) is a
+// gap like an infinite one, and one at an undefined candidate is dropped; a
+// percentile time or an interval with such a value is not drawn, nor is a
+// summary point whose level or difference is one. A statistic whose grid
+// range has an undefined end is drawn over the range of its candidates.
+// The difference and the critical values, when not finite, are left out
+// when drawn.
+Page drawnPage(const Page& page);
+
+// Draws drawnPage(page) on `cr`, whose user space must map the canvas onto the
 // surface, over a white background. Leaves the state of `cr` as it found
 // it; faults of cairo are left in the status of `cr`.
 void drawPage(cairo_t* cr, const Page& page);
