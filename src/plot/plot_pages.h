@@ -8,7 +8,8 @@
 namespace pctdiff::plot {
 
 // What the pages draw. The drawing takes these values as they are: it
-// computes nothing from them but positions, and reads nothing else.
+// computes nothing from them but positions, reads nothing else, and leaves
+// out values that are not finite numbers (see drawnPage).
 
 // One group's survival curve as a step function: 1 before time[0], then
 // survival[i] from time[i] up to the next time. `time` ascends and has as
