@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -52,9 +53,13 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(const std::filesystem::path& finalPath) : finalPath_(finalPath) {
     const std::filesystem::path folder = folderOf(finalPath);
+    // The name does not grow with the final name, so that it stays within
+    // the length a folder allows; the process's counter keeps the files of
+    // one plot apart, and O_EXCL those of other processes.
+    static std::atomic<unsigned long> counter{0};
     for (int attempt = 0;; ++attempt) {
-      path_ = folder / ("." + finalPath.filename().string() + "." + std::to_string(::getpid()) +
-                        "." + std::to_string(attempt) + ".tmp");
+      path_ = folder / (".pctdiff-plot-" + std::to_string(::getpid()) + "-" +
+                        std::to_string(counter++) + ".tmp");
       const int descriptor = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (descriptor >= 0) {
         file_ = ::fdopen(descriptor, "wb");

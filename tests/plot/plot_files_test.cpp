@@ -118,7 +118,10 @@ TEST(PlotFileNames, PageNumbersGoBeforeTheExtension) {
 }
 
 TEST_F(PlotFilesTest, AcceptedPathsAndTheirFormats) {
-  for (const char* name : {"a.png", "a.svg", "a.pdf", "b.PDF", "c.d.Png"}) {
+  // A name of the longest length a folder takes still leaves room for the
+  // temporary file.
+  const std::string longest = std::string(251, 'x') + ".png";
+  for (const std::string name : {"a.png", "a.svg", "a.pdf", "b.PDF", "c.d.Png", longest.c_str()}) {
     EXPECT_EQ(plotPathError(at(name)), std::nullopt) << name;
   }
   // The check leaves no probe behind.
