@@ -624,7 +624,57 @@ bool finite(float value) {
   return std::isfinite(value);
 }
 
+// The length of the well-formed UTF-8 sequence at text[at], or 0 when the
+// bytes there are not one (a stray continuation byte, a sequence cut
+// short, an overlong form, a surrogate or a code point beyond U+10FFFF).
+std::size_t sequenceLength(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the range of the second byte
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = at + 2; i < at + length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// Cairo writes UTF-8 only: each byte that does not belong to a well-formed
+// sequence (labels from a file in another encoding) becomes U+FFFD.
+void clean(std::string& text) {
+  std::string readable;
+  readable.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = sequenceLength(text, at);
+    if (length == 0) {
+      readable += "\uFFFD";
+      ++at;
+    } else {
+      readable.append(text, at, length);
+      at += length;
+    }
+  }
+  text = std::move(readable);
+}
+
 void clean(StepCurve& curve) {
+  clean(curve.label);
   std::size_t count = std::min(curve.time.size(), curve.survival.size());
   for (std::size_t i = 0; i < count; ++i) {
     if (!finite(curve.time[i]) || !finite(curve.survival[i])) count = i;
@@ -642,6 +692,7 @@ void clean(std::optional<Interval>& interval) {
 }
 
 QueryPage cleaned(QueryPage page) {
+  for (std::string* text : {&page.title, &page.subtitle, &page.note, &page.timeLabel}) clean(*text);
   clean(page.group1);
   clean(page.group2);
   clean(page.time1);
@@ -669,6 +720,10 @@ QueryPage cleaned(QueryPage page) {
 }
 
 SummaryPage cleaned(SummaryPage page) {
+  for (std::string* text :
+       {&page.title, &page.subtitle, &page.note, &page.timeLabel, &page.group1, &page.group2}) {
+    clean(*text);
+  }
   std::vector<SummaryPoint> kept;
   for (SummaryPoint& point : page.points) {
     if (!finite(point.p) || !finite(point.difference)) continue;

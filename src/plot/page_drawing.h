@@ -26,7 +26,8 @@ inline constexpr double kStatisticAxisCritMultiple = 3.0;
 // summary point whose level or difference is one. A statistic whose grid
 // range has an undefined end is drawn over the range of its candidates.
 // The difference and the critical values, when not finite, are left out
-// when drawn.
+// when drawn. In the texts, each byte that is not part of a well-formed
+// UTF-8 sequence is replaced by U+FFFD, since cairo draws UTF-8 only.
 Page drawnPage(const Page& page);
 
 // Draws drawnPage(page) on `cr`, whose user space must map the canvas onto the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -54,6 +55,41 @@ TEST(DrawnPage, ValuesThatAreNotNumbersAreLeftOut) {
   ASSERT_EQ(drawnSummary.points.size(), 3u);
   EXPECT_EQ(drawnSummary.points[1].p, 0.6f);
   EXPECT_FALSE(drawnSummary.points[1].ci90);
+}
+
+TEST(DrawnPage, TextsThatAreNotUtf8AreMadeReadable) {
+  std::vector<Page> pages = samplePages();
+  QueryPage& query = std::get<QueryPage>(pages[0]);
+  const struct {
+    std::string given;
+    std::string drawn;
+  } cases[] = {
+      {"M\xe4nner", "M\uFFFDnner"},  // Latin-1
+      {"M\xc3\xa4nner \u2212 \xf0\x9f\x98\x80", "M\xc3\xa4nner \u2212 \xf0\x9f\x98\x80"},
+      {"cut \xe2\x88", "cut \uFFFD\uFFFD"},              // cut short
+      {"\xc0\xaf", "\uFFFD\uFFFD"},                      // overlong
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},            // a surrogate
+      {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+  };
+  for (const auto& c : cases) {
+    query.group1.label = c.given;
+    query.timeLabel = c.given;
+    const QueryPage drawn = std::get<QueryPage>(drawnPage(pages[0]));
+    EXPECT_EQ(drawn.group1.label, c.drawn) << c.given;
+    EXPECT_EQ(drawn.timeLabel, c.drawn) << c.given;
+  }
+  SummaryPage& summary = std::get<SummaryPage>(pages[2]);
+  summary.group2 = "Frauen \xfc";
+  EXPECT_EQ(std::get<SummaryPage>(drawnPage(pages[2])).group2, "Frauen \uFFFD");
+
+  // Drawn as they were given, such texts would put cairo in an error state.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1000, 750);
+  cairo_t* cr = cairo_create(surface);
+  query.title = "Profile \xff";
+  for (const Page& page : pages) drawPage(cr, page);
+  EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 }  // namespace
