@@ -3,7 +3,7 @@
 # missing and we are root. Without root it only reports what is missing.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
-  libcli11-dev nlohmann-json3-dev libcsv-dev)
+  libcli11-dev nlohmann-json3-dev libcsv-dev pkg-config libcairo2-dev fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

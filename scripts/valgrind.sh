@@ -32,7 +32,7 @@ program=$root/build-valgrind/pctdiff
 
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
           --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
-          --track-origins=yes --quiet)
+          --track-origins=yes --quiet --suppressions="$root/tests/valgrind-suppressions.txt")
 logs=$root/build-valgrind/valgrind-logs
 rm -rf "$logs"
 mkdir -p "$logs"

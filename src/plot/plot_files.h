@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "plot/plot_pages.h"
+
+namespace pctdiff::plot {
+
+// A plot that could not be written. Nothing of it is left on disk.
+class PlotError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The checks that a plot path can be written, made before any work: the
+// extension names a format (.png, .svg or .pdf, in any letter case), the
+// folder exists and a file can be created in it, and the path is not a
+// folder. Returns the reason, naming the path, when a check fails, and
+// nothing when all pass. Creates and removes one empty probe file.
+std::optional<std::string> plotPathError(const std::string& path);
+
+// The files that `pageCount` pages (at least 1) go to: `path` itself for a
+// PDF (every page in one file) and for a single PNG or SVG page; for
+// several PNG or SVG pages the page number before the extension, as in
+// curves-1.png, curves-2.png, ... The extension must be one that
+// plotPathError accepts.
+std::vector<std::string> plotFileNames(const std::string& path, std::size_t pageCount);
+
+// Draws `pages` (at least one) in the format of the extension of `path`
+// into the files that plotFileNames names, and returns those names in
+// page order. A PNG page is kPngWidth by kPngHeight pixels; SVG and PDF
+// pages keep its proportions at kVectorPageWidth by kVectorPageHeight
+// points. Each file is written to a temporary file in the same folder and
+// renamed once every page is complete, so a reader never sees a partial
+// file. Throws PlotError when the path fails plotPathError or a file
+// cannot be written; the temporary files and any file already renamed by
+// this call are then removed.
+std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::string& path);
+
+inline constexpr int kPngWidth = 1000;
+inline constexpr int kPngHeight = 750;
+inline constexpr double kVectorPageWidth = 750.0;
+inline constexpr double kVectorPageHeight = 562.5;
+
+}  // namespace pctdiff::plot
