@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "batch/batch_error.h"
 #include "batch/csv_writer.h"
 #include "batch/json_writer.h"
+#include "batch/plot_writer.h"
 #include "batch/study_table.h"
 #include "batch/text_writer.h"
+#include "plot/plot_files.h"
 
 namespace pctdiff::batch {
 
@@ -36,6 +39,7 @@ struct CommandOptions {
   std::vector<std::string> profiles;
   std::string format = "text";
   std::string output;
+  std::string plot;
 };
 
 // The items of a comma-separated list.
@@ -100,6 +104,12 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
       ->type_name("FORMAT");
   app.add_option("--output", options.output, "Write the results to FILE instead of standard output")
       ->type_name("FILE");
+  app.add_option("--plot",
+                 options.plot,
+                 "Draw each query's curves and test statistic, and each profile's difference "
+                 "across levels, into PATH (.png, .svg or .pdf; several PNG or SVG pages are "
+                 "numbered name-1.png, name-2.png, ...)")
+      ->type_name("PATH");
 }
 
 std::optional<Delimiter> delimiterNamed(const std::string& name) {
@@ -157,6 +167,11 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   columns.delimiter = delimiterNamed(options.delimiter);
   checkColumnChoice(columns);
   const std::vector<float> levels = parseLevels(listItems(options.levels));
+  if (!options.plot.empty()) {
+    if (const std::optional<std::string> problem = plot::plotPathError(options.plot)) {
+      throw InputProblem("--plot: " + *problem);
+    }
+  }
 
   std::ifstream file(options.data, std::ios::binary);
   if (!file) {
@@ -177,16 +192,36 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     return kAnalyseStopped;
   }
   err << messages;
+  if (!options.plot.empty()) {
+    try {
+      result.plots = writeAnalysisPlots(result, options.plot);
+    } catch (const plot::PlotError& error) {
+      throw InputProblem(std::string("--plot: ") + error.what());
+    }
+  }
   const std::string text = resultText(result, options.format);
   if (options.format == "csv") {
     err << kProgram << ": " << result.table.file << ": " << result.table.rowsRead << " rows read, "
         << result.table.rowsUsed << " used, " << result.table.rowsLeftOut
         << " left out for missing values\n";
   }
+  if (!result.plots.empty() && options.format != "json") {
+    err << kProgram << ": plot written to ";
+    for (std::size_t i = 0; i < result.plots.size(); ++i) {
+      err << (i == 0 ? "" : ", ") << result.plots[i];
+    }
+    err << '\n';
+  }
   if (options.output.empty()) {
     out << text;
   } else {
-    writeOutputFile(options.output, text);
+    try {
+      writeOutputFile(options.output, text);
+    } catch (const InputProblem&) {
+      // A run that fails leaves nothing behind, its plots included.
+      for (const std::string& file : result.plots) std::remove(file.c_str());
+      throw;
+    }
   }
   return kAnalyseSucceeded;
 }

@@ -40,8 +40,14 @@ struct AnalysisResult {
   // printed them without the line breaks and the traceback.
   std::vector<std::string> warnings;
   std::vector<QueryResult> queries;
-  // The fitted study, for writers that draw the curves.
+  // The fitted study and the critical values the queries were answered
+  // with, for writers that draw the curves and the test statistic.
   FittedStudy fitted;
+  float crit95 = 0.0f;
+  float crit90 = 0.0f;
+  // The plot files written for this run, in page order (none without
+  // --plot); the JSON lists them.
+  std::vector<std::string> plots;
 };
 
 // The status word of a query outcome in CSV and JSON: ok,

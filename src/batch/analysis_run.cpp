@@ -144,6 +144,8 @@ AnalysisResult runAnalysis(StudyTable table,
       result.queries.push_back(std::move(query));
     }
   }
+  result.crit95 = crit95;
+  result.crit90 = crit90;
   answerAll(result.fitted, crit95, crit90, result.queries);
   result.table = std::move(table);
   return result;

@@ -75,7 +75,8 @@ void writeJson(const AnalysisResult& result, std::ostream& out) {
         {"groups", groups}}},
       {"fit",
        {{"loglik", result.loglik}, {"warnings", result.warnings}, {"coefficients", coefficients}}},
-      {"queries", queries}};
+      {"queries", queries},
+      {"plots", result.plots}};
   // Labels and names come from the file and may not be UTF-8: bytes that
   // are not are replaced rather than ending the run.
   out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';

@@ -13,7 +13,8 @@ namespace pctdiff::batch {
 //        estimate, se, z, p_value, hazard_ratio);
 //   queries: objects with profile, covariates (name -> value), p,
 //            survival_level, status, time_group1, time_group2, difference,
-//            ci95, ci90 (each [lower, upper] or null).
+//            ci95, ci90 (each [lower, upper] or null);
+//   plots: the plot files written (--plot), in page order; empty without.
 // Numbers are the shortest text that reads back as the same single-precision
 // value; a number the status leaves undefined, or one that is not finite,
 // is null.

@@ -249,6 +249,7 @@ StudyTable RowCollector::finish() {
   for (std::size_t k = kFirstCovariatePart; k < parts_.size(); ++k) {
     table.covariateNames.push_back(parts_[k].name);
   }
+  table.timeName = choice_.header ? parts_[0].name : "column " + parts_[0].name;
 
   const int ncol = static_cast<int>(parts_.size());
   const int nrow = rowsUsed_;

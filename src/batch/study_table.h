@@ -47,6 +47,9 @@ struct GroupSummary {
 struct StudyTable {
   std::string file;
   std::vector<std::string> covariateNames;
+  // The time column as a reader names it: its header name, or "column N"
+  // for a file without a header.
+  std::string timeName;
   std::array<GroupSummary, 2> groups;
   int rowsRead = 0;
   int rowsUsed = 0;

@@ -2,11 +2,15 @@
 // reference query, with numbers readable where the dialogue's fields
 // overflow, and the conventions of a command-line utility.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,6 +166,90 @@ TEST(Analyse, VersionAliasAndStreamsFollowUtilityConventions) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: pctdiff analyse DATA --time COL"), std::string::npos);
   EXPECT_NE(help.out.find("usage: pctdiff --version"), std::string::npos);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(AnalysePlots, PagesAreListedWhereTheResultsSayAndBadPathsWriteNothing) {
+  std::string folder = ::testing::TempDir() + "pctdiff_plots_XXXXXX";
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::string veteran = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
+  const auto run = [&](const std::string& plot, const std::string& format) {
+    return runWithArguments({"analyse",
+                             veteran,
+                             "--time=time",
+                             "--status=status",
+                             "--group=trt",
+                             "--covariates=karno,diagtime,age,prior",
+                             "--event-value=2",
+                             "--p=0.25,0.5,0.75",
+                             "--format=" + format,
+                             "--output=" + folder + "/results." + format,
+                             "--plot=" + plot});
+  };
+
+  // Three queries and the profile's summary: four numbered PNG pages, named
+  // in the JSON; with CSV, on one line of standard error.
+  const CommandOutput json = run(folder + "/curves.png", "json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::vector<std::string> pages = {
+      "curves-1.png", "curves-2.png", "curves-3.png", "curves-4.png"};
+  std::vector<std::string> expected = pages;
+  expected.emplace_back("results.json");
+  EXPECT_EQ(folderEntries(folder), expected);
+  std::ifstream results(folder + "/results.json");
+  std::stringstream text;
+  text << results.rdbuf();
+  std::string listed = "\"plots\": [";
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    listed += std::string(i == 0 ? "" : ",") + "\n    \"" + folder + "/" + pages[i] + "\"";
+  }
+  EXPECT_NE(text.str().find(listed + "\n  ]"), std::string::npos) << text.str();
+
+  const CommandOutput csv = run(folder + "/all.pdf", "csv");
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_NE(csv.err.find("pctdiff analyse: plot written to " + folder + "/all.pdf\n"),
+            std::string::npos)
+      << csv.err;
+
+  // A path that cannot be written is refused before any work: exit 1,
+  // nothing on standard output, neither results nor pages written.
+  struct BadPath {
+    std::string path;
+    std::string named;
+  };
+  const BadPath bad[] = {
+      {folder + "/no-such-folder/curves.png", "no-such-folder"},
+      {folder + "/curves.gif", ".gif"},
+      {"/proc/pctdiff-curves.svg", "/proc"},
+  };
+  for (const BadPath& c : bad) {
+    SCOPED_TRACE(c.path);
+    const std::vector<std::string> before = folderEntries(folder);
+    std::remove((folder + "/results.csv").c_str());
+    const CommandOutput refused = run(c.path, "csv");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("--plot"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(c.named), std::string::npos) << refused.err;
+    std::vector<std::string> after = before;
+    after.erase(std::remove(after.begin(), after.end(), "results.csv"), after.end());
+    EXPECT_EQ(folderEntries(folder), after);
+  }
+  for (const std::string& name : folderEntries(folder)) std::remove((folder + "/" + name).c_str());
+  ::rmdir(folder.c_str());
 }
 
 }  // namespace
