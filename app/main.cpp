@@ -1,9 +1,13 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include "analysis/driver.h"
-#include "batch/analyse_command.h"
 #include "diagnostics/console.h"
 #include "diagnostics/error_stack.h"
 
@@ -14,6 +18,27 @@ namespace {
 // from a normal end (0) and from an input error (1).
 constexpr int kStoppedByErrorStack = 2;
 constexpr int kUsageError = 1;
+
+// `pctdiff analyse` is its own program, installed beside this one, so that
+// the dialogue's process loads none of the libraries that only the batch
+// front end needs (CSV, JSON, drawing).
+constexpr const char* kAnalyseProgram = "pctdiff-analyse";
+
+// Runs the analyse program in place of this process with the arguments
+// from "analyse" on; returns only when it cannot be started.
+int runAnalyse(char** argv) {
+  std::string program = kAnalyseProgram;
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    const std::string_view path(self, static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string_view::npos) program = std::string(path.substr(0, slash + 1)) + program;
+  }
+  ::execv(program.c_str(), argv);
+  std::cerr << "pctdiff: cannot run " << program << ": " << std::strerror(errno) << '\n';
+  return kUsageError;
+}
 
 void printUsage() {
   pctdiff::consoleOut()
@@ -39,7 +64,7 @@ int main(int argc, char** argv) {
   if (argc >= 2) {
     const std::string_view command = argv[1];
     if (command == "analyse" || command == "analyze") {
-      return pctdiff::batch::runAnalyseCommand(argc - 1, argv + 1, std::cout, std::cerr);
+      return runAnalyse(argv + 1);
     }
     if (command == "--version" && argc == 2) {
       std::cout << "pctdiff " << PCTDIFF_VERSION << '\n';
