@@ -13,6 +13,16 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPCTDIFF_TESTS=ON -DPCTDIFF_BENC
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# clang-tidy needs only the compile commands of build/; it runs beside the
+# sanitizer build and its tests, which leave the processors idle at times
+# (configuring, linking, waiting for the programs the tests start), and
+# its report is shown when both are done.
+tidy_log=build/tidy.log
+# In a process group of its own, so that a failure below stops all of it.
+setsid scripts/tidy.sh >"$tidy_log" 2>&1 &
+tidy_pid=$!
+trap 'kill -- "-$tidy_pid" 2>/dev/null || true' EXIT
+
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPCTDIFF_TESTS=ON -DPCTDIFF_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -29,6 +39,11 @@ else
   find app bench fuzz src tests -name '*.cpp' -o -name '*.h' | xargs "$format" --dry-run -Werror
 fi
 echo "formatting: clean"
-scripts/tidy.sh
+
+tidy_status=0
+wait "$tidy_pid" || tidy_status=$?
+trap - EXIT
+cat "$tidy_log"
+[ "$tidy_status" -eq 0 ] || exit "$tidy_status"
 
 echo "all tests passed"

@@ -21,7 +21,8 @@ fi
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(find src app fuzz -name '*.cpp' | sort)
+  # Largest first, so that no long file is left to run alone at the end.
+  mapfile -t files < <(find src app fuzz -name '*.cpp' -printf '%s %p\n' | sort -k1,1nr -k2 | cut -d' ' -f2-)
 fi
 
 # The compile commands are the g++ build's: clang does not know some of its

@@ -6,6 +6,7 @@
 
 #include "analysis/console_reader.h"
 #include "numeric/column_major.h"
+#include "numeric/sorting.h"
 
 namespace pctdiff {
 
@@ -24,7 +25,7 @@ int firstSharedRow(
   ColMajor<const float> second(group2, ld2);
   std::vector<float> values(static_cast<std::size_t>(nobs1));
   for (int i = 1; i <= nobs1; ++i) values[static_cast<std::size_t>(i - 1)] = first(i, kGroupColumn);
-  std::sort(values.begin(), values.end());
+  SVRGN(nobs1, values.data(), values.data());
   for (int i = 1; i <= nobs2; ++i) {
     if (std::binary_search(values.begin(), values.end(), second(i, kGroupColumn))) return i;
   }

@@ -33,7 +33,7 @@ float linearPredictor(int nef, const float* beta, const float* z);
 // difference. Both groups must have at least one event time. Reads the
 // study only and prints nothing, so queries may run on several threads.
 QueryAnswer answerQuery(
-    const FittedStudy& study, const float* z, float p, float crit95, float crit90);
+    const FittedStudy& fitted, const float* z, float p, float crit95, float crit90);
 
 // One group's survival curve under z, as the query computes it: the event
 // times v(1..KE) and the estimate S(i) just after v(i). The curve is 1
@@ -42,7 +42,7 @@ struct SurvivalSteps {
   std::vector<float> time;
   std::vector<float> survival;
 };
-SurvivalSteps survivalSteps(const FittedStudy& study, int group, const float* z);
+SurvivalSteps survivalSteps(const FittedStudy& fitted, int group, const float* z);
 
 // The smallest finite test statistic W over the pairs covering each of the
 // given grid points (1-based indices into `grid`, ascending), or +infinity
@@ -50,7 +50,7 @@ SurvivalSteps survivalSteps(const FittedStudy& study, int group, const float* z)
 // level exactly when its value is at most that level's critical value, so
 // the values agree with the limits answerQuery reports for the same query.
 // `grid` is the grid of an answered query (answer.intervals.grid).
-std::vector<float> smallestStatistics(const FittedStudy& study,
+std::vector<float> smallestStatistics(const FittedStudy& fitted,
                                       const float* z,
                                       float p,
                                       const DifferenceGrid& grid,
