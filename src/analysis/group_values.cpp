@@ -49,8 +49,9 @@ int firstSharedGroupValue(int nobs1, int nobs2, int ncol, const float* data, int
 }
 
 std::string sharedGroupValueReason(int observation, int nobs1, float value) {
-  return "observation " + std::to_string(observation) + " is in group 2 but has the group value " +
-         shortestText(value) + " of group 1 (observations 1 to " + std::to_string(nobs1) +
+  return "observation " + std::to_string(observation) + " (group 2) has the group value " +
+         shortestText(value) + ", which also occurs in group 1 (observations 1 to " +
+         std::to_string(nobs1) +
          "); group 1's rows come first, and each group needs a group value of its own";
 }
 

@@ -63,11 +63,12 @@ TEST(FirstSharedGroupValue, FindsTheFirstObservationOfGroupTwoWithAValueOfGroupO
 
 TEST(SharedGroupValueReason, NamesTheObservationTheValueAndTheRule) {
   EXPECT_EQ(sharedGroupValueReason(70, 69, 2.0f),
-            "observation 70 is in group 2 but has the group value 2 of group 1 (observations 1 "
-            "to 69); group 1's rows come first, and each group needs a group value of its own");
+            "observation 70 (group 2) has the group value 2, which also occurs in group 1 "
+            "(observations 1 to 69); group 1's rows come first, and each group needs a group "
+            "value of its own");
   // The value is shown as the shortest text that reads back as it.
-  EXPECT_NE(sharedGroupValueReason(4, 3, 0.1f).find("group value 0.1 of"), std::string::npos);
-  EXPECT_NE(sharedGroupValueReason(4, 3, -2.5e-7f).find("group value -2.5e-07 of"),
+  EXPECT_NE(sharedGroupValueReason(4, 3, 0.1f).find("group value 0.1, which"), std::string::npos);
+  EXPECT_NE(sharedGroupValueReason(4, 3, -2.5e-7f).find("group value -2.5e-07, which"),
             std::string::npos);
 }
 

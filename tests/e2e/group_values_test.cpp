@@ -64,9 +64,9 @@ Rows withGroupValues(const std::function<std::string(int, const std::string&)>& 
 
 std::string refusal(const std::string& path, int observation, const std::string& value) {
   return "pctdiff: input error: data file " + path + ": observation " +
-         std::to_string(observation) + " is in group 2 but has the group value " + value +
-         " of group 1 (observations 1 to 69); group 1's rows come first, and each group needs a "
-         "group value of its own";
+         std::to_string(observation) + " (group 2) has the group value " + value +
+         ", which also occurs in group 1 (observations 1 to 69); group 1's rows come first, and "
+         "each group needs a group value of its own";
 }
 
 TEST(MendedFaults, GroupValueInBothGroupsEndsTheRunBeforeTheFit) {
