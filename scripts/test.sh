@@ -1,32 +1,49 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build in build/ and the
 # address + undefined-behaviour sanitizer build in build-asan/, then the
-# formatting and clang-tidy checks when those tools are installed.
+# formatting and clang-tidy checks. Fails when any of them cannot run: the
+# tests are asked for explicitly, and a missing clang-format or clang-tidy
+# is an error, not a skipped check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPCTDIFF_BENCH=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPCTDIFF_TESTS=ON -DPCTDIFF_BENCH=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPCTDIFF_SANITIZE=ON
+# clang-tidy needs only the compile commands of build/; it runs beside the
+# sanitizer build and its tests, which leave the processors idle at times
+# (configuring, linking, waiting for the programs the tests start), and
+# its report is shown when both are done.
+tidy_log=build/tidy.log
+# In a process group of its own, so that a failure below stops all of it.
+setsid scripts/tidy.sh >"$tidy_log" 2>&1 &
+tidy_pid=$!
+trap 'kill -- "-$tidy_pid" 2>/dev/null || true' EXIT
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPCTDIFF_TESTS=ON -DPCTDIFF_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 format=$(command -v clang-format || command -v clang-format-14 || true)
-if [ -n "$format" ]; then
-  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files '*.cpp' '*.h' | xargs "$format" --dry-run -Werror
-  else
-    find app bench fuzz src tests -name '*.cpp' -o -name '*.h' | xargs "$format" --dry-run -Werror
-  fi
-  echo "formatting: clean"
-else
-  echo "clang-format is not installed; skipping the formatting check"
+if [ -z "$format" ]; then
+  echo "test.sh: clang-format is not installed (scripts/install-deps.sh as root installs it)" >&2
+  exit 1
 fi
-scripts/tidy.sh
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files '*.cpp' '*.h' | xargs "$format" --dry-run -Werror
+else
+  find app bench fuzz src tests -name '*.cpp' -o -name '*.h' | xargs "$format" --dry-run -Werror
+fi
+echo "formatting: clean"
+
+tidy_status=0
+wait "$tidy_pid" || tidy_status=$?
+trap - EXIT
+cat "$tidy_log"
+[ "$tidy_status" -eq 0 ] || exit "$tidy_status"
 
 echo "all tests passed"

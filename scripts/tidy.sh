@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checks of .clang-tidy over the sources in src/,
 # app/ and fuzz/, using the compile commands of build/ (configured here
-# when missing). Exits 0 with a note when clang-tidy is not installed, and
-# 1 when it reports anything.
+# when missing). Exits 1 when it reports anything, and when clang-tidy is
+# not installed.
 #
 #   scripts/tidy.sh [FILE...]     (default: every .cpp in src/, app/, fuzz/)
 set -euo pipefail
@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 
 tidy=$(command -v clang-tidy || command -v clang-tidy-14 || true)
 if [ -z "$tidy" ]; then
-  echo "tidy.sh: clang-tidy is not installed; skipping the static checks (apt-get install clang-tidy)"
-  exit 0
+  echo "tidy.sh: clang-tidy is not installed (scripts/install-deps.sh as root installs it)" >&2
+  exit 1
 fi
 
 if [ ! -f build/compile_commands.json ]; then
@@ -21,7 +21,8 @@ fi
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  mapfile -t files < <(find src app fuzz -name '*.cpp' | sort)
+  # Largest first, so that no long file is left to run alone at the end.
+  mapfile -t files < <(find src app fuzz -name '*.cpp' -printf '%s %p\n' | sort -k1,1nr -k2 | cut -d' ' -f2-)
 fi
 
 # The compile commands are the g++ build's: clang does not know some of its

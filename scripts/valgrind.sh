@@ -9,19 +9,25 @@
 #     with its queries from queries.txt, under memcheck;
 #  3. the peak resident memory of a whole run on limit2000.txt without
 #     valgrind, which must stay under 16 MB.
+# Memory is shown in MB of 1024 kB, the kB that GNU time reports.
 #
 #   scripts/valgrind.sh [--no-e2e]
+#
+# The Debian packages it needs (valgrind and time besides those of the
+# build) are installed by scripts/install-deps.sh --valgrind, run here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 reference=$root/tests/data/reference
-rss_limit_kb=$((16 * 1024))
+rss_limit_mb=16
+rss_limit_kb=$((rss_limit_mb * 1024))
 
 run_e2e=1
 [ "${1:-}" = "--no-e2e" ] && run_e2e=0
 
+scripts/install-deps.sh --valgrind
 for tool in valgrind /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "valgrind.sh: $tool is not installed (apt-get install valgrind time)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "valgrind.sh: $tool is not installed (scripts/install-deps.sh --valgrind as root installs it)" >&2; exit 1; }
 done
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -103,10 +109,11 @@ session_answers limit2000 >"$logs/limit2000.answers"
   >"$logs/limit2000.rss.out" 2>"$logs/limit2000.time"
 peak_kb=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$logs/limit2000.time")
 elapsed=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$logs/limit2000.time")
+peak_mb=$(awk -v kb="$peak_kb" 'BEGIN {printf "%.1f", kb / 1024}')
 if [ "$peak_kb" -lt "$rss_limit_kb" ]; then
-  echo "   peak RSS ${peak_kb} kB (limit ${rss_limit_kb} kB), wall time $elapsed"
+  echo "   peak RSS ${peak_mb} MB (limit ${rss_limit_mb} MB), wall time $elapsed"
 else
-  echo "   peak RSS ${peak_kb} kB EXCEEDS the limit of ${rss_limit_kb} kB"
+  echo "   peak RSS ${peak_mb} MB EXCEEDS the limit of ${rss_limit_mb} MB"
   status=1
 fi
 exit $status

@@ -9,6 +9,7 @@
 #include "analysis/console_reader.h"
 #include "analysis/console_writer.h"
 #include "analysis/data_file.h"
+#include "analysis/group_values.h"
 #include "analysis/query.h"
 #include "diagnostics/console.h"
 #include "numeric/column_major.h"
@@ -108,6 +109,7 @@ int runDialogue(FreeFormReader& reader, const std::string& dataPath) {
 
   Study loaded;
   loadStudy(dataPath, nobs1, nobs2, nef, loaded);
+  requireOwnGroupValues(dataPath, loaded);
   fitStudy(loaded);
   const FittedStudy study = makeFittedStudy(loaded);
   for (int group = 1; group <= 2; ++group) {
