@@ -4,7 +4,12 @@
 # when missing). Exits 1 when it reports anything, and when clang-tidy is
 # not installed.
 #
-#   scripts/tidy.sh [FILE...]     (default: every .cpp in src/, app/, fuzz/)
+#   scripts/tidy.sh [--analyzer] [FILE...]
+#
+# FILE...     default: every .cpp in src/, app/, fuzz/
+# --analyzer  also the path-sensitive static analyzer's checks (null
+#             dereferences, C++ object lifetimes, dead stores); about four
+#             times as long, so the test command leaves it out
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +21,12 @@ fi
 
 if [ ! -f build/compile_commands.json ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+
+analyzer=()
+if [ "${1:-}" = "--analyzer" ]; then
+  shift
+  analyzer=("--checks=clang-analyzer-core.*,clang-analyzer-cplusplus.*,clang-analyzer-deadcode.DeadStores")
 fi
 
 if [ $# -gt 0 ]; then
@@ -36,7 +47,7 @@ trap 'rm -rf "$out"' EXIT
 # the reports do not interleave.
 printf '%s\n' "${files[@]}" |
   xargs -P "$jobs" -I{} sh -c 'f="$1"; shift; "$@" "$f" >"$0/$(echo "$f" | tr / _).log" 2>&1' \
-    "$out" {} "$tidy" -p build --quiet "${extra[@]}" || true
+    "$out" {} "$tidy" -p build --quiet "${extra[@]}" "${analyzer[@]}" || true
 log=$out/all
 cat "$out"/*.log >"$log"
 
