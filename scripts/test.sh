@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPCTDIFF_TESTS=ON -DPCTDIFF_BENCH=ON
+# The benchmark programs are left out here (they take a tenth of the
+# build); -DPCTDIFF_BENCH=ON builds them.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPCTDIFF_TESTS=ON -DPCTDIFF_BENCH=OFF
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -23,7 +25,10 @@ setsid scripts/tidy.sh >"$tidy_log" 2>&1 &
 tidy_pid=$!
 trap 'kill -- "-$tidy_pid" 2>/dev/null || true' EXIT
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPCTDIFF_TESTS=ON -DPCTDIFF_SANITIZE=ON
+# Line tables only (-g1): the sanitizers' reports keep their file and line,
+# and the build takes a quarter less time than with full debug information.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DPCTDIFF_TESTS=ON \
+  -DPCTDIFF_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"

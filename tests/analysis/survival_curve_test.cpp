@@ -43,7 +43,7 @@ TEST(SurvivalCurve, IncrementAboveOneDropsTheCurveToZeroForGood) {
   EXPECT_FALSE(std::isnan(S[2]));
 }
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using testing::kNaN;
 
 template <int KE>
 struct PercentileCase {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -266,10 +265,7 @@ TEST(PlotPages, VeteranPdfHasOnePagePerQueryThenTheSummary) {
   EXPECT_EQ(plot::writePlots(pages, path), std::vector<std::string>{path});
   const std::string text = testing::readFile(path);
   std::filesystem::remove(path);
-  const std::regex page("/Type\\s*/Page(?!s)");
-  EXPECT_EQ(
-      std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()),
-      static_cast<std::ptrdiff_t>(std::size(kLevels)) + 1);
+  EXPECT_EQ(testing::pdfPageCount(text), static_cast<std::ptrdiff_t>(std::size(kLevels)) + 1);
 }
 
 }  // namespace

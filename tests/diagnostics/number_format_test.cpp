@@ -14,8 +14,8 @@ namespace {
 
 using testing::ErrorStateTest;
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+using testing::kInf;
+using testing::kNaN;
 
 std::string fmtx(float value, int w, int s) {
   std::string fmt;

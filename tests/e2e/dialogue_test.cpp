@@ -12,12 +12,8 @@
 namespace pctdiff::e2e {
 namespace {
 
-const std::string kOvarian = std::string(PCTDIFF_REFERENCE_DIR) + "/ovarian.txt";
 const std::string kOvarianQuery = "56.17 1.46\n0.25\n";
-const std::string kSizesPrompt = " Enter sample sizes for two groups: NOBS1, NOBS2";
 const std::string kCovariatePrompt = " Specify the covariates under which the CIs are constructed";
-const std::string kRepeatPrompt =
-    " Construct CIs for different p or other values of covariates (1=YES, 0=NO)?";
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "run_pctdiff.h"
+#include "support/test_support.h"
 
 namespace pctdiff::e2e {
 namespace {
 
-const std::string kOvarian = std::string(PCTDIFF_REFERENCE_DIR) + "/ovarian.txt";
 const std::string kAnswered = "13 13\n2\n56.17 1.46\n0.25\n";
 
 struct ConsoleCase {
@@ -146,13 +146,6 @@ TEST(DataFileInputErrors, MissingFileOrDirectoryEndsTheRunAfterTheSizes) {
   EXPECT_NE(::stat(missing.c_str(), &info), 0);
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The file's values with every separator replaced by `separator`.
 std::string rejoined(const std::string& text, const std::string& separator) {
   std::istringstream values(text);
@@ -164,7 +157,7 @@ std::string rejoined(const std::string& text, const std::string& separator) {
 TEST(DataFileLayout, OneLineOneValuePerLineAndExtraValuesLoadTheSameSample) {
   const ProgramRun plain = runPctdiff(kOvarian, kAnswered + "0\n");
   ASSERT_EQ(plain.status, 0) << plain.output;
-  const std::string text = fileText(kOvarian);
+  const std::string text = testing::readFile(kOvarian);
   // A single line of about 1 MB: the values padded with blanks.
   std::string padded;
   {

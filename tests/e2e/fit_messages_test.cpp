@@ -14,7 +14,6 @@
 namespace pctdiff::e2e {
 namespace {
 
-const std::string kSizesPrompt = " Enter sample sizes for two groups: NOBS1, NOBS2";
 const std::string kCountPrompt = " Enter number of covariates: NEF";
 const std::vector<std::string> kTerminalTraceback = {
     "     Here is a traceback of subprogram calls in reverse order:",

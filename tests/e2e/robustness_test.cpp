@@ -15,12 +15,9 @@ namespace pctdiff::e2e {
 namespace {
 
 const std::string kVeteran = std::string(PCTDIFF_REFERENCE_DIR) + "/veteran.txt";
-const std::string kOvarian = std::string(PCTDIFF_REFERENCE_DIR) + "/ovarian.txt";
 const std::string kVeteranMeans = "58.57,8.77,58.31,2.92\n";
 const std::string kRefusal = " Enter the suitable value of p or covariates";
 const std::string kIntervalHeader = "       95% (LCI, UCI),         90% (LCI, UCI)";
-const std::string kRepeatPrompt =
-    " Construct CIs for different p or other values of covariates (1=YES, 0=NO)?";
 
 std::size_t find(const ProgramRun& run, const std::string& text, std::size_t from = 0) {
   while (from < run.lines.size() && run.lines[from].find(text) == std::string::npos) ++from;

@@ -14,6 +14,12 @@
 
 namespace pctdiff::e2e {
 
+// Data sets and fixed texts of the dialogue that several tests use.
+inline const std::string kOvarian = std::string(PCTDIFF_REFERENCE_DIR) + "/ovarian.txt";
+inline const std::string kSizesPrompt = " Enter sample sizes for two groups: NOBS1, NOBS2";
+inline const std::string kRepeatPrompt =
+    " Construct CIs for different p or other values of covariates (1=YES, 0=NO)?";
+
 // Output and exit status of one run of build/pctdiff.
 struct ProgramRun {
   int status = -1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run_pctdiff.h"
+#include "support/test_support.h"
 
 namespace pctdiff::e2e {
 namespace {
@@ -25,18 +26,11 @@ std::vector<std::string> fileLines(const std::string& path) {
   return lines;
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(Transcript, VeteranSessionMatchesTheReviewedTranscript) {
   const std::vector<std::string> expected = fileLines(kHere + "veteran_session.expected");
   ASSERT_FALSE(expected.empty());
   const ProgramRun run = runPctdiff(std::string(PCTDIFF_REFERENCE_DIR) + "/veteran.txt",
-                                    fileText(kHere + "veteran_session.answers"));
+                                    testing::readFile(kHere + "veteran_session.answers"));
   EXPECT_EQ(run.status, 0);
   const std::size_t common = std::min(expected.size(), run.lines.size());
   for (std::size_t i = 0; i < common; ++i) {

@@ -20,8 +20,8 @@ constexpr double kRounding = 1.0 * FLT_EPSILON;
 constexpr double kTight = 2.0 * FLT_EPSILON;
 constexpr double kLoose = 8.0 * FLT_EPSILON;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using testing::kInf;
+using testing::kNaN;
 
 // Reference values were computed to 17 digits with 30-digit arithmetic at
 // the single-precision inputs (the float nearest each literal).

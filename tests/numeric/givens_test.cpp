@@ -12,7 +12,7 @@
 namespace pctdiff {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using testing::kNaN;
 constexpr double kGammaSquared = 4096.0 * 4096.0;
 
 // The weighted rows sqrt(d1)*(x, a...) and sqrt(d2)*(y, b...) stand for the

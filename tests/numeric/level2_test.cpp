@@ -15,7 +15,7 @@
 namespace pctdiff {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using testing::kNaN;
 
 // A 3 by 3 triangle in a leading dimension of 4. The unused triangle and,
 // for a unit diagonal, the diagonal itself hold NaN: they must not be read.

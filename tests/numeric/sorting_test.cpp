@@ -19,7 +19,7 @@ namespace {
 using testing::keepRunningOnTerminalErrors;
 using testing::printedMessages;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using testing::kNaN;
 
 TEST(SortReal, SortsAscendingIntoSeparateOrSameArray) {
   const std::vector<float> ra = {2.75f, -0.125f, 1e-3f, -7.5f, 2.75f, 0.0f};

@@ -12,8 +12,8 @@
 namespace pctdiff {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using testing::kInf;
+using testing::kNaN;
 
 TEST(VectorKernels, NonPositiveLengthTouchesNothingAndReducesToZero) {
   for (int n : {0, -1, -7}) {

@@ -15,8 +15,8 @@ namespace {
 using testing::FitFixture;
 using testing::SurvivalRow;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+using testing::kInf;
+using testing::kNaN;
 
 TEST(SafeQuotient, CoversEveryBranch) {
   struct Case {
@@ -48,19 +48,7 @@ TEST(SafeQuotient, CoversEveryBranch) {
 // The two-stratum fixture of the likelihood tests, fitted to convergence.
 // Reference values: Newton iterations in double precision to the maximum
 // (0.607297802, 1.11586479), then the Breslow hazard of each stratum.
-std::vector<SurvivalRow> twoStrata() {
-  return {{1.0f, 0, 1, {0.5f, 1.0f}},
-          {2.0f, 0, 1, {1.5f, 0.0f}},
-          {2.0f, 0, 1, {-0.3f, 1.0f}},
-          {2.0f, 1, 1, {2.0f, 0.0f}},
-          {3.0f, 1, 1, {0.7f, 1.0f}},
-          {4.0f, 0, 1, {-1.2f, 0.0f}},
-          {1.5f, 0, 2, {0.2f, 1.0f}},
-          {2.5f, 1, 2, {-0.8f, 0.0f}},
-          {2.5f, 0, 2, {1.1f, 1.0f}},
-          {3.5f, 0, 2, {0.4f, 0.0f}},
-          {5.0f, 0, 2, {-0.6f, 1.0f}}};
-}
+using testing::twoStrata;
 
 class CaseStatisticsTest : public testing::ErrorStateTest {};
 

@@ -20,29 +20,11 @@ constexpr float kTol = 1.0e-5f;
 
 // Collapses every run of blanks into one, so that message texts compare
 // independently of where the printer wrapped them.
-std::string collapseBlanks(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using testing::collapseBlanks;
+using testing::consoleMessages;
 
 // The printed messages as one line: the " *** " markers removed and the
 // wrapped lines joined.
-std::string printedMessages(const testing::ConsoleCapture& console) {
-  std::string joined;
-  for (const std::string& record : console.records()) {
-    joined += ' ';
-    joined += record.rfind(" *** ", 0) == 0 ? record.substr(5) : record;
-  }
-  return collapseBlanks(joined);
-}
-
 // Column-major n by n matrix from rows written out as in the text.
 std::vector<float> fromRows(int n, std::initializer_list<float> rows) {
   std::vector<float> values(rows);
@@ -79,7 +61,7 @@ class FactorizationTest : public testing::ErrorStateTest {
     resetErrorState();
     console.clear();
     EXPECT_THROW(call(), RunStopped);
-    std::string text = printedMessages(console);
+    std::string text = consoleMessages(console);
     resetErrorState();
     return text;
   }
@@ -197,7 +179,7 @@ TEST_F(FactorizationTest, ChfacWarnsAboutIndefiniteLeadingSubmatrix) {
     EXPECT_EQ(N1RCD(1), 1);
     const std::string n = std::to_string(c.expectedOrder);
     EXPECT_THAT(
-        printedMessages(console),
+        consoleMessages(console),
         HasSubstr(collapseBlanks("WARNING  ERROR 1 from CHFAC.  The leading " + n + " by " + n +
                                  " submatrix of the input matrix is not nonnegative "
                                  "definite within the tolerance defined by TOL = "
@@ -229,7 +211,7 @@ TEST_F(FactorizationTest, ChfacRemainderAgainstADependentColumnIsJudgedByThatCol
     EXPECT_EQ(r[7], 0.0f);  // R(2,3)
     EXPECT_EQ(N1RTY(1), c.warns ? 3 : 0);
     if (c.warns) {
-      EXPECT_THAT(printedMessages(console), HasSubstr("The leading 3 by 3 submatrix"));
+      EXPECT_THAT(consoleMessages(console), HasSubstr("The leading 3 by 3 submatrix"));
     } else {
       EXPECT_EQ(console.text(), "");
     }
@@ -408,7 +390,7 @@ TEST_F(FactorizationTest, GirtsZeroPivotGivesZeroComponentAndWarnsOnlyWhenIncons
     } else {
       EXPECT_EQ(N1RTY(1), 3);
       EXPECT_EQ(N1RCD(1), 1);
-      EXPECT_THAT(printedMessages(console), HasSubstr(collapseBlanks(c.warning)));
+      EXPECT_THAT(consoleMessages(console), HasSubstr(collapseBlanks(c.warning)));
     }
   }
 

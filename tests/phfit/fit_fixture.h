@@ -204,4 +204,21 @@ class FitFixture {
   std::vector<int> iwktie;
 };
 
+// Two strata of survival rows with two regressors, ties within and across
+// the censoring codes: the common fixture of the likelihood, iteration and
+// case-statistics tests.
+inline std::vector<SurvivalRow> twoStrata() {
+  return {{1.0f, 0, 1, {0.5f, 1.0f}},
+          {2.0f, 0, 1, {1.5f, 0.0f}},
+          {2.0f, 0, 1, {-0.3f, 1.0f}},
+          {2.0f, 1, 1, {2.0f, 0.0f}},
+          {3.0f, 1, 1, {0.7f, 1.0f}},
+          {4.0f, 0, 1, {-1.2f, 0.0f}},
+          {1.5f, 0, 2, {0.2f, 1.0f}},
+          {2.5f, 1, 2, {-0.8f, 0.0f}},
+          {2.5f, 0, 2, {1.1f, 1.0f}},
+          {3.5f, 0, 2, {0.4f, 0.0f}},
+          {5.0f, 0, 2, {-0.6f, 1.0f}}};
+}
+
 }  // namespace pctdiff::testing

@@ -18,28 +18,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::string collapseBlanks(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using testing::collapseBlanks;
+using testing::consoleMessages;
 
 // The printed messages as one line, " *** " markers removed, wrapped lines joined.
-std::string printedMessages(const testing::ConsoleCapture& console) {
-  std::string joined;
-  for (const std::string& record : console.records()) {
-    joined += ' ';
-    joined += record.rfind(" *** ", 0) == 0 ? record.substr(5) : record;
-  }
-  return collapseBlanks(joined);
-}
-
 // The regression exactly as the fit's strata correction drives it: the
 // factor in a COV-like array, the scales in WKREF, the column ranges in
 // WKINFO, and one WKROW array that is both the row and the work vector.
@@ -230,7 +212,7 @@ TEST_F(GivensRegressionTest, OneRowFillsTheFirstPivotAndFinishWarnsAtOnce) {
   // console before that routine returns.
   E1PSH("PHGLM");
   reg.finish();
-  EXPECT_THAT(printedMessages(console),
+  EXPECT_THAT(consoleMessages(console),
               HasSubstr(collapseBlanks("WARNING  ERROR 4 from R2IVN.  DFE = 0.000000E+00.  "
                                        "Statistical inference is not possible.  More "
                                        "observations are needed.")));
@@ -249,7 +231,7 @@ TEST_F(GivensRegressionTest, FewerRowsThanColumnsGivesNegativeDfeWarning) {
   reg.finish();
   EXPECT_EQ(reg.rank, 2);
   EXPECT_EQ(reg.dfe, 0.0f);
-  EXPECT_THAT(printedMessages(console),
+  EXPECT_THAT(consoleMessages(console),
               HasSubstr("WARNING ERROR 4 from R2IVN. DFE = 0.000000E+00."));
   for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(reg.coefficients()[k]));
 }
@@ -277,7 +259,7 @@ TEST_F(GivensRegressionTest, CallerEditsOfTheScaledFactorDropColumns) {
     EXPECT_EQ(reg.coefficients()[j - 1], 0.0f);
     EXPECT_EQ(reg.rank, 2);
     for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(reg.coefficients()[k]));
-    const std::string text = printedMessages(console);
+    const std::string text = consoleMessages(console);
     if (c.warns) {
       EXPECT_THAT(text,
                   HasSubstr(collapseBlanks(
@@ -407,7 +389,7 @@ TEST_F(GivensRegressionTest, NegativeFrequencyOrWeightIsFatal) {
                        xmax.data(),
                        wk.data()),
                  RunStopped);
-    EXPECT_THAT(printedMessages(console), HasSubstr(collapseBlanks(c.message)));
+    EXPECT_THAT(consoleMessages(console), HasSubstr(collapseBlanks(c.message)));
   }
 }
 
@@ -522,7 +504,7 @@ TEST_F(GivensRegressionTest, ArgumentChecks) {
                        xmax.data(),
                        wk.data()),
                  RunStopped);
-    EXPECT_THAT(printedMessages(console), HasSubstr(collapseBlanks(c.message)));
+    EXPECT_THAT(consoleMessages(console), HasSubstr(collapseBlanks(c.message)));
     EXPECT_EQ(r, std::vector<float>(9, 7.0f)) << "outputs untouched";
     EXPECT_EQ(b, std::vector<float>(3, 7.0f));
     EXPECT_EQ(dfe, 7.0f);

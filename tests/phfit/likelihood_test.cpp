@@ -20,19 +20,7 @@ using testing::SurvivalRow;
 // Reference values from a direct double-precision evaluation of the
 // Breslow partial likelihood at beta = (0.3, -0.4); none of them depends on
 // the centring vector.
-std::vector<SurvivalRow> twoStrata() {
-  return {{1.0f, 0, 1, {0.5f, 1.0f}},
-          {2.0f, 0, 1, {1.5f, 0.0f}},
-          {2.0f, 0, 1, {-0.3f, 1.0f}},
-          {2.0f, 1, 1, {2.0f, 0.0f}},
-          {3.0f, 1, 1, {0.7f, 1.0f}},
-          {4.0f, 0, 1, {-1.2f, 0.0f}},
-          {1.5f, 0, 2, {0.2f, 1.0f}},
-          {2.5f, 1, 2, {-0.8f, 0.0f}},
-          {2.5f, 0, 2, {1.1f, 1.0f}},
-          {3.5f, 0, 2, {0.4f, 0.0f}},
-          {5.0f, 0, 2, {-0.6f, 1.0f}}};
-}
+using testing::twoStrata;
 const std::vector<float> kBeta = {0.3f, -0.4f};
 const std::vector<float> kMeans = {0.25f, 0.5f};
 constexpr double kLoglik = -9.00538097;

@@ -21,7 +21,7 @@ using testing::floatFromBits;
 using testing::printedMessages;
 using testing::sameBits;
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+using testing::kNaN;
 
 class P2GLMTest : public testing::ErrorStateTest {
  protected:

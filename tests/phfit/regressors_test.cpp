@@ -15,7 +15,7 @@ namespace {
 
 using testing::printedMessages;
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+using testing::kNaN;
 
 class GCLASTest : public testing::ErrorStateTest {};
 

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -90,9 +89,7 @@ TEST_F(PlotFilesTest, SvgIsWellFormedXmlWithDrawnPaths) {
   boost::property_tree::ptree tree;
   ASSERT_NO_THROW(boost::property_tree::read_xml(in, tree));
   EXPECT_TRUE(tree.get_child_optional("svg")) << "the root element is not <svg>";
-  const std::regex drawnPath("<path ");
-  const std::ptrdiff_t paths = std::distance(
-      std::sregex_iterator(text.begin(), text.end(), drawnPath), std::sregex_iterator());
+  const std::ptrdiff_t paths = pctdiff::testing::occurrences(text, "<path ");
   // Two curves, the statistic, axes, grid lines, bands and lines at least.
   EXPECT_GT(paths, 10);
 }
@@ -103,10 +100,7 @@ TEST_F(PlotFilesTest, PdfHoldsEveryPageInOneFile) {
   EXPECT_EQ(entries(), std::set<std::string>{"curves.pdf"});
   const std::string text = pctdiff::testing::readFile(path);
   EXPECT_EQ(text.rfind("%PDF-", 0), 0u);
-  const std::regex page("/Type\\s*/Page(?!s)");
-  EXPECT_EQ(
-      std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()),
-      3);
+  EXPECT_EQ(pctdiff::testing::pdfPageCount(text), 3);
 }
 
 TEST(PlotFileNames, PageNumbersGoBeforeTheExtension) {

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 
@@ -54,6 +55,46 @@ std::string readFile(const std::string& path) {
 
 std::string referencePath(const std::string& name) {
   return std::string(PCTDIFF_REFERENCE_DIR) + "/" + name;
+}
+
+std::string collapseBlanks(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string consoleMessages(const ConsoleCapture& console) {
+  std::string joined;
+  for (const std::string& record : console.records()) {
+    joined += ' ';
+    joined += record.rfind(" *** ", 0) == 0 ? record.substr(5) : record;
+  }
+  return collapseBlanks(joined);
+}
+
+std::ptrdiff_t occurrences(const std::string& text, const std::string& word) {
+  std::ptrdiff_t count = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+std::ptrdiff_t pdfPageCount(const std::string& text) {
+  std::ptrdiff_t count = 0;
+  for (std::size_t at = text.find("/Type"); at != std::string::npos;
+       at = text.find("/Type", at + 1)) {
+    std::size_t next = at + 5;
+    while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next])) != 0) ++next;
+    if (text.compare(next, 5, "/Page") == 0 && text.compare(next, 6, "/Pages") != 0) ++count;
+  }
+  return count;
 }
 
 }  // namespace pctdiff::testing

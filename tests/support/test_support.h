@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace pctdiff::testing {
+
+// The quiet NaN (a missing value) and infinity in single precision.
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+inline constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Compares two arrays element by element and names the first index that
 // differs, with both values.
@@ -35,6 +40,11 @@ class ConsoleCapture {
   std::ostringstream out_;
 };
 
+// The messages the console received, each record joined to the next with
+// one blank, the leading " *** " of the message lines dropped and white
+// space collapsed: for finding a message's text whatever its line breaks.
+std::string consoleMessages(const ConsoleCapture& console);
+
 // Fixture for tests that touch the process-wide error state.
 class ErrorStateTest : public ::testing::Test {
  protected:
@@ -43,6 +53,14 @@ class ErrorStateTest : public ::testing::Test {
 
 // Reads a whole file (for the reference data).
 std::string readFile(const std::string& path);
+
+// The number of times `text` holds `word`, and the number of page objects
+// ("/Type /Page", with any blanks, not "/Pages") of a PDF file's text.
+std::ptrdiff_t occurrences(const std::string& text, const std::string& word);
+
+// `text` with every run of white space made one blank, without a leading one.
+std::string collapseBlanks(const std::string& text);
+std::ptrdiff_t pdfPageCount(const std::string& text);
 std::string referencePath(const std::string& name);
 
 }  // namespace pctdiff::testing
