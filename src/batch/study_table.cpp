@@ -14,11 +14,11 @@ namespace pctdiff::batch {
 
 namespace {
 
-// Parts of a record in the order of the data matrix: the time (part 0),
-// status, group, covariates 1..NEF.
-constexpr int kStatusPart = 1;
-constexpr int kGroupPart = 2;
-constexpr int kFirstCovariatePart = 3;
+// The used columns of a record in the order of the data matrix: the time
+// (column 0), status, group, covariates 1..NEF.
+constexpr int kStatusColumn = 1;
+constexpr int kGroupColumn = 2;
+constexpr int kFirstCovariateColumn = 3;
 
 std::string trimmed(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -44,55 +44,57 @@ std::optional<int> columnNumber(const std::string& text) {
   return number;
 }
 
-struct Part {
+struct UsedColumn {
   std::string option;  // the option that named it, for usage errors
   std::string name;    // as given on the command line
   std::size_t index = 0;
   std::string shown;  // how messages name it: column "age", or column 5
 };
 
-std::vector<Part> partsOf(const ColumnChoice& choice) {
-  std::vector<Part> parts = {{"--time", choice.time, 0, ""},
-                             {"--status", choice.status, 0, ""},
-                             {"--group", choice.group, 0, ""}};
+std::vector<UsedColumn> usedColumnsOf(const ColumnChoice& choice) {
+  std::vector<UsedColumn> used = {{"--time", choice.time, 0, ""},
+                                  {"--status", choice.status, 0, ""},
+                                  {"--group", choice.group, 0, ""}};
   for (const std::string& covariate : choice.covariates) {
-    parts.push_back({"--covariates", covariate, 0, ""});
+    used.push_back({"--covariates", covariate, 0, ""});
   }
-  return parts;
+  return used;
 }
 
-// Finds each part's field in the header record, or takes its number.
-void locateParts(std::vector<Part>& parts, const CsvRecord* header, const std::string& file) {
-  for (Part& part : parts) {
+// Finds each column's field in the header record, or takes its number.
+void locateUsedColumns(std::vector<UsedColumn>& used,
+                       const CsvRecord* header,
+                       const std::string& file) {
+  for (UsedColumn& column : used) {
     if (header == nullptr) {
-      part.index = static_cast<std::size_t>(*columnNumber(part.name)) - 1;
-      part.shown = "column " + part.name;
+      column.index = static_cast<std::size_t>(*columnNumber(column.name)) - 1;
+      column.shown = "column " + column.name;
       continue;
     }
     int found = 0;
     for (std::size_t i = 0; i < header->fields.size(); ++i) {
-      if (trimmed(header->fields[i].text) == part.name) {
-        if (found == 0) part.index = i;
+      if (trimmed(header->fields[i].text) == column.name) {
+        if (found == 0) column.index = i;
         ++found;
       }
     }
     if (found == 0) {
-      throw UsageProblem(part.option + ": no column " + quoted(part.name) + " in the header of " +
-                         file);
+      throw UsageProblem(column.option + ": no column " + quoted(column.name) +
+                         " in the header of " + file);
     }
     if (found > 1) {
-      throw UsageProblem(part.option + ": column " + quoted(part.name) + " occurs " +
+      throw UsageProblem(column.option + ": column " + quoted(column.name) + " occurs " +
                          std::to_string(found) + " times in the header of " + file);
     }
-    part.shown = "column " + quoted(part.name);
+    column.shown = "column " + quoted(column.name);
   }
 }
 
 // Gathers the usable rows of each group while the records are read.
 class RowCollector {
  public:
-  RowCollector(const std::string& file, const ColumnChoice& choice, std::vector<Part> parts)
-      : file_(file), choice_(choice), parts_(std::move(parts)) {
+  RowCollector(const std::string& file, const ColumnChoice& choice, std::vector<UsedColumn> used)
+      : file_(file), choice_(choice), used_(std::move(used)) {
     for (std::size_t g = 0; g < choice.groups.size(); ++g) labels_.push_back(choice.groups[g]);
     seen_.assign(2, false);
   }
@@ -101,16 +103,19 @@ class RowCollector {
   StudyTable finish();
 
  private:
-  [[noreturn]] void fail(const CsvField& field, const Part& part, const std::string& what) const {
-    throw InputProblem(file_ + ":" + std::to_string(field.line) + ": " + part.shown + ": " + what);
+  [[noreturn]] void fail(const CsvField& field,
+                         const UsedColumn& column,
+                         const std::string& what) const {
+    throw InputProblem(file_ + ":" + std::to_string(field.line) + ": " + column.shown + ": " +
+                       what);
   }
-  float number(const CsvField& field, const std::string& text, const Part& part) const;
-  bool isEvent(const CsvField& field, const std::string& text, const Part& part);
-  int groupOf(const CsvField& field, const std::string& text, const Part& part);
+  float number(const CsvField& field, const std::string& text, const UsedColumn& column) const;
+  bool isEvent(const CsvField& field, const std::string& text, const UsedColumn& column);
+  int groupOf(const CsvField& field, const std::string& text, const UsedColumn& column);
 
   const std::string& file_;
   const ColumnChoice& choice_;
-  std::vector<Part> parts_;
+  std::vector<UsedColumn> used_;
   std::vector<std::string> labels_;
   std::vector<bool> seen_;
   std::optional<std::string> censoredCode_;
@@ -122,19 +127,23 @@ class RowCollector {
   GroupSummary summaries_[2];
 };
 
-float RowCollector::number(const CsvField& field, const std::string& text, const Part& part) const {
+float RowCollector::number(const CsvField& field,
+                           const std::string& text,
+                           const UsedColumn& column) const {
   float value = 0.0f;
   bool outOfRange = false;
   if (!parseReal(text, value, outOfRange)) {
     fail(
         field,
-        part,
+        column,
         quoted(text) + " is not " + (outOfRange ? "a finite single-precision number" : "a number"));
   }
   return value;
 }
 
-bool RowCollector::isEvent(const CsvField& field, const std::string& text, const Part& part) {
+bool RowCollector::isEvent(const CsvField& field,
+                           const std::string& text,
+                           const UsedColumn& column) {
   if (sameCode(text, choice_.eventValue)) return true;
   if (!censoredCode_) {
     censoredCode_ = text;
@@ -143,13 +152,15 @@ bool RowCollector::isEvent(const CsvField& field, const std::string& text, const
   }
   if (sameCode(text, *censoredCode_)) return false;
   fail(field,
-       part,
+       column,
        "a third status code " + quoted(text) + " (the event code is " + quoted(choice_.eventValue) +
            " and the censored code " + quoted(*censoredCode_) + ", from line " +
            std::to_string(censoredLine_) + ")");
 }
 
-int RowCollector::groupOf(const CsvField& field, const std::string& text, const Part& part) {
+int RowCollector::groupOf(const CsvField& field,
+                          const std::string& text,
+                          const UsedColumn& column) {
   for (std::size_t g = 0; g < labels_.size(); ++g) {
     if (labels_[g] == text) {
       seen_[g] = true;
@@ -158,13 +169,13 @@ int RowCollector::groupOf(const CsvField& field, const std::string& text, const 
   }
   if (!choice_.groups.empty()) {
     fail(field,
-         part,
+         column,
          "the label " + quoted(text) + " is neither of the --groups labels " + quoted(labels_[0]) +
              " and " + quoted(labels_[1]));
   }
   if (labels_.size() == 2) {
     fail(field,
-         part,
+         column,
          "a third group label " + quoted(text) + " (the others are " + quoted(labels_[0]) +
              " and " + quoted(labels_[1]) + ")");
   }
@@ -175,31 +186,31 @@ int RowCollector::groupOf(const CsvField& field, const std::string& text, const 
 
 void RowCollector::add(const CsvRecord& record) {
   ++rowsRead_;
-  const std::size_t ncol = parts_.size();
+  const std::size_t ncol = used_.size();
   std::vector<float> row(ncol, 0.0f);
   bool usable = true;
   int group = -1;
   for (std::size_t k = 0; k < ncol; ++k) {
-    const Part& part = parts_[k];
-    if (part.index >= record.fields.size()) {
+    const UsedColumn& column = used_[k];
+    if (column.index >= record.fields.size()) {
       throw InputProblem(file_ + ":" + std::to_string(record.line) + ": the record has " +
-                         std::to_string(record.fields.size()) + " fields, so " + part.shown +
+                         std::to_string(record.fields.size()) + " fields, so " + column.shown +
                          " is missing");
     }
-    const CsvField& field = record.fields[part.index];
+    const CsvField& field = record.fields[column.index];
     const std::string text = trimmed(field.text);
     if (isMissing(text)) {
       usable = false;
       continue;
     }
     const int kind = static_cast<int>(k);
-    if (kind == kStatusPart) {
-      row[k] = isEvent(field, text, part) ? 1.0f : 0.0f;
-    } else if (kind == kGroupPart) {
-      group = groupOf(field, text, part);
+    if (kind == kStatusColumn) {
+      row[k] = isEvent(field, text, column) ? 1.0f : 0.0f;
+    } else if (kind == kGroupColumn) {
+      group = groupOf(field, text, column);
       row[k] = static_cast<float>(group + 1);
     } else {
-      row[k] = number(field, text, part);
+      row[k] = number(field, text, column);
     }
   }
   if (!usable) return;
@@ -207,12 +218,12 @@ void RowCollector::add(const CsvRecord& record) {
   if (rowsUsed_ > kMaxUsableRows) return;
   GroupSummary& summary = summaries_[group];
   ++summary.rows;
-  if (row[kStatusPart] == 1.0f) ++summary.events;
+  if (row[kStatusColumn] == 1.0f) ++summary.events;
   rows_[group].insert(rows_[group].end(), row.begin(), row.end());
 }
 
 StudyTable RowCollector::finish() {
-  const Part& groupPart = parts_[kGroupPart];
+  const UsedColumn& groupPart = used_[kGroupColumn];
   if (rowsRead_ == 0) throw InputProblem(file_ + ": the file has no data rows");
   for (std::size_t g = 0; g < labels_.size(); ++g) {
     if (!seen_[g]) {
@@ -246,12 +257,12 @@ StudyTable RowCollector::finish() {
     }
     table.groups[g] = summaries_[g];
   }
-  for (std::size_t k = kFirstCovariatePart; k < parts_.size(); ++k) {
-    table.covariateNames.push_back(parts_[k].name);
+  for (std::size_t k = kFirstCovariateColumn; k < used_.size(); ++k) {
+    table.covariateNames.push_back(used_[k].name);
   }
-  table.timeName = choice_.header ? parts_[0].name : "column " + parts_[0].name;
+  table.timeName = choice_.header ? used_[0].name : "column " + used_[0].name;
 
-  const int ncol = static_cast<int>(parts_.size());
+  const int ncol = static_cast<int>(used_.size());
   const int nrow = rowsUsed_;
   table.data.assign(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol), 0.0f);
   ColMajor<float> data(table.data.data(), nrow);
@@ -262,7 +273,7 @@ StudyTable RowCollector::finish() {
       for (int j = 1; j <= ncol; ++j) data(i, j) = rows[start + static_cast<std::size_t>(j - 1)];
     }
   }
-  for (int j = kFirstCovariatePart + 1; j <= ncol; ++j) {
+  for (int j = kFirstCovariateColumn + 1; j <= ncol; ++j) {
     double sum = 0.0;
     for (int r = 1; r <= nrow; ++r) sum += static_cast<double>(data(r, j));
     table.means.push_back(static_cast<float>(sum / nrow));
@@ -293,16 +304,16 @@ bool isMissing(const std::string& text) {
 
 void checkColumnChoice(const ColumnChoice& given) {
   const ColumnChoice choice = trimmedChoice(given);
-  const std::vector<Part> parts = partsOf(choice);
+  const std::vector<UsedColumn> used = usedColumnsOf(choice);
   std::set<std::string> named;
-  for (const Part& part : parts) {
-    if (part.name.empty()) throw UsageProblem(part.option + ": an empty column name");
-    if (!choice.header && !columnNumber(part.name)) {
-      throw UsageProblem(part.option + ": " + quoted(part.name) +
+  for (const UsedColumn& column : used) {
+    if (column.name.empty()) throw UsageProblem(column.option + ": an empty column name");
+    if (!choice.header && !columnNumber(column.name)) {
+      throw UsageProblem(column.option + ": " + quoted(column.name) +
                          " is not a column number (1, 2, ...), as --no-header needs");
     }
-    if (!named.insert(part.name).second) {
-      throw UsageProblem(part.option + ": column " + quoted(part.name) +
+    if (!named.insert(column.name).second) {
+      throw UsageProblem(column.option + ": column " + quoted(column.name) +
                          " is named more than once among --time, --status, --group and "
                          "--covariates");
     }
@@ -326,14 +337,14 @@ StudyTable readStudyTable(std::istream& in, const std::string& file, const Colum
   checkColumnChoice(choice);
   CsvReader reader(in, file, choice.delimiter);
   CsvRecord record;
-  std::vector<Part> parts = partsOf(choice);
+  std::vector<UsedColumn> used = usedColumnsOf(choice);
   if (choice.header) {
     if (!reader.next(record)) throw InputProblem(file + ": the file is empty");
-    locateParts(parts, &record, file);
+    locateUsedColumns(used, &record, file);
   } else {
-    locateParts(parts, nullptr, file);
+    locateUsedColumns(used, nullptr, file);
   }
-  RowCollector rows(file, choice, std::move(parts));
+  RowCollector rows(file, choice, std::move(used));
   bool any = false;
   while (reader.next(record)) {
     rows.add(record);
