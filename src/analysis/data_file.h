@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/fit_options.h"
+#include "phfit/covariate_fit.h"
 
 namespace pctdiff {
 

@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "analysis/data_file.h"
-#include "analysis/fit_options.h"
 #include "diagnostics/console.h"
 #include "diagnostics/error_stack.h"
 #include "numeric/column_major.h"
 #include "numeric/distributions.h"
+#include "phfit/covariate_fit.h"
 
 namespace pctdiff::batch {
 

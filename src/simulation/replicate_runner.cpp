@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "analysis/data_file.h"
-#include "analysis/fit_options.h"
 #include "analysis/fitted_study.h"
 #include "diagnostics/console.h"
 #include "diagnostics/error_stack.h"
 #include "numeric/column_major.h"
 #include "numeric/distributions.h"
+#include "phfit/covariate_fit.h"
 
 namespace pctdiff {
 
