@@ -82,11 +82,11 @@ void readTable(const std::string& text, std::optional<Delimiter> delimiter, bool
     if (n < 2 || n > pctdiff::batch::kMaxUsableRows) invariantFailed("usable rows out of range");
     if (table.rowsRead != n + table.rowsLeftOut) invariantFailed("rows read");
     if (table.data.size() != static_cast<std::size_t>(n) * 4) invariantFailed("data size");
-    pctdiff::ColMajor<const float> data(table.data.data(), n);
+    pctdiff::ColMajor<const double> data(table.data.data(), n);
     for (int i = 1; i <= n; ++i) {
-      const float group = i <= table.groups[0].rows ? 1.0f : 2.0f;
+      const double group = i <= table.groups[0].rows ? 1.0 : 2.0;
       if (data(i, 3) != group) invariantFailed("group 1's rows not first");
-      if (data(i, 2) != 0.0f && data(i, 2) != 1.0f) invariantFailed("status not 0 or 1");
+      if (data(i, 2) != 0.0 && data(i, 2) != 1.0) invariantFailed("status not 0 or 1");
       if (!std::isfinite(data(i, 1)) || !std::isfinite(data(i, 4))) invariantFailed("not finite");
     }
   } catch (const pctdiff::batch::InputProblem&) {

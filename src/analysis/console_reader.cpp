@@ -40,7 +40,7 @@ bool parseInteger(std::string_view token, int& value, bool& outOfRange) {
   return true;
 }
 
-bool parseReal(std::string_view token, float& value, bool& outOfRange) {
+bool parseReal(std::string_view token, double& value, bool& outOfRange) {
   outOfRange = false;
   std::string text(token);
   if (!text.empty() && text.front() == '+') {
@@ -66,18 +66,29 @@ bool parseReal(std::string_view token, float& value, bool& outOfRange) {
     // from_chars reports underflow the same way; a tiny magnitude reads as 0.
     const double magnitude = std::fabs(std::strtod(text.c_str(), nullptr));
     if (magnitude < 1.0) {
-      value = 0.0f;
+      value = 0.0;
       return true;
     }
     outOfRange = true;
     return false;
   }
   if (error != std::errc()) return false;
+  if (!std::isfinite(wide)) {
+    outOfRange = true;
+    return false;
+  }
+  value = wide;
+  return true;
+}
+
+bool parseReal(std::string_view token, float& value, bool& outOfRange) {
+  double wide = 0.0;
+  if (!parseReal(token, wide, outOfRange)) return false;
   // Magnitudes up to half a unit beyond the largest finite single-precision
   // number round to it ("3.4028235E+38" is how that number is printed); from
   // that midpoint on they would round to infinity.
   constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
-  if (!std::isfinite(wide) || std::fabs(wide) >= kRoundsToInfinity) {
+  if (std::fabs(wide) >= kRoundsToInfinity) {
     outOfRange = true;
     return false;
   }

@@ -19,11 +19,12 @@ class InputError : public std::runtime_error {
 
 // Conversion of one free-form token. Both return false when the token is not
 // a number of the kind asked for; `outOfRange` is set when it is one but its
-// magnitude does not fit (a 32-bit integer, or the finite single-precision
-// range). A real may carry a sign, a decimal point and an exponent introduced
+// magnitude does not fit (a 32-bit integer, or the finite single- or
+// double-precision range). A real may carry a sign, a decimal point and an exponent introduced
 // by E or D; NaN and infinity spellings are not numbers here.
 bool parseInteger(std::string_view token, int& value, bool& outOfRange);
 bool parseReal(std::string_view token, float& value, bool& outOfRange);
+bool parseReal(std::string_view token, double& value, bool& outOfRange);
 
 // Free-form reads from a line-oriented stream. Values are separated by
 // blanks, tabs, commas or line ends. Each read starts on a fresh line,

@@ -166,7 +166,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   if (!options.groups.empty()) columns.groups = listItems(options.groups);
   columns.delimiter = delimiterNamed(options.delimiter);
   checkColumnChoice(columns);
-  const std::vector<float> levels = parseLevels(listItems(options.levels));
+  const std::vector<double> levels = parseLevels(listItems(options.levels));
   if (!options.plot.empty()) {
     if (const std::optional<std::string> problem = plot::plotPathError(options.plot)) {
       throw InputProblem("--plot: " + *problem);
@@ -186,7 +186,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   std::string messages;
   AnalysisResult result;
   try {
-    result = runAnalysis(std::move(table), profiles, levels, messages);
+    result = runAnalysis(std::move(table), profiles, levels, RunOptions{}, messages);
   } catch (const FitStopped& stopped) {
     err << stopped.messages;
     return kAnalyseStopped;

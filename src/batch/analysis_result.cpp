@@ -17,15 +17,4 @@ const char* statusWord(QueryOutcome outcome) {
   return "ok";
 }
 
-bool timesDefined(const QueryAnswer& answer) {
-  return answer.outcome != QueryOutcome::kRefusedGroup1 &&
-         answer.outcome != QueryOutcome::kRefusedGroup2;
-}
-
-bool limitsDefined(const QueryAnswer& answer, bool level95) {
-  const bool searched =
-      answer.outcome == QueryOutcome::kAnswered || answer.outcome == QueryOutcome::kNoDifference;
-  return searched && (level95 ? answer.intervals.found95 : answer.intervals.found90);
-}
-
 }  // namespace pctdiff::batch

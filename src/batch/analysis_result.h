@@ -8,24 +8,59 @@
 
 namespace pctdiff::batch {
 
+// Which engine answered a run: the double-precision engine with curves at
+// centred covariates and exact, symmetric limits (the default), or the
+// dialogue's single-precision engine (--as-dialogue), whose numbers are
+// single-precision values and are written as such.
+enum class Engine { kAdjusted, kDialogue };
+
 // One row of the fit's coefficient table, with the hazard ratio exp(estimate).
 struct Coefficient {
   std::string name;
-  float estimate = 0.0f;
-  float se = 0.0f;
-  float z = 0.0f;
-  float pValue = 0.0f;
-  float hazardRatio = 0.0f;
+  double estimate = 0.0;
+  double se = 0.0;
+  double z = 0.0;
+  double pValue = 0.0;
+  double hazardRatio = 0.0;
 };
 
-// One answered query: the profile's name, the covariate values used, the
-// level p with its survival level 1 - p, and the engine's answer.
+// One confidence interval; `found` is false when the level accepts no
+// difference (the limits are then not defined).
+struct Limits {
+  bool found = false;
+  double lower = 0.0;
+  double upper = 0.0;
+};
+
+// One answered query, whichever engine answered it: the profile's name, the
+// covariate values used, the level p with its survival level 1 - p, how the
+// query ended, and the numbers that ending defines. timeDefined1 and
+// timeDefined2 say which percentile times exist (a refused group has none,
+// the other group keeps its own); the difference exists when both do; the
+// limits when `found`. inside95 and inside90 say whether the difference lies
+// within its interval. rangeLow and rangeHigh are the span of differences of
+// the event times, which the dialogue's engine reports for kGridTooLarge.
 struct QueryResult {
   std::string profile;
-  std::vector<float> covariates;
-  float p = 0.0f;
-  float survivalLevel = 0.0f;
-  QueryAnswer answer;
+  std::vector<double> covariates;
+  double p = 0.0;
+  double survivalLevel = 0.0;
+  QueryOutcome outcome = QueryOutcome::kRefusedGroup1;
+  bool timeDefined1 = false;
+  bool timeDefined2 = false;
+  double Q1 = 0.0;
+  double Q2 = 0.0;
+  double difference = 0.0;
+  Limits ci95;
+  Limits ci90;
+  bool inside95 = false;
+  bool inside90 = false;
+  double rangeLow = 0.0;
+  double rangeHigh = 0.0;
+  // The dialogue engine's own answer, which its plots are drawn from.
+  QueryAnswer dialogueAnswer;
+
+  bool differenceDefined() const { return timeDefined1 && timeDefined2; }
 };
 
 // Everything a run of `pctdiff analyse` computed, before any writer runs:
@@ -34,30 +69,28 @@ struct QueryResult {
 // one result per profile and level, profiles outermost.
 struct AnalysisResult {
   StudyTable table;
-  float loglik = 0.0f;
+  Engine engine = Engine::kAdjusted;
+  double loglik = 0.0;
   std::vector<Coefficient> coefficients;
-  // The fit's messages (warnings), one text each, as the error stack
-  // printed them without the line breaks and the traceback.
+  // The fit's warnings, one line of text each.
   std::vector<std::string> warnings;
   std::vector<QueryResult> queries;
-  // The fitted study and the critical values the queries were answered
-  // with, for writers that draw the curves and the test statistic.
+  // The critical values the queries were answered with, and the dialogue
+  // engine's fitted study for writers that draw its curves and statistic.
+  double crit95 = 0.0;
+  double crit90 = 0.0;
   FittedStudy fitted;
-  float crit95 = 0.0f;
-  float crit90 = 0.0f;
   // The plot files written for this run, in page order (none without
   // --plot); the JSON lists them.
   std::vector<std::string> plots;
+
+  // Whether the numbers are single-precision values (the dialogue's engine),
+  // to be written as the shortest text that reads back as the same float.
+  bool singlePrecision() const { return engine == Engine::kDialogue; }
 };
 
 // The status word of a query outcome in CSV and JSON: ok,
 // not_reached_group1, not_reached_group2 or grid_too_large.
 const char* statusWord(QueryOutcome outcome);
-
-// Whether the answer defines the two times and their difference.
-bool timesDefined(const QueryAnswer& answer);
-// Whether the answer defines the 95% limits (level95 true) or the 90% ones:
-// the grid was searched and the level accepted at least one grid value.
-bool limitsDefined(const QueryAnswer& answer, bool level95);
 
 }  // namespace pctdiff::batch

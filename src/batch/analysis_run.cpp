@@ -4,12 +4,15 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <thread>
 #include <utility>
 
 #include "analysis/data_file.h"
+#include "batch/batch_error.h"
+#include "batch/number_text.h"
 #include "diagnostics/console.h"
 #include "diagnostics/error_stack.h"
 #include "numeric/column_major.h"
@@ -49,24 +52,25 @@ std::string afterBlanks(std::string_view text) {
 void answerAll(const FittedStudy& study,
                float crit95,
                float crit90,
-               std::vector<QueryResult>& queries) {
+               const std::vector<std::vector<float>>& covariates,
+               const std::vector<float>& levels,
+               std::vector<QueryAnswer>& answers) {
   std::atomic<std::size_t> next{0};
   std::mutex failureLock;
   std::exception_ptr failure;
   const auto work = [&]() {
     try {
-      for (std::size_t q = next++; q < queries.size(); q = next++) {
-        QueryResult& query = queries[q];
-        query.answer = answerQuery(study, query.covariates.data(), query.p, crit95, crit90);
+      for (std::size_t q = next++; q < answers.size(); q = next++) {
+        answers[q] = answerQuery(study, covariates[q].data(), levels[q], crit95, crit90);
       }
     } catch (...) {
       const std::lock_guard<std::mutex> lock(failureLock);
       if (!failure) failure = std::current_exception();
-      next = queries.size();
+      next = answers.size();
     }
   };
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers = std::min(processors, queries.size()) - (queries.empty() ? 0 : 1);
+  const std::size_t helpers = std::min(processors, answers.size()) - (answers.empty() ? 0 : 1);
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
   work();
@@ -95,14 +99,64 @@ std::vector<std::string> printedMessages(const std::string& printed) {
   return messages;
 }
 
+namespace {
+
+// The dialogue's engine takes single-precision data; a value beyond that
+// range cannot be given to it.
+std::vector<float> singlePrecisionData(const StudyTable& table) {
+  std::vector<float> data(table.data.size());
+  const int nrow = table.rowsUsed;
+  for (std::size_t cell = 0; cell < data.size(); ++cell) {
+    const double value = table.data[cell];
+    if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+      const auto column = static_cast<int>(cell / static_cast<std::size_t>(std::max(nrow, 1)));
+      const std::string name =
+          column == 0 ? table.timeName : table.covariateNames[static_cast<std::size_t>(column - 3)];
+      throw InputProblem(table.file + ": " + quoted(name) + ": the value " + shortestText(value) +
+                         " is beyond the single-precision range of the dialogue's engine");
+    }
+    data[cell] = static_cast<float>(value);
+  }
+  return data;
+}
+
+// The engine-neutral result of one of the dialogue engine's answers.
+void takeDialogueAnswer(const QueryAnswer& answer, QueryResult& query) {
+  query.dialogueAnswer = answer;
+  query.outcome = answer.outcome;
+  const bool times = answer.outcome != QueryOutcome::kRefusedGroup1 &&
+                     answer.outcome != QueryOutcome::kRefusedGroup2;
+  query.timeDefined1 = times;
+  query.timeDefined2 = times;
+  query.Q1 = answer.Q1;
+  query.Q2 = answer.Q2;
+  query.difference = static_cast<float>(answer.Q1 - answer.Q2);
+  const DifferenceIntervals& limits = answer.intervals;
+  const bool searched =
+      answer.outcome == QueryOutcome::kAnswered || answer.outcome == QueryOutcome::kNoDifference;
+  query.ci95 = {searched && limits.found95, limits.lower95, limits.upper95};
+  query.ci90 = {searched && limits.found90, limits.lower90, limits.upper90};
+  query.inside95 = query.ci95.found && query.ci95.lower <= query.difference &&
+                   query.difference <= query.ci95.upper;
+  query.inside90 = query.ci90.found && query.ci90.lower <= query.difference &&
+                   query.difference <= query.ci90.upper;
+  query.rangeLow = limits.grid.DLO;
+  query.rangeHigh = limits.grid.DHI;
+}
+
+}  // namespace
+
 AnalysisResult runAnalysis(StudyTable table,
                            const std::vector<Profile>& profiles,
-                           const std::vector<float>& levels,
+                           const std::vector<double>& levels,
+                           const RunOptions& /*options*/,
                            std::string& messages) {
   AnalysisResult result;
+  result.engine = Engine::kDialogue;
   const int nef = table.nef();
   Study study;
-  buildStudy(table.groups[0].rows, table.groups[1].rows, nef, table.data.data(), study);
+  const std::vector<float> data = singlePrecisionData(table);
+  buildStudy(table.groups[0].rows, table.groups[1].rows, nef, data.data(), study);
   FitOptions options;
   options.IPRINT = 0;
   std::ostringstream printed;
@@ -129,24 +183,42 @@ AnalysisResult runAnalysis(StudyTable table,
     row.se = coef(k, 2);
     row.z = coef(k, 3);
     row.pValue = coef(k, 4);
-    row.hazardRatio = static_cast<float>(std::exp(static_cast<double>(row.estimate)));
+    row.hazardRatio = static_cast<float>(std::exp(row.estimate));
     result.coefficients.push_back(row);
   }
 
   result.fitted = makeFittedStudy(study);
+  std::vector<std::vector<float>> covariates;
+  std::vector<float> queryLevels;
+  std::vector<float> singleLevels;
+  for (const double p : levels) {
+    const auto level = static_cast<float>(p);
+    if (!(level > 0.0f && level < 1.0f)) {
+      throw UsageProblem("--p: " + shortestText(p) +
+                         " is not between 0 and 1 in single precision, as --as-dialogue needs");
+    }
+    singleLevels.push_back(level);
+  }
   for (const Profile& profile : profiles) {
-    for (const float p : levels) {
+    std::vector<float> z(profile.values.size());
+    for (std::size_t k = 0; k < z.size(); ++k) z[k] = static_cast<float>(profile.values[k]);
+    for (const float p : singleLevels) {
       QueryResult query;
       query.profile = profile.name;
-      query.covariates = profile.values;
+      query.covariates.assign(z.begin(), z.end());
       query.p = p;
       query.survivalLevel = static_cast<float>(1.0 - static_cast<double>(p));
       result.queries.push_back(std::move(query));
+      covariates.push_back(z);
+      queryLevels.push_back(p);
     }
   }
   result.crit95 = crit95;
   result.crit90 = crit90;
-  answerAll(result.fitted, crit95, crit90, result.queries);
+  std::vector<QueryAnswer> answers(result.queries.size());
+  answerAll(result.fitted, crit95, crit90, covariates, queryLevels, answers);
+  for (std::size_t q = 0; q < answers.size(); ++q)
+    takeDialogueAnswer(answers[q], result.queries[q]);
   result.table = std::move(table);
   return result;
 }

@@ -13,14 +13,23 @@ struct FitStopped {
   std::string messages;
 };
 
+// How a run answers: which engine.
+struct RunOptions {
+  Engine engine = Engine::kAdjusted;
+};
+
 // Fits the study of `table` once (no fit report) and answers every profile
 // at every level with the engine's const query, profiles outermost. What
 // the error stack prints during the fit is captured into `messages` instead
 // of the console; its messages also become result.warnings. Throws
-// FitStopped when the error stack stops the run; std::bad_alloc passes.
+// FitStopped when the error stack stops the run, InputProblem or
+// UsageProblem for data or levels the engine cannot take; std::bad_alloc
+// passes.
+
 AnalysisResult runAnalysis(StudyTable table,
                            const std::vector<Profile>& profiles,
-                           const std::vector<float>& levels,
+                           const std::vector<double>& levels,
+                           const RunOptions& options,
                            std::string& messages);
 
 // The messages in text the error stack printed: each starts with " *** "

@@ -21,33 +21,31 @@ std::string csvText(const std::string& text) {
   return field;
 }
 
-void writeNumber(std::ostream& out, bool defined, float value) {
+void writeNumber(std::ostream& out, bool defined, double value, bool singlePrecision) {
   out << ',';
-  if (defined) out << shortestText(value);
+  if (defined) out << shortestText(value, singlePrecision);
 }
 
 }  // namespace
 
 void writeCsv(const AnalysisResult& result, std::ostream& out) {
+  const bool single = result.singlePrecision();
   out << "profile,p,survival_level";
   for (const std::string& name : result.table.covariateNames) out << ',' << csvText(name);
   out << ",time_group1,time_group2,difference,lower95,upper95,lower90,upper90,status\n";
   for (const QueryResult& query : result.queries) {
-    const QueryAnswer& answer = query.answer;
-    out << csvText(query.profile) << ',' << shortestText(query.p) << ','
-        << shortestText(query.survivalLevel);
-    for (const float value : query.covariates) out << ',' << shortestText(value);
-    const bool times = timesDefined(answer);
-    const bool limits95 = limitsDefined(answer, true);
-    const bool limits90 = limitsDefined(answer, false);
-    writeNumber(out, times, answer.Q1);
-    writeNumber(out, times, answer.Q2);
-    writeNumber(out, times, answer.Q1 - answer.Q2);
-    writeNumber(out, limits95, answer.intervals.lower95);
-    writeNumber(out, limits95, answer.intervals.upper95);
-    writeNumber(out, limits90, answer.intervals.lower90);
-    writeNumber(out, limits90, answer.intervals.upper90);
-    out << ',' << statusWord(answer.outcome) << '\n';
+    out << csvText(query.profile) << ',' << shortestText(query.p, single) << ','
+        << shortestText(query.survivalLevel, single);
+    for (const double value : query.covariates) out << ',' << shortestText(value, single);
+    const bool times = query.differenceDefined();
+    writeNumber(out, times, query.Q1, single);
+    writeNumber(out, times, query.Q2, single);
+    writeNumber(out, times, query.difference, single);
+    writeNumber(out, query.ci95.found, query.ci95.lower, single);
+    writeNumber(out, query.ci95.found, query.ci95.upper, single);
+    writeNumber(out, query.ci90.found, query.ci90.lower, single);
+    writeNumber(out, query.ci90.found, query.ci90.upper, single);
+    out << ',' << statusWord(query.outcome) << '\n';
   }
 }
 

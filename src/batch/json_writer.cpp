@@ -9,28 +9,34 @@ namespace pctdiff::batch {
 
 namespace {
 
-// JSON whose numbers are single-precision, so that each is written as the
-// shortest text that reads back as the same float, and whose objects keep
-// their keys in the order written (covariates in their order, not sorted).
-using Json = nlohmann::basic_json<nlohmann::ordered_map,
-                                  std::vector,
-                                  std::string,
-                                  bool,
-                                  std::int64_t,
-                                  std::uint64_t,
-                                  float>;
+// JSON whose numbers are of type Real, so that each is written as the
+// shortest text that reads back as the same value of that type, and whose
+// objects keep their keys in the order written (covariates in their order,
+// not sorted).
+template <class Real>
+using JsonOf = nlohmann::basic_json<nlohmann::ordered_map,
+                                    std::vector,
+                                    std::string,
+                                    bool,
+                                    std::int64_t,
+                                    std::uint64_t,
+                                    Real>;
 
-Json number(bool defined, float value) {
-  return defined ? Json(value) : Json(nullptr);
+template <class Real>
+JsonOf<Real> number(bool defined, double value) {
+  return defined ? JsonOf<Real>(static_cast<Real>(value)) : JsonOf<Real>(nullptr);
 }
 
-Json interval(bool defined, float lower, float upper) {
-  return defined ? Json::array({lower, upper}) : Json(nullptr);
+template <class Real>
+JsonOf<Real> interval(const Limits& limits) {
+  return limits.found ? JsonOf<Real>::array(
+                            {static_cast<Real>(limits.lower), static_cast<Real>(limits.upper)})
+                      : JsonOf<Real>(nullptr);
 }
 
-}  // namespace
-
-void writeJson(const AnalysisResult& result, std::ostream& out) {
+template <class Real>
+void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
+  using Json = JsonOf<Real>;
   const StudyTable& table = result.table;
   Json groups = Json::array();
   for (const GroupSummary& group : table.groups) {
@@ -39,47 +45,55 @@ void writeJson(const AnalysisResult& result, std::ostream& out) {
   Json coefficients = Json::array();
   for (const Coefficient& c : result.coefficients) {
     coefficients.push_back({{"name", c.name},
-                            {"estimate", c.estimate},
-                            {"se", c.se},
-                            {"z", c.z},
-                            {"p_value", c.pValue},
-                            {"hazard_ratio", c.hazardRatio}});
+                            {"estimate", static_cast<Real>(c.estimate)},
+                            {"se", static_cast<Real>(c.se)},
+                            {"z", static_cast<Real>(c.z)},
+                            {"p_value", static_cast<Real>(c.pValue)},
+                            {"hazard_ratio", static_cast<Real>(c.hazardRatio)}});
   }
   Json queries = Json::array();
   for (const QueryResult& query : result.queries) {
-    const QueryAnswer& answer = query.answer;
     Json covariates = Json::object();
     for (std::size_t k = 0; k < query.covariates.size(); ++k) {
-      covariates[table.covariateNames[k]] = query.covariates[k];
+      covariates[table.covariateNames[k]] = static_cast<Real>(query.covariates[k]);
     }
-    const bool times = timesDefined(answer);
-    const DifferenceIntervals& limits = answer.intervals;
-    queries.push_back(
-        {{"profile", query.profile},
-         {"covariates", covariates},
-         {"p", query.p},
-         {"survival_level", query.survivalLevel},
-         {"status", statusWord(answer.outcome)},
-         {"time_group1", number(times, answer.Q1)},
-         {"time_group2", number(times, answer.Q2)},
-         {"difference", number(times, answer.Q1 - answer.Q2)},
-         {"ci95", interval(limitsDefined(answer, true), limits.lower95, limits.upper95)},
-         {"ci90", interval(limitsDefined(answer, false), limits.lower90, limits.upper90)}});
+    const bool times = query.differenceDefined();
+    queries.push_back({{"profile", query.profile},
+                       {"covariates", covariates},
+                       {"p", static_cast<Real>(query.p)},
+                       {"survival_level", static_cast<Real>(query.survivalLevel)},
+                       {"status", statusWord(query.outcome)},
+                       {"time_group1", number<Real>(times, query.Q1)},
+                       {"time_group2", number<Real>(times, query.Q2)},
+                       {"difference", number<Real>(times, query.difference)},
+                       {"ci95", interval<Real>(query.ci95)},
+                       {"ci90", interval<Real>(query.ci90)}});
   }
-  const Json document = {
-      {"data",
-       {{"file", table.file},
-        {"rows_read", table.rowsRead},
-        {"rows_used", table.rowsUsed},
-        {"rows_left_out", table.rowsLeftOut},
-        {"groups", groups}}},
-      {"fit",
-       {{"loglik", result.loglik}, {"warnings", result.warnings}, {"coefficients", coefficients}}},
-      {"queries", queries},
-      {"plots", result.plots}};
+  const Json document = {{"data",
+                          {{"file", table.file},
+                           {"rows_read", table.rowsRead},
+                           {"rows_used", table.rowsUsed},
+                           {"rows_left_out", table.rowsLeftOut},
+                           {"groups", groups}}},
+                         {"fit",
+                          {{"loglik", static_cast<Real>(result.loglik)},
+                           {"warnings", result.warnings},
+                           {"coefficients", coefficients}}},
+                         {"queries", queries},
+                         {"plots", result.plots}};
   // Labels and names come from the file and may not be UTF-8: bytes that
   // are not are replaced rather than ending the run.
   out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+}  // namespace
+
+void writeJson(const AnalysisResult& result, std::ostream& out) {
+  if (result.singlePrecision()) {
+    writeJsonOf<float>(result, out);
+  } else {
+    writeJsonOf<double>(result, out);
+  }
 }
 
 }  // namespace pctdiff::batch

@@ -22,8 +22,18 @@ std::string shortestText(float value) {
   return error == std::errc() ? std::string(text, end) : std::string("nan");
 }
 
-std::string readableText(float value) {
-  const double x = static_cast<double>(value);
+std::string shortestText(double value) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::string("nan");
+}
+
+std::string shortestText(double value, bool singlePrecision) {
+  return singlePrecision ? shortestText(static_cast<float>(value)) : shortestText(value);
+}
+
+std::string readableText(double value) {
+  const double x = value;
   if (!std::isfinite(x)) return shortestText(value);
   char text[64];
   const double magnitude = std::fabs(x);

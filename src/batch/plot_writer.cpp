@@ -23,15 +23,16 @@ std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result, const 
     std::size_t next = first;
     for (; next < result.queries.size() && result.queries[next].profile == profile; ++next) {
       const QueryResult& query = result.queries[next];
+      const std::vector<float> z(query.covariates.begin(), query.covariates.end());
       pages.emplace_back(queryPage(result.fitted,
-                                   query.covariates.data(),
-                                   query.p,
-                                   query.answer,
-                                   result.crit95,
-                                   result.crit90,
+                                   z.data(),
+                                   static_cast<float>(query.p),
+                                   query.dialogueAnswer,
+                                   static_cast<float>(result.crit95),
+                                   static_cast<float>(result.crit90),
                                    labels));
-      levels.push_back(query.p);
-      answers.push_back(query.answer);
+      levels.push_back(static_cast<float>(query.p));
+      answers.push_back(query.dialogueAnswer);
     }
     if (std::optional<plot::SummaryPage> summary = summaryPage(levels, answers, labels)) {
       summaries.emplace_back(std::move(*summary));

@@ -25,13 +25,13 @@ std::string nameList(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::vector<float> parseLevels(const std::vector<std::string>& texts) {
-  std::vector<float> levels;
+std::vector<double> parseLevels(const std::vector<std::string>& texts) {
+  std::vector<double> levels;
   for (const std::string& given : texts) {
     const std::string text = withoutBlanks(given);
-    float p = 0.0f;
+    double p = 0.0;
     bool outOfRange = false;
-    if (!parseReal(text, p, outOfRange) || !(p > 0.0f) || !(p < 1.0f)) {
+    if (!parseReal(text, p, outOfRange) || !(p > 0.0) || !(p < 1.0)) {
       throw UsageProblem("--p: " + quoted(text) + " is not a level between 0 and 1 (0 < p < 1)");
     }
     levels.push_back(p);
@@ -41,7 +41,7 @@ std::vector<float> parseLevels(const std::vector<std::string>& texts) {
 
 std::vector<Profile> parseProfiles(const std::vector<std::string>& texts,
                                    const std::vector<std::string>& names,
-                                   const std::vector<float>& means) {
+                                   const std::vector<double>& means) {
   std::vector<Profile> profiles;
   for (const std::string& given : texts) {
     Profile profile{withoutBlanks(given), means};
@@ -75,8 +75,7 @@ std::vector<Profile> parseProfiles(const std::vector<std::string>& texts,
       bool outOfRange = false;
       if (!parseReal(value, profile.values[k], outOfRange)) {
         throw UsageProblem(culprit + "the value " + quoted(value) + " of " + quoted(name) +
-                           " is not " +
-                           (outOfRange ? "a finite single-precision number" : "a number"));
+                           " is not " + (outOfRange ? "a finite number" : "a number"));
       }
     }
     if (!any) throw UsageProblem("--at: an empty profile");

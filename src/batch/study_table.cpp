@@ -29,8 +29,8 @@ std::string trimmed(std::string_view text) {
 
 bool sameCode(const std::string& first, const std::string& second) {
   if (first == second) return true;
-  float a = 0.0f;
-  float b = 0.0f;
+  double a = 0.0;
+  double b = 0.0;
   bool outOfRange = false;
   return parseReal(first, a, outOfRange) && parseReal(second, b, outOfRange) && a == b;
 }
@@ -109,7 +109,7 @@ class RowCollector {
     throw InputProblem(file_ + ":" + std::to_string(field.line) + ": " + column.shown + ": " +
                        what);
   }
-  float number(const CsvField& field, const std::string& text, const UsedColumn& column) const;
+  double number(const CsvField& field, const std::string& text, const UsedColumn& column) const;
   bool isEvent(const CsvField& field, const std::string& text, const UsedColumn& column);
   int groupOf(const CsvField& field, const std::string& text, const UsedColumn& column);
 
@@ -123,20 +123,17 @@ class RowCollector {
   int rowsRead_ = 0;
   int rowsUsed_ = 0;
   // Row-major usable rows of each group, NEF + 3 values each.
-  std::vector<float> rows_[2];
+  std::vector<double> rows_[2];
   GroupSummary summaries_[2];
 };
 
-float RowCollector::number(const CsvField& field,
-                           const std::string& text,
-                           const UsedColumn& column) const {
-  float value = 0.0f;
+double RowCollector::number(const CsvField& field,
+                            const std::string& text,
+                            const UsedColumn& column) const {
+  double value = 0.0;
   bool outOfRange = false;
   if (!parseReal(text, value, outOfRange)) {
-    fail(
-        field,
-        column,
-        quoted(text) + " is not " + (outOfRange ? "a finite single-precision number" : "a number"));
+    fail(field, column, quoted(text) + " is not " + (outOfRange ? "a finite number" : "a number"));
   }
   return value;
 }
@@ -187,7 +184,7 @@ int RowCollector::groupOf(const CsvField& field,
 void RowCollector::add(const CsvRecord& record) {
   ++rowsRead_;
   const std::size_t ncol = used_.size();
-  std::vector<float> row(ncol, 0.0f);
+  std::vector<double> row(ncol, 0.0);
   bool usable = true;
   int group = -1;
   for (std::size_t k = 0; k < ncol; ++k) {
@@ -205,10 +202,10 @@ void RowCollector::add(const CsvRecord& record) {
     }
     const int kind = static_cast<int>(k);
     if (kind == kStatusColumn) {
-      row[k] = isEvent(field, text, column) ? 1.0f : 0.0f;
+      row[k] = isEvent(field, text, column) ? 1.0 : 0.0;
     } else if (kind == kGroupColumn) {
       group = groupOf(field, text, column);
-      row[k] = static_cast<float>(group + 1);
+      row[k] = static_cast<double>(group + 1);
     } else {
       row[k] = number(field, text, column);
     }
@@ -218,7 +215,7 @@ void RowCollector::add(const CsvRecord& record) {
   if (rowsUsed_ > kMaxUsableRows) return;
   GroupSummary& summary = summaries_[group];
   ++summary.rows;
-  if (row[kStatusColumn] == 1.0f) ++summary.events;
+  if (row[kStatusColumn] == 1.0) ++summary.events;
   rows_[group].insert(rows_[group].end(), row.begin(), row.end());
 }
 
@@ -264,10 +261,10 @@ StudyTable RowCollector::finish() {
 
   const int ncol = static_cast<int>(used_.size());
   const int nrow = rowsUsed_;
-  table.data.assign(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol), 0.0f);
-  ColMajor<float> data(table.data.data(), nrow);
+  table.data.assign(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol), 0.0);
+  ColMajor<double> data(table.data.data(), nrow);
   int i = 0;
-  for (const std::vector<float>& rows : rows_) {
+  for (const std::vector<double>& rows : rows_) {
     for (std::size_t start = 0; start < rows.size(); start += static_cast<std::size_t>(ncol)) {
       ++i;
       for (int j = 1; j <= ncol; ++j) data(i, j) = rows[start + static_cast<std::size_t>(j - 1)];
@@ -275,8 +272,8 @@ StudyTable RowCollector::finish() {
   }
   for (int j = kFirstCovariateColumn + 1; j <= ncol; ++j) {
     double sum = 0.0;
-    for (int r = 1; r <= nrow; ++r) sum += static_cast<double>(data(r, j));
-    table.means.push_back(static_cast<float>(sum / nrow));
+    for (int r = 1; r <= nrow; ++r) sum += data(r, j);
+    table.means.push_back(sum / nrow);
   }
   return table;
 }

@@ -42,7 +42,7 @@ struct GroupSummary {
 // rowsUsed, column-major): time, status (1 = event, 0 = censored), group
 // value (1 or 2), the covariates in the order chosen. Group 1's rows come
 // first, each group's rows in file order. `means` holds each covariate's
-// mean over the rows used (summed in double precision). `covariateNames`
+// mean over the rows used. `covariateNames`
 // are the covariates as the command line named them.
 struct StudyTable {
   std::string file;
@@ -54,8 +54,8 @@ struct StudyTable {
   int rowsRead = 0;
   int rowsUsed = 0;
   int rowsLeftOut = 0;
-  std::vector<float> data;
-  std::vector<float> means;
+  std::vector<double> data;
+  std::vector<double> means;
 
   int nef() const { return static_cast<int>(covariateNames.size()); }
 };
@@ -76,7 +76,7 @@ void checkColumnChoice(const ColumnChoice& given);
 // Throws UsageProblem for a column that is not in the header (or beyond
 // the first record's fields), and InputProblem ("FILE:LINE: column \"C\":
 // ...") for: an empty file; a record without a used column; a time or
-// covariate that is not a finite single-precision number; a third status
+// covariate that is not a finite number; a third status
 // code; a third group label, or with --groups a label that is neither; a
 // --groups label that does not occur, a single label; a group without
 // usable rows or without events; more than 2000 usable rows.

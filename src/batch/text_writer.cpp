@@ -27,7 +27,7 @@ void writeCoefficients(const AnalysisResult& result, std::ostream& out) {
   out << '\n';
   for (const Coefficient& c : result.coefficients) {
     out << "  " << std::left << std::setw(width) << c.name << std::right;
-    for (const float value : {c.estimate, c.se, c.z, c.pValue, c.hazardRatio}) {
+    for (const double value : {c.estimate, c.se, c.z, c.pValue, c.hazardRatio}) {
       out << std::setw(kNumberWidth + 1) << readableText(value);
     }
     out << '\n';
@@ -38,10 +38,10 @@ std::string groupName(const AnalysisResult& result, int group) {
   return quoted(result.table.groups[group - 1].label) + " (group " + std::to_string(group) + ")";
 }
 
-void writeLimits(const char* level, bool defined, float lower, float upper, std::ostream& out) {
+void writeLimits(const char* level, const Limits& limits, std::ostream& out) {
   out << "  " << level << " interval: ";
-  if (defined) {
-    out << readableText(lower) << " to " << readableText(upper) << '\n';
+  if (limits.found) {
+    out << readableText(limits.lower) << " to " << readableText(limits.upper) << '\n';
   } else {
     out << "none (no difference on the grid is accepted at this level)\n";
   }
@@ -52,7 +52,6 @@ void writeQuery(const AnalysisResult& result,
                 const QueryResult& query,
                 std::ostream& out) {
   const std::vector<std::string>& names = result.table.covariateNames;
-  const QueryAnswer& answer = query.answer;
   out << "\nQuery " << number << ": profile " << quoted(query.profile)
       << ", p = " << readableText(query.p) << " (the time at which survival falls to "
       << readableText(query.survivalLevel) << ")\n";
@@ -61,26 +60,24 @@ void writeQuery(const AnalysisResult& result,
     out << (k == 0 ? " " : ", ") << names[k] << " = " << readableText(query.covariates[k]);
   }
   out << '\n';
-  if (!timesDefined(answer)) {
-    const int group = answer.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
+  if (!query.differenceDefined()) {
+    const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
     out << "  not answered: the survival curve of " << groupName(result, group)
         << " does not fall to " << readableText(query.survivalLevel) << " within its event times\n";
     return;
   }
-  out << "  time, " << groupName(result, 1) << ": " << readableText(answer.Q1) << '\n';
-  out << "  time, " << groupName(result, 2) << ": " << readableText(answer.Q2) << '\n';
+  out << "  time, " << groupName(result, 1) << ": " << readableText(query.Q1) << '\n';
+  out << "  time, " << groupName(result, 2) << ": " << readableText(query.Q2) << '\n';
   out << "  difference (" << quoted(result.table.groups[0].label) << " - "
-      << quoted(result.table.groups[1].label) << "): " << readableText(answer.Q1 - answer.Q2)
-      << '\n';
-  if (answer.outcome == QueryOutcome::kGridTooLarge) {
+      << quoted(result.table.groups[1].label) << "): " << readableText(query.difference) << '\n';
+  if (query.outcome == QueryOutcome::kGridTooLarge) {
     out << "  intervals: not computed; the differences of the event times range from "
-        << readableText(answer.intervals.grid.DLO) << " to "
-        << readableText(answer.intervals.grid.DHI) << ", too wide for a grid of steps of 0.1\n";
+        << readableText(query.rangeLow) << " to " << readableText(query.rangeHigh)
+        << ", too wide for a grid of steps of 0.1\n";
     return;
   }
-  const DifferenceIntervals& limits = answer.intervals;
-  writeLimits("95%", limitsDefined(answer, true), limits.lower95, limits.upper95, out);
-  writeLimits("90%", limitsDefined(answer, false), limits.lower90, limits.upper90, out);
+  writeLimits("95%", query.ci95, out);
+  writeLimits("90%", query.ci90, out);
 }
 
 }  // namespace

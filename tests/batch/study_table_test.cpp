@@ -30,13 +30,13 @@ StudyTable read(const std::string& text, const ColumnChoice& choice) {
 }
 
 // The data matrix row by row.
-std::vector<std::vector<float>> rowsOf(const StudyTable& table) {
+std::vector<std::vector<double>> rowsOf(const StudyTable& table) {
   const int n = table.rowsUsed;
   const int ncol = table.nef() + 3;
-  ColMajor<const float> data(table.data.data(), n);
-  std::vector<std::vector<float>> rows;
+  ColMajor<const double> data(table.data.data(), n);
+  std::vector<std::vector<double>> rows;
   for (int i = 1; i <= n; ++i) {
-    std::vector<float> row;
+    std::vector<double> row;
     for (int j = 1; j <= ncol; ++j) row.push_back(data(i, j));
     rows.push_back(row);
   }
@@ -68,12 +68,12 @@ TEST(StudyTable, RowsOfAnyOrderGoGroupOneFirstInFileOrderAndMissingRowsAreLeftOu
   EXPECT_EQ(table.groups[0].events, 1);
   EXPECT_EQ(table.groups[1].rows, 2);
   EXPECT_EQ(table.groups[1].events, 1);
-  const std::vector<std::vector<float>> expected = {
-      {5, 1, 1, 40, 1.5f}, {7, 0, 1, 42, 2}, {3, 0, 2, 50, 2.5f}, {4, 1, 2, 70, 3.5f}};
+  const std::vector<std::vector<double>> expected = {
+      {5, 1, 1, 40, 1.5}, {7, 0, 1, 42, 2}, {3, 0, 2, 50, 2.5}, {4, 1, 2, 70, 3.5}};
   EXPECT_EQ(rowsOf(table), expected);
   ASSERT_EQ(table.means.size(), 2u);
-  EXPECT_FLOAT_EQ(table.means[0], 50.5f);
-  EXPECT_FLOAT_EQ(table.means[1], 2.375f);
+  EXPECT_DOUBLE_EQ(table.means[0], 50.5);
+  EXPECT_DOUBLE_EQ(table.means[1], 2.375);
   EXPECT_EQ(table.covariateNames, (std::vector<std::string>{"age", "score"}));
 }
 
@@ -85,7 +85,7 @@ TEST(StudyTable, GroupsOptionSetsTheOrderAndCodesCompareAsNumbers) {
       read("time,status,arm,age,score\n5,2,b,1,1\n3,1,a,2,2\n4,02,a,3,3\n", choice);
   EXPECT_EQ(table.groups[0].label, "a");
   EXPECT_EQ(table.groups[0].events, 1);
-  const std::vector<std::vector<float>> expected = {
+  const std::vector<std::vector<double>> expected = {
       {3, 0, 1, 2, 2}, {4, 1, 1, 3, 3}, {5, 1, 2, 1, 1}};
   EXPECT_EQ(rowsOf(table), expected);
 }
@@ -99,7 +99,7 @@ TEST(StudyTable, WithoutHeaderColumnsAreNumbersAndTheDialoguesFileReads) {
   choice.header = false;
   const StudyTable table = read("  72  1  1  60  7\n 411  0  2  70  5\n 10 1 2 1 1\n", choice);
   EXPECT_EQ(table.covariateNames, (std::vector<std::string>{"5", "4"}));
-  const std::vector<std::vector<float>> expected = {
+  const std::vector<std::vector<double>> expected = {
       {72, 1, 1, 7, 60}, {411, 0, 2, 5, 70}, {10, 1, 2, 1, 1}};
   EXPECT_EQ(rowsOf(table), expected);
 }

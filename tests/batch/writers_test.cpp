@@ -16,26 +16,32 @@
 namespace pctdiff::batch {
 namespace {
 
+// A query as the dialogue's engine answers it: single-precision numbers,
+// limits only where the outcome searched them.
 QueryResult query(QueryOutcome outcome, bool found95, bool found90) {
   QueryResult q;
   q.profile = "mean";
   q.covariates = {56.17f, 1.5f};
   q.p = 0.25f;
   q.survivalLevel = 0.75f;
-  q.answer.outcome = outcome;
-  q.answer.Q1 = 7499.9873f;
-  q.answer.Q2 = 0.1f;
-  q.answer.intervals.found95 = found95;
-  q.answer.intervals.found90 = found90;
-  q.answer.intervals.lower95 = -295.0f;
-  q.answer.intervals.upper95 = 8272.9f;
-  q.answer.intervals.lower90 = -250.5f;
-  q.answer.intervals.upper90 = 7000.25f;
+  q.outcome = outcome;
+  const bool times =
+      outcome != QueryOutcome::kRefusedGroup1 && outcome != QueryOutcome::kRefusedGroup2;
+  const bool searched =
+      outcome == QueryOutcome::kAnswered || outcome == QueryOutcome::kNoDifference;
+  q.timeDefined1 = times;
+  q.timeDefined2 = times;
+  q.Q1 = 7499.9873f;
+  q.Q2 = 0.1f;
+  q.difference = 7499.9873f - 0.1f;
+  q.ci95 = {searched && found95, -295.0f, 8272.9f};
+  q.ci90 = {searched && found90, -250.5f, 7000.25f};
   return q;
 }
 
 AnalysisResult everyStatus() {
   AnalysisResult result;
+  result.engine = Engine::kDialogue;
   result.table.file = "study.csv";
   result.table.covariateNames = {"age", "ecog, ps"};
   result.table.groups[0] = {"treated", 13, 7};
@@ -46,6 +52,7 @@ AnalysisResult everyStatus() {
   result.loglik = -25.5f;
   result.coefficients = {{"age", 0.15f, 0.05f, 3.0f, 0.0027f, 1.16f},
                          {"ecog, ps", -0.1f, 0.5f, -0.2f, 0.84f, 0.9f}};
+  result.loglik = -25.5f;
   result.warnings = {"WARNING  ERROR 3 from P3GLM.  Additional strata have been formed."};
   result.queries = {query(QueryOutcome::kAnswered, true, true),
                     query(QueryOutcome::kNoDifference, false, true),
@@ -130,6 +137,25 @@ TEST(Writers, TextShowsLabelsTimesAndLimitsWithoutAsterisks) {
         "  WARNING  ERROR 3 from P3GLM.  Additional strata have been formed.\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
+}
+
+TEST(Writers, DoublePrecisionNumbersReadBackAsTheSameDouble) {
+  AnalysisResult result = everyStatus();
+  result.engine = Engine::kAdjusted;
+  QueryResult& answered = result.queries[0];
+  answered.p = 0.1;
+  answered.Q1 = 1.0 / 3.0;
+  answered.ci95.upper = 3.0000000000000004;
+  std::ostringstream csv;
+  writeCsv(result, csv);
+  EXPECT_NE(csv.str().find(",0.1,0.75,"), std::string::npos) << csv.str();
+  EXPECT_NE(csv.str().find(",0.3333333333333333,"), std::string::npos) << csv.str();
+  EXPECT_NE(csv.str().find(",3.0000000000000004,"), std::string::npos) << csv.str();
+  std::ostringstream json;
+  writeJson(result, json);
+  const nlohmann::json parsed = nlohmann::json::parse(json.str());
+  EXPECT_EQ(parsed["queries"][0]["time_group1"].get<double>(), 1.0 / 3.0);
+  EXPECT_EQ(parsed["queries"][0]["ci95"][1].get<double>(), 3.0000000000000004);
 }
 
 }  // namespace
