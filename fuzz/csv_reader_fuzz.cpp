@@ -79,7 +79,7 @@ void readTable(const std::string& text, std::optional<Delimiter> delimiter, bool
     const pctdiff::batch::StudyTable table = pctdiff::batch::readStudyTable(in, "fuzz.csv", choice);
     const int n = table.rowsUsed;
     if (n != table.groups[0].rows + table.groups[1].rows) invariantFailed("row counts");
-    if (n < 2 || n > pctdiff::batch::kMaxUsableRows) invariantFailed("usable rows out of range");
+    if (n < 2) invariantFailed("usable rows out of range");
     if (table.rowsRead != n + table.rowsLeftOut) invariantFailed("rows read");
     if (table.data.size() != static_cast<std::size_t>(n) * 4) invariantFailed("data size");
     pctdiff::ColMajor<const double> data(table.data.data(), n);

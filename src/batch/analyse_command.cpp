@@ -40,6 +40,8 @@ struct CommandOptions {
   std::string format = "text";
   std::string output;
   std::string plot;
+  bool asDialogue = false;
+  std::string curve = "exp";
 };
 
 // The items of a comma-separated list.
@@ -70,7 +72,7 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   app.add_option("--group", columns.group, "Column of the group labels (exactly two)")
       ->required()
       ->type_name("COL");
-  app.add_option("--covariates", options.covariates, "Covariate columns, 1 to 12, comma-separated")
+  app.add_option("--covariates", options.covariates, "Covariate columns, comma-separated")
       ->required()
       ->type_name("COL[,COL...]");
   app.add_option("--event-value",
@@ -104,6 +106,17 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
       ->type_name("FORMAT");
   app.add_option("--output", options.output, "Write the results to FILE instead of standard output")
       ->type_name("FILE");
+  app.add_option("--curve",
+                 options.curve,
+                 "Form of the adjusted survival curve: exp, exp(-H0(t) exp(b'(z - xbar))), or "
+                 "product, the product of (1 - h0)^exp(b'(z - xbar)) over the event times "
+                 "(default exp)")
+      ->check(CLI::IsMember({"exp", "product"}))
+      ->type_name("FORM");
+  app.add_flag("--as-dialogue",
+               options.asDialogue,
+               "Answer with the dialogue's engine instead: single precision, curves at covariates "
+               "0, one-way pairing on a grid of 0.1 time units (at most 2000 rows, 12 covariates)");
   app.add_option("--plot",
                  options.plot,
                  "Draw each query's curves and test statistic, and each profile's difference "
@@ -168,6 +181,9 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   checkColumnChoice(columns);
   const std::vector<double> levels = parseLevels(listItems(options.levels));
   if (!options.plot.empty()) {
+    if (!options.asDialogue) {
+      throw UsageProblem("--plot: the plots of the default engine are not drawn yet; use --as-dialogue");
+    }
     if (const std::optional<std::string> problem = plot::plotPathError(options.plot)) {
       throw InputProblem("--plot: " + *problem);
     }
@@ -183,15 +199,26 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   const std::vector<Profile> profiles =
       parseProfiles(profileTexts, table.covariateNames, table.means);
 
+  RunOptions run;
+  run.engine = options.asDialogue ? Engine::kDialogue : Engine::kAdjusted;
+  run.form = options.curve == "product" ? CurveForm::kProduct : CurveForm::kExponential;
   std::string messages;
   AnalysisResult result;
   try {
-    result = runAnalysis(std::move(table), profiles, levels, RunOptions{}, messages);
+    result = runAnalysis(std::move(table), profiles, levels, run, messages);
   } catch (const FitStopped& stopped) {
     err << stopped.messages;
     return kAnalyseStopped;
+  } catch (const FitImpossible& impossible) {
+    err << kProgram << ": " << options.data << ": " << impossible.reason << '\n';
+    return kAnalyseStopped;
   }
   err << messages;
+  if (result.engine == Engine::kAdjusted) {
+    for (const std::string& warning : result.warnings) {
+      err << kProgram << ": warning: " << warning << '\n';
+    }
+  }
   if (!options.plot.empty()) {
     try {
       result.plots = writeAnalysisPlots(result, options.plot);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/adjusted_study.h"
 #include "analysis/query.h"
 #include "batch/study_table.h"
 
@@ -75,10 +76,13 @@ struct AnalysisResult {
   // The fit's warnings, one line of text each.
   std::vector<std::string> warnings;
   std::vector<QueryResult> queries;
-  // The critical values the queries were answered with, and the dialogue
-  // engine's fitted study for writers that draw its curves and statistic.
+  // The critical values the queries were answered with, and the fitted
+  // study with the curve form (or, for the dialogue's engine, its fitted
+  // study) for writers that draw the curves and the statistic.
   double crit95 = 0.0;
   double crit90 = 0.0;
+  AdjustedStudy adjusted;
+  CurveForm form = CurveForm::kExponential;
   FittedStudy fitted;
   // The plot files written for this run, in page order (none without
   // --plot); the JSON lists them.

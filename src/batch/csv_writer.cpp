@@ -26,13 +26,19 @@ void writeNumber(std::ostream& out, bool defined, double value, bool singlePreci
   if (defined) out << shortestText(value, singlePrecision);
 }
 
+void writeFlag(std::ostream& out, bool defined, bool value) {
+  out << ',';
+  if (defined) out << (value ? "true" : "false");
+}
+
 }  // namespace
 
 void writeCsv(const AnalysisResult& result, std::ostream& out) {
   const bool single = result.singlePrecision();
   out << "profile,p,survival_level";
   for (const std::string& name : result.table.covariateNames) out << ',' << csvText(name);
-  out << ",time_group1,time_group2,difference,lower95,upper95,lower90,upper90,status\n";
+  out << ",time_group1,time_group2,difference,lower95,upper95,lower90,upper90,status"
+         ",difference_in95,difference_in90\n";
   for (const QueryResult& query : result.queries) {
     out << csvText(query.profile) << ',' << shortestText(query.p, single) << ','
         << shortestText(query.survivalLevel, single);
@@ -45,7 +51,10 @@ void writeCsv(const AnalysisResult& result, std::ostream& out) {
     writeNumber(out, query.ci95.found, query.ci95.upper, single);
     writeNumber(out, query.ci90.found, query.ci90.lower, single);
     writeNumber(out, query.ci90.found, query.ci90.upper, single);
-    out << ',' << statusWord(query.outcome) << '\n';
+    out << ',' << statusWord(query.outcome);
+    writeFlag(out, times && query.ci95.found, query.inside95);
+    writeFlag(out, times && query.ci90.found, query.inside90);
+    out << '\n';
   }
 }
 

@@ -35,6 +35,11 @@ JsonOf<Real> interval(const Limits& limits) {
 }
 
 template <class Real>
+JsonOf<Real> flag(bool defined, bool value) {
+  return defined ? JsonOf<Real>(value) : JsonOf<Real>(nullptr);
+}
+
+template <class Real>
 void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
   using Json = JsonOf<Real>;
   const StudyTable& table = result.table;
@@ -67,7 +72,9 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
                        {"time_group2", number<Real>(times, query.Q2)},
                        {"difference", number<Real>(times, query.difference)},
                        {"ci95", interval<Real>(query.ci95)},
-                       {"ci90", interval<Real>(query.ci90)}});
+                       {"ci90", interval<Real>(query.ci90)},
+                       {"difference_in_ci95", flag<Real>(times && query.ci95.found, query.inside95)},
+                       {"difference_in_ci90", flag<Real>(times && query.ci90.found, query.inside90)}});
   }
   const Json document = {{"data",
                           {{"file", table.file},

@@ -212,7 +212,6 @@ void RowCollector::add(const CsvRecord& record) {
   }
   if (!usable) return;
   ++rowsUsed_;
-  if (rowsUsed_ > kMaxUsableRows) return;
   GroupSummary& summary = summaries_[group];
   ++summary.rows;
   if (row[kStatusColumn] == 1.0) ++summary.events;
@@ -232,10 +231,6 @@ StudyTable RowCollector::finish() {
   if (labels_.size() == 1) {
     throw InputProblem(file_ + ": " + groupPart.shown + " holds only the label " +
                        quoted(labels_[0]) + "; two groups are needed");
-  }
-  if (rowsUsed_ > kMaxUsableRows) {
-    throw InputProblem(file_ + ": " + std::to_string(rowsUsed_) + " usable rows; at most " +
-                       std::to_string(kMaxUsableRows) + " are allowed");
   }
   StudyTable table;
   table.file = file_;
@@ -316,10 +311,7 @@ void checkColumnChoice(const ColumnChoice& given) {
     }
   }
   const int nef = static_cast<int>(choice.covariates.size());
-  if (nef < 1 || nef > kMaxCovariates) {
-    throw UsageProblem("--covariates: " + std::to_string(nef) + " covariates given; 1 to " +
-                       std::to_string(kMaxCovariates) + " are allowed");
-  }
+  if (nef < 1) throw UsageProblem("--covariates: no covariate given");
   if (choice.eventValue.empty()) throw UsageProblem("--event-value: an empty code");
   if (!choice.groups.empty()) {
     if (choice.groups.size() != 2 || choice.groups[0].empty() || choice.groups[1].empty() ||

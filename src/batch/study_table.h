@@ -25,10 +25,6 @@ struct ColumnChoice {
   std::optional<Delimiter> delimiter;
 };
 
-// At most this many covariates and usable rows, as in the dialogue.
-inline constexpr int kMaxCovariates = 12;
-inline constexpr int kMaxUsableRows = 2000;
-
 // One group of the study as read: its label and its usable rows and events.
 struct GroupSummary {
   std::string label;
@@ -65,7 +61,7 @@ struct StudyTable {
 bool isMissing(const std::string& text);
 
 // Checks the column choice on its own: each part named, no column named
-// twice, 1..12 covariates, two different --groups labels, numbers when
+// twice, at least one covariate, two different --groups labels, numbers when
 // there is no header. Throws UsageProblem naming the option.
 void checkColumnChoice(const ColumnChoice& given);
 
@@ -79,7 +75,7 @@ void checkColumnChoice(const ColumnChoice& given);
 // covariate that is not a finite number; a third status
 // code; a third group label, or with --groups a label that is neither; a
 // --groups label that does not occur, a single label; a group without
-// usable rows or without events; more than 2000 usable rows.
+// usable rows or without events.
 StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& given);
 
 }  // namespace pctdiff::batch

@@ -38,13 +38,37 @@ std::string groupName(const AnalysisResult& result, int group) {
   return quoted(result.table.groups[group - 1].label) + " (group " + std::to_string(group) + ")";
 }
 
-void writeLimits(const char* level, const Limits& limits, std::ostream& out) {
+void writeLimits(const AnalysisResult& result,
+                 const char* level,
+                 const Limits& limits,
+                 bool inside,
+                 double difference,
+                 std::ostream& out) {
   out << "  " << level << " interval: ";
-  if (limits.found) {
-    out << readableText(limits.lower) << " to " << readableText(limits.upper) << '\n';
-  } else {
-    out << "none (no difference on the grid is accepted at this level)\n";
+  if (!limits.found) {
+    out << (result.singlePrecision() ? "none (no difference on the grid is accepted at this level)\n"
+                                     : "none (no difference is accepted at this level)\n");
+    return;
   }
+  out << readableText(limits.lower) << " to " << readableText(limits.upper) << '\n';
+  if (!inside) {
+    out << "  note: the difference " << readableText(difference) << " lies outside its " << level
+        << " interval (a percentile time read off between event times, where its curve is flat)\n";
+  }
+}
+
+// One line on how the numbers were obtained.
+void writeMethod(const AnalysisResult& result, std::ostream& out) {
+  if (result.singlePrecision()) {
+    out << "\nMethod: the dialogue's engine (--as-dialogue): single precision, curves at covariates "
+           "0, group 2's event times paired with group 1's steps, differences on a grid of 0.1\n";
+    return;
+  }
+  out << "\nMethod: adjusted curves "
+      << (result.form == CurveForm::kProduct ? "prod (1 - h0)^exp(b'(z - xbar))"
+                                             : "exp(-H0(t) exp(b'(z - xbar)))")
+      << " at the covariate means; intervals by inverting the test over the pairs of steps of "
+         "both groups, limits exact\n";
 }
 
 void writeQuery(const AnalysisResult& result,
@@ -76,8 +100,8 @@ void writeQuery(const AnalysisResult& result,
         << ", too wide for a grid of steps of 0.1\n";
     return;
   }
-  writeLimits("95%", query.ci95, out);
-  writeLimits("90%", query.ci90, out);
+  writeLimits(result, "95%", query.ci95, query.inside95, query.difference, out);
+  writeLimits(result, "90%", query.ci90, query.inside90, query.difference, out);
 }
 
 }  // namespace
@@ -99,6 +123,7 @@ void writeText(const AnalysisResult& result, std::ostream& out) {
     out << "\nWarnings of the fit:\n";
     for (const std::string& warning : result.warnings) out << "  " << warning << '\n';
   }
+  writeMethod(result, out);
   for (std::size_t q = 0; q < result.queries.size(); ++q) {
     writeQuery(result, q + 1, result.queries[q], out);
   }

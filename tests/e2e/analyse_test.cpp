@@ -23,18 +23,25 @@
 namespace pctdiff::e2e {
 namespace {
 
-// The fields of a CSV line from the time of group 1 on.
-std::vector<std::string> answerFields(std::string line) {
-  std::vector<std::string> fields;
-  for (int i = 0; i < 8; ++i) {
-    const std::size_t comma = line.rfind(',');
-    fields.insert(fields.begin(), line.substr(comma + 1));
-    line.resize(comma);
+// The answer's fields of a CSV line, from the time of group 1 to the status.
+std::vector<std::string> answerFields(const std::vector<std::string>& header,
+                                      const std::string& line) {
+  const std::vector<std::string> fields = testing::csvFields(line);
+  std::vector<std::string> answer;
+  for (const char* name : {"time_group1",
+                           "time_group2",
+                           "difference",
+                           "lower95",
+                           "upper95",
+                           "lower90",
+                           "upper90",
+                           "status"}) {
+    answer.push_back(fields.at(testing::csvColumn(header, name)));
   }
-  return fields;
+  return answer;
 }
 
-TEST(Analyse, AnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShowsAsterisks) {
+TEST(Analyse, AsDialogueAnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShowsAsterisks) {
   const std::vector<ListedQuery> queries = listedQueries();
   ASSERT_EQ(queries.size(), 15u);
   int answered = 0;
@@ -64,7 +71,12 @@ TEST(Analyse, AnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShows
     std::vector<std::string> args = {"analyse", csvPath};
     for (const std::string& arg : referenceColumns(dataSet)) args.push_back(arg);
     args.insert(args.end(),
-                {"--at", profileOf(asked.front().covariates), "--p", levels, "--format=csv"});
+                {"--at",
+                 profileOf(asked.front().covariates),
+                 "--p",
+                 levels,
+                 "--format=csv",
+                 "--as-dialogue"});
     const CommandOutput analyse = runWithArguments(args);
     std::remove(csvPath.c_str());
     ASSERT_EQ(analyse.status, 0) << dataSet << "\n" << analyse.err;
@@ -86,7 +98,8 @@ TEST(Analyse, AnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShows
     for (std::size_t q = 0; q < asked.size(); ++q) {
       const ListedQuery& query = asked[q];
       const std::string name = query.dataSet + " z=" + query.covariates + " p=" + query.p;
-      const std::vector<std::string> fields = answerFields(csvLines[q + 1]);
+      const std::vector<std::string> fields =
+          answerFields(testing::csvFields(csvLines[0]), csvLines[q + 1]);
       if (query.refused) {
         EXPECT_EQ(fields[7].rfind("not_reached_group", 0), 0u) << name;
         continue;
