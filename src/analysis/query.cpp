@@ -74,6 +74,14 @@ void variance(const FittedStudy& study, const float* z, float LPZ, GroupQuery& q
 
 }  // namespace
 
+bool timesDefined(QueryOutcome outcome) {
+  return outcome != QueryOutcome::kRefusedGroup1 && outcome != QueryOutcome::kRefusedGroup2;
+}
+
+bool intervalsSearched(QueryOutcome outcome) {
+  return outcome == QueryOutcome::kAnswered || outcome == QueryOutcome::kNoDifference;
+}
+
 float linearPredictor(int nef, const float* beta, const float* z) {
   Vec1<const float> coefficient(beta);
   Vec1<const float> covariate(z);

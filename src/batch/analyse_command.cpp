@@ -182,7 +182,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   const std::vector<double> levels = parseLevels(listItems(options.levels));
   if (!options.plot.empty()) {
     if (!options.asDialogue) {
-      throw UsageProblem("--plot: the plots of the default engine are not drawn yet; use --as-dialogue");
+      throw UsageProblem(
+          "--plot: the plots of the default engine are not drawn yet; use --as-dialogue");
     }
     if (const std::optional<std::string> problem = plot::plotPathError(options.plot)) {
       throw InputProblem("--plot: " + *problem);

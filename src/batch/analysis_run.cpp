@@ -69,7 +69,8 @@ void takeAnswer(const AdjustedAnswer& answer, QueryResult& query) {
 std::string warningText(const CoxWarning& warning,
                         const std::vector<std::string>& names,
                         int iterations) {
-  const bool named = warning.covariate >= 1 && static_cast<std::size_t>(warning.covariate) <= names.size();
+  const bool named =
+      warning.covariate >= 1 && static_cast<std::size_t>(warning.covariate) <= names.size();
   const std::string covariate =
       named ? "covariate " + quoted(names[static_cast<std::size_t>(warning.covariate - 1)])
             : "a covariate";
@@ -144,9 +145,10 @@ AnalysisResult runAnalysis(StudyTable table,
   const AdjustedStudy& study = result.adjusted;
   runTasks(result.queries.size(), 0, [&](std::size_t q) {
     QueryResult& query = result.queries[q];
-    takeAnswer(answerAdjusted(
-                   study, query.covariates.data(), query.p, options.form, result.crit95, result.crit90),
-               query);
+    takeAnswer(
+        answerAdjusted(
+            study, query.covariates.data(), query.p, options.form, result.crit95, result.crit90),
+        query);
   });
   result.table = std::move(table);
   return result;

@@ -96,8 +96,7 @@ void takeDialogueAnswer(const QueryAnswer& answer, QueryResult& query) {
   query.Q2 = answer.Q2;
   query.difference = static_cast<float>(answer.Q1 - answer.Q2);
   const DifferenceIntervals& limits = answer.intervals;
-  const bool searched =
-      answer.outcome == QueryOutcome::kAnswered || answer.outcome == QueryOutcome::kNoDifference;
+  const bool searched = intervalsSearched(answer.outcome);
   query.ci95 = {searched && limits.found95, limits.lower95, limits.upper95};
   query.ci90 = {searched && limits.found90, limits.lower90, limits.upper90};
   query.inside95 = query.ci95.found && query.ci95.lower <= query.difference &&

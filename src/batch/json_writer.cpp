@@ -63,18 +63,19 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
       covariates[table.covariateNames[k]] = static_cast<Real>(query.covariates[k]);
     }
     const bool times = query.differenceDefined();
-    queries.push_back({{"profile", query.profile},
-                       {"covariates", covariates},
-                       {"p", static_cast<Real>(query.p)},
-                       {"survival_level", static_cast<Real>(query.survivalLevel)},
-                       {"status", statusWord(query.outcome)},
-                       {"time_group1", number<Real>(times, query.Q1)},
-                       {"time_group2", number<Real>(times, query.Q2)},
-                       {"difference", number<Real>(times, query.difference)},
-                       {"ci95", interval<Real>(query.ci95)},
-                       {"ci90", interval<Real>(query.ci90)},
-                       {"difference_in_ci95", flag<Real>(times && query.ci95.found, query.inside95)},
-                       {"difference_in_ci90", flag<Real>(times && query.ci90.found, query.inside90)}});
+    queries.push_back(
+        {{"profile", query.profile},
+         {"covariates", covariates},
+         {"p", static_cast<Real>(query.p)},
+         {"survival_level", static_cast<Real>(query.survivalLevel)},
+         {"status", statusWord(query.outcome)},
+         {"time_group1", number<Real>(times, query.Q1)},
+         {"time_group2", number<Real>(times, query.Q2)},
+         {"difference", number<Real>(times, query.difference)},
+         {"ci95", interval<Real>(query.ci95)},
+         {"ci90", interval<Real>(query.ci90)},
+         {"difference_in_ci95", flag<Real>(times && query.ci95.found, query.inside95)},
+         {"difference_in_ci90", flag<Real>(times && query.ci90.found, query.inside90)}});
   }
   const Json document = {{"data",
                           {{"file", table.file},

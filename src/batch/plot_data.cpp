@@ -64,11 +64,6 @@ std::string refusalNote(int group, const plot::StepCurve& curve, float p) {
          valueText(curve.time.back()) + ".";
 }
 
-bool hasDifference(QueryOutcome outcome) {
-  return outcome == QueryOutcome::kGridTooLarge || outcome == QueryOutcome::kNoDifference ||
-         outcome == QueryOutcome::kAnswered;
-}
-
 plot::StepCurve stepCurve(const FittedStudy& study,
                           int group,
                           const float* z,
@@ -186,7 +181,7 @@ std::optional<plot::SummaryPage> summaryPage(const std::vector<float>& levels,
   const std::size_t count = std::min(levels.size(), answers.size());
   for (std::size_t i = 0; i < count; ++i) {
     const QueryAnswer& answer = answers[i];
-    if (!hasDifference(answer.outcome)) {
+    if (!timesDefined(answer.outcome)) {
       leftOut.push_back(levels[i]);
       continue;
     }

@@ -46,8 +46,9 @@ void writeLimits(const AnalysisResult& result,
                  std::ostream& out) {
   out << "  " << level << " interval: ";
   if (!limits.found) {
-    out << (result.singlePrecision() ? "none (no difference on the grid is accepted at this level)\n"
-                                     : "none (no difference is accepted at this level)\n");
+    out << (result.singlePrecision()
+                ? "none (no difference on the grid is accepted at this level)\n"
+                : "none (no difference is accepted at this level)\n");
     return;
   }
   out << readableText(limits.lower) << " to " << readableText(limits.upper) << '\n';
@@ -60,7 +61,8 @@ void writeLimits(const AnalysisResult& result,
 // One line on how the numbers were obtained.
 void writeMethod(const AnalysisResult& result, std::ostream& out) {
   if (result.singlePrecision()) {
-    out << "\nMethod: the dialogue's engine (--as-dialogue): single precision, curves at covariates "
+    out << "\nMethod: the dialogue's engine (--as-dialogue): single precision, curves at "
+           "covariates "
            "0, group 2's event times paired with group 1's steps, differences on a grid of 0.1\n";
     return;
   }

@@ -168,7 +168,8 @@ TEST(AdjustedProperties, ShiftingOrScalingACovariateChangesNoAnswer) {
     const Study study = generated(300 + s, 45);
     // The same physical profiles: age 65 is 65 + 50 after the shift and
     // 650 - 1900 after the scale and shift to a calendar-like origin.
-    const std::vector<Answer> plain = answers(csvOf(study, 1.0, 0.0, 1.0), {"--at=mean", "--at=age=65"});
+    const std::vector<Answer> plain =
+        answers(csvOf(study, 1.0, 0.0, 1.0), {"--at=mean", "--at=age=65"});
     const std::vector<Answer> shifted =
         answers(csvOf(study, 1.0, 50.0, 1.0), {"--at=mean", "--at=age=115"});
     const std::vector<Answer> scaled =

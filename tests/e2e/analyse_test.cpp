@@ -41,7 +41,8 @@ std::vector<std::string> answerFields(const std::vector<std::string>& header,
   return answer;
 }
 
-TEST(Analyse, AsDialogueAnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShowsAsterisks) {
+TEST(Analyse,
+     AsDialogueAnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShowsAsterisks) {
   const std::vector<ListedQuery> queries = listedQueries();
   ASSERT_EQ(queries.size(), 15u);
   int answered = 0;
