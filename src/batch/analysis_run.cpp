@@ -68,7 +68,8 @@ void takeAnswer(const AdjustedAnswer& answer, QueryResult& query) {
 
 std::string warningText(const CoxWarning& warning,
                         const std::vector<std::string>& names,
-                        int iterations) {
+                        int iterations,
+                        bool additionalStrata) {
   const bool named =
       warning.covariate >= 1 && static_cast<std::size_t>(warning.covariate) <= names.size();
   const std::string covariate =
@@ -77,8 +78,10 @@ std::string warningText(const CoxWarning& warning,
   switch (warning.kind) {
     case CoxWarningKind::kConstantCovariate:
       return covariate +
-             " does not vary within either group, so the model cannot estimate it; it is left out "
-             "(estimate 0)";
+             (additionalStrata ? " does not vary within the strata of the fit (the groups and the "
+                                 "strata formed for dominating tie groups)"
+                               : " does not vary within either group") +
+             ", so the model cannot estimate it; it is left out (estimate 0)";
     case CoxWarningKind::kCollinearCovariate:
       return covariate +
              " is a linear combination of the covariates before it; it is left out (estimate 0)";
@@ -116,8 +119,13 @@ AnalysisResult runAnalysis(StudyTable table,
   const FitColumns columns = fitColumns(table);
   const CoxFit fit = fitCox(columns.data, CoxOptions{});
   if (fit.stopped) throw FitImpossible{fit.stopReason};
+  const bool additionalStrata =
+      std::any_of(fit.warnings.begin(), fit.warnings.end(), [](const CoxWarning& warning) {
+        return warning.kind == CoxWarningKind::kAdditionalStrata;
+      });
   for (const CoxWarning& warning : fit.warnings) {
-    result.warnings.push_back(warningText(warning, table.covariateNames, fit.iterations));
+    result.warnings.push_back(
+        warningText(warning, table.covariateNames, fit.iterations, additionalStrata));
   }
   result.loglik = fit.loglik;
   for (int k = 0; k < table.nef(); ++k) {

@@ -36,9 +36,11 @@ AnalysisResult runAnalysis(StudyTable table,
                            std::string& messages);
 
 // The text of a fit warning, naming the covariate by `names` (1-based
-// covariate k is names[k - 1]) and the iteration count where it matters.
+// covariate k is names[k - 1]) and the iteration count where it matters;
+// `additionalStrata` says whether the fit formed strata of its own.
 std::string warningText(const CoxWarning& warning,
                         const std::vector<std::string>& names,
-                        int iterations);
+                        int iterations,
+                        bool additionalStrata);
 
 }  // namespace pctdiff::batch

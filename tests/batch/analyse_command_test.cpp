@@ -65,6 +65,12 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
     bool usage;           // followed by the hint to --help
   };
   const std::string covariates13 = "a1,a2,a3,a4,a5,a6,a7,a8,a9,a10,a11,a12,a13";
+  std::string thirteenCovariates = "time,status,trt,age,score," + covariates13 + "\n";
+  for (int i = 0; i < 12; ++i) {
+    thirteenCovariates += std::to_string(i + 1) + ",2," + (i % 2 ? "a" : "b") + ",1,1";
+    for (int k = 1; k <= 13; ++k) thirteenCovariates += "," + std::to_string((i * k) % 7);
+    thirteenCovariates += "\n";
+  }
   const std::vector<Case> cases = {
       {"unknown column",
        kHeader + kRows,
@@ -115,11 +121,15 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        {"--at", "age"},
        "--at \"age\": \"age\" is not NAME=VALUE",
        true},
-      {"too many rows", manyRows(2001), {}, ": 2001 usable rows; at most 2000 are allowed", false},
-      {"too many covariates",
-       kHeader + kRows,
-       {"--covariates", covariates13},
-       "--covariates: 13 covariates given; 1 to 12 are allowed",
+      {"too many rows for the dialogue's engine",
+       manyRows(2001),
+       {"--as-dialogue"},
+       ": 2001 usable rows; the dialogue's engine (--as-dialogue) takes at most 2000",
+       false},
+      {"too many covariates for the dialogue's engine",
+       thirteenCovariates,
+       {"--covariates", covariates13, "--as-dialogue"},
+       "--covariates: 13 covariates; the dialogue's engine (--as-dialogue) takes at most 12",
        true},
       {"an empty file", std::string(" \n\n"), {}, ": the file is empty", false},
       {"a header only", kHeader, {}, ": the file has no data rows", false},
@@ -215,34 +225,41 @@ const char* const kStrataWarning =
 
 TEST(AnalyseCommand, FitWarningsGoToStderrAndIntoTheJsonNotIntoTheResults) {
   const std::string path = writeDataFile("ordered.csv", perfectlyOrdered());
-  const CommandRun run = runAnalyse({path,
-                                     "--time=time",
-                                     "--status=status",
-                                     "--group=arm",
-                                     "--covariates=x",
-                                     "--at",
-                                     "x=3",
-                                     "--format",
-                                     "json"});
+  const std::vector<std::string> columns = {
+      path, "--time=time", "--status=status", "--group=arm", "--covariates=x"};
+  const auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = columns;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runAnalyse(args);
+  };
+  const char* const strata = "some tied event times have risk scores far above the rest";
+  const CommandRun run = with({"--at", "x=3", "--format", "json"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find(" *** WARNING  ERROR 3 from P3GLM.  One or more groups have been"),
-            std::string::npos)
+  EXPECT_NE(run.err.find(std::string("pctdiff analyse: warning: ") + strata), std::string::npos)
       << run.err;
   const nlohmann::json json = nlohmann::json::parse(run.out);
-  EXPECT_EQ(json["fit"]["warnings"], nlohmann::json::array({kStrataWarning}));
+  ASSERT_EQ(json["fit"]["warnings"].size(), 2u);
+  EXPECT_EQ(json["fit"]["warnings"][0].get<std::string>().rfind(strata, 0), 0u);
   EXPECT_EQ(json["queries"][0]["status"], "ok");
-  EXPECT_EQ(run.out.find("***"), std::string::npos);
 
-  const CommandRun csv = runAnalyse(
-      {path, "--time=time", "--status=status", "--group=arm", "--covariates=x", "--format=csv"});
+  const CommandRun csv = with({"--format=csv"});
   EXPECT_EQ(csv.status, 0);
-  EXPECT_EQ(csv.out.find("WARNING"), std::string::npos);
-  EXPECT_NE(csv.err.find("WARNING"), std::string::npos);
-  const CommandRun text =
-      runAnalyse({path, "--time=time", "--status=status", "--group=arm", "--covariates=x"});
-  EXPECT_NE(text.out.find(std::string("Warnings of the fit:\n  ") + kStrataWarning + "\n"),
-            std::string::npos)
+  EXPECT_EQ(csv.out.find(strata), std::string::npos);
+  EXPECT_NE(csv.err.find(strata), std::string::npos);
+  const CommandRun text = with({});
+  EXPECT_NE(text.out.find(std::string("Warnings of the fit:\n  ") + strata), std::string::npos)
       << text.out;
+
+  // The dialogue's engine reports through its error stack, as the dialogue
+  // prints it.
+  const CommandRun dialogue = with({"--at", "x=3", "--format", "json", "--as-dialogue"});
+  EXPECT_EQ(dialogue.status, 0) << dialogue.err;
+  EXPECT_NE(dialogue.err.find(" *** WARNING  ERROR 3 from P3GLM.  One or more groups have been"),
+            std::string::npos)
+      << dialogue.err;
+  const nlohmann::json dialogueJson = nlohmann::json::parse(dialogue.out);
+  EXPECT_EQ(dialogueJson["fit"]["warnings"], nlohmann::json::array({kStrataWarning}));
+  EXPECT_EQ(dialogue.out.find("***"), std::string::npos);
 }
 
 TEST(AnalyseCommand, AStopByTheErrorStackExitsTwoWithTheMessagesOnStderrOnly) {
@@ -260,6 +277,7 @@ TEST(AnalyseCommand, AStopByTheErrorStackExitsTwoWithTheMessagesOnStderrOnly) {
                                          "--group=arm",
                                          "--covariates=x",
                                          "--format=json",
+                                         "--as-dialogue",
                                          "--output",
                                          output.c_str()};
   int print = -1;

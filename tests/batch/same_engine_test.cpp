@@ -91,7 +91,7 @@ TEST(SameEngine, AsDialogueEveryReferenceQueryGivesTheDialoguesFloats) {
     const QueryAnswer expected = dialogueAnswer(query, z, p);
     const std::size_t index = used[query.dataSet]++;
     ASSERT_LT(index, lines[query.dataSet].size()) << name;
-    const std::vector<std::string> all = testing::csvFields(lines[query.dataSet][index]);
+    const std::vector<std::string> all = pctdiff::testing::csvFields(lines[query.dataSet][index]);
     const std::vector<std::string> fields(all.begin() + 1,
                                           all.begin() + 1 + static_cast<long>(10 + z.size()));
     EXPECT_EQ(csvFloat(fields[0]), p) << name;

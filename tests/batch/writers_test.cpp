@@ -71,21 +71,21 @@ TEST(Writers, CsvLeavesUndefinedNumbersEmptyAndQuotesTextsThatNeedIt) {
   const std::string times = "7499.9873,0.1,7499.887";
   EXPECT_EQ(out.str(),
             "profile,p,survival_level,age,\"ecog, ps\",time_group1,time_group2,difference,"
-            "lower95,upper95,lower90,upper90,status\n"
+            "lower95,upper95,lower90,upper90,status,difference_in95,difference_in90\n"
             "\"age=56.17,ecog, ps=1.5\"," +
                 numbers + "," + times +
-                ",-295,8272.9,-250.5,7000.25,ok\n"
+                ",-295,8272.9,-250.5,7000.25,ok,false,false\n"
                 "mean," +
                 numbers + "," + times +
-                ",,,-250.5,7000.25,ok\n"
+                ",,,-250.5,7000.25,ok,,false\n"
                 "mean," +
                 numbers + "," + times +
-                ",,,,,grid_too_large\n"
+                ",,,,,grid_too_large,,\n"
                 "mean," +
                 numbers +
-                ",,,,,,,,not_reached_group1\n"
+                ",,,,,,,,not_reached_group1,,\n"
                 "mean," +
-                numbers + ",,,,,,,,not_reached_group2\n");
+                numbers + ",,,,,,,,not_reached_group2,,\n");
 }
 
 TEST(Writers, JsonHoldsTheDataFitAndQueriesWithNullsForUndefinedNumbers) {

@@ -19,6 +19,7 @@
 #include "reference_study.h"
 #include "run_analyse.h"
 #include "run_pctdiff.h"
+#include "support/test_support.h"
 
 namespace pctdiff::e2e {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 // The answer's fields of a CSV line, from the time of group 1 to the status.
 std::vector<std::string> answerFields(const std::vector<std::string>& header,
                                       const std::string& line) {
-  const std::vector<std::string> fields = testing::csvFields(line);
+  const std::vector<std::string> fields = pctdiff::testing::csvFields(line);
   std::vector<std::string> answer;
   for (const char* name : {"time_group1",
                            "time_group2",
@@ -36,7 +37,7 @@ std::vector<std::string> answerFields(const std::vector<std::string>& header,
                            "lower90",
                            "upper90",
                            "status"}) {
-    answer.push_back(fields.at(testing::csvColumn(header, name)));
+    answer.push_back(fields.at(pctdiff::testing::csvColumn(header, name)));
   }
   return answer;
 }
@@ -100,7 +101,7 @@ TEST(Analyse,
       const ListedQuery& query = asked[q];
       const std::string name = query.dataSet + " z=" + query.covariates + " p=" + query.p;
       const std::vector<std::string> fields =
-          answerFields(testing::csvFields(csvLines[0]), csvLines[q + 1]);
+          answerFields(pctdiff::testing::csvFields(csvLines[0]), csvLines[q + 1]);
       if (query.refused) {
         EXPECT_EQ(fields[7].rfind("not_reached_group", 0), 0u) << name;
         continue;
@@ -207,6 +208,7 @@ TEST(AnalysePlots, PagesAreListedWhereTheResultsSayAndBadPathsWriteNothing) {
                              "--status=status",
                              "--group=trt",
                              "--covariates=karno,diagtime,age,prior",
+                             "--as-dialogue",
                              "--event-value=2",
                              "--p=0.25,0.5,0.75",
                              "--format=" + format,
