@@ -16,6 +16,7 @@
 
 #include "batch/analysis_run.h"
 #include "batch/batch_error.h"
+#include "batch/dialogue_run.h"
 #include "batch/csv_writer.h"
 #include "batch/json_writer.h"
 #include "batch/plot_writer.h"
@@ -201,12 +202,12 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
       parseProfiles(profileTexts, table.covariateNames, table.means);
 
   RunOptions run;
-  run.engine = options.asDialogue ? Engine::kDialogue : Engine::kAdjusted;
   run.form = options.curve == "product" ? CurveForm::kProduct : CurveForm::kExponential;
   std::string messages;
   AnalysisResult result;
   try {
-    result = runAnalysis(std::move(table), profiles, levels, run, messages);
+    result = options.asDialogue ? runDialogueEngine(std::move(table), profiles, levels, messages)
+                                : runAnalysis(std::move(table), profiles, levels, run);
   } catch (const FitStopped& stopped) {
     err << stopped.messages;
     return kAnalyseStopped;

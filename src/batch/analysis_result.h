@@ -73,6 +73,9 @@ struct AnalysisResult {
   Engine engine = Engine::kAdjusted;
   double loglik = 0.0;
   std::vector<Coefficient> coefficients;
+  // The coefficients' covariance matrix, NEF by NEF (leading dimension
+  // max(NEF, 1)), as the fit returned it.
+  std::vector<double> covariance;
   // The fit's warnings, one line of text each.
   std::vector<std::string> warnings;
   std::vector<QueryResult> queries;

@@ -107,12 +107,7 @@ std::string warningText(const CoxWarning& warning,
 AnalysisResult runAnalysis(StudyTable table,
                            const std::vector<Profile>& profiles,
                            const std::vector<double>& levels,
-                           const RunOptions& options,
-                           std::string& messages) {
-  if (options.engine == Engine::kDialogue) {
-    return runDialogueEngine(std::move(table), profiles, levels, messages);
-  }
-  messages.clear();
+                           const RunOptions& options) {
   AnalysisResult result;
   result.engine = Engine::kAdjusted;
   result.form = options.form;
@@ -128,6 +123,7 @@ AnalysisResult runAnalysis(StudyTable table,
         warningText(warning, table.covariateNames, fit.iterations, additionalStrata));
   }
   result.loglik = fit.loglik;
+  result.covariance = fit.cov;
   for (int k = 0; k < table.nef(); ++k) {
     const auto index = static_cast<std::size_t>(k);
     result.coefficients.push_back({table.covariateNames[index],

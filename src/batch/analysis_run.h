@@ -5,14 +5,12 @@
 
 #include "analysis/adjusted_study.h"
 #include "batch/analysis_result.h"
-#include "batch/dialogue_run.h"
 #include "batch/profiles.h"
 
 namespace pctdiff::batch {
 
 // How a run answers.
 struct RunOptions {
-  Engine engine = Engine::kAdjusted;
   CurveForm form = CurveForm::kExponential;
 };
 
@@ -23,17 +21,17 @@ struct FitImpossible {
 };
 
 // Fits the study of `table` once and answers every profile at every level,
-// profiles outermost, with the engine `options` names. The default engine
-// fits in double precision, centres the curves at the covariate means and
-// finds the limits exactly; its warnings come back in result.warnings and
-// `messages` stays empty. Throws FitImpossible when there is nothing to
-// fit. With Engine::kDialogue it is runDialogueEngine (and throws as that
-// does). std::bad_alloc passes.
+// profiles outermost, with the double-precision engine: the fit of
+// fitCox, curves at the covariate means in the form `options` names,
+// limits found exactly. The fit's warnings come back in result.warnings
+// (as text) and it prints nothing; queries are answered on one thread per
+// processor. Throws FitImpossible when there is nothing to fit;
+// std::bad_alloc passes. (runDialogueEngine answers with the dialogue's
+// engine instead.)
 AnalysisResult runAnalysis(StudyTable table,
                            const std::vector<Profile>& profiles,
                            const std::vector<double>& levels,
-                           const RunOptions& options,
-                           std::string& messages);
+                           const RunOptions& options);
 
 // The text of a fit warning, naming the covariate by `names` (1-based
 // covariate k is names[k - 1]) and the iteration count where it matters;

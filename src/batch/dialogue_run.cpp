@@ -160,6 +160,10 @@ AnalysisResult runDialogueEngine(StudyTable table,
   }
 
   result.fitted = makeFittedStudy(study);
+  const float* covariance = result.fitted.cov();
+  const auto cells = static_cast<std::size_t>(result.fitted.ldcov()) *
+                     static_cast<std::size_t>(result.fitted.ldcov());
+  result.covariance.assign(covariance, covariance + cells);
   std::vector<std::vector<float>> covariates;
   std::vector<float> queryLevels;
   std::vector<float> singleLevels;
