@@ -5,7 +5,7 @@
 
 #include "numeric/column_major.h"
 #include "simulation/inverse_cdf.h"
-#include "simulation/uniform_stream.h"
+#include "numeric/uniform_stream.h"
 
 namespace pctdiff {
 

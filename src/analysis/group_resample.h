@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "numeric/uniform_stream.h"
+#include "phfit/cox_model.h"
+
+namespace pctdiff {
+
+// The resampling of the bootstrap within groups: replicate b of a study
+// with n1 rows in group 1 and n2 in group 2 draws n1 rows with replacement
+// from group 1's rows and n2 from group 2's. Each group's draws come from
+// a stream of its own, seeded by the run's seed, b and the group's label
+// (namedStreamSeed with labelHash), so that they depend neither on the
+// thread that draws them nor on which group is group 1.
+
+// The work space of one thread: the resampled study and its draw counts.
+// Reused from one replicate to the next, so that a replicate allocates
+// nothing here once the first has sized the arrays.
+struct ResampleSpace {
+  std::vector<double> time;
+  std::vector<int> event;
+  std::vector<int> stratum;
+  std::vector<double> X;  // N by NEF, leading dimension N
+  std::vector<int> draws;
+  UniformStream stream{0};
+  // The resample as the fit reads it (valid until the next draw).
+  CoxData data;
+};
+
+class GroupResampler {
+ public:
+  // DATA is the study (every row in stratum 1 or 2, the groups), LABELS the
+  // two groups' labels, which must differ (std::invalid_argument
+  // otherwise), and SEED the run's seed. DATA's arrays must outlive the
+  // resampler.
+  GroupResampler(const CoxData& data, const std::array<std::string, 2>& labels, std::uint64_t seed);
+
+  // Rows in group 1 and 2.
+  int size(int group) const { return static_cast<int>(rows_[group - 1].size()); }
+
+  // Draws replicate REPLICATE (0-based) into SPACE: space.data is the
+  // resample, N = n1 + n2 rows with the original strata. The two groups'
+  // rows come in blocks, the block of the group whose label is smaller
+  // (as bytes) first, and within a block each drawn row appears as often
+  // as it was drawn, in the order of the rows in DATA. So with the groups
+  // swapped (labels and strata exchanged, each group's rows in the same
+  // order) the resample is the same arrays with strata 1 and 2 exchanged.
+  // Returns false when a group of the resample has no event.
+  bool draw(std::int64_t replicate, ResampleSpace& space) const;
+
+ private:
+  // Draws one group's rows into SPACE after the first FILLED rows;
+  // returns whether one of them is an event.
+  bool drawGroup(int group, std::int64_t replicate, ResampleSpace& space, int filled) const;
+
+  CoxData data_;
+  std::uint64_t seed_;
+  std::array<std::vector<int>, 2> rows_;  // each group's 0-based rows, in data order
+  std::array<std::uint64_t, 2> labelHashes_{};
+  int firstGroup_ = 1;  // the group whose block comes first
+};
+
+}  // namespace pctdiff
