@@ -1,11 +1,15 @@
 // The coverage study: simulates two-group studies from known stratified
-// Weibull models, analyses each with the program's fit and query, and
-// prints per scenario and query how often the 95 % and 90 % intervals
-// contain the true difference of the percentiles.
+// Weibull models, analyses each with the program's fits and queries, and
+// prints per scenario, query and method how often the 95 % and 90 %
+// intervals contain the true difference of the percentiles.
 //
-//   coverage [--replicates N] [--threads N] [--scenario NAME|all] [--format text|csv]
+//   coverage [--replicates N] [--threads N] [--scenario NAME|all]
+//            [--engine double|dialogue[,...]] [--interval default|calibrated[,...]]
+//            [--bootstrap B] [--format text|csv|markdown]
 //
-// Progress goes to stderr, the table to stdout.
+// Every engine is asked for every interval, except that calibrated
+// intervals exist on the double engine only. Progress goes to stderr, the
+// table to stdout.
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -14,9 +18,9 @@
 #include <exception>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "analysis/parallel_tasks.h"
 #include "simulation/coverage_summary.h"
 #include "simulation/coverage_table.h"
 #include "simulation/replicate_runner.h"
@@ -28,6 +32,9 @@ constexpr std::int64_t kDefaultReplicates = 2000;
 // Every replicate's answers are kept until its scenario is summarised.
 constexpr std::int64_t kMaxReplicates = 1000000;
 constexpr int kMaxThreads = 1024;
+// The bootstrap of a calibrated interval, and its largest size here.
+constexpr int kDefaultBootstrap = 400;
+constexpr int kMaxBootstrap = 100000;
 // Progress lines per scenario.
 constexpr std::int64_t kProgressLines = 10;
 
@@ -39,13 +46,40 @@ std::string scenarioNames() {
   return names;
 }
 
+// The methods of the run: each engine with each interval, calibrated
+// intervals on the double engine only.
+std::vector<pctdiff::AnalysisMethod> chosenMethods(const std::vector<std::string>& engines,
+                                                   const std::vector<std::string>& intervals,
+                                                   int bootstrap) {
+  std::vector<pctdiff::AnalysisMethod> methods;
+  for (const std::string& engine : engines) {
+    for (const std::string& interval : intervals) {
+      pctdiff::AnalysisMethod method;
+      method.engine = engine == "dialogue" ? pctdiff::SimulationEngine::kDialogue
+                                           : pctdiff::SimulationEngine::kDouble;
+      method.interval = interval == "calibrated" ? pctdiff::SimulationInterval::kCalibrated
+                                                 : pctdiff::SimulationInterval::kDefault;
+      method.bootstrap = bootstrap;
+      if (method.engine == pctdiff::SimulationEngine::kDialogue &&
+          method.interval == pctdiff::SimulationInterval::kCalibrated) {
+        continue;
+      }
+      methods.push_back(method);
+    }
+  }
+  return methods;
+}
+
 // Parses the options, runs the chosen scenarios and prints the table;
 // returns the exit status.
 int run(int argc, char** argv) {
   CLI::App app{"Coverage of pctdiff's intervals for the difference of percentiles, by simulation."};
   std::int64_t replicates = kDefaultReplicates;
-  int threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  int threads = pctdiff::processorThreads();
   std::string scenarioName = "all";
+  std::vector<std::string> engines = {"double"};
+  std::vector<std::string> intervals = {"default"};
+  int bootstrap = kDefaultBootstrap;
   std::string format = "text";
   app.add_option("--replicates", replicates, "replicates per scenario")
       ->check(CLI::Range(std::int64_t{1}, kMaxReplicates))
@@ -55,11 +89,31 @@ int run(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--scenario", scenarioName, "one scenario, or all: " + scenarioNames())
       ->capture_default_str();
+  app.add_option("--engine", engines, "engines, comma-separated: double (analyse's), dialogue")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"double", "dialogue"}))
+      ->capture_default_str();
+  app.add_option("--interval",
+                 intervals,
+                 "intervals, comma-separated: default (chi-squared points), calibrated (bootstrap; "
+                 "double engine only)")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"default", "calibrated"}))
+      ->capture_default_str();
+  app.add_option("--bootstrap", bootstrap, "bootstrap replicates B of a calibrated interval")
+      ->check(CLI::Range(1, kMaxBootstrap))
+      ->capture_default_str();
   app.add_option("--format", format, "table format")
-      ->check(CLI::IsMember({"text", "csv"}))
+      ->check(CLI::IsMember({"text", "csv", "markdown"}))
       ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
+  const std::vector<pctdiff::AnalysisMethod> methods = chosenMethods(engines, intervals, bootstrap);
+  if (methods.empty()) {
+    std::cerr << "coverage: --interval calibrated: calibrated intervals need --engine double\n"
+              << "Run with --help for more information.\n";
+    return 2;
+  }
   std::vector<const pctdiff::Scenario*> chosen;
   if (scenarioName == "all") {
     for (const pctdiff::Scenario& scenario : pctdiff::coverageScenarios()) {
@@ -79,16 +133,18 @@ int run(int argc, char** argv) {
   for (const pctdiff::Scenario* scenario : chosen) {
     std::cerr << "coverage: " << scenario->name << ": " << scenario->description << "\n";
     const std::int64_t every = std::max<std::int64_t>(1, replicates / kProgressLines);
+    std::int64_t reported = 0;
     auto progress = [&](std::int64_t finished) {
-      if (finished % every == 0 || finished == replicates) {
+      if (finished / every > reported / every || finished == replicates) {
         std::cerr << "coverage: " << scenario->name << ": " << finished << "/" << replicates
                   << " replicates\n";
+        reported = finished;
       }
     };
     const std::vector<pctdiff::ReplicateResult> results =
-        pctdiff::runReplicates(*scenario, replicates, threads, progress);
+        pctdiff::runReplicates(*scenario, replicates, methods, threads, progress);
     const std::vector<pctdiff::QuerySummary> made =
-        pctdiff::summarizeReplicates(*scenario, results);
+        pctdiff::summarizeReplicates(*scenario, methods, results);
     summaries.insert(summaries.end(), made.begin(), made.end());
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -98,6 +154,8 @@ int run(int argc, char** argv) {
 
   if (format == "csv") {
     pctdiff::writeCoverageCsv(std::cout, summaries);
+  } else if (format == "markdown") {
+    pctdiff::writeCoverageMarkdown(std::cout, summaries);
   } else {
     pctdiff::writeCoverageText(std::cout, summaries);
   }

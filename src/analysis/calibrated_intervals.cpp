@@ -1,13 +1,12 @@
 #include "analysis/calibrated_intervals.h"
 
 #include <algorithm>
-#include <boost/math/distributions/chi_squared.hpp>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 
 #include "analysis/group_resample.h"
 #include "analysis/parallel_tasks.h"
+#include "numeric/distributions.h"
 
 namespace pctdiff {
 
@@ -15,11 +14,6 @@ namespace {
 
 // What one replicate gave for one query.
 enum class ReplicateOutcome : unsigned char { kKept, kLeftOutFit, kLeftOutLevel };
-
-// The default interval's critical values: the chi-squared(1) quantiles.
-double chiSquaredPoint(double level) {
-  return boost::math::quantile(boost::math::chi_squared_distribution<double>(1.0), level);
-}
 
 bool allFinite(const std::vector<double>& values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
@@ -82,8 +76,8 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
   // The queries that are bootstrapped, and their point differences.
   std::vector<std::size_t> calibrated;
   std::vector<double> pointDifference(queryCount, 0.0);
-  const double chiSquared95 = chiSquaredPoint(kCalibrationLevel95);
-  const double chiSquared90 = chiSquaredPoint(kCalibrationLevel90);
+  const double chiSquared95 = chiSquaredQuantile(kCalibrationLevel95, 1.0);
+  const double chiSquared90 = chiSquaredQuantile(kCalibrationLevel90, 1.0);
   for (std::size_t q = 0; q < queryCount; ++q) {
     const CalibrationQuery& query = queries[q];
     answers[q].answer =

@@ -14,12 +14,15 @@ struct WeibullBaseline {
 };
 
 // One covariate of the simulated model: its distribution and its
-// coefficient, common to both groups.
+// coefficient, common to both groups. The model's hazard is the group's
+// baseline times exp(sum of coefficient * (x - mean)): a covariate far
+// from 0 (an age, a calendar year) moves the data, not the model.
 struct SimulatedCovariate {
   enum class Kind { kNormal, kBernoulli };
   Kind kind = Kind::kNormal;
-  double parameter = 1.0;  // kNormal: the standard deviation (mean 0); kBernoulli: P(1)
+  double parameter = 1.0;  // kNormal: the standard deviation; kBernoulli: P(1)
   double coefficient = 0.0;
+  double mean = 0.0;  // kNormal: the mean; kBernoulli: 0
 };
 
 // One query asked of every replicate: covariates z and level p.
@@ -56,8 +59,8 @@ const Scenario* findScenario(const std::string& name);
 
 // The true p-th percentile of a group with baseline B at covariates z
 // under the coefficients of COVARIATES (NEF = covariates.size() values of
-// z): B.scale * (-log(1 - p) / exp(beta' z))^(1 / B.shape), in double
-// precision from the single-precision z and p.
+// z): B.scale * (-log(1 - p) / exp(beta' (z - mean)))^(1 / B.shape), in
+// double precision from the single-precision z and p.
 double truePercentile(const WeibullBaseline& baseline,
                       const std::vector<SimulatedCovariate>& covariates,
                       const std::vector<float>& z,

@@ -45,6 +45,7 @@ TEST(CoverageScenarios, TheStudysDesignWithPlainNames) {
   std::set<int> sizes;
   std::set<float> levels;
   bool sameBaseline = false;
+  int farScenarios = 0;
   for (const Scenario& scenario : scenarios) {
     names.insert(scenario.name);
     sizes.insert(scenario.nobs1);
@@ -56,20 +57,28 @@ TEST(CoverageScenarios, TheStudysDesignWithPlainNames) {
       (covariate.kind == Kind::kBernoulli ? binary : continuous) = true;
     }
     EXPECT_TRUE(continuous && binary) << scenario.name;
-    bool atZero = false, away = false;
+    bool atCentre = false, away = false;
     for (const SimulatedQuery& query : scenario.queries) {
       ASSERT_EQ(query.z.size(), scenario.covariates.size()) << scenario.name << " " << query.label;
       EXPECT_EQ(query.label.find_first_of(",\"\n"), std::string::npos);
       levels.insert(query.p);
-      const bool zero = std::all_of(query.z.begin(), query.z.end(), [](float v) { return v == 0; });
-      (zero ? atZero : away) = true;
+      bool centre = true;
+      for (std::size_t k = 0; k < query.z.size(); ++k) {
+        centre = centre && query.z[k] == scenario.covariates[k].mean;
+      }
+      (centre ? atCentre : away) = true;
       if (trueDifference(scenario, query) == 0.0) sameBaseline = true;
     }
-    EXPECT_TRUE(atZero && away) << scenario.name;
+    EXPECT_TRUE(atCentre && away) << scenario.name;
+    const bool far = std::any_of(scenario.covariates.begin(),
+                                 scenario.covariates.end(),
+                                 [](const SimulatedCovariate& c) { return c.mean >= 50.0; });
+    if (far) ++farScenarios;
   }
   EXPECT_EQ(names.size(), scenarios.size());
-  EXPECT_EQ(sizes, (std::set<int>{50, 100, 200, 400}));
-  EXPECT_EQ(levels, (std::set<float>{0.25f, 0.5f}));
+  EXPECT_EQ(sizes, (std::set<int>{25, 50, 100, 200, 400}));
+  EXPECT_EQ(levels, (std::set<float>{0.25f, 0.5f, 0.75f}));
+  EXPECT_EQ(farScenarios, 2);
   EXPECT_TRUE(sameBaseline);
   EXPECT_EQ(findScenario("no-such-scenario"), nullptr);
 }
@@ -111,6 +120,40 @@ TEST(SimulateStudyData, DataFileLayoutAndTheAdvertisedCensoring) {
   // About 25 % and about 50 % censored (1e4 observations each).
   EXPECT_NEAR(censoredShare(*findScenario("n100"), 50), 0.25, 0.02);
   EXPECT_NEAR(censoredShare(*findScenario("heavy-censoring"), 50), 0.50, 0.02);
+}
+
+// The far-from-0 scenarios draw the studies of their twins with the
+// normal covariates moved and scaled: x1 = 60 + 10 u, x3 = 2005 + 5 v,
+// and the same times and statuses up to the rounding of the stored
+// covariates.
+TEST(SimulateStudyData, FarFromZeroScenariosAreTheirTwinsInOtherUnits) {
+  for (const auto& [far, twin] :
+       {std::pair{"far-origin", "n100"}, std::pair{"far-origin-n50", "n50"}}) {
+    SCOPED_TRACE(far);
+    const Scenario& moved = *findScenario(far);
+    const Scenario& plain = *findScenario(twin);
+    ASSERT_EQ(moved.nobs1, plain.nobs1);
+    std::vector<float> movedData, plainData;
+    for (int r = 0; r < 3; ++r) {
+      simulateStudyData(moved, r, movedData);
+      simulateStudyData(plain, r, plainData);
+      const int N = moved.nobs1 + moved.nobs2;
+      ColMajor<const float> a(movedData.data(), N);
+      ColMajor<const float> b(plainData.data(), N);
+      for (int i = 1; i <= N; ++i) {
+        ASSERT_NEAR(a(i, 1), b(i, 1), 1e-4 * b(i, 1)) << "replicate " << r << ", row " << i;
+        ASSERT_EQ(a(i, 2), b(i, 2)) << "replicate " << r << ", row " << i;
+        ASSERT_NEAR(a(i, 4), 60.0 + 10.0 * b(i, 4), 1e-4) << "row " << i;
+        ASSERT_EQ(a(i, 5), b(i, 5)) << "row " << i;
+        ASSERT_NEAR(a(i, 6), 2005.0 + 5.0 * b(i, 6), 2e-3) << "row " << i;
+      }
+    }
+    for (std::size_t q = 0; q < moved.queries.size(); ++q) {
+      EXPECT_NEAR(
+          trueDifference(moved, moved.queries[q]), trueDifference(plain, plain.queries[q]), 1e-9)
+          << moved.queries[q].label;
+    }
+  }
 }
 
 TEST(SimulateStudyData, EventTimesFollowTheGroupBaselines) {
