@@ -19,9 +19,14 @@ bool allFinite(const std::vector<double>& values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-// True when the fit of a resample can be queried.
+// True when the fit of a resample can be queried: it did not stop, and no
+// coefficient is infinite or running away (separation in the resample).
 bool usableFit(const CoxFit& fit) {
-  return !fit.stopped && allFinite(fit.beta) && allFinite(fit.se);
+  const bool runaway =
+      std::any_of(fit.warnings.begin(), fit.warnings.end(), [](const CoxWarning& w) {
+        return w.kind == CoxWarningKind::kNotFinite;
+      });
+  return !fit.stopped && !runaway && allFinite(fit.beta) && allFinite(fit.se);
 }
 
 // True when the curve of GROUP under z falls to 1 - p within its event
@@ -101,6 +106,13 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
   std::vector<double> statistic(cells, 0.0);
   std::vector<ReplicateOutcome> outcome(cells, ReplicateOutcome::kLeftOutFit);
 
+  // The point differences in the resamples' orientation: their stratum 1
+  // is the group with the smaller label.
+  std::vector<double> difference(count);
+  for (std::size_t c = 0; c < count; ++c) {
+    const double point = pointDifference[calibrated[c]];
+    difference[c] = resampler.swapsGroups() ? -point : point;
+  }
   const int threads =
       std::min(bootstrap.threads < 1 ? processorThreads() : bootstrap.threads, replicates);
   std::vector<ResampleSpace> spaces(static_cast<std::size_t>(threads));
@@ -119,8 +131,7 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
           !levelReached(resample, 2, z, query.p, form)) {
         continue;
       }
-      const double W =
-          smallestStatisticAt(resample, z, query.p, form, pointDifference[calibrated[c]]);
+      const double W = smallestStatisticAt(resample, z, query.p, form, difference[c]);
       if (std::isnan(W)) continue;
       statistic[row + c] = W;
       outcome[row + c] = ReplicateOutcome::kKept;

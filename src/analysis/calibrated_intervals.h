@@ -48,9 +48,10 @@ struct CalibrationQuery {
 // is false, and crit95 / crit90 are 0.
 //
 // Otherwise every one of the B replicates is counted once: `kept` entered
-// the quantiles; `leftOutFit` had a fit that stopped or a coefficient or
-// standard error that is not finite, or a group without an event (the same
-// for every query); `leftOutLevel` had a curve of the resample that does
+// the quantiles; `leftOutFit` had a group without an event, or a fit that
+// stopped or has a coefficient that is not finite or runs away (a
+// kNotFinite warning: separation in the resample), the same for every
+// query; `leftOutLevel` had a curve of the resample that does
 // not reach 1 - p, or a statistic that is not a number. crit95 and crit90
 // are the quantiles kCalibrationLevel95 and kCalibrationLevel90
 // (empiricalQuantile) of the kept W*_b, +infinity allowed, and `answer` is
@@ -98,11 +99,15 @@ double empiricalQuantile(std::vector<double>& values, double level);
 // chi-squared points, which gives its point difference; then the
 // `bootstrap.replicates` replicates run on `bootstrap.threads` threads,
 // each with its own work space and no lock around the fits. The result is
-// the same for any number of threads, and with the groups swapped (labels
-// and strata exchanged, each group's rows in the same order) it is the
-// mirror image: Q1 and Q2 exchanged, the difference and every limit
-// negated, the same counts and critical values, provided the fit and the
-// query are themselves exact mirror images. One answer per query, in order.
+// the same for any number of threads. With the groups swapped (labels and
+// strata exchanged, each group's rows in the same order) the resamples and
+// their fits are the same arrays and the same fits (GroupResampler puts
+// the groups in the order of their labels, and W*_b is taken in that
+// orientation), so the counts and the critical values are the same
+// whatever the fit's arithmetic; the answers are the mirror image (Q1 and
+// Q2 exchanged, the difference and every limit negated) exactly when the
+// caller's two fits and the query are themselves exact mirror images. One
+// answer per query, in order.
 std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
                                                 const CoxOptions& options,
                                                 const AdjustedStudy& study,

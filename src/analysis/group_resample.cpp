@@ -37,8 +37,8 @@ bool GroupResampler::draw(std::int64_t replicate, ResampleSpace& space) const {
   space.stratum.resize(rows);
   space.X.resize(rows * static_cast<std::size_t>(NEF));
   const int secondGroup = 3 - firstGroup_;
-  const bool firstHasEvent = drawGroup(firstGroup_, replicate, space, 0);
-  const bool secondHasEvent = drawGroup(secondGroup, replicate, space, size(firstGroup_));
+  const bool firstHasEvent = drawGroup(firstGroup_, 1, replicate, space, 0);
+  const bool secondHasEvent = drawGroup(secondGroup, 2, replicate, space, size(firstGroup_));
   space.data = {N,
                 NEF,
                 space.time.data(),
@@ -49,10 +49,8 @@ bool GroupResampler::draw(std::int64_t replicate, ResampleSpace& space) const {
   return firstHasEvent && secondHasEvent;
 }
 
-bool GroupResampler::drawGroup(int group,
-                               std::int64_t replicate,
-                               ResampleSpace& space,
-                               int filled) const {
+bool GroupResampler::drawGroup(
+    int group, int stratum, std::int64_t replicate, ResampleSpace& space, int filled) const {
   const std::vector<int>& rows = rows_[static_cast<std::size_t>(group - 1)];
   const auto count = static_cast<std::uint64_t>(rows.size());
   space.draws.assign(rows.size(), 0);
@@ -71,7 +69,7 @@ bool GroupResampler::drawGroup(int group,
       const auto slot = static_cast<std::size_t>(at);
       space.time[slot] = data_.time[row];
       space.event[slot] = data_.event[row];
-      space.stratum[slot] = group;
+      space.stratum[slot] = stratum;
       ++at;
       for (int k = 1; k <= data_.NEF; ++k) resampled(at, k) = original(row + 1, k);
     }

@@ -43,25 +43,32 @@ class GroupResampler {
   int size(int group) const { return static_cast<int>(rows_[group - 1].size()); }
 
   // Draws replicate REPLICATE (0-based) into SPACE: space.data is the
-  // resample, N = n1 + n2 rows with the original strata. The two groups'
-  // rows come in blocks, the block of the group whose label is smaller
-  // (as bytes) first, and within a block each drawn row appears as often
-  // as it was drawn, in the order of the rows in DATA. So with the groups
-  // swapped (labels and strata exchanged, each group's rows in the same
-  // order) the resample is the same arrays with strata 1 and 2 exchanged.
+  // resample, N = n1 + n2 rows. The two groups' rows come in blocks, and
+  // within a block each drawn row appears as often as it was drawn, in the
+  // order of the rows in DATA. The groups are put in the order of their
+  // labels (compared as bytes): the block of the group with the smaller
+  // label comes first and has stratum 1, the other's stratum 2. So with
+  // the groups swapped (labels and strata exchanged, each group's rows in
+  // the same order) the resample is the same arrays, and its fit the same
+  // fit, whatever the fit's arithmetic makes of the strata's order.
   // Returns false when a group of the resample has no event.
   bool draw(std::int64_t replicate, ResampleSpace& space) const;
 
+  // True when the resample's stratum 1 is DATA's group 2 (group 2's label
+  // is the smaller): its differences are then those of DATA negated.
+  bool swapsGroups() const { return firstGroup_ == 2; }
+
  private:
-  // Draws one group's rows into SPACE after the first FILLED rows;
-  // returns whether one of them is an event.
-  bool drawGroup(int group, std::int64_t replicate, ResampleSpace& space, int filled) const;
+  // Draws GROUP's rows into SPACE after the first FILLED rows, with the
+  // stratum STRATUM; returns whether one of them is an event.
+  bool drawGroup(
+      int group, int stratum, std::int64_t replicate, ResampleSpace& space, int filled) const;
 
   CoxData data_;
   std::uint64_t seed_;
   std::array<std::vector<int>, 2> rows_;  // each group's 0-based rows, in data order
   std::array<std::uint64_t, 2> labelHashes_{};
-  int firstGroup_ = 1;  // the group whose block comes first
+  int firstGroup_ = 1;  // the group whose block comes first, as stratum 1
 };
 
 }  // namespace pctdiff

@@ -40,10 +40,12 @@ std::vector<int> originalRows(const SmallStudy& study, const CoxData& resample) 
 
 TEST(GroupResampler, EachGroupDrawsItsOwnRowsInBlocksOrderedByLabel) {
   const SmallStudy study;
-  // Group 2's label is the smaller, so its block comes first.
+  // Group 2's label is the smaller, so its block comes first, as stratum 1.
   const GroupResampler resampler(study.data(), {"treated", "control"}, 42);
   ASSERT_EQ(resampler.size(1), 5);
   ASSERT_EQ(resampler.size(2), 2);
+  EXPECT_TRUE(resampler.swapsGroups());
+  EXPECT_FALSE(GroupResampler(study.data(), {"control", "treated"}, 42).swapsGroups());
   ResampleSpace space;
   std::map<int, int> drawn;
   for (int b = 0; b < 400; ++b) {
@@ -53,8 +55,8 @@ TEST(GroupResampler, EachGroupDrawsItsOwnRowsInBlocksOrderedByLabel) {
     const std::vector<int> rows = originalRows(study, space.data);
     for (int i = 0; i < 7; ++i) {
       const int stratum = space.data.stratum[i];
-      EXPECT_EQ(stratum, i < 2 ? 2 : 1) << "replicate " << b << ", row " << i;
-      EXPECT_EQ(study.stratum[static_cast<std::size_t>(rows[i])], stratum) << "replicate " << b;
+      EXPECT_EQ(stratum, i < 2 ? 1 : 2) << "replicate " << b << ", row " << i;
+      EXPECT_EQ(study.stratum[static_cast<std::size_t>(rows[i])], 3 - stratum) << "replicate " << b;
       // Within a block, in the order of the study's rows.
       if (i != 0 && i != 2) {
         EXPECT_LE(rows[i - 1], rows[i]) << "replicate " << b;
@@ -99,7 +101,7 @@ TEST(GroupResampler, TheDrawsDependOnTheSeedTheReplicateAndTheGroupsOwnLabelOnly
   EXPECT_GE(changedBySeed, 17);
 }
 
-TEST(GroupResampler, SwappedGroupsGiveTheSameArraysWithTheStrataExchanged) {
+TEST(GroupResampler, SwappedGroupsGiveTheSameArrays) {
   const SmallStudy study;
   SmallStudy swapped = study;
   for (int& stratum : swapped.stratum) stratum = 3 - stratum;
@@ -112,7 +114,6 @@ TEST(GroupResampler, SwappedGroupsGiveTheSameArraysWithTheStrataExchanged) {
     EXPECT_EQ(space.time, mirrorSpace.time) << "replicate " << b;
     EXPECT_EQ(space.event, mirrorSpace.event) << "replicate " << b;
     EXPECT_EQ(space.X, mirrorSpace.X) << "replicate " << b;
-    for (int& stratum : mirrorSpace.stratum) stratum = 3 - stratum;
     EXPECT_EQ(space.stratum, mirrorSpace.stratum) << "replicate " << b;
   }
 }
@@ -128,6 +129,7 @@ TEST(GroupResampler, SaysWhenAGroupOfTheResampleHasNoEvent) {
     for (int i = 0; i < space.data.N; ++i) {
       if (space.data.event[i] == 1) events[space.data.stratum[i] - 1] = true;
     }
+    // Labels "1" < "2": the strata are the groups.
     EXPECT_EQ(both, events[0] && events[1]) << "replicate " << b;
     if (!both) ++without;
   }
