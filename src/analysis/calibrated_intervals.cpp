@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "analysis/adjusted_curve.h"
 #include "analysis/group_resample.h"
 #include "analysis/parallel_tasks.h"
 #include "numeric/distributions.h"
@@ -29,14 +30,18 @@ bool usableFit(const CoxFit& fit) {
   return !fit.stopped && !runaway && allFinite(fit.beta) && allFinite(fit.se);
 }
 
-// True when the curve of GROUP under z falls to 1 - p within its event
-// times, the condition under which the query gives the group a percentile.
-bool levelReached(
-    const AdjustedStudy& study, int group, const double* z, double p, CurveForm form) {
-  if (study.group(group).KE == 0) return false;
-  const AdjustedCurve curve = adjustedCurve(study, group, z, form);
-  const double last = curve.survival.back();
-  return last <= 1.0 - p;
+// True when both curves of STUDY under z fall to 1 - p within their event
+// times (S(KE) <= 1 - p), the condition under which the query gives both
+// percentile times. Only the curves are formed, not their variances.
+bool levelsReached(const AdjustedStudy& study, const double* z, double p, CurveForm form) {
+  const double LPZ = centredQuery(study, z).LPZ;
+  for (const int which : {1, 2}) {
+    const AdjustedGroup& group = study.group(which);
+    if (group.KE == 0) return false;
+    const GroupCurve curve = groupSurvival(group, LPZ, form);
+    if (!(curve.S[static_cast<std::size_t>(group.KE)] <= 1.0 - p)) return false;
+  }
+  return true;
 }
 
 bool refused(const AdjustedAnswer& answer) {
@@ -127,10 +132,7 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
       const CalibrationQuery& query = queries[calibrated[c]];
       const double* z = query.z.data();
       outcome[row + c] = ReplicateOutcome::kLeftOutLevel;
-      if (!levelReached(resample, 1, z, query.p, form) ||
-          !levelReached(resample, 2, z, query.p, form)) {
-        continue;
-      }
+      if (!levelsReached(resample, z, query.p, form)) continue;
       const double W = smallestStatisticAt(resample, z, query.p, form, difference[c]);
       if (std::isnan(W)) continue;
       statistic[row + c] = W;

@@ -141,12 +141,24 @@ TEST(CalibratedAnswers, TheSameForAnyNumberOfThreadsWithProgressOnTheCallingThre
   bootstrap.replicates = 60;
   bootstrap.threads = 1;
   const Calibration alone = calibrate(data, kQueries, {"a", "b"}, bootstrap);
-  for (const CalibratedAnswer& answer : alone.answers) {
+  for (std::size_t q = 0; q < kQueries.size(); ++q) {
+    const CalibratedAnswer& answer = alone.answers[q];
     ASSERT_EQ(answer.answer.outcome, QueryOutcome::kAnswered);
     EXPECT_EQ(answer.kept + answer.leftOutFit + answer.leftOutLevel, 60);
     EXPECT_GE(answer.kept, kMinimumReplicatesKept);
     EXPECT_GE(answer.crit95, answer.crit90);
     EXPECT_GT(answer.crit90, 0.0);
+    // The study's own test, inverted with the calibrated critical values.
+    const AdjustedAnswer inverted = answerAdjusted(alone.study,
+                                                   kQueries[q].z.data(),
+                                                   kQueries[q].p,
+                                                   CurveForm::kExponential,
+                                                   answer.crit95,
+                                                   answer.crit90);
+    EXPECT_EQ(answer.answer.ci95.lower, inverted.ci95.lower);
+    EXPECT_EQ(answer.answer.ci95.upper, inverted.ci95.upper);
+    EXPECT_EQ(answer.answer.ci90.lower, inverted.ci90.lower);
+    EXPECT_EQ(answer.answer.ci90.upper, inverted.ci90.upper);
   }
   for (const int threads : {3, 8}) {
     bootstrap.threads = threads;
@@ -166,33 +178,31 @@ TEST(CalibratedAnswers, TheSameForAnyNumberOfThreadsWithProgressOnTheCallingThre
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
   }
   // Another seed draws other resamples.
+  bootstrap.progress = {};
   bootstrap.seed = kDefaultBootstrapSeed + 1;
   const Calibration reseeded = calibrate(data, kQueries, {"a", "b"}, bootstrap);
   EXPECT_NE(reseeded.answers[0].crit95, alone.answers[0].crit95);
 }
 
-TEST(CalibratedAnswers, SwappedGroupsGiveTheMirrorImageExactly) {
-  const TestStudy data = simulatedStudy(90, 25.0, 12);
-  TestStudy swapped = data;
-  for (int& stratum : swapped.stratum) stratum = 3 - stratum;
-  BootstrapOptions bootstrap;
-  bootstrap.replicates = 50;
-  bootstrap.threads = 3;
-  const Calibration one = calibrate(data, kQueries, {"control", "treated"}, bootstrap);
-  const Calibration other = calibrate(swapped, kQueries, {"treated", "control"}, bootstrap);
-  ASSERT_EQ(one.fit.beta, other.fit.beta);
-  for (std::size_t q = 0; q < kQueries.size(); ++q) {
+// Checks that B is A with the groups exchanged: counts and critical values
+// the same, Q1 and Q2 exchanged, the difference and the limits negated;
+// the percentile times and the difference to RELATIVE (0: exactly).
+void expectMirrored(const std::vector<CalibratedAnswer>& one,
+                    const std::vector<CalibratedAnswer>& other,
+                    double relative) {
+  ASSERT_EQ(one.size(), other.size());
+  for (std::size_t q = 0; q < one.size(); ++q) {
     SCOPED_TRACE("query " + std::to_string(q));
-    const CalibratedAnswer& a = one.answers[q];
-    const CalibratedAnswer& b = other.answers[q];
+    const CalibratedAnswer& a = one[q];
+    const CalibratedAnswer& b = other[q];
     EXPECT_EQ(a.kept, b.kept);
     EXPECT_EQ(a.leftOutFit, b.leftOutFit);
     EXPECT_EQ(a.leftOutLevel, b.leftOutLevel);
     EXPECT_EQ(a.crit95, b.crit95);
     EXPECT_EQ(a.crit90, b.crit90);
-    EXPECT_EQ(a.answer.Q1, b.answer.Q2);
-    EXPECT_EQ(a.answer.Q2, b.answer.Q1);
-    EXPECT_EQ(a.answer.difference, -b.answer.difference);
+    EXPECT_NEAR(a.answer.Q1, b.answer.Q2, relative * a.answer.Q1);
+    EXPECT_NEAR(a.answer.Q2, b.answer.Q1, relative * a.answer.Q2);
+    EXPECT_NEAR(a.answer.difference, -b.answer.difference, relative * a.answer.Q1);
     ASSERT_TRUE(a.answer.ci95.found && b.answer.ci95.found);
     EXPECT_EQ(a.answer.ci95.lower, -b.answer.ci95.upper);
     EXPECT_EQ(a.answer.ci95.upper, -b.answer.ci95.lower);
@@ -202,15 +212,66 @@ TEST(CalibratedAnswers, SwappedGroupsGiveTheMirrorImageExactly) {
   }
 }
 
+TEST(CalibratedAnswers, SwappedGroupsGiveTheMirrorImage) {
+  BootstrapOptions bootstrap;
+  bootstrap.replicates = 50;
+  bootstrap.threads = 3;
+  // Without covariates the fits of the study and of its mirror image have
+  // the same bits, and so has everything else: the answers mirror exactly.
+  TestStudy data = simulatedStudy(90, 25.0, 12);
+  TestStudy plain = data;
+  plain.X.clear();
+  TestStudy swapped = plain;
+  for (int& stratum : swapped.stratum) stratum = 3 - stratum;
+  auto noCovariates = [](const TestStudy& study) {
+    CoxData made = study.data();
+    made.NEF = 0;
+    made.X = nullptr;
+    return made;
+  };
+  const std::vector<CalibrationQuery> levels = {{{}, 0.5}, {{}, 0.25}, {{}, 0.6}};
+  std::vector<std::vector<CalibratedAnswer>> answers;
+  for (const auto& [study, labels] :
+       {std::pair{&plain, std::array<std::string, 2>{"control", "treated"}},
+        std::pair{&swapped, std::array<std::string, 2>{"treated", "control"}}}) {
+    const CoxData cox = noCovariates(*study);
+    const CoxFit fit = fitCox(cox, CoxOptions{});
+    const AdjustedStudy adjusted = makeAdjustedStudy(cox, fit);
+    answers.push_back(calibratedAnswers(
+        cox, CoxOptions{}, adjusted, levels, CurveForm::kExponential, labels, bootstrap));
+  }
+  {
+    SCOPED_TRACE("no covariates");
+    expectMirrored(answers[0], answers[1], 0.0);
+  }
+
+  // With a covariate the study's two fits differ in their last bits (the
+  // fit adds its sums up over the strata in the strata's order), and so do
+  // the percentile times. The bootstrap's fits do not: the counts and the
+  // critical values are the same, and the limits, which are differences of
+  // event times, are mirrored exactly.
+  swapped = data;
+  for (int& stratum : swapped.stratum) stratum = 3 - stratum;
+  const Calibration one = calibrate(data, kQueries, {"control", "treated"}, bootstrap);
+  const Calibration other = calibrate(swapped, kQueries, {"treated", "control"}, bootstrap);
+  SCOPED_TRACE("one covariate");
+  expectMirrored(one.answers, other.answers, 1e-12);
+}
+
 TEST(CalibratedAnswers, ResamplesWithAGroupWithoutEventsAreLeftOutOfEveryQuery) {
   // Group 2 has 10 rows and one event: a resample misses it with
   // probability 0.9^10 = 0.35.
+  // The event is the group's longest time, so that the group's curve still
+  // falls to 1 - p wherever it is drawn.
   TestStudy data = simulatedStudy(30, 1e9, 13);
-  int group2Events = 0;
+  int longest = -1;
   for (int i = 0; i < data.N; ++i) {
-    if (data.stratum[static_cast<std::size_t>(i)] != 2) continue;
-    data.event[static_cast<std::size_t>(i)] = group2Events++ == 0 ? 1 : 0;
+    const auto row = static_cast<std::size_t>(i);
+    if (data.stratum[row] != 2) continue;
+    data.event[row] = 0;
+    if (longest < 0 || data.time[row] > data.time[static_cast<std::size_t>(longest)]) longest = i;
   }
+  data.event[static_cast<std::size_t>(longest)] = 1;
   const std::array<std::string, 2> labels = {"1", "2"};
   BootstrapOptions bootstrap;
   bootstrap.replicates = 100;
@@ -232,17 +293,25 @@ TEST(CalibratedAnswers, ResamplesWithAGroupWithoutEventsAreLeftOutOfEveryQuery) 
 }
 
 TEST(CalibratedAnswers, ResamplesWhoseCurveStopsShortOfTheLevelAreLeftOutOfThatQuery) {
-  // Censoring at 12 stops the curves not far below 0.5 at x = 1 (group 1)
-  // while they fall well below 0.75 at 0: the median at x = -1 is out of
-  // reach in many resamples, the 25th percentile at 1 in none.
+  // Censored at 12, the curves at x = -1 end not far below 0.5: a level
+  // just above the higher of their last values is reached by the study but
+  // missed by many resamples. The 10th percentile at x = 1 is reached by
+  // every one.
   const TestStudy data = simulatedStudy(150, 12.0, 14);
+  const CoxFit fit = fitCox(data.data(), CoxOptions{});
+  const AdjustedStudy study = makeAdjustedStudy(data.data(), fit);
+  const double z[] = {-1.0};
+  const double highest =
+      std::max(adjustedCurve(study, 1, z, CurveForm::kExponential).survival.back(),
+               adjustedCurve(study, 2, z, CurveForm::kExponential).survival.back());
+  ASSERT_LT(highest, 0.8);
+  const std::vector<CalibrationQuery> queries = {{{-1.0}, 1.0 - 1.01 * highest}, {{1.0}, 0.1}};
   BootstrapOptions bootstrap;
   bootstrap.replicates = 80;
-  const std::vector<CalibrationQuery> queries = {{{-1.0}, 0.45}, {{1.0}, 0.25}};
   const Calibration made = calibrate(data, queries, {"x", "y"}, bootstrap);
   ASSERT_EQ(made.answers[0].answer.outcome, QueryOutcome::kAnswered);
   ASSERT_EQ(made.answers[1].answer.outcome, QueryOutcome::kAnswered);
-  EXPECT_GT(made.answers[0].leftOutLevel, 5);
+  EXPECT_GT(made.answers[0].leftOutLevel, 15);
   EXPECT_EQ(made.answers[1].leftOutLevel, 0);
   EXPECT_EQ(made.answers[0].leftOutFit, made.answers[1].leftOutFit);
   for (const CalibratedAnswer& answer : made.answers) {

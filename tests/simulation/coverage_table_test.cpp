@@ -115,7 +115,8 @@ TEST(CoverageText, CalibrationFiguresForCalibratedIntervalsOnly) {
   EXPECT_NE(calibrated.find(" 32.5 "), std::string::npos) << calibrated;
   EXPECT_NE(calibrated.find(" 25.0\n"), std::string::npos) << calibrated;
   EXPECT_EQ(byDefault.find(" 2.75 "), std::string::npos) << byDefault;
-  EXPECT_NE(byDefault.find("-     -\n"), std::string::npos) << byDefault;
+  ASSERT_GE(byDefault.size(), 7u);
+  EXPECT_EQ(byDefault.substr(byDefault.size() - 7), "-     -") << byDefault;
 }
 
 TEST(CoverageMarkdown, OneRowPerQueryWithTheMethodsSideBySide) {

@@ -94,5 +94,47 @@ INSTANTIATE_TEST_SUITE_P(Scenarios,
                            return name;
                          });
 
+// The calibrated intervals on 50 per group with a small bootstrap: the
+// coverage of each level over the four queries together (800 intervals,
+// a standard error of 0.8 points at 95 %) must lie near the level, and
+// each query's 95 % width near that of a normal interval with the
+// estimator's actual spread (the run measures 0.99 to 1.08 of it, the
+// default interval 1.25 to 1.49). The default interval covers 98 % and
+// 96 % here. A quantile taken at 0.90 for the 95 % interval covers 89.8 %,
+// one at 0.95 for the 90 % interval 94.8 %; drawing each group's rows from
+// all the study's rows calibrates against resamples without the groups'
+// difference: 98.0 % and 96.1 %, and widths 1.8 times the normal one.
+constexpr std::int64_t kCalibratedReplicates = 200;
+constexpr int kBootstrap = 60;
+constexpr Band kCalibratedBand95{0.925, 0.975};
+constexpr Band kCalibratedBand90{0.855, 0.935};
+constexpr Band kCalibratedWidthRatio{0.85, 1.3};
+
+TEST(QuickCoverage, CalibratedIntervalsCoverAtTheirLevels) {
+  const Scenario& scenario = *findScenario("n50");
+  const std::vector<AnalysisMethod> methods = {
+      {SimulationEngine::kDouble, SimulationInterval::kCalibrated, kBootstrap}};
+  const std::vector<ReplicateResult> results =
+      runReplicates(scenario, kCalibratedReplicates, methods, kThreads);
+  expectNested(results);
+  const double normal95 = std::sqrt(chiSquaredQuantile(0.95, 1.0));
+  std::int64_t intervals95 = 0, intervals90 = 0;
+  double covered95 = 0.0, covered90 = 0.0;
+  for (const QuerySummary& s : summarizeReplicates(scenario, methods, results)) {
+    SCOPED_TRACE(s.query);
+    EXPECT_EQ(s.bootstrapFailedShare, 0.0);
+    EXPECT_LT(s.leftOutShare, 0.01);
+    EXPECT_TRUE(inBand(s.level95.meanWidth / (2.0 * normal95 * s.rmse), kCalibratedWidthRatio))
+        << "95 % width " << s.level95.meanWidth << ", root mean squared error " << s.rmse;
+    intervals95 += s.level95.intervals;
+    intervals90 += s.level90.intervals;
+    covered95 += s.level95.coverage * static_cast<double>(s.level95.intervals);
+    covered90 += s.level90.coverage * static_cast<double>(s.level90.intervals);
+  }
+  EXPECT_EQ(intervals95, 4 * kCalibratedReplicates);
+  EXPECT_TRUE(inBand(covered95 / static_cast<double>(intervals95), kCalibratedBand95)) << "95 %";
+  EXPECT_TRUE(inBand(covered90 / static_cast<double>(intervals90), kCalibratedBand90)) << "90 %";
+}
+
 }  // namespace
 }  // namespace pctdiff

@@ -6,12 +6,11 @@
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
-#include "analysis/data_file.h"
-#include "diagnostics/console.h"
 #include "numeric/column_major.h"
-#include "support/test_support.h"
+#include "phfit/cox_model.h"
 
 namespace pctdiff {
 namespace {
@@ -180,30 +179,42 @@ TEST(SimulateStudyData, EventTimesFollowTheGroupBaselines) {
 }
 
 TEST(SimulateStudyData, TheFitRecoversTheCommonCoefficients) {
-  // 1000 observations per group: the estimates lie within about 0.05 of
-  // the coefficients of the model that made the data; a sign slip or a
-  // covariate left out of the event times would miss by ten times that.
-  Scenario scenario = *findScenario("n400");
-  scenario.nobs1 = 1000;
-  scenario.nobs2 = 1000;
-  std::vector<float> data;
-  simulateStudyData(scenario, 0, data);
-  testing::ConsoleCapture console;
-  Study study;
-  buildStudy(1000, 1000, 3, data.data(), study);
-  FitOptions options;
-  options.IPRINT = 0;
-  fitStudy(study, options);
-  ASSERT_EQ(study.beta.size(), 3u);
-  ColMajor<const float> covariance(study.cov.data(), 3);
-  Vec1<const float> beta(study.beta.data());
-  for (int k = 1; k <= 3; ++k) {
-    const double standardError = std::sqrt(covariance(k, k));
-    EXPECT_LT(standardError, 0.06);
-    EXPECT_NEAR(beta(k),
-                scenario.covariates[static_cast<std::size_t>(k - 1)].coefficient,
-                3.5 * standardError)
-        << "coefficient " << k;
+  // 1000 observations per group: the estimates lie within a few standard
+  // errors (0.05 for the model's covariates, a tenth or a fifth of that
+  // per year of the far-from-0 ones) of the coefficients of the model that
+  // made the data; a sign slip or a covariate left out of the event times
+  // would miss by far more.
+  for (const char* name : {"n400", "far-origin"}) {
+    SCOPED_TRACE(name);
+    Scenario scenario = *findScenario(name);
+    scenario.nobs1 = 1000;
+    scenario.nobs2 = 1000;
+    std::vector<float> matrix;
+    simulateStudyData(scenario, 0, matrix);
+    const int N = 2000;
+    ColMajor<const float> rows(matrix.data(), N);
+    std::vector<double> time, X;
+    std::vector<int> event, stratum;
+    for (int i = 1; i <= N; ++i) {
+      time.push_back(rows(i, 1));
+      event.push_back(rows(i, 2) == 1.0f ? 1 : 0);
+      stratum.push_back(rows(i, 3) == 1.0f ? 1 : 2);
+    }
+    for (int k = 1; k <= 3; ++k) {
+      for (int i = 1; i <= N; ++i) X.push_back(rows(i, k + 3));
+    }
+    const CoxFit fit =
+        fitCox({N, 3, time.data(), event.data(), stratum.data(), X.data(), N}, CoxOptions{});
+    ASSERT_FALSE(fit.stopped);
+    ASSERT_TRUE(fit.warnings.empty());
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(fit.beta[k], scenario.covariates[k].coefficient, 3.5 * fit.se[k])
+          << "coefficient " << k + 1;
+      EXPECT_LT(
+          fit.se[k],
+          0.06 / (scenario.covariates[k].kind == Kind::kNormal ? scenario.covariates[k].parameter
+                                                               : 1.0));
+    }
   }
 }
 
