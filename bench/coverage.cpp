@@ -5,7 +5,7 @@
 //
 //   coverage [--replicates N] [--threads N] [--scenario NAME|all]
 //            [--engine double|dialogue[,...]] [--interval default|calibrated[,...]]
-//            [--bootstrap B] [--format text|csv|markdown]
+//            [--bootstrap B] [--format text|csv|markdown] [--csv FILE]
 //
 // Every engine is asked for every interval, except that calibrated
 // intervals exist on the double engine only. Progress goes to stderr, the
@@ -16,10 +16,12 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "analysis/calibrated_intervals.h"
 #include "analysis/parallel_tasks.h"
 #include "simulation/coverage_summary.h"
 #include "simulation/coverage_table.h"
@@ -32,8 +34,8 @@ constexpr std::int64_t kDefaultReplicates = 2000;
 // Every replicate's answers are kept until its scenario is summarised.
 constexpr std::int64_t kMaxReplicates = 1000000;
 constexpr int kMaxThreads = 1024;
-// The bootstrap of a calibrated interval, and its largest size here.
-constexpr int kDefaultBootstrap = 400;
+// The largest bootstrap of a calibrated interval here; the default is
+// that of `pctdiff analyse`.
 constexpr int kMaxBootstrap = 100000;
 // Progress lines per scenario.
 constexpr std::int64_t kProgressLines = 10;
@@ -79,8 +81,9 @@ int run(int argc, char** argv) {
   std::string scenarioName = "all";
   std::vector<std::string> engines = {"double"};
   std::vector<std::string> intervals = {"default"};
-  int bootstrap = kDefaultBootstrap;
+  int bootstrap = pctdiff::kDefaultBootstrapReplicates;
   std::string format = "text";
+  std::string csvPath;
   app.add_option("--replicates", replicates, "replicates per scenario")
       ->check(CLI::Range(std::int64_t{1}, kMaxReplicates))
       ->capture_default_str();
@@ -106,6 +109,7 @@ int run(int argc, char** argv) {
   app.add_option("--format", format, "table format")
       ->check(CLI::IsMember({"text", "csv", "markdown"}))
       ->capture_default_str();
+  app.add_option("--csv", csvPath, "also write the table as CSV to this file");
   CLI11_PARSE(app, argc, argv);
 
   const std::vector<pctdiff::AnalysisMethod> methods = chosenMethods(engines, intervals, bootstrap);
@@ -128,6 +132,16 @@ int run(int argc, char** argv) {
     return 2;
   }
 
+  // Opened before the run, so that a path that cannot be written is
+  // refused before any work.
+  std::ofstream csv;
+  if (!csvPath.empty()) {
+    csv.open(csvPath);
+    if (!csv) {
+      std::cerr << "coverage: --csv: " << csvPath << ": cannot be written\n";
+      return 1;
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
   std::vector<pctdiff::QuerySummary> summaries;
   for (const pctdiff::Scenario* scenario : chosen) {
@@ -152,6 +166,13 @@ int run(int argc, char** argv) {
   std::cerr << "coverage: " << total << " replicates in " << elapsed.count() << " s on " << threads
             << " threads (" << total / elapsed.count() << " replicates/s)\n";
 
+  if (csv.is_open()) {
+    pctdiff::writeCoverageCsv(csv, summaries);
+    if (!csv.flush()) {
+      std::cerr << "coverage: --csv: " << csvPath << ": cannot be written\n";
+      return 1;
+    }
+  }
   if (format == "csv") {
     pctdiff::writeCoverageCsv(std::cout, summaries);
   } else if (format == "markdown") {

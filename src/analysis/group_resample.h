@@ -15,7 +15,9 @@ namespace pctdiff {
 // from group 1's rows and n2 from group 2's. Each group's draws come from
 // a stream of its own, seeded by the run's seed, b and the group's label
 // (namedStreamSeed with labelHash), so that they depend neither on the
-// thread that draws them nor on which group is group 1.
+// thread that draws them nor on which group is group 1: the group's n
+// draws are the rows at positions nextBelow(n) of the stream, n times, in
+// the list of the group's rows in the order of the data.
 
 // The work space of one thread: the resampled study and its draw counts.
 // Reused from one replicate to the next, so that a replicate allocates

@@ -5,9 +5,10 @@
 
 namespace pctdiff {
 
-// Runs independent tasks on a number of threads: the one worker-pool loop
-// of the project, used by the bootstrap, the simulation study and the
-// batch front end.
+// Runs independent tasks on a number of threads: the project's one
+// worker-pool loop, for the bootstrap of the calibrated intervals, the
+// simulation study and any other set of tasks that share nothing they
+// write.
 
 // One task: TASK is its number (0 .. tasks - 1), WORKER the number of the
 // thread that runs it (0 .. threads - 1), for state that a thread keeps

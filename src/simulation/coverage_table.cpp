@@ -150,6 +150,9 @@ const std::vector<MarkdownColumn>& markdownColumns() {
                 fixed(s.level90.meanCritical, "%.2f");
        }},
       {"left out %", true, [](const QuerySummary& s) { return percent(s.leftOutShare, "%.1f"); }},
+      {"failed %",
+       true,
+       [](const QuerySummary& s) { return percent(s.bootstrapFailedShare, "%.1f"); }},
   };
   return columns;
 }

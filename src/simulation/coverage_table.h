@@ -31,8 +31,8 @@ extern const std::vector<std::string> kCoverageCsvColumns;
 // holding the methods' values in their order, joined by " / ", as a line
 // above the table says. Shares in percent to one decimal, widths and
 // differences to two. The columns of calibrated intervals only (mean
-// critical values, replicates left out) hold the calibrated methods'
-// values only.
+// critical values, replicates left out, bootstraps failed) hold the
+// calibrated methods' values only.
 void writeCoverageMarkdown(std::ostream& out, const std::vector<QuerySummary>& summaries);
 
 }  // namespace pctdiff

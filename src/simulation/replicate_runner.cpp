@@ -140,33 +140,6 @@ MethodResult dialogueResult(const Scenario& scenario,
   return result;
 }
 
-// The simulated study in double precision, as fitCox reads it.
-struct DoubleStudy {
-  std::vector<double> time;
-  std::vector<int> event;
-  std::vector<int> stratum;
-  std::vector<double> X;
-  CoxData data;
-
-  DoubleStudy(const Scenario& scenario, const std::vector<float>& matrix) {
-    const int N = scenario.nobs1 + scenario.nobs2;
-    const int NEF = static_cast<int>(scenario.covariates.size());
-    ColMajor<const float> rows(matrix.data(), N);
-    X.resize(static_cast<std::size_t>(N) * static_cast<std::size_t>(NEF));
-    ColMajor<double> covariates(X.data(), N);
-    for (int i = 1; i <= N; ++i) {
-      time.push_back(rows(i, 1));
-      event.push_back(rows(i, 2) == 1.0f ? 1 : 0);
-      stratum.push_back(rows(i, 3) == 1.0f ? 1 : 2);
-      for (int k = 1; k <= NEF; ++k) covariates(i, k) = rows(i, k + 3);
-    }
-    data = {N, NEF, time.data(), event.data(), stratum.data(), X.data(), N > 0 ? N : 1};
-  }
-  // `data` points into the study's own arrays.
-  DoubleStudy(const DoubleStudy&) = delete;
-  DoubleStudy& operator=(const DoubleStudy&) = delete;
-};
-
 std::vector<CalibrationQuery> calibrationQueries(const Scenario& scenario) {
   std::vector<CalibrationQuery> queries;
   for (const SimulatedQuery& query : scenario.queries) {
@@ -182,11 +155,11 @@ void doubleResults(const Scenario& scenario,
                    const std::vector<float>& matrix,
                    const std::vector<AnalysisMethod>& methods,
                    ReplicateResult& result) {
-  const DoubleStudy study(scenario, matrix);
+  const SimulatedStudy study = simulatedStudy(scenario, matrix);
   const CoxOptions options;
-  const CoxFit fit = fitCox(study.data, options);
+  const CoxFit fit = fitCox(study.data(), options);
   if (fit.stopped) return;
-  const AdjustedStudy adjusted = makeAdjustedStudy(study.data, fit);
+  const AdjustedStudy adjusted = makeAdjustedStudy(study.data(), fit);
   const std::vector<CalibrationQuery> queries = calibrationQueries(scenario);
   const double crit95 = chiSquaredQuantile(kCalibrationLevel95, 1.0);
   const double crit90 = chiSquaredQuantile(kCalibrationLevel90, 1.0);
@@ -207,7 +180,7 @@ void doubleResults(const Scenario& scenario,
     bootstrap.seed = namedStreamSeed(scenario.seed, replicate, labelHash("bootstrap"));
     bootstrap.threads = 1;
     const std::vector<CalibratedAnswer> calibrated = calibratedAnswers(
-        study.data, options, adjusted, queries, CurveForm::kExponential, kGroupLabels, bootstrap);
+        study.data(), options, adjusted, queries, CurveForm::kExponential, kGroupLabels, bootstrap);
     for (const CalibratedAnswer& answer : calibrated) {
       SimulatedAnswer simulated = fromDouble(answer.answer);
       simulated.bootstrapFailed = answer.failed;

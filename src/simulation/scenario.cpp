@@ -39,7 +39,8 @@ std::vector<SimulatedCovariate> modelCovariates() {
 }
 
 // The same model with the normal covariates far from 0: an age (mean 60,
-// SD 10) and a calendar year (mean 2005, SD 5), with the coefficients per
+// SD 10) and, when WITHYEAR, a calendar year (mean 2005, SD 5; otherwise
+// the third covariate stays standard normal), with the coefficients per
 // unit that give the effects per SD of modelCovariates. Drawn from the
 // same uniforms, x1 = 60 + 10 u and x3 = 2005 + 5 v where modelCovariates
 // gives u and v.
@@ -47,10 +48,11 @@ constexpr double kAgeMean = 60.0;
 constexpr double kAgeSd = 10.0;
 constexpr double kYearMean = 2005.0;
 constexpr double kYearSd = 5.0;
-std::vector<SimulatedCovariate> farCovariates() {
-  return {{Kind::kNormal, kAgeSd, 0.5 / kAgeSd, kAgeMean},
-          {Kind::kBernoulli, 0.5, -0.6},
-          {Kind::kNormal, kYearSd, 0.3 / kYearSd, kYearMean}};
+std::vector<SimulatedCovariate> farCovariates(bool withYear) {
+  std::vector<SimulatedCovariate> made = modelCovariates();
+  made[0] = {Kind::kNormal, kAgeSd, made[0].coefficient / kAgeSd, kAgeMean};
+  if (withYear) made[2] = {Kind::kNormal, kYearSd, made[2].coefficient / kYearSd, kYearMean};
+  return made;
 }
 
 // Queries at two levels, at the covariates' centre (zero) and at a point
@@ -108,19 +110,26 @@ Scenario smallScenario() {
 // so the same uniforms, and the same model in the units of farCovariates.
 // An answer that depends neither on the covariates' origin nor on their
 // scale is the same as SAME's up to rounding.
-Scenario farScenario(const char* name, const char* description, const Scenario& same) {
+Scenario farScenario(const char* name,
+                     const char* description,
+                     const Scenario& same,
+                     bool withYear) {
   Scenario made = same;
   made.name = name;
   made.description = description;
-  made.covariates = farCovariates();
-  const auto centre = static_cast<float>(kAgeMean);
-  const auto year = static_cast<float>(kYearMean);
-  made.queries = modelQueries(
-      {centre, 0.0f, year},
-      {static_cast<float>(kAgeMean + 1.5 * kAgeSd), 1.0f, static_cast<float>(kYearMean - kYearSd)},
-      "centre",
-      0.25f,
-      0.5f);
+  made.covariates = farCovariates(withYear);
+  std::vector<float> centre;
+  std::vector<float> away;
+  // The centre and the point 1.5 SD up, the other binary value, 1 SD down.
+  const float distances[] = {1.5f, 0.0f, -1.0f};
+  for (std::size_t k = 0; k < made.covariates.size(); ++k) {
+    const SimulatedCovariate& covariate = made.covariates[k];
+    centre.push_back(static_cast<float>(covariate.mean));
+    away.push_back(covariate.kind == Kind::kBernoulli
+                       ? 1.0f
+                       : static_cast<float>(covariate.mean + distances[k] * covariate.parameter));
+  }
+  made.queries = modelQueries(centre, away, "centre", 0.25f, 0.5f);
   return made;
 }
 
@@ -170,16 +179,18 @@ std::vector<Scenario> buildScenarios() {
     return *std::find_if(
         made.begin(), made.end(), [&](const Scenario& s) { return s.name == name; });
   };
-  const Scenario far100 =
-      farScenario("far-origin",
+  const Scenario age =
+      farScenario("far-age", "n100 with an age (mean 60, SD 10) for x1", named("n100"), false);
+  const Scenario ageYear =
+      farScenario("far-age-year",
                   "n100 with an age (mean 60, SD 10) and a year (mean 2005, SD 5)",
-                  named("n100"));
-  const Scenario far50 =
-      farScenario("far-origin-n50",
-                  "n50 with an age (mean 60, SD 10) and a year (mean 2005, SD 5)",
-                  named("n50"));
-  made.push_back(far100);
-  made.push_back(far50);
+                  named("n100"),
+                  true);
+  const Scenario age50 =
+      farScenario("far-age-n50", "n50 with an age (mean 60, SD 10) for x1", named("n50"), false);
+  made.push_back(age);
+  made.push_back(ageYear);
+  made.push_back(age50);
   return made;
 }
 
@@ -257,6 +268,27 @@ int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vec
     for (int k = 1; k <= nef; ++k) matrix(i, k + 3) = x[static_cast<std::size_t>(k - 1)];
   }
   return censored;
+}
+
+CoxData SimulatedStudy::data() const {
+  return {N, NEF, time.data(), event.data(), stratum.data(), X.data(), N > 0 ? N : 1};
+}
+
+SimulatedStudy simulatedStudy(const Scenario& scenario, const std::vector<float>& data) {
+  SimulatedStudy study;
+  study.N = scenario.nobs1 + scenario.nobs2;
+  study.NEF = static_cast<int>(scenario.covariates.size());
+  const int N = study.N;
+  ColMajor<const float> rows(data.data(), N);
+  study.X.resize(static_cast<std::size_t>(N) * static_cast<std::size_t>(study.NEF));
+  ColMajor<double> covariates(study.X.data(), N);
+  for (int i = 1; i <= N; ++i) {
+    study.time.push_back(rows(i, 1));
+    study.event.push_back(rows(i, 2) == 1.0f ? 1 : 0);
+    study.stratum.push_back(rows(i, 3) == 1.0f ? 1 : 2);
+    for (int k = 1; k <= study.NEF; ++k) covariates(i, k) = rows(i, k + 3);
+  }
+  return study;
 }
 
 }  // namespace pctdiff

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "phfit/cox_model.h"
+
 namespace pctdiff {
 
 // A Weibull baseline of one group: cumulative baseline hazard
@@ -79,5 +81,24 @@ double trueDifference(const Scenario& scenario, const SimulatedQuery& query);
 // depends only on the scenario and the replicate number. Returns the
 // number of censored observations.
 int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vector<float>& data);
+
+// A simulated study in double precision, as fitCox reads it: the rows of
+// the data matrix of simulateStudyData in their order, status 1 an event,
+// the group value the stratum.
+struct SimulatedStudy {
+  int N = 0;
+  int NEF = 0;
+  std::vector<double> time;
+  std::vector<int> event;
+  std::vector<int> stratum;
+  std::vector<double> X;  // N by NEF, leading dimension N
+
+  // The study's arrays, valid while it lives unchanged.
+  CoxData data() const;
+};
+
+// The study of the data matrix DATA (simulateStudyData's layout) of
+// SCENARIO.
+SimulatedStudy simulatedStudy(const Scenario& scenario, const std::vector<float>& data);
 
 }  // namespace pctdiff

@@ -12,6 +12,7 @@
 
 #include "analysis/group_resample.h"
 #include "numeric/uniform_stream.h"
+#include "phfit/cox_study.h"
 
 namespace pctdiff {
 namespace {
@@ -62,21 +63,12 @@ TEST(EmpiricalQuantile, TheSmallestValueWhoseShareAtOrBelowReachesTheLevel) {
 // 0.1 and 0.16 in groups 1 and 2 times exp(0.5 x), x uniform on (-2, 2),
 // censoring uniform on (0, CENSOR); the groups' rows interleaved (every
 // third row is in group 2), so that a group is found by its stratum.
-struct TestStudy {
-  std::vector<double> time;
-  std::vector<int> event;
-  std::vector<int> stratum;
-  std::vector<double> X;
-  int N = 0;
+using TestStudy = testing::CoxStudy;
 
-  CoxData data() const {
-    return {N, 1, time.data(), event.data(), stratum.data(), X.data(), std::max(N, 1)};
-  }
-};
-
-TestStudy simulatedStudy(int N, double censor, std::uint64_t seed) {
+TestStudy twoGroupStudy(int N, double censor, std::uint64_t seed) {
   TestStudy study;
   study.N = N;
+  study.NEF = 1;
   UniformStream uniforms(seed);
   for (int i = 0; i < N; ++i) {
     const int group = i % 3 == 2 ? 2 : 1;
@@ -136,7 +128,7 @@ void expectSameAnswers(const std::vector<CalibratedAnswer>& a,
 }
 
 TEST(CalibratedAnswers, TheSameForAnyNumberOfThreadsWithProgressOnTheCallingThread) {
-  const TestStudy data = simulatedStudy(90, 25.0, 11);
+  const TestStudy data = twoGroupStudy(90, 25.0, 11);
   BootstrapOptions bootstrap;
   bootstrap.replicates = 60;
   bootstrap.threads = 1;
@@ -218,23 +210,18 @@ TEST(CalibratedAnswers, SwappedGroupsGiveTheMirrorImage) {
   bootstrap.threads = 3;
   // Without covariates the fits of the study and of its mirror image have
   // the same bits, and so has everything else: the answers mirror exactly.
-  TestStudy data = simulatedStudy(90, 25.0, 12);
+  TestStudy data = twoGroupStudy(90, 25.0, 12);
   TestStudy plain = data;
   plain.X.clear();
+  plain.NEF = 0;
   TestStudy swapped = plain;
   for (int& stratum : swapped.stratum) stratum = 3 - stratum;
-  auto noCovariates = [](const TestStudy& study) {
-    CoxData made = study.data();
-    made.NEF = 0;
-    made.X = nullptr;
-    return made;
-  };
   const std::vector<CalibrationQuery> levels = {{{}, 0.5}, {{}, 0.25}, {{}, 0.6}};
   std::vector<std::vector<CalibratedAnswer>> answers;
   for (const auto& [study, labels] :
        {std::pair{&plain, std::array<std::string, 2>{"control", "treated"}},
         std::pair{&swapped, std::array<std::string, 2>{"treated", "control"}}}) {
-    const CoxData cox = noCovariates(*study);
+    const CoxData cox = study->data();
     const CoxFit fit = fitCox(cox, CoxOptions{});
     const AdjustedStudy adjusted = makeAdjustedStudy(cox, fit);
     answers.push_back(calibratedAnswers(
@@ -263,7 +250,7 @@ TEST(CalibratedAnswers, ResamplesWithAGroupWithoutEventsAreLeftOutOfEveryQuery) 
   // probability 0.9^10 = 0.35.
   // The event is the group's longest time, so that the group's curve still
   // falls to 1 - p wherever it is drawn.
-  TestStudy data = simulatedStudy(30, 1e9, 13);
+  TestStudy data = twoGroupStudy(30, 1e9, 13);
   int longest = -1;
   for (int i = 0; i < data.N; ++i) {
     const auto row = static_cast<std::size_t>(i);
@@ -297,7 +284,7 @@ TEST(CalibratedAnswers, ResamplesWhoseCurveStopsShortOfTheLevelAreLeftOutOfThatQ
   // just above the higher of their last values is reached by the study but
   // missed by many resamples. The 10th percentile at x = 1 is reached by
   // every one.
-  const TestStudy data = simulatedStudy(150, 12.0, 14);
+  const TestStudy data = twoGroupStudy(150, 12.0, 14);
   const CoxFit fit = fitCox(data.data(), CoxOptions{});
   const AdjustedStudy study = makeAdjustedStudy(data.data(), fit);
   const double z[] = {-1.0};
@@ -321,7 +308,7 @@ TEST(CalibratedAnswers, ResamplesWhoseCurveStopsShortOfTheLevelAreLeftOutOfThatQ
 
 TEST(CalibratedAnswers, ARefusedQueryIsNotBootstrapped) {
   // At p = 0.99 neither curve falls to 0.01 within a censored follow-up.
-  const TestStudy data = simulatedStudy(60, 10.0, 15);
+  const TestStudy data = twoGroupStudy(60, 10.0, 15);
   BootstrapOptions bootstrap;
   bootstrap.replicates = 30;
   const std::vector<CalibrationQuery> queries = {{{0.0}, 0.99}, {{0.0}, 0.3}};
@@ -336,7 +323,7 @@ TEST(CalibratedAnswers, ARefusedQueryIsNotBootstrapped) {
 
 TEST(CalibratedAnswers, FailedBelowTwentyReplicatesKept) {
   // A study whose resamples are all kept: 20 replicates calibrate, 19 fail.
-  const TestStudy data = simulatedStudy(120, 1e9, 16);
+  const TestStudy data = twoGroupStudy(120, 1e9, 16);
   BootstrapOptions bootstrap;
   for (const int replicates : {kMinimumReplicatesKept, kMinimumReplicatesKept - 1, 0}) {
     SCOPED_TRACE(::testing::Message() << replicates << " replicates");
@@ -356,7 +343,7 @@ TEST(CalibratedAnswers, FailedBelowTwentyReplicatesKept) {
 }
 
 TEST(CalibratedAnswers, TheGroupsNeedDifferentLabels) {
-  const TestStudy data = simulatedStudy(30, 20.0, 17);
+  const TestStudy data = twoGroupStudy(30, 20.0, 17);
   BootstrapOptions bootstrap;
   bootstrap.replicates = 5;
   EXPECT_THROW(calibrate(data, kQueries, {"same", "same"}, bootstrap), std::invalid_argument);

@@ -139,13 +139,14 @@ TEST(CoverageMarkdown, OneRowPerQueryWithTheMethodsSideBySide) {
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[2].rfind("| scenario | query | cens. % | true diff. | 95 % cover |", 0), 0u)
       << lines[2];
-  EXPECT_NE(lines[2].find("| mean c95 / c90 | left out % |"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("| mean c95 / c90 | left out % | failed % |"), std::string::npos)
+      << lines[2];
   EXPECT_EQ(lines[3].rfind("|---|---|--:|", 0), 0u) << lines[3];
   // Coverage 25 % by the default method, 33.3 % by the calibrated one (of
   // three intervals, replicate 4's failed); the mean critical values of the
   // calibrated one only.
   EXPECT_EQ(lines[4].rfind("| hand | p=0.50 | 25.0 | 3.47 | 25.0 / 33.3 |", 0), 0u) << lines[4];
-  EXPECT_NE(lines[4].find("| 2.75, 2.03 | 32.5 |"), std::string::npos) << lines[4];
+  EXPECT_NE(lines[4].find("| 2.75, 2.03 | 32.5 | 25.0 |"), std::string::npos) << lines[4];
   EXPECT_EQ(lines[5].rfind("| hand | p=0.75 | 25.0 | 3.47 | 25.0 / 50.0 |", 0), 0u) << lines[5];
 }
 

@@ -94,9 +94,11 @@ INSTANTIATE_TEST_SUITE_P(Scenarios,
                            return name;
                          });
 
-// The calibrated intervals on 50 per group with a small bootstrap: the
-// coverage of each level over the four queries together (800 intervals,
-// a standard error of 0.8 points at 95 %) must lie near the level, and
+// The calibrated intervals on 50 per group with a small bootstrap, in
+// half as many replicates as the default intervals: the coverage of each
+// level over the four queries together (800 intervals, a standard error
+// of 0.8 points at 95 %; 400 in the sanitizer build) must lie near the
+// level, and
 // each query's 95 % width near that of a normal interval with the
 // estimator's actual spread (the run measures 0.99 to 1.08 of it, the
 // default interval 1.25 to 1.49). The default interval covers 98 % and
@@ -104,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios,
 // one at 0.95 for the 90 % interval 94.8 %; drawing each group's rows from
 // all the study's rows calibrates against resamples without the groups'
 // difference: 98.0 % and 96.1 %, and widths 1.8 times the normal one.
-constexpr std::int64_t kCalibratedReplicates = 200;
+constexpr std::int64_t kCalibratedReplicates = kReplicates / 2;
 constexpr int kBootstrap = 60;
 constexpr Band kCalibratedBand95{0.925, 0.975};
 constexpr Band kCalibratedBand90{0.855, 0.935};

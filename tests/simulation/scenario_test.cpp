@@ -77,7 +77,7 @@ TEST(CoverageScenarios, TheStudysDesignWithPlainNames) {
   EXPECT_EQ(names.size(), scenarios.size());
   EXPECT_EQ(sizes, (std::set<int>{25, 50, 100, 200, 400}));
   EXPECT_EQ(levels, (std::set<float>{0.25f, 0.5f, 0.75f}));
-  EXPECT_EQ(farScenarios, 2);
+  EXPECT_EQ(farScenarios, 3);
   EXPECT_TRUE(sameBaseline);
   EXPECT_EQ(findScenario("no-such-scenario"), nullptr);
 }
@@ -122,15 +122,22 @@ TEST(SimulateStudyData, DataFileLayoutAndTheAdvertisedCensoring) {
 }
 
 // The far-from-0 scenarios draw the studies of their twins with the
-// normal covariates moved and scaled: x1 = 60 + 10 u, x3 = 2005 + 5 v,
-// and the same times and statuses up to the rounding of the stored
-// covariates.
+// normal covariates moved and scaled: x1 = 60 + 10 u, in far-age-year
+// also x3 = 2005 + 5 v, and the same times and statuses up to the
+// rounding of the stored covariates.
 TEST(SimulateStudyData, FarFromZeroScenariosAreTheirTwinsInOtherUnits) {
-  for (const auto& [far, twin] :
-       {std::pair{"far-origin", "n100"}, std::pair{"far-origin-n50", "n50"}}) {
-    SCOPED_TRACE(far);
-    const Scenario& moved = *findScenario(far);
-    const Scenario& plain = *findScenario(twin);
+  const struct {
+    const char* far;
+    const char* twin;
+    double yearMean;
+    double yearSd;
+  } cases[] = {{"far-age", "n100", 0.0, 1.0},
+               {"far-age-year", "n100", 2005.0, 5.0},
+               {"far-age-n50", "n50", 0.0, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.far);
+    const Scenario& moved = *findScenario(c.far);
+    const Scenario& plain = *findScenario(c.twin);
     ASSERT_EQ(moved.nobs1, plain.nobs1);
     std::vector<float> movedData, plainData;
     for (int r = 0; r < 3; ++r) {
@@ -144,7 +151,7 @@ TEST(SimulateStudyData, FarFromZeroScenariosAreTheirTwinsInOtherUnits) {
         ASSERT_EQ(a(i, 2), b(i, 2)) << "replicate " << r << ", row " << i;
         ASSERT_NEAR(a(i, 4), 60.0 + 10.0 * b(i, 4), 1e-4) << "row " << i;
         ASSERT_EQ(a(i, 5), b(i, 5)) << "row " << i;
-        ASSERT_NEAR(a(i, 6), 2005.0 + 5.0 * b(i, 6), 2e-3) << "row " << i;
+        ASSERT_NEAR(a(i, 6), c.yearMean + c.yearSd * b(i, 6), 2e-3) << "row " << i;
       }
     }
     for (std::size_t q = 0; q < moved.queries.size(); ++q) {
@@ -152,6 +159,24 @@ TEST(SimulateStudyData, FarFromZeroScenariosAreTheirTwinsInOtherUnits) {
           trueDifference(moved, moved.queries[q]), trueDifference(plain, plain.queries[q]), 1e-9)
           << moved.queries[q].label;
     }
+  }
+}
+
+TEST(SimulatedStudy, TheDataMatrixInDoublePrecision) {
+  const Scenario& scenario = *findScenario("n50");
+  std::vector<float> matrix;
+  simulateStudyData(scenario, 2, matrix);
+  const SimulatedStudy study = simulatedStudy(scenario, matrix);
+  const CoxData data = study.data();
+  ASSERT_EQ(data.N, 100);
+  ASSERT_EQ(data.NEF, 3);
+  ColMajor<const float> rows(matrix.data(), 100);
+  ColMajor<const double> X(data.X, data.LDX);
+  for (int i = 1; i <= 100; ++i) {
+    EXPECT_EQ(data.time[i - 1], rows(i, 1)) << i;
+    EXPECT_EQ(data.event[i - 1], rows(i, 2) == 1.0f ? 1 : 0) << i;
+    EXPECT_EQ(data.stratum[i - 1], i <= 50 ? 1 : 2) << i;
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(X(i, k), rows(i, k + 3)) << i << ", " << k;
   }
 }
 
@@ -184,27 +209,16 @@ TEST(SimulateStudyData, TheFitRecoversTheCommonCoefficients) {
   // per year of the far-from-0 ones) of the coefficients of the model that
   // made the data; a sign slip or a covariate left out of the event times
   // would miss by far more.
-  for (const char* name : {"n400", "far-origin"}) {
+  for (const char* name : {"n400", "far-age-year"}) {
     SCOPED_TRACE(name);
     Scenario scenario = *findScenario(name);
     scenario.nobs1 = 1000;
     scenario.nobs2 = 1000;
     std::vector<float> matrix;
     simulateStudyData(scenario, 0, matrix);
-    const int N = 2000;
-    ColMajor<const float> rows(matrix.data(), N);
-    std::vector<double> time, X;
-    std::vector<int> event, stratum;
-    for (int i = 1; i <= N; ++i) {
-      time.push_back(rows(i, 1));
-      event.push_back(rows(i, 2) == 1.0f ? 1 : 0);
-      stratum.push_back(rows(i, 3) == 1.0f ? 1 : 2);
-    }
-    for (int k = 1; k <= 3; ++k) {
-      for (int i = 1; i <= N; ++i) X.push_back(rows(i, k + 3));
-    }
-    const CoxFit fit =
-        fitCox({N, 3, time.data(), event.data(), stratum.data(), X.data(), N}, CoxOptions{});
+    const SimulatedStudy study = simulatedStudy(scenario, matrix);
+    ASSERT_EQ(study.N, 2000);
+    const CoxFit fit = fitCox(study.data(), CoxOptions{});
     ASSERT_FALSE(fit.stopped);
     ASSERT_TRUE(fit.warnings.empty());
     for (std::size_t k = 0; k < 3; ++k) {
