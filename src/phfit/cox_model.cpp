@@ -84,7 +84,12 @@ class CoxObjective : public NewtonObjective {
     evaluateCoxLikelihood(sets_, eta_.data(), trial.likelihood, work_);
     trial.strataVersion = strataVersion_;
     if (!std::isfinite(trial.likelihood.loglik)) {
-      return -std::numeric_limits<double>::infinity();
+      // An unusable point: no step from it, and no coefficient estimable.
+      trial.likelihood.loglik = -std::numeric_limits<double>::infinity();
+      std::fill(trial.step.begin(), trial.step.end(), 0.0);
+      std::fill(trial.factor.begin(), trial.factor.end(), 0.0);
+      std::fill(trial.dependent.get(), trial.dependent.get() + sets_.P, true);
+      return trial.likelihood.loglik;
     }
     factorAndSolve(trial);
     return trial.likelihood.loglik;
@@ -200,16 +205,16 @@ std::string invalidArgument(const CoxData& data, const CoxOptions& options) {
   if (std::isnan(options.ratio)) return "ratio is not a number";
   const ColMajor<const double> x(data.X, data.LDX);
   for (int i = 1; i <= data.N; ++i) {
-    const std::string row = "row " + std::to_string(i) + ": ";
+    const auto row = [i] { return "row " + std::to_string(i) + ": "; };
     if (!std::isfinite(data.time[i - 1])) {
-      return row + "time " + number(data.time[i - 1]) + " is not a finite number";
+      return row() + "time " + number(data.time[i - 1]) + " is not a finite number";
     }
     if (data.event[i - 1] != 0 && data.event[i - 1] != 1) {
-      return row + "event " + std::to_string(data.event[i - 1]) + " is neither 0 nor 1";
+      return row() + "event " + std::to_string(data.event[i - 1]) + " is neither 0 nor 1";
     }
     for (int k = 1; k <= data.NEF; ++k) {
       if (!std::isfinite(x(i, k))) {
-        return row + "covariate " + std::to_string(k) + " = " + number(x(i, k)) +
+        return row() + "covariate " + std::to_string(k) + " = " + number(x(i, k)) +
                " is not a finite number";
       }
     }

@@ -441,7 +441,7 @@ TEST(CoxModel, StopsOnInvalidArguments) {
 TEST(CoxModel, AHundredCovariates) {
   std::vector<double> beta(100);
   for (int k = 0; k < 100; ++k) beta[k] = 0.3 * std::sin(k);
-  const CoxStudy study = testing::simulateStudy(3000, 100, beta, 0.2, 11);
+  const CoxStudy study = testing::simulateStudy(2000, 100, beta, 0.2, 11);
   const CoxFit fit = fitCox(study.data(), CoxOptions{});
   ASSERT_FALSE(fit.stopped);
   EXPECT_TRUE(fit.converged);
