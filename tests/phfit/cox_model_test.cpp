@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,16 +148,22 @@ void expectSameFit(const CoxFit& expected, const CoxFit& actual, double toleranc
 }
 
 TEST(CoxModel, RowOrderAndStratumLabelsDoNotMatter) {
-  const CoxStudy study = testing::loadReferenceStudy("kidney");
-  const CoxFit reference = fitCox(study.data(), CoxOptions{});
-  std::vector<int> order(study.N);
-  for (int i = 0; i < study.N; ++i) order[i] = (7 * i + 3) % study.N;  // 7 is prime to 76
-  CoxStudy shuffled = reordered(study, order);
-  for (int& stratum : shuffled.stratum) stratum = stratum == 1 ? 40 : -6;
-  const CoxFit fit = fitCox(shuffled.data(), CoxOptions{});
-  expectSameFit(reference, fit, 1e-12);
-  for (int i = 0; i < study.N; ++i) {
-    EXPECT_EQ(fit.rowStratum[i], shuffled.stratum[i]);
+  // kidney, and a study of 434 rows with heavy ties (times rounded to
+  // tenths of their scale), with the strata swapped and the rows shuffled.
+  CoxStudy tied = testing::simulateStudy(434, 2, {0.07, -0.4}, 0.25, 3);
+  for (double& t : tied.time) t = std::ceil(t * 10.0);
+  for (const CoxStudy& study : {testing::loadReferenceStudy("kidney"), tied}) {
+    const CoxFit reference = fitCox(study.data(), CoxOptions{});
+    std::vector<int> order(study.N);
+    for (int i = 0; i < study.N; ++i) order[i] = (5 * i + 3) % study.N;  // 5 is prime to N
+    ASSERT_EQ(std::set<int>(order.begin(), order.end()).size(), order.size());
+    CoxStudy shuffled = reordered(study, order);
+    for (int& stratum : shuffled.stratum) stratum = stratum == 1 ? 40 : -6;
+    const CoxFit fit = fitCox(shuffled.data(), CoxOptions{});
+    expectSameFit(reference, fit, 1e-12);
+    for (int i = 0; i < study.N; ++i) {
+      EXPECT_EQ(fit.rowStratum[i], shuffled.stratum[i]);
+    }
   }
 }
 
