@@ -63,7 +63,7 @@ const LargeStudy& largeStudy() {
     // About the inverse information of this many rows.
     s.fit.cov.assign(kCovariates * kCovariates, 0.0);
     for (int k = 0; k < kCovariates; ++k)
-      s.fit.cov[static_cast<std::size_t>(k * (kCovariates + 1))] = 1.2e-6;
+      s.fit.cov[static_cast<std::size_t>(k) * (kCovariates + 1)] = 1.2e-6;
     s.fit.cov[1] = s.fit.cov[3] = 1.0e-7;
     for (int k = 0; k < kCovariates; ++k) {
       double sum = 0.0;

@@ -93,15 +93,18 @@ GeneratedStudy generateStudy(std::mt19937& random, int index) {
   std::vector<double> beta(static_cast<std::size_t>(nef));
   for (double& b : beta) b = (unit(random) - 0.5) * 1.6;
   // V = A A' + a ridge; now and then large against the baseline variance,
-  // which makes the two groups' estimates strongly correlated.
+  // which makes the two groups' estimates strongly correlated, and now and
+  // then with a negative ridge, so that V need not be positive definite
+  // (the statistic's bound by the steps' own statistics then matters).
   const auto ld = static_cast<std::size_t>(std::max(nef, 1));
   std::vector<double> A(ld * ld);
   const double spread = index % 3 == 1 ? 4.0 : 0.6;
+  const bool indefinite = index % 11 == 3;
   for (double& a : A) a = (unit(random) - 0.5) * spread;
   std::vector<double> cov(ld * ld, 0.0);
   for (std::size_t k = 0; k < static_cast<std::size_t>(nef); ++k) {
     for (std::size_t l = 0; l < static_cast<std::size_t>(nef); ++l) {
-      double sum = k == l ? 0.01 : 0.0;
+      double sum = k == l ? (indefinite ? -0.2 : 0.01) : 0.0;
       for (std::size_t m = 0; m < static_cast<std::size_t>(nef); ++m)
         sum += A[k * ld + m] * A[l * ld + m];
       cov[l * ld + k] = sum;
@@ -117,6 +120,7 @@ GeneratedStudy generateStudy(std::mt19937& random, int index) {
                           std::to_string(nobs2) + " rows, " + std::to_string(nef) +
                           " covariates, time scale " + std::to_string(scale) +
                           (groupWithoutEvents ? ", group 2 without events" : "") +
+                          (indefinite ? ", covariance not positive definite" : "") +
                           (elsewhere ? ", centre off the means" : "");
   return generated;
 }

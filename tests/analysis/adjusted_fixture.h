@@ -44,8 +44,9 @@ struct GeneratedStudy {
 // coarse lattice of a scale chosen by `index` (ties within and across the
 // groups), now and then a group without events, rows of the two groups
 // mixed in the data; beta arbitrary, the covariance A A' plus a ridge
-// (positive definite, sometimes large against the baseline variance), the
-// centre the plain means or now and then elsewhere.
+// (positive definite, sometimes large against the baseline variance, now
+// and then with a negative ridge), the centre the plain means or now and
+// then elsewhere.
 GeneratedStudy generateStudy(std::mt19937& random, int index);
 
 // A query of a generated study: z near the covariates' range, p in (0, 1)
