@@ -61,8 +61,14 @@ GeneratedStudy generateStudy(std::mt19937& random, int index) {
   const double scale = scales[index % 7];
   std::uniform_int_distribution<int> lattice(1, 12);
   const double censoring = unit(random) * 0.6;
+  // Now and then one group's times lie near 2^53, where the differences
+  // from the other group's small times round to the far group's own even
+  // numbers, so that many differences of one event time are equal.
+  const int farGroup = index % 29 == 13 ? 2 : index % 29 == 27 ? 1 : 0;
   for (int r = 0; r < data.N; ++r) {
-    data.time.push_back(lattice(random) * scale);
+    const int tick = lattice(random);
+    const bool far = farGroup == (r < nobs1 ? 1 : 2);
+    data.time.push_back(far ? 9007199254740992.0 + 2.0 * tick : tick * scale);
     data.event.push_back(unit(random) < censoring ? 0 : 1);
     data.stratum.push_back(r < nobs1 ? 1 : 2);
     for (int k = 0; k < nef; ++k) data.x(r, k) = std::round(unit(random) * 8.0 - 4.0) / 4.0;
@@ -116,12 +122,13 @@ GeneratedStudy generateStudy(std::mt19937& random, int index) {
     for (double& m : means) m += (unit(random) - 0.5) * 3.0;
   }
   generated.fit = handFit(beta, cov, means);
-  generated.description = "study " + std::to_string(index) + ": " + std::to_string(nobs1) + " + " +
-                          std::to_string(nobs2) + " rows, " + std::to_string(nef) +
-                          " covariates, time scale " + std::to_string(scale) +
-                          (groupWithoutEvents ? ", group 2 without events" : "") +
-                          (indefinite ? ", covariance not positive definite" : "") +
-                          (elsewhere ? ", centre off the means" : "");
+  generated.description =
+      "study " + std::to_string(index) + ": " + std::to_string(nobs1) + " + " +
+      std::to_string(nobs2) + " rows, " + std::to_string(nef) + " covariates, time scale " +
+      std::to_string(scale) + (groupWithoutEvents ? ", group 2 without events" : "") +
+      (indefinite ? ", covariance not positive definite" : "") +
+      (farGroup > 0 ? ", group " + std::to_string(farGroup) + " near 2^53" : "") +
+      (elsewhere ? ", centre off the means" : "");
   return generated;
 }
 
