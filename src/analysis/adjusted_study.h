@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "analysis/group_summaries.h"
 #include "analysis/query.h"
 #include "phfit/cox_model.h"
 
@@ -30,26 +31,18 @@ namespace pctdiff {
 // In the product form an increment above 1 gives the factor 0.
 enum class CurveForm { kExponential, kProduct };
 
-// One group of the study, everything that depends on neither z nor p:
-// the KE event times tau (ascending strictly), the event counts d, the risk
-// sums s0 at the centre (sum of exp(beta'(x - xbar)) over the rows at risk),
-// the risk-weighted means e of the centred covariates (KE by NEF, leading
-// dimension max(KE, 1)), the baseline hazard increments h, their cumulative
-// sum H, the differences dH of H (dH(i) = H(i) - H(i-1)) and the baseline
-// part VA of the variance (VA(i) = VA(i-1) + dH(i) / s0(i)); and for
-// drawing, the censoring times (ascending, with repeats) and all times of
-// the group (ascending), from which the numbers at risk are counted.
-struct AdjustedGroup {
+// One group of the study, everything that depends on neither z nor p: its
+// n rows, and as GroupEventTimes the KE event times tau (ascending
+// strictly), the event counts d, the risk sums s0 at the centre (sum of
+// exp(beta'(x - xbar)) over the rows at risk), the risk-weighted means e of
+// the centred covariates (KE by NEF, leading dimension max(KE, 1)), the
+// baseline hazard increments h, their cumulative sum H, the differences dH
+// of H (dH(i) = H(i) - H(i-1)) and the baseline part VA of the variance
+// (VA(i) = VA(i-1) + dH(i) / s0(i)); and for drawing, the censoring times
+// (ascending, with repeats) and all times of the group (ascending), from
+// which the numbers at risk are counted.
+struct AdjustedGroup : GroupEventTimes<double> {
   int n = 0;
-  int KE = 0;
-  std::vector<double> tau;
-  std::vector<double> d;
-  std::vector<double> s0;
-  std::vector<double> e;
-  std::vector<double> h;
-  std::vector<double> H;
-  std::vector<double> dH;
-  std::vector<double> VA;
   std::vector<double> censorTimes;
   std::vector<double> times;
 };
