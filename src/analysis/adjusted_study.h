@@ -159,15 +159,16 @@ struct AdjustedInterval {
 // ci95.found, ci90.found); kGridTooLarge never occurs. difference = Q1 - Q2
 // when both times are given.
 //
-// inside95 / inside90 say whether the point difference lies in
-// [lower, upper] of its interval. Q1 lies in group 1's step M1 at or just
-// above the level (or its first step), Q2 in group 2's M2, so the difference
-// lies in the range of the pair (M1, M2) (up to the rounding of the
-// differences); it is inside whenever that pair is accepted. It can fall outside when an estimate
-// interpolates across a flat stretch: a long gap between event times across which the curve drops
-// from well above to well below the level, so that the steps on either side are farther from the
-// level than the critical value allows (few rows at risk, or a curve that falls below the level at
-// its first event time).
+// inside95 / inside90 say whether the point difference lies in [lower, upper]
+// of its interval. Q1 lies in group 1's step M1 at or just above the level (or
+// its first step), Q2 in group 2's M2, so the difference lies in the range of
+// the pair (M1, M2) (up to the rounding of the differences); it is inside
+// whenever that pair is accepted. It can fall outside when an estimate
+// interpolates across a flat stretch: a long gap between event times across
+// which the curve drops from well above to well below the level, so that the
+// steps on either side are farther from the level than the critical value
+// allows (few rows at risk, or a curve that falls below the level at its first
+// event time).
 //
 // Cost: both curves and variances, of order (KE1 + KE2) NEF^2, then the
 // pairs of the steps with m <= max(crit95, crit90) only: C1, C2 such steps
@@ -176,8 +177,8 @@ struct AdjustedInterval {
 // value is so large that every step passes). For each such step of group
 // 1, the pairs that could still widen an interval are taken from either end
 // of group 2's steps and the rest passed over, so the statistics formed are
-// a fraction of the C1 C2 pairs (a quarter in that study), each NEF^2.
-// Storage of order (KE1 + KE2) NEF.
+// a fraction of the C1 C2 pairs (a quarter to a third in that study), each
+// of order NEF^2. Storage of order (KE1 + KE2) NEF.
 struct AdjustedAnswer {
   QueryOutcome outcome = QueryOutcome::kRefusedGroup1;
   bool timeDefined1 = false;
