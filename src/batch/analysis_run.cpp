@@ -147,7 +147,8 @@ AnalysisResult runAnalysis(StudyTable table,
     }
   }
   const AdjustedStudy& study = result.adjusted;
-  runTasks(result.queries.size(), 0, [&](std::size_t q) {
+  runParallelTasks(static_cast<std::int64_t>(result.queries.size()), 0, [&](std::int64_t task, int) {
+    const auto q = static_cast<std::size_t>(task);
     QueryResult& query = result.queries[q];
     takeAnswer(
         answerAdjusted(

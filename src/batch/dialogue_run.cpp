@@ -193,7 +193,8 @@ AnalysisResult runDialogueEngine(StudyTable table,
   result.crit90 = crit90;
   std::vector<QueryAnswer> answers(result.queries.size());
   const FittedStudy& fitted = result.fitted;
-  runTasks(answers.size(), 0, [&](std::size_t q) {
+  runParallelTasks(static_cast<std::int64_t>(answers.size()), 0, [&](std::int64_t task, int) {
+    const auto q = static_cast<std::size_t>(task);
     answers[q] = answerQuery(fitted, covariates[q].data(), queryLevels[q], crit95, crit90);
   });
   for (std::size_t q = 0; q < answers.size(); ++q)

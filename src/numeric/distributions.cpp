@@ -96,6 +96,11 @@ float CHIIN(float P, float DF) {
   return static_cast<float>(sevenDigits(quantile));
 }
 
+double chiSquaredQuantile(double P, double DF) {
+  if (!(P > 0.0 && P < 1.0) || !(DF > 0.0)) return kNaN;
+  return boost::math::quantile(ChiSquared(DF), P);
+}
+
 float CHIDF(float CHSQ, float DF) {
   if (std::isnan(CHSQ) || !(DF > 0.0f)) return static_cast<float>(kNaN);
   if (CHSQ <= 0.0f) return 0.0f;

@@ -25,6 +25,11 @@ namespace pctdiff {
 // terminal error code 4 and NaN; a root search that runs out of iterations
 // is the fatal error code 1 and returns its last estimate.
 float CHIIN(float P, float DF);
+// The same quantile in double precision for the engine of `pctdiff analyse`,
+// without the error stack and without rounding: NaN when P is not in
+// (0, 1) or DF is not positive (chiSquaredQuantile(0.95, 1) is
+// 3.841458820694124).
+double chiSquaredQuantile(double P, double DF);
 // Chi-squared distribution function with DF > 0 degrees of freedom; 0 for
 // CHSQ <= 0, 1 for an infinite CHSQ, NaN for a NaN CHSQ or DF <= 0.
 float CHIDF(float CHSQ, float DF);

@@ -9,10 +9,13 @@ namespace pctdiff {
 // Tie groups that dominate their stratum, the double-precision fit's form of
 // the dialogue's detection of groups in the failure times. When the
 // coefficients run away (a monotone likelihood), the events from some time
-// back may all have risk scores far above everything still at risk after
-// them; those events are then fitted as a stratum of their own, which keeps
-// the risk sets from being swamped, and the coefficients that no longer
-// vary within any stratum are left out afterwards (correctForAdditionalStrata).
+// back may all have risk scores far above those of the rows with later
+// times, which are in their risk sets too. Their partial likelihood terms
+// then hardly depend on those rows, and they are fitted as a stratum of
+// their own: the part of the study that drives the coefficients to
+// infinity is set apart, the coefficients that no longer vary within any
+// stratum are left out afterwards (correctForAdditionalStrata), and the
+// others are estimated from what remains.
 
 // Within each stratum, walking the positions in processing order (times
 // descending): at the last event of a tie group, with a later event in the

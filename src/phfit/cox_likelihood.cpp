@@ -19,14 +19,39 @@ int width(int P) {
   return kWidth > 0 ? kWidth : P;
 }
 
-// M(P, P) column-major: adds a * v v' to the lower triangle.
+// M(P, P) column-major: adds the sum over i < COUNT of weight(i) v_i v_i'
+// to the lower triangle, the vectors v_i (P each) stored one after the
+// other. Four vectors at a time, so that each element of M is loaded and
+// stored once per four products.
 template <int kWidth>
-void addOuterLower(int runtimeP, double a, const double* __restrict v, double* __restrict M) {
+void addWeightedSquares(int runtimeP,
+                        int count,
+                        const double* __restrict weight,
+                        const double* __restrict vectors,
+                        double* __restrict M) {
   const int P = width<kWidth>(runtimeP);
-  for (int k = 0; k < P; ++k) {
-    const double scaled = a * v[k];
-    double* column = M + static_cast<std::size_t>(k) * P;
-    for (int j = k; j < P; ++j) column[j] += scaled * v[j];
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const double* v0 = vectors + static_cast<std::size_t>(i) * P;
+    const double* v1 = v0 + P;
+    const double* v2 = v1 + P;
+    const double* v3 = v2 + P;
+    for (int k = 0; k < P; ++k) {
+      const double a0 = weight[i] * v0[k];
+      const double a1 = weight[i + 1] * v1[k];
+      const double a2 = weight[i + 2] * v2[k];
+      const double a3 = weight[i + 3] * v3[k];
+      double* column = M + static_cast<std::size_t>(k) * P;
+      for (int j = k; j < P; ++j) column[j] += a0 * v0[j] + a1 * v1[j] + a2 * v2[j] + a3 * v3[j];
+    }
+  }
+  for (; i < count; ++i) {
+    const double* v = vectors + static_cast<std::size_t>(i) * P;
+    for (int k = 0; k < P; ++k) {
+      const double a = weight[i] * v[k];
+      double* column = M + static_cast<std::size_t>(k) * P;
+      for (int j = k; j < P; ++j) column[j] += a * v[j];
+    }
   }
 }
 
@@ -79,6 +104,8 @@ void prepareEvaluation(const CoxRiskSets& sets,
   work.increment.assign(sets.N, 0.0);
   work.squares.assign(std::max<std::size_t>(P * P, 1), 0.0);
   work.s1.assign(P, 0.0);
+  work.groupWeight.assign(kGathered, 0.0);
+  work.groupSums.assign(kGathered * std::max<std::size_t>(P, 1), 0.0);
 }
 
 void computeLinearPredictors(const CoxRiskSets& sets, const double* BETA, double* ETA) {
@@ -105,6 +132,8 @@ void evaluateStrata(const CoxRiskSets& sets,
   double* s1 = work.s1.data();
   double* weight = work.weight.data();
   double* increment = work.increment.data();
+  double* groupWeight = work.groupWeight.data();
+  double* groupSums = work.groupSums.data();
   std::copy(sets.eventSum.begin(), sets.eventSum.end(), evaluation.score.begin());
   std::fill(evaluation.information.begin(), evaluation.information.end(), 0.0);
   std::fill(work.squares.begin(), work.squares.end(), 0.0);
@@ -121,11 +150,14 @@ void evaluateStrata(const CoxRiskSets& sets,
     for (int p = begin; p < end; ++p) top = std::max(top, ETA[p]);
     if (begin == end) continue;
 
-    // Forward, building the risk sets: the log-likelihood, the score and B,
-    // and each tie group's hazard increment d / S0.
+    // Forward, building the risk sets: the log-likelihood, the score, each
+    // tie group's hazard increment d / S0, and B from the groups' S1,
+    // gathered four at a time.
     double s0 = 0.0;
     std::fill(s1, s1 + P, 0.0);
     long long stratumEvents = 0;
+    int gathered = 0;
+    int lastEvent = begin - 1;
     for (int p = begin; p < end; ++p) {
       const double* z = sets.z(p);
       const double w = std::exp(ETA[p] - top);
@@ -140,26 +172,34 @@ void evaluateStrata(const CoxRiskSets& sets,
         evaluation.loglik = -std::numeric_limits<double>::infinity();
         return;
       }
+      lastEvent = p;
       riskSums.multiply(s0, d);
       stratumEvents += d;
       const double inverse = 1.0 / s0;
       increment[p] = d * inverse;
       for (int j = 0; j < P; ++j) score[j] -= d * inverse * s1[j];
-      addOuterLower<kWidth>(P, d * inverse * inverse, s1, B);
+      groupWeight[gathered] = d * inverse * inverse;
+      std::copy(s1, s1 + P, groupSums + static_cast<std::ptrdiff_t>(gathered) * P);
+      if (++gathered == kGathered) {
+        addWeightedSquares<kWidth>(P, gathered, groupWeight, groupSums, B);
+        gathered = 0;
+      }
     }
+    addWeightedSquares<kWidth>(P, gathered, groupWeight, groupSums, B);
 
     // One product, not a sum of equal terms, whose roundings would add up
     // with one sign.
     topTerms += static_cast<double>(stratumEvents) * top;
 
-    // Backward: each row's weight times the cumulative hazard of the groups
-    // whose risk set holds it gives A.
+    // Backward: each row's weight becomes its weight times the cumulative
+    // hazard of the groups whose risk set holds it; those of the rows up to
+    // the last event give A.
     double hazard = 0.0;
-    for (int p = end - 1; p >= begin; --p) {
+    for (int p = lastEvent; p >= begin; --p) {
       hazard += increment[p];
-      if (hazard == 0.0) continue;
-      addOuterLower<kWidth>(P, weight[p] * hazard, sets.z(p), A);
+      weight[p] *= hazard;
     }
+    addWeightedSquares<kWidth>(P, lastEvent + 1 - begin, weight + begin, sets.z(begin), A);
   }
 
   for (int k = 0; k < P; ++k) {

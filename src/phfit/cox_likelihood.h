@@ -20,7 +20,9 @@ namespace pctdiff {
 // d_g / S0_g over the tie groups whose risk set holds it (the Breslow
 // cumulative hazard at its time), so the P by P sums are not carried along
 // the risk set. Each stratum's scores are taken relative to its largest
-// eta, so that no exponential overflows.
+// eta, so that no exponential overflows, and the sum of the d_g log S0_g is
+// taken as the logarithm of the product of the S0_g, kept in range by its
+// binary exponent: one logarithm per evaluation instead of one per group.
 
 struct CoxEvaluation {
   double loglik = 0.0;
@@ -32,12 +34,18 @@ struct CoxEvaluation {
   std::vector<double> secondMoment;  // P
 };
 
+// The tie groups' risk sums S1 are gathered this many at a time before
+// they are added to B.
+inline constexpr int kGathered = 4;
+
 // Work space of one evaluation, allocated once per fit.
 struct CoxLikelihoodWork {
-  std::vector<double> weight;     // N
-  std::vector<double> increment;  // N
-  std::vector<double> squares;    // P by P: B
-  std::vector<double> s1;         // P
+  std::vector<double> weight;       // N
+  std::vector<double> increment;    // N
+  std::vector<double> squares;      // P by P: B
+  std::vector<double> s1;           // P
+  std::vector<double> groupWeight;  // kGathered
+  std::vector<double> groupSums;    // P by kGathered
 };
 
 // Sizes `evaluation` and `work` for `sets` (after any change of P or N).

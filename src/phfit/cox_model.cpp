@@ -32,23 +32,28 @@ namespace {
 // millions of rows and flags only covariates whose own variation is below
 // ten significant digits of their size (a variance inflation above 1e10).
 constexpr double kDependenceTolerance = 1.0e-10;
-// A coefficient is running away when its remaining Newton step, in units of
-// its covariate's spread, exceeds this fraction of 1 + |beta| in those
-// units. At a finite optimum the step after the final Newton step is a
-// rounding error (below 1e-8 of a standard error); a coefficient heading
-// to infinity moves by about one unit of spread per iteration whatever its
-// size.
+// A coefficient runs away when its remaining Newton step, in units of its
+// covariate's spread, exceeds this fraction of 1 + |beta| in those units
+// and the likelihood is flat along it (see runsAway). At a finite optimum
+// the step left after the final Newton step is a rounding error; a
+// coefficient heading to infinity moves by about one unit of spread per
+// step whatever its size.
 constexpr double kRunawayStep = 1.0e-4;
-// After convergence the final Newton step is evaluated unless it is below
-// this many standard errors in every coefficient: the estimates are then
-// within a hundredth of that of the optimum already (the iterations
-// converge quadratically), and evaluating there would change nothing that
-// is reported.
-constexpr double kNegligibleStep = 1.0e-6;
-// When the likelihood has not converged, a running-away coefficient is only
-// flagged when the Newton step promises less than this gain of the
-// log-likelihood: a flat likelihood, not one still far from its optimum.
+// After convergence, a step that the final Newton step did not shrink below
+// this fraction of itself belongs to a coefficient heading to infinity
+// (Newton's steps shrink quadratically near a finite optimum, and stay the
+// same size along a likelihood that keeps rising to an asymptote).
+constexpr double kRunawayShrink = 0.5;
+// When the likelihood has not converged, the step is only taken for a
+// runaway when it promises less than this gain of the log-likelihood: a
+// flat likelihood, not one still far from its optimum.
 constexpr double kFlatGain = 1.0e-6;
+// After convergence the final Newton step is evaluated unless it is below
+// this many standard errors in every coefficient (and no coefficient's
+// step is of the runaway size): the estimates are then within a hundredth
+// of that of the optimum already, the iterations converging quadratically,
+// and evaluating there would change nothing that is reported.
+constexpr double kNegligibleStep = 1.0e-6;
 
 // The current and the trial evaluation of the objective: the likelihood,
 // the factor of the information, its dependent columns and the Newton step.
@@ -79,7 +84,12 @@ class CoxObjective : public NewtonObjective {
     evaluateCoxLikelihood(sets_, eta_.data(), trial.likelihood, work_);
     trial.strataVersion = strataVersion_;
     if (!std::isfinite(trial.likelihood.loglik)) {
-      return -std::numeric_limits<double>::infinity();
+      // An unusable point: no step from it, and no coefficient estimable.
+      trial.likelihood.loglik = -std::numeric_limits<double>::infinity();
+      std::fill(trial.step.begin(), trial.step.end(), 0.0);
+      std::fill(trial.factor.begin(), trial.factor.end(), 0.0);
+      std::fill(trial.dependent.get(), trial.dependent.get() + sets_.P, true);
+      return trial.likelihood.loglik;
     }
     factorAndSolve(trial);
     return trial.likelihood.loglik;
@@ -195,16 +205,16 @@ std::string invalidArgument(const CoxData& data, const CoxOptions& options) {
   if (std::isnan(options.ratio)) return "ratio is not a number";
   const ColMajor<const double> x(data.X, data.LDX);
   for (int i = 1; i <= data.N; ++i) {
-    const std::string row = "row " + std::to_string(i) + ": ";
+    const auto row = [i] { return "row " + std::to_string(i) + ": "; };
     if (!std::isfinite(data.time[i - 1])) {
-      return row + "time " + number(data.time[i - 1]) + " is not a finite number";
+      return row() + "time " + number(data.time[i - 1]) + " is not a finite number";
     }
     if (data.event[i - 1] != 0 && data.event[i - 1] != 1) {
-      return row + "event " + std::to_string(data.event[i - 1]) + " is neither 0 nor 1";
+      return row() + "event " + std::to_string(data.event[i - 1]) + " is neither 0 nor 1";
     }
     for (int k = 1; k <= data.NEF; ++k) {
       if (!std::isfinite(x(i, k))) {
-        return row + "covariate " + std::to_string(k) + " = " + number(x(i, k)) +
+        return row() + "covariate " + std::to_string(k) + " = " + number(x(i, k)) +
                " is not a finite number";
       }
     }
@@ -246,17 +256,51 @@ std::vector<int> leaveOut(CoxRiskSets& sets,
   return leftOut;
 }
 
+// True when the step of stored column j is of the size of a runaway's.
+bool runawaySized(const CoxRiskSets& sets, const double* beta, const double* step, int j) {
+  const double spread = sets.spread[j];
+  return std::fabs(step[j]) * spread > kRunawayStep * (1.0 + std::fabs(beta[j]) * spread);
+}
+
 // True when the Newton step of `now` is below kNegligibleStep standard
-// errors in every coefficient.
-bool negligibleStep(int P, const Evaluation& now) {
+// errors in every coefficient and of no runaway's size.
+bool negligibleStep(const CoxRiskSets& sets, const double* beta, const Evaluation& now) {
+  const int P = sets.P;
   std::vector<double> inverse(static_cast<std::size_t>(P) * P);
   std::vector<double> work(static_cast<std::size_t>(P) * P);
   invertSemidefinite(P, now.factor.data(), P, now.dependent.get(), inverse.data(), P, work.data());
   for (int j = 0; j < P; ++j) {
     const double variance = inverse[static_cast<std::size_t>(j) * P + j];
     if (now.step[j] * now.step[j] > kNegligibleStep * kNegligibleStep * variance) return false;
+    if (runawaySized(sets, beta, now.step.data(), j)) return false;
   }
   return true;
+}
+
+// How the iterations ended, for the runaway rule.
+struct Ending {
+  bool converged = false;
+  // The final Newton step taken after convergence (empty when none was).
+  std::vector<double> finalStep;
+};
+
+// True when stored column j runs away: its remaining step is of a
+// runaway's size, and either the final Newton step after convergence left
+// it above kRunawayShrink of that step's own component, or the fit did not
+// converge and the remaining step promises less than kFlatGain.
+bool runsAway(const CoxRiskSets& sets,
+              const double* beta,
+              const Evaluation& final,
+              const Ending& ending,
+              int j) {
+  if (!runawaySized(sets, beta, final.step.data(), j)) return false;
+  if (ending.converged) {
+    return !ending.finalStep.empty() &&
+           std::fabs(final.step[j]) > kRunawayShrink * std::fabs(ending.finalStep[j]);
+  }
+  double gain = 0.0;
+  for (int i = 0; i < sets.P; ++i) gain += 0.5 * final.likelihood.score[i] * final.step[i];
+  return gain < kFlatGain;
 }
 
 // The coefficient table and covariance from the final evaluation, and the
@@ -264,7 +308,7 @@ bool negligibleStep(int P, const Evaluation& now) {
 void fillStatistics(const CoxRiskSets& sets,
                     const Evaluation& final,
                     const std::vector<double>& beta,
-                    bool converged,
+                    const Ending& ending,
                     CoxFit& fit) {
   const int P = sets.P;
   const int LD = std::max(P, 1);
@@ -278,10 +322,6 @@ void fillStatistics(const CoxRiskSets& sets,
   constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-  double gain = 0.0;
-  for (int j = 0; j < P; ++j) gain += 0.5 * final.likelihood.score[j] * final.step[j];
-  const bool flat = converged || gain < kFlatGain;
-
   for (int j = 1; j <= P; ++j) {
     const int k = sets.covariate[j - 1] + 1;
     const double b = beta[j - 1];
@@ -292,6 +332,7 @@ void fillStatistics(const CoxRiskSets& sets,
       cov(l, k) = dependent(i) || dependent(j) ? kNaN : c(i, j);
     }
     if (dependent(j)) {
+      // The information of the coefficient vanished during the iterations.
       cov(k, k) = kInf;
       fit.se[k - 1] = kInf;
       fit.z[k - 1] = kNaN;
@@ -303,12 +344,8 @@ void fillStatistics(const CoxRiskSets& sets,
       // 2 (1 - Phi(|z|)) without the cancellation of 1 - Phi in the tail.
       fit.pValue[k - 1] = std::erfc(std::fabs(b / se) / std::numbers::sqrt2);
     }
-    const double spread = sets.spread[j - 1];
-    const double step = final.step[j - 1];
-    const bool runaway =
-        flat && std::fabs(step) * spread > kRunawayStep * (1.0 + std::fabs(b) * spread);
-    if (runaway || !std::isfinite(b) || !std::isfinite(fit.se[k - 1]) ||
-        !std::isfinite(std::exp(b))) {
+    if (runsAway(sets, beta.data(), final, ending, j - 1) || !std::isfinite(b) ||
+        !std::isfinite(fit.se[k - 1]) || !std::isfinite(std::exp(b))) {
       warn(fit, CoxWarningKind::kNotFinite, k);
     }
   }
@@ -387,8 +424,13 @@ CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
   }
   if (outcome.halvingsFailed) warn(fit, CoxWarningKind::kStepHalvings, 0);
   if (!outcome.converged && !outcome.halvingsFailed) warn(fit, CoxWarningKind::kNotConverged, 0);
-  if (outcome.converged && sets.P > 0 && !negligibleStep(sets.P, objective.current())) {
-    takeFinalStep(objective, sets.P, beta.data(), options.eps, loglik);
+  Ending ending;
+  ending.converged = outcome.converged;
+  if (outcome.converged && sets.P > 0 && !negligibleStep(sets, beta.data(), objective.current())) {
+    ending.finalStep = objective.current().step;
+    if (!takeFinalStep(objective, sets.P, beta.data(), options.eps, loglik)) {
+      ending.finalStep.clear();
+    }
   }
   // A rejected final step may still have formed strata: the statistics are
   // those of the strata in force.
@@ -401,7 +443,7 @@ CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
   fit.converged = outcome.converged;
   fit.iterations = outcome.iterations;
   fit.loglik = loglik;
-  fillStatistics(sets, objective.current(), beta, outcome.converged, fit);
+  fillStatistics(sets, objective.current(), beta, ending, fit);
   fit.rowStratum.assign(data.N, 0);
   for (int s = 0; s < sets.strata(); ++s) {
     for (int p = sets.stratumStart[s]; p < sets.stratumStart[s + 1]; ++p) {

@@ -48,11 +48,12 @@ struct CoxData {
 // |---------------|--------------|--------------------------------------------------|
 // | maxIterations | >= 0         | accepted Newton steps at most; 0 gives the       |
 // |               |              | statistics at beta = 0                           |
-// | eps           | >= 0         | relative change of the log-likelihood; 1e-12     |
-// |               |              | lies some thousand roundings of a double above   |
-// |               |              | the noise of a sum over a million rows, and the  |
-// |               |              | final Newton step taken after it brings the      |
-// |               |              | estimates to the optimum                         |
+// | eps           | >= 0         | relative change of the log-likelihood; 1e-12,    |
+// |               |              | about 10^4 roundings of a double, stays above    |
+// |               |              | the rounding of the log-likelihood of a million  |
+// |               |              | rows (about 1e-15), and the final Newton step    |
+// |               |              | taken after it brings the estimates to the       |
+// |               |              | optimum                                          |
 // | ratio         | >= 0, or < 0 | the detection's factor, or off                   |
 struct CoxOptions {
   int maxIterations = 30;
@@ -89,14 +90,19 @@ enum class CoxWarningKind {
 // kStepHalvings       all trial points of an iteration fell (covariate 0).
 // kNotConverged       maxIterations accepted steps without convergence
 //                     (covariate 0).
-// kNotFinite          per covariate: beta, se or exp(beta) is not finite, or
-//                     the coefficient is running away: the Newton step still
-//                     left at the final estimates, measured in units of the
-//                     covariate's spread, exceeds kRunawayStep (cox_model.cpp)
-//                     times 1 + |beta| in those units, while the likelihood
-//                     has converged, or the gain that step promises is below
-//                     kFlatGain. Its numbers are those of the last iterate;
-//                     its Wald statistics mean nothing.
+// kNotFinite          per covariate: beta, se or exp(beta) is not finite
+//                     (se is +infinity when the covariate's information
+//                     vanished during the iterations, as it does along a
+//                     monotone likelihood), or the coefficient runs away: the
+//                     Newton step left at the final estimates, in units of
+//                     the covariate's spread, exceeds kRunawayStep
+//                     (cox_model.cpp) times 1 + |beta| in those units, and
+//                     either the fit converged and the final Newton step
+//                     taken after convergence did not shrink it below
+//                     kRunawayShrink of itself, or the fit did not converge
+//                     and the step promises a gain below kFlatGain. Its
+//                     numbers are those of the last iterate; its Wald
+//                     statistics mean nothing.
 struct CoxWarning {
   CoxWarningKind kind = CoxWarningKind::kNotConverged;
   int covariate = 0;  // 1-based covariate the warning names, 0 for none

@@ -61,6 +61,26 @@ TEST(ChiSquaredQuantile, TableOfValues) {
   }
 }
 
+// The double-precision quantile, against R's qchisq, and NaN outside its
+// domain.
+TEST(ChiSquaredQuantileDouble, TableOfValuesAndDomain) {
+  const struct {
+    double P;
+    double DF;
+    double expected;
+  } cases[] = {{0.95, 1.0, 3.841458820694124},
+               {0.90, 1.0, 2.7055434540954155},
+               {0.5, 3.0, 2.3659738843753377},
+               {0.01, 2.5, 0.056212054834822126}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(chiSquaredQuantile(c.P, c.DF), c.expected, 1e-14 * c.expected)
+        << "P " << c.P << " DF " << c.DF;
+  }
+  for (const double P : {0.0, 1.0, -0.5, std::nan("")})
+    EXPECT_TRUE(std::isnan(chiSquaredQuantile(P, 1.0)));
+  EXPECT_TRUE(std::isnan(chiSquaredQuantile(0.5, 0.0)));
+}
+
 TEST(ChiSquaredDistribution, TableOfValuesAndLowerEnd) {
   const std::vector<TwoArguments> cases = {
       {3.5f, 2.5f, 0.75556974931871847, kTight},

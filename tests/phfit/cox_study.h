@@ -50,6 +50,29 @@ inline CoxStudy studyFromRows(int NEF, const std::vector<std::vector<double>>& r
   return study;
 }
 
+// Six rows {time, event, stratum, x}, worked by hand (r = exp(beta)):
+// stratum 1 has two events tied at time 2 with a censored row of that time
+// in their risk set {0, 1, 0}, then an event at time 1 with risk set
+// {0, 1, 0, 1}; in stratum 2 the event at time 3 is alone in its risk set
+// (it adds nothing) and the event at time 1 has risk set {1, 0}.
+//   loglik = 2 beta - 2 log(r + 2) - log(2r + 2) - log(r + 1)
+//   score  = 2 (2 - r^2) / ((r + 2)(r + 1))
+//   information = 4r / (r + 2)^2 + 2r / (r + 1)^2
+// so that at beta = 0 loglik = -log 72, score = 1/3, information = 17/18;
+// the estimate is log(sqrt 2), where loglik = -2 log(4 + 3 sqrt 2) and the
+// information is 12 sqrt 2 - 16.
+inline CoxStudy handStudy() {
+  return studyFromRows(1,
+                       {
+                           {2.0, 0, 1, 0.0},
+                           {2.0, 1, 1, 1.0},
+                           {2.0, 1, 1, 0.0},
+                           {1.0, 1, 1, 1.0},
+                           {3.0, 1, 2, 1.0},
+                           {1.0, 1, 2, 0.0},
+                       });
+}
+
 // A text file of rows "time status group x1 ... xNEF".
 inline CoxStudy loadStudyFile(const std::string& path) {
   std::istringstream in(readFile(path));
