@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,8 +17,8 @@
 
 #include "batch/analysis_run.h"
 #include "batch/batch_error.h"
-#include "batch/dialogue_run.h"
 #include "batch/csv_writer.h"
+#include "batch/dialogue_run.h"
 #include "batch/json_writer.h"
 #include "batch/plot_writer.h"
 #include "batch/study_table.h"
@@ -43,7 +44,18 @@ struct CommandOptions {
   std::string plot;
   bool asDialogue = false;
   std::string curve = "exp";
+  std::string interval = "test";
+  int bootstrap = kDefaultBootstrapReplicates;
+  std::uint64_t seed = kDefaultBootstrapSeed;
+  int threads = 0;
 };
+
+// Bounds of the bootstrap's options.
+constexpr int kMaxBootstrapReplicates = 1000000;
+constexpr int kMaxThreads = 1024;
+
+// Runs longer than this get a progress line on standard error.
+constexpr double kProgressAfterSeconds = 2.0;
 
 // The items of a comma-separated list.
 std::vector<std::string> listItems(const std::string& list) {
@@ -114,6 +126,26 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
                  "(default exp)")
       ->check(CLI::IsMember({"exp", "product"}))
       ->type_name("FORM");
+  app.add_option("--interval",
+                 options.interval,
+                 "How the intervals' critical values are found: test (the chi-squared points) or "
+                 "calibrated (by a bootstrap within the groups; default test)")
+      ->check(CLI::IsMember({"test", "calibrated"}))
+      ->type_name("METHOD");
+  app.add_option("--bootstrap",
+                 options.bootstrap,
+                 "Replicates of the calibrated intervals' bootstrap (default 1000)")
+      ->check(CLI::Range(kMinimumReplicatesKept, kMaxBootstrapReplicates))
+      ->type_name("B");
+  app.add_option("--seed",
+                 options.seed,
+                 "Seed of the bootstrap's random streams (default " +
+                     std::to_string(kDefaultBootstrapSeed) + ")")
+      ->type_name("S");
+  app.add_option(
+         "--threads", options.threads, "Threads for the bootstrap (default: one per processor)")
+      ->check(CLI::Range(1, kMaxThreads))
+      ->type_name("N");
   app.add_flag("--as-dialogue",
                options.asDialogue,
                "Answer with the dialogue's engine instead: single precision, curves at covariates "
@@ -201,8 +233,31 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   const std::vector<Profile> profiles =
       parseProfiles(profileTexts, table.covariateNames, table.means);
 
+  if (options.asDialogue && options.interval != "test") {
+    throw UsageProblem(
+        "--interval calibrated: the dialogue's engine (--as-dialogue) has the test "
+        "interval only");
+  }
   RunOptions run;
   run.form = options.curve == "product" ? CurveForm::kProduct : CurveForm::kExponential;
+  run.interval =
+      options.interval == "calibrated" ? IntervalMethod::kCalibrated : IntervalMethod::kTest;
+  run.bootstrap.replicates = options.bootstrap;
+  run.bootstrap.seed = options.seed;
+  run.bootstrap.threads = options.threads;
+  const auto started = std::chrono::steady_clock::now();
+  auto lastReport = started;
+  bool reported = false;
+  run.bootstrap.progress = [&](int done, int total) {
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> running = now - started;
+    const std::chrono::duration<double> sinceReport = now - lastReport;
+    if (running.count() < kProgressAfterSeconds) return;
+    if (reported && sinceReport.count() < kProgressAfterSeconds && done < total) return;
+    err << kProgram << ": bootstrap: " << done << " of " << total << " replicates done\n";
+    lastReport = now;
+    reported = true;
+  };
   std::string messages;
   AnalysisResult result;
   try {
@@ -285,6 +340,10 @@ int runAnalyseCommand(int argc, const char* const* argv, std::ostream& out, std:
     err << kProgram << ": " << problem.what() << '\n';
   } catch (const std::bad_alloc&) {
     err << kProgram << ": not enough memory for the computation\n";
+  } catch (const std::exception& failure) {
+    // A fault of the program itself, not of the input: said, not hidden.
+    err << kProgram << ": internal error: " << failure.what() << '\n';
+    return kAnalyseStopped;
   }
   return kAnalyseInputError;
 }

@@ -2,8 +2,9 @@
 
 namespace pctdiff::batch {
 
-const char* statusWord(QueryOutcome outcome) {
-  switch (outcome) {
+const char* statusWord(const QueryResult& query) {
+  if (query.calibration.failed) return "bootstrap_failed";
+  switch (query.outcome) {
     case QueryOutcome::kRefusedGroup1:
       return "not_reached_group1";
     case QueryOutcome::kRefusedGroup2:

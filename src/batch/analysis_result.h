@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,24 @@ namespace pctdiff::batch {
 // dialogue's single-precision engine (--as-dialogue), whose numbers are
 // single-precision values and are written as such.
 enum class Engine { kAdjusted, kDialogue };
+
+// How the intervals' critical values were found: the chi-squared(1)
+// points (the test), or calibrated by a bootstrap within the groups.
+enum class IntervalMethod { kTest, kCalibrated };
+
+// A calibrated query's bootstrap: the replicates kept and left out (their
+// fit stopped or a group had no event; a curve did not reach the level),
+// the critical values found, and whether too few were kept for an
+// interval.
+struct Calibration {
+  bool made = false;
+  int kept = 0;
+  int leftOutFit = 0;
+  int leftOutLevel = 0;
+  double crit95 = 0.0;
+  double crit90 = 0.0;
+  bool failed = false;
+};
 
 // One row of the fit's coefficient table, with the hazard ratio exp(estimate).
 struct Coefficient {
@@ -58,6 +77,7 @@ struct QueryResult {
   bool inside90 = false;
   double rangeLow = 0.0;
   double rangeHigh = 0.0;
+  Calibration calibration;
   // The dialogue engine's own answer, which its plots are drawn from.
   QueryAnswer dialogueAnswer;
 
@@ -71,6 +91,10 @@ struct QueryResult {
 struct AnalysisResult {
   StudyTable table;
   Engine engine = Engine::kAdjusted;
+  IntervalMethod interval = IntervalMethod::kTest;
+  // The bootstrap of calibrated intervals: replicates and seed.
+  int bootstrap = 0;
+  std::uint64_t seed = 0;
   double loglik = 0.0;
   std::vector<Coefficient> coefficients;
   // The coefficients' covariance matrix, NEF by NEF (leading dimension
@@ -96,8 +120,8 @@ struct AnalysisResult {
   bool singlePrecision() const { return engine == Engine::kDialogue; }
 };
 
-// The status word of a query outcome in CSV and JSON: ok,
-// not_reached_group1, not_reached_group2 or grid_too_large.
-const char* statusWord(QueryOutcome outcome);
+// The status word of a query in CSV and JSON: ok, not_reached_group1,
+// not_reached_group2, grid_too_large or bootstrap_failed.
+const char* statusWord(const QueryResult& query);
 
 }  // namespace pctdiff::batch

@@ -1,12 +1,15 @@
 #include "batch/analysis_run.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/math/distributions/chi_squared.hpp>
 #include <cmath>
 #include <utility>
 
+#include "analysis/calibrated_intervals.h"
 #include "analysis/parallel_tasks.h"
 #include "batch/batch_error.h"
+#include "batch/number_text.h"
 #include "numeric/column_major.h"
 
 namespace pctdiff::batch {
@@ -62,6 +65,44 @@ void takeAnswer(const AdjustedAnswer& answer, QueryResult& query) {
   query.ci90 = {answer.ci90.found, answer.ci90.lower, answer.ci90.upper};
   query.inside95 = answer.inside95;
   query.inside90 = answer.inside90;
+}
+
+// The calibrated intervals of every query of `result` (whose study is fitted
+// and built), with the bootstrap of `options`.
+void answerCalibrated(const CoxData& data,
+                      const RunOptions& options,
+                      const StudyTable& table,
+                      AnalysisResult& result) {
+  result.interval = IntervalMethod::kCalibrated;
+  result.bootstrap = options.bootstrap.replicates;
+  result.seed = options.bootstrap.seed;
+  std::vector<CalibrationQuery> queries;
+  for (const QueryResult& query : result.queries) queries.push_back({query.covariates, query.p});
+  const std::array<std::string, 2> labels = {table.groups[0].label, table.groups[1].label};
+  const std::vector<CalibratedAnswer> answers = calibratedAnswers(
+      data, CoxOptions{}, result.adjusted, queries, options.form, labels, options.bootstrap);
+  for (std::size_t q = 0; q < answers.size(); ++q) {
+    const CalibratedAnswer& calibrated = answers[q];
+    QueryResult& query = result.queries[q];
+    takeAnswer(calibrated.answer, query);
+    query.calibration = {true,
+                         calibrated.kept,
+                         calibrated.leftOutFit,
+                         calibrated.leftOutLevel,
+                         calibrated.crit95,
+                         calibrated.crit90,
+                         calibrated.failed};
+    const int made = calibrated.kept + calibrated.leftOutFit + calibrated.leftOutLevel;
+    const int leftOut = calibrated.leftOutFit + calibrated.leftOutLevel;
+    if (made > 0 && static_cast<double>(leftOut) > kLeftOutWarningShare * made) {
+      result.warnings.push_back(
+          "query " + std::to_string(q + 1) + " (profile " + batch::quoted(query.profile) +
+          ", p = " + shortestText(query.p) + "): " + std::to_string(leftOut) + " of " +
+          std::to_string(made) + " bootstrap replicates were left out (" +
+          std::to_string(calibrated.leftOutFit) + " fits, " +
+          std::to_string(calibrated.leftOutLevel) + " curves not reaching the level)");
+    }
+  }
 }
 
 }  // namespace
@@ -147,14 +188,23 @@ AnalysisResult runAnalysis(StudyTable table,
     }
   }
   const AdjustedStudy& study = result.adjusted;
-  runParallelTasks(static_cast<std::int64_t>(result.queries.size()), 0, [&](std::int64_t task, int) {
-    const auto q = static_cast<std::size_t>(task);
-    QueryResult& query = result.queries[q];
-    takeAnswer(
-        answerAdjusted(
-            study, query.covariates.data(), query.p, options.form, result.crit95, result.crit90),
-        query);
-  });
+  if (options.interval == IntervalMethod::kCalibrated) {
+    answerCalibrated(columns.data, options, table, result);
+    result.table = std::move(table);
+    return result;
+  }
+  runParallelTasks(
+      static_cast<std::int64_t>(result.queries.size()), 0, [&](std::int64_t task, int) {
+        const auto q = static_cast<std::size_t>(task);
+        QueryResult& query = result.queries[q];
+        takeAnswer(answerAdjusted(study,
+                                  query.covariates.data(),
+                                  query.p,
+                                  options.form,
+                                  result.crit95,
+                                  result.crit90),
+                   query);
+      });
   result.table = std::move(table);
   return result;
 }

@@ -4,14 +4,18 @@
 #include <vector>
 
 #include "analysis/adjusted_study.h"
+#include "analysis/calibrated_intervals.h"
 #include "batch/analysis_result.h"
 #include "batch/profiles.h"
 
 namespace pctdiff::batch {
 
-// How a run answers.
+// How a run answers: the curve form, and the interval method with its
+// bootstrap (replicates, seed, threads) for calibrated intervals.
 struct RunOptions {
   CurveForm form = CurveForm::kExponential;
+  IntervalMethod interval = IntervalMethod::kTest;
+  BootstrapOptions bootstrap;
 };
 
 // The fit found nothing to fit (no usable row or no event); `reason` says

@@ -38,7 +38,8 @@ void writeCsv(const AnalysisResult& result, std::ostream& out) {
   out << "profile,p,survival_level";
   for (const std::string& name : result.table.covariateNames) out << ',' << csvText(name);
   out << ",time_group1,time_group2,difference,lower95,upper95,lower90,upper90,status"
-         ",difference_in95,difference_in90\n";
+         ",difference_in95,difference_in90,interval,bootstrap,seed,replicates_kept,"
+         "replicates_left_out,crit95,crit90\n";
   for (const QueryResult& query : result.queries) {
     out << csvText(query.profile) << ',' << shortestText(query.p, single) << ','
         << shortestText(query.survivalLevel, single);
@@ -51,9 +52,25 @@ void writeCsv(const AnalysisResult& result, std::ostream& out) {
     writeNumber(out, query.ci95.found, query.ci95.upper, single);
     writeNumber(out, query.ci90.found, query.ci90.lower, single);
     writeNumber(out, query.ci90.found, query.ci90.upper, single);
-    out << ',' << statusWord(query.outcome);
+    out << ',' << statusWord(query);
     writeFlag(out, times && query.ci95.found, query.inside95);
     writeFlag(out, times && query.ci90.found, query.inside90);
+    const Calibration& calibration = query.calibration;
+    const bool calibrated = result.interval == IntervalMethod::kCalibrated;
+    out << ',' << (calibrated ? "calibrated" : "test") << ',';
+    if (calibrated)
+      out << result.bootstrap << ',' << result.seed;
+    else
+      out << ',';
+    out << ',';
+    if (calibration.made) {
+      out << calibration.kept << ',' << calibration.leftOutFit + calibration.leftOutLevel;
+    } else {
+      out << ',';
+    }
+    const bool critical = !calibrated || (calibration.made && !calibration.failed);
+    writeNumber(out, critical, calibrated ? calibration.crit95 : result.crit95, single);
+    writeNumber(out, critical, calibrated ? calibration.crit90 : result.crit90, single);
     out << '\n';
   }
 }

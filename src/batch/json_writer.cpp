@@ -39,6 +39,28 @@ JsonOf<Real> flag(bool defined, bool value) {
   return defined ? JsonOf<Real>(value) : JsonOf<Real>(nullptr);
 }
 
+// The critical values a query's intervals were found with, or null where
+// a calibration made none.
+template <class Real>
+JsonOf<Real> criticalValues(const AnalysisResult& result, const QueryResult& query) {
+  if (result.interval == IntervalMethod::kTest) {
+    return JsonOf<Real>::array(
+        {static_cast<Real>(result.crit95), static_cast<Real>(result.crit90)});
+  }
+  const Calibration& calibration = query.calibration;
+  if (!calibration.made || calibration.failed) return JsonOf<Real>(nullptr);
+  return JsonOf<Real>::array(
+      {static_cast<Real>(calibration.crit95), static_cast<Real>(calibration.crit90)});
+}
+
+template <class Real>
+JsonOf<Real> bootstrapCounts(const Calibration& calibration) {
+  if (!calibration.made) return JsonOf<Real>(nullptr);
+  return {{"kept", calibration.kept},
+          {"left_out_fit", calibration.leftOutFit},
+          {"left_out_level", calibration.leftOutLevel}};
+}
+
 template <class Real>
 void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
   using Json = JsonOf<Real>;
@@ -68,21 +90,33 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
          {"covariates", covariates},
          {"p", static_cast<Real>(query.p)},
          {"survival_level", static_cast<Real>(query.survivalLevel)},
-         {"status", statusWord(query.outcome)},
+         {"status", statusWord(query)},
          {"time_group1", number<Real>(times, query.Q1)},
          {"time_group2", number<Real>(times, query.Q2)},
          {"difference", number<Real>(times, query.difference)},
          {"ci95", interval<Real>(query.ci95)},
          {"ci90", interval<Real>(query.ci90)},
          {"difference_in_ci95", flag<Real>(times && query.ci95.found, query.inside95)},
-         {"difference_in_ci90", flag<Real>(times && query.ci90.found, query.inside90)}});
+         {"difference_in_ci90", flag<Real>(times && query.ci90.found, query.inside90)},
+         {"critical_values", criticalValues<Real>(result, query)},
+         {"bootstrap", bootstrapCounts<Real>(query.calibration)}});
   }
+  const bool calibrated = result.interval == IntervalMethod::kCalibrated;
+  const char* curve = result.singlePrecision()             ? "product, uncentred"
+                      : result.form == CurveForm::kProduct ? "product"
+                                                           : "exp";
+  const Json method = {{"engine", result.singlePrecision() ? "dialogue" : "adjusted"},
+                       {"curve", curve},
+                       {"interval", calibrated ? "calibrated" : "test"},
+                       {"bootstrap", calibrated ? Json(result.bootstrap) : Json(nullptr)},
+                       {"seed", calibrated ? Json(result.seed) : Json(nullptr)}};
   const Json document = {{"data",
                           {{"file", table.file},
                            {"rows_read", table.rowsRead},
                            {"rows_used", table.rowsUsed},
                            {"rows_left_out", table.rowsLeftOut},
                            {"groups", groups}}},
+                         {"method", method},
                          {"fit",
                           {{"loglik", static_cast<Real>(result.loglik)},
                            {"warnings", result.warnings},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/calibrated_intervals.h"
 #include "batch/batch_error.h"
 #include "batch/number_text.h"
 
@@ -74,6 +75,28 @@ void writeMethod(const AnalysisResult& result, std::ostream& out) {
                                              : "exp(-H0(t) exp(b'(z - xbar)))")
       << " at the covariate means; intervals by inverting the test over the pairs of steps of "
          "both groups, limits exact\n";
+  if (result.interval == IntervalMethod::kCalibrated) {
+    out << "Intervals calibrated by a bootstrap within the groups: " << result.bootstrap
+        << " replicates, seed " << result.seed
+        << "; the critical values are the 0.95 and 0.90 quantiles (the inverse empirical "
+           "distribution) of each replicate's smallest statistic at the point difference\n";
+  }
+}
+
+void writeCalibration(const Calibration& calibration, std::ostream& out) {
+  if (!calibration.made) return;
+  const int made = calibration.kept + calibration.leftOutFit + calibration.leftOutLevel;
+  out << "  bootstrap: " << calibration.kept << " of " << made << " replicates kept";
+  if (calibration.leftOutFit + calibration.leftOutLevel > 0) {
+    out << " (left out: " << calibration.leftOutFit << " fits, " << calibration.leftOutLevel
+        << " curves not reaching the level)";
+  }
+  if (calibration.failed) {
+    out << "; too few for an interval (at least " << kMinimumReplicatesKept << " are needed)\n";
+    return;
+  }
+  out << "; critical values " << readableText(calibration.crit95) << " (95%) and "
+      << readableText(calibration.crit90) << " (90%)\n";
 }
 
 void writeQuery(const AnalysisResult& result,
@@ -105,6 +128,8 @@ void writeQuery(const AnalysisResult& result,
         << ", too wide for a grid of steps of 0.1\n";
     return;
   }
+  writeCalibration(query.calibration, out);
+  if (query.calibration.failed) return;
   writeLimits(result, "95%", query.ci95, query.inside95, query.difference, out);
   writeLimits(result, "90%", query.ci90, query.inside90, query.difference, out);
 }

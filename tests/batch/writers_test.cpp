@@ -50,6 +50,8 @@ AnalysisResult everyStatus() {
   result.table.rowsUsed = 26;
   result.table.rowsLeftOut = 2;
   result.loglik = -25.5f;
+  result.crit95 = 3.8414588f;
+  result.crit90 = 2.7055435f;
   result.coefficients = {{"age", 0.15f, 0.05f, 3.0f, 0.0027f, 1.16f},
                          {"ecog, ps", -0.1f, 0.5f, -0.2f, 0.84f, 0.9f}};
   result.loglik = -25.5f;
@@ -69,23 +71,26 @@ TEST(Writers, CsvLeavesUndefinedNumbersEmptyAndQuotesTextsThatNeedIt) {
   writeCsv(everyStatus(), out);
   const std::string numbers = "0.25,0.75,56.17,1.5";
   const std::string times = "7499.9873,0.1,7499.887";
+  // The interval method's columns: the test, with its critical values.
+  const std::string test = ",test,,,,,3.8414588,2.7055435";
   EXPECT_EQ(out.str(),
             "profile,p,survival_level,age,\"ecog, ps\",time_group1,time_group2,difference,"
-            "lower95,upper95,lower90,upper90,status,difference_in95,difference_in90\n"
+            "lower95,upper95,lower90,upper90,status,difference_in95,difference_in90,interval,"
+            "bootstrap,seed,replicates_kept,replicates_left_out,crit95,crit90\n"
             "\"age=56.17,ecog, ps=1.5\"," +
-                numbers + "," + times +
-                ",-295,8272.9,-250.5,7000.25,ok,false,false\n"
+                numbers + "," + times + ",-295,8272.9,-250.5,7000.25,ok,false,false" + test +
+                "\n"
                 "mean," +
-                numbers + "," + times +
-                ",,,-250.5,7000.25,ok,,false\n"
+                numbers + "," + times + ",,,-250.5,7000.25,ok,,false" + test +
+                "\n"
                 "mean," +
-                numbers + "," + times +
-                ",,,,,grid_too_large,,\n"
+                numbers + "," + times + ",,,,,grid_too_large,," + test +
+                "\n"
                 "mean," +
-                numbers +
-                ",,,,,,,,not_reached_group1,,\n"
+                numbers + ",,,,,,,,not_reached_group1,," + test +
+                "\n"
                 "mean," +
-                numbers + ",,,,,,,,not_reached_group2,,\n");
+                numbers + ",,,,,,,,not_reached_group2,," + test + "\n");
 }
 
 TEST(Writers, JsonHoldsTheDataFitAndQueriesWithNullsForUndefinedNumbers) {
