@@ -46,10 +46,6 @@ void recordCallback(int /*terminator*/, void* reader) {
 
 }  // namespace
 
-std::string quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
-
 Delimiter detectDelimiter(std::string_view line) {
   // Counts of comma, semicolon and tab, in the order that wins a tie.
   std::array<int, 3> counts = {0, 0, 0};

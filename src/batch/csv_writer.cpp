@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "batch/number_text.h"
+#include "text/shortest_text.h"
 
 namespace pctdiff::batch {
 
 namespace {
+
+using text::shortestText;
 
 std::string csvText(const std::string& text) {
   const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
