@@ -2,8 +2,8 @@
 
 namespace pctdiff::batch {
 
-const char* statusWord(QueryOutcome outcome) {
-  switch (outcome) {
+const char* statusWord(const QueryResult& query) {
+  switch (query.outcome) {
     case QueryOutcome::kRefusedGroup1:
       return "not_reached_group1";
     case QueryOutcome::kRefusedGroup2:
@@ -12,7 +12,7 @@ const char* statusWord(QueryOutcome outcome) {
       return "grid_too_large";
     case QueryOutcome::kNoDifference:
     case QueryOutcome::kAnswered:
-      return "ok";
+      return query.ci95.found || query.ci90.found ? "ok" : "no_interval";
   }
   return "ok";
 }

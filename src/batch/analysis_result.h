@@ -89,8 +89,10 @@ struct AnalysisResult {
   bool singlePrecision() const { return engine == Engine::kDialogue; }
 };
 
-// The status word of a query outcome in CSV and JSON: ok,
-// not_reached_group1, not_reached_group2 or grid_too_large.
-const char* statusWord(QueryOutcome outcome);
+// The status word of a query in CSV and JSON: not_reached_group1 or
+// not_reached_group2 for a refused query, grid_too_large, no_interval when
+// the times exist but neither level accepts a difference, and ok when the
+// 95% interval exists (the 90% one may not).
+const char* statusWord(const QueryResult& query);
 
 }  // namespace pctdiff::batch

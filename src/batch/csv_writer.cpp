@@ -39,15 +39,14 @@ void writeCsv(const AnalysisResult& result, std::ostream& out) {
     out << csvText(query.profile) << ',' << shortestText(query.p, single) << ','
         << shortestText(query.survivalLevel, single);
     for (const double value : query.covariates) out << ',' << shortestText(value, single);
-    const bool times = query.differenceDefined();
-    writeNumber(out, times, query.Q1, single);
-    writeNumber(out, times, query.Q2, single);
-    writeNumber(out, times, query.difference, single);
+    writeNumber(out, query.timeDefined1, query.Q1, single);
+    writeNumber(out, query.timeDefined2, query.Q2, single);
+    writeNumber(out, query.differenceDefined(), query.difference, single);
     writeNumber(out, query.ci95.found, query.ci95.lower, single);
     writeNumber(out, query.ci95.found, query.ci95.upper, single);
     writeNumber(out, query.ci90.found, query.ci90.lower, single);
     writeNumber(out, query.ci90.found, query.ci90.upper, single);
-    out << ',' << statusWord(query.outcome) << '\n';
+    out << ',' << statusWord(query) << '\n';
   }
 }
 

@@ -39,8 +39,14 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
   using Json = JsonOf<Real>;
   const StudyTable& table = result.table;
   Json groups = Json::array();
-  for (const GroupSummary& group : table.groups) {
+  for (const GroupCount& group : table.groups) {
     groups.push_back({{"label", group.label}, {"rows", group.rows}, {"events", group.events}});
+  }
+  Json factors = Json::array();
+  for (const StudyCovariate& covariate : table.covariates) {
+    if (covariate.isFactor()) {
+      factors.push_back({{"name", covariate.name}, {"levels", covariate.levels}});
+    }
   }
   Json coefficients = Json::array();
   for (const Coefficient& c : result.coefficients) {
@@ -57,15 +63,14 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
     for (std::size_t k = 0; k < query.covariates.size(); ++k) {
       covariates[table.covariateNames[k]] = static_cast<Real>(query.covariates[k]);
     }
-    const bool times = query.differenceDefined();
     queries.push_back({{"profile", query.profile},
                        {"covariates", covariates},
                        {"p", static_cast<Real>(query.p)},
                        {"survival_level", static_cast<Real>(query.survivalLevel)},
-                       {"status", statusWord(query.outcome)},
-                       {"time_group1", number<Real>(times, query.Q1)},
-                       {"time_group2", number<Real>(times, query.Q2)},
-                       {"difference", number<Real>(times, query.difference)},
+                       {"status", statusWord(query)},
+                       {"time_group1", number<Real>(query.timeDefined1, query.Q1)},
+                       {"time_group2", number<Real>(query.timeDefined2, query.Q2)},
+                       {"difference", number<Real>(query.differenceDefined(), query.difference)},
                        {"ci95", interval<Real>(query.ci95)},
                        {"ci90", interval<Real>(query.ci90)}});
   }
@@ -74,7 +79,9 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
                            {"rows_read", table.rowsRead},
                            {"rows_used", table.rowsUsed},
                            {"rows_left_out", table.rowsLeftOut},
-                           {"groups", groups}}},
+                           {"rows_other_groups", table.rowsOtherGroups},
+                           {"groups", groups},
+                           {"factors", factors}}},
                          {"fit",
                           {{"loglik", static_cast<Real>(result.loglik)},
                            {"warnings", result.warnings},

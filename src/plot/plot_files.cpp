@@ -76,7 +76,9 @@ class PlotFile {
   files::ReplacementFile file_;
 };
 
-void check(cairo_status_t status, const PlotFile& file) {
+void check(cairo_status_t status, PlotFile& file) {
+  // A failed write is reported with the file's own reason.
+  if (status == CAIRO_STATUS_WRITE_ERROR) file.close();
   if (status != CAIRO_STATUS_SUCCESS) {
     throw PlotError("cannot write " + text::quoted(file.finalPath()) + ": " +
                     cairo_status_to_string(status));
