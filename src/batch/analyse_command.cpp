@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <new>
 #include <optional>
@@ -138,13 +137,14 @@ void checkOutputPaths(const CommandOptions& options) {
       throw InputProblem("--plot: " + *problem);
     }
   }
-  if (options.output && options.plot) {
-    std::error_code error;
-    const auto output = std::filesystem::weakly_canonical(*options.output, error);
-    const auto plot = std::filesystem::weakly_canonical(*options.plot, error);
-    if (!error && output == plot) {
-      throw UsageProblem("--output and --plot name the same file, " + quoted(*options.output));
+  for (const std::optional<std::string>& path : {options.output, options.plot}) {
+    if (path && files::sameFile(*path, options.data)) {
+      throw UsageProblem(std::string(path == options.output ? "--output" : "--plot") + " " +
+                         quoted(*path) + " names the data file");
     }
+  }
+  if (options.output && options.plot && files::sameFile(*options.output, *options.plot)) {
+    throw UsageProblem("--output and --plot name the same file, " + quoted(*options.output));
   }
 }
 

@@ -37,9 +37,7 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "The labels of group 1 and group 2; the difference is group 1 - group 2, and the rows "
        "of other labels are left out and counted (default: the only two labels, in order of "
        "first appearance)."},
-      {"--no-header",
-       "",
-       "The file has no header line; each COL is then a 1-based column number."},
+      {"--no-header", "", "The file has no header line; each COL is then a 1-based column number."},
       {"--delimiter",
        "D",
        "The field delimiter: comma, semicolon, tab or space (runs of blanks); default: "
@@ -114,9 +112,9 @@ std::string analyseOptionsRoff() {
   for (const OptionText& option : analyseOptionTexts()) {
     if (option.name == "DATA") continue;
     page += ".TP\n";
-    page += option.value.empty() ? ".B " + roffText(option.name)
-                                 : ".BI " + roffText(option.name) + " \" " +
-                                       roffText(option.value) + "\"";
+    page += option.value.empty()
+                ? ".B " + roffText(option.name)
+                : ".BI " + roffText(option.name) + " \" " + roffText(option.value) + "\"";
     page += "\n" + roffText(option.help) + "\n";
   }
   return page;

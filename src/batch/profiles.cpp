@@ -25,6 +25,16 @@ std::string nameList(const std::vector<StudyCovariate>& covariates) {
   return list;
 }
 
+// A level as the file has it and as a profile names it: the same text, or
+// numbers of the same value ("2" and "2.0"), as the file's codes compare.
+bool sameLevel(const std::string& level, const std::string& named) {
+  if (level == named) return true;
+  double a = 0.0;
+  double b = 0.0;
+  bool outOfRange = false;
+  return parseReal(level, a, outOfRange) && parseReal(named, b, outOfRange) && a == b;
+}
+
 std::string levelList(const std::vector<std::string>& levels) {
   std::string list;
   for (const std::string& level : levels) list += (list.empty() ? "" : ", ") + quotedExcerpt(level);
@@ -71,9 +81,8 @@ std::vector<Profile> parseProfiles(const std::vector<std::string>& texts,
       }
       const std::string name = withoutBlanks(item.substr(0, equals));
       const std::string value = withoutBlanks(item.substr(equals + 1));
-      const auto found = std::find_if(covariates.begin(), covariates.end(), [&](const auto& c) {
-        return c.name == name;
-      });
+      const auto found = std::find_if(
+          covariates.begin(), covariates.end(), [&](const auto& c) { return c.name == name; });
       if (found == covariates.end()) {
         throw UsageProblem(culprit + "no covariate " + quoted(name) + " (the covariates are " +
                            nameList(covariates) + ")");
@@ -85,7 +94,8 @@ std::vector<Profile> parseProfiles(const std::vector<std::string>& texts,
       const auto first = static_cast<std::size_t>(found->firstColumn);
       if (found->isFactor()) {
         const std::vector<std::string>& levels = found->levels;
-        const auto level = std::find(levels.begin(), levels.end(), value);
+        const auto level = std::find_if(
+            levels.begin(), levels.end(), [&](const auto& text) { return sameLevel(text, value); });
         if (level == levels.end()) {
           throw UsageProblem(culprit + quoted(value) + " is not a level of " + quoted(name) +
                              " (its levels are " + levelList(levels) + ")");

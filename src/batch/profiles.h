@@ -24,7 +24,8 @@ std::vector<double> parseLevels(const std::vector<std::string>& texts);
 // Parses the --at profiles over the study's covariates, whose data-matrix
 // columns have the means `means`. A profile is `mean`, or NAME=VALUE items
 // separated by commas, NAME a covariate as --covariates names it: a number
-// for a numeric covariate, one of the levels for a factor, which sets its
+// for a numeric covariate, one of the levels for a factor (or a number of
+// the same value, as "2.0" names the level "2"), which sets its
 // indicator columns (1 for that level's column, 0 for the others; all 0
 // for the reference level). A covariate a profile does not name is taken
 // at its means, a factor's indicators included. Throws UsageProblem naming

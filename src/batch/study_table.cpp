@@ -160,14 +160,16 @@ void locateInHeader(std::vector<UsedColumn>& used,
       throw UsageProblem(column.option + ": column " + quoted(column.name) + " occurs " +
                          std::to_string(found) + " times in the header of " + file);
     }
-    column.index = static_cast<std::size_t>(
-        std::find(names.begin(), names.end(), column.name) - names.begin());
+    column.index = static_cast<std::size_t>(std::find(names.begin(), names.end(), column.name) -
+                                            names.begin());
     column.shown = "column " + quoted(column.name);
   }
 }
 
 // Takes each column's number, which must lie within the first record.
-void locateByNumber(std::vector<UsedColumn>& used, const CsvRecord& first, const std::string& file) {
+void locateByNumber(std::vector<UsedColumn>& used,
+                    const CsvRecord& first,
+                    const std::string& file) {
   for (UsedColumn& column : used) {
     column.index = static_cast<std::size_t>(*columnNumber(column.name)) - 1;
     column.shown = "column " + column.name;
@@ -278,7 +280,8 @@ void RowCollector::add(const CsvRecord& record) {
 
 // Group 1's label and group 2's among the labels of the usable rows (in
 // order of first appearance).
-std::array<std::string, 2> RowCollector::chooseGroups(const std::vector<std::string>& labels) const {
+std::array<std::string, 2> RowCollector::chooseGroups(
+    const std::vector<std::string>& labels) const {
   const UsedColumn& column = used_[kGroupColumn];
   if (!choice_.groups.empty()) {
     for (const std::string& label : choice_.groups) {
@@ -298,8 +301,8 @@ std::array<std::string, 2> RowCollector::chooseGroups(const std::vector<std::str
          "; two groups are needed");
   }
   if (labels.size() > 2) {
-    fail(column.shown + " holds " + std::to_string(labels.size()) + " labels, " +
-         textList(labels) + "; --groups LABEL1,LABEL2 chooses two of them");
+    fail(column.shown + " holds " + std::to_string(labels.size()) + " labels, " + textList(labels) +
+         "; --groups LABEL1,LABEL2 chooses two of them");
   }
   return {labels[0], labels[1]};
 }
@@ -608,8 +611,9 @@ StudyTable readStudyTable(std::istream& in, const std::string& file, const Colum
   const bool any = reader.next(record);
   if (!any) throw InputProblem(file + ": the file is empty");
   if (choice.decimalComma && reader.delimiter() == Delimiter::kComma) {
-    throw InputProblem(file + ": --decimal-comma: the first line separates its fields by commas, "
-                              "so a comma cannot mark decimals (--delimiter names another)");
+    throw InputProblem(file +
+                       ": --decimal-comma: the first line separates its fields by commas, "
+                       "so a comma cannot mark decimals (--delimiter names another)");
   }
   std::size_t headerFields = 0;
   if (choice.header) {

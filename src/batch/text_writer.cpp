@@ -61,7 +61,8 @@ void writeQuery(const AnalysisResult& result,
   }
   out << '\n';
   const auto writeTime = [&](int group, bool defined, double time) {
-    if (defined) out << "  time, " << groupName(result, group) << ": " << readableText(time) << '\n';
+    if (defined)
+      out << "  time, " << groupName(result, group) << ": " << readableText(time) << '\n';
   };
   if (!query.differenceDefined()) {
     const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;

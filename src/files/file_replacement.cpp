@@ -174,6 +174,19 @@ std::optional<std::string> replacementProblem(const std::string& path) {
   return std::nullopt;
 }
 
+bool sameFile(const std::string& first, const std::string& second) {
+  struct stat a {};
+  struct stat b {};
+  if (::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  }
+  std::error_code error;
+  const fs::path one = fs::weakly_canonical(first, error);
+  if (error) return false;
+  const fs::path other = fs::weakly_canonical(second, error);
+  return !error && one == other;
+}
+
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
   const Plan plan = planFor(path);
   switch (plan.way) {

@@ -30,9 +30,8 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The follow-up of symbolic links to a chain's end: `path` itself when it
-// is not a link, and the first path that does not exist when a link
-// dangles. At most kMaxLinkHops links are followed.
+// Symbolic links are followed through at most this many links (as the
+// kernel does); a longer chain, a loop, is refused.
 inline constexpr int kMaxLinkHops = 40;
 
 // Why `path` cannot take an output, checked before any work, or nothing
@@ -40,12 +39,18 @@ inline constexpr int kMaxLinkHops = 40;
 // folder", "the folder \"F\" does not exist", "\"F\" is not a folder", "it
 // is a socket, which cannot be written", "it cannot be written: REASON"
 // (a FIFO or device that may not be opened for writing), "it cannot be
-// replaced: cannot create a file in the folder \"F\": REASON", or a failed
-// follow-up of its links. For a path that is renamed over, a file is
-// created in its folder and removed again, because permission bits do not
-// tell the whole story (read-only file systems, the super-user); a FIFO or
-// device is only checked, not opened.
+// replaced: cannot create a file in the folder \"F\": REASON", "it leads
+// through too many symbolic links", or another failure to reach it. For a path that is renamed
+// over, a file is created in its folder and removed again, because permission bits do not tell the
+// whole story (read-only file systems, the super-user); a FIFO or device is only checked, not
+// opened.
 std::optional<std::string> replacementProblem(const std::string& path);
+
+// Whether two paths name the same file: the same file of the same device
+// when both exist, else the same path once links and "." and ".." are
+// resolved. For refusing an output that would replace an input or another
+// output.
+bool sameFile(const std::string& first, const std::string& second);
 
 // One output being written in place of `path` by the rules above.
 //
@@ -54,10 +59,9 @@ std::optional<std::string> replacementProblem(const std::string& path);
 // its reader). write() appends, finish() closes and reports whether every
 // byte arrived, and commit() renames the finished temporary file over the
 // target (nothing to do for a FIFO or device). Several outputs may be
-// finished first and committed together, so that a failure of any leaves
-// every renamed target as it was. Until committed, the destructor removes
-// the temporary file; what was written through a FIFO or device stays
-// written.
+// finished first and committed together, so that a failure while any is
+// written leaves every target that is renamed over as it was. Until committed, the destructor
+// removes the temporary file; what was written through a FIFO or device stays written.
 //
 // Throws FileError ("cannot write \"PATH\": REASON", or PATH's
 // replacementProblem) from the constructor, finish() and commit().

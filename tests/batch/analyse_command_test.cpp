@@ -67,6 +67,13 @@ std::string manyLevels(int levels) {
   return rows;
 }
 
+// Rows of the labels c1, c2, ...
+std::string manyLabels(int labels) {
+  std::string rows;
+  for (int i = 1; i <= labels; ++i) rows += "9,2,c" + std::to_string(i) + ",50,1\n";
+  return rows;
+}
+
 std::string manyRows(int count) {
   std::string rows = kHeader;
   for (int i = 1; i <= count; ++i) {
@@ -105,6 +112,12 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        {},
        ": column \"trt\" holds 3 labels, \"a\", \"b\" and \"c\"; --groups LABEL1,LABEL2 chooses "
        "two of them",
+       false},
+      {"many group labels, the first ten listed",
+       kHeader + kRows + manyLabels(10),
+       {},
+       ": column \"trt\" holds 12 labels, \"a\", \"b\", \"c1\", \"c2\", \"c3\", \"c4\", \"c5\", "
+       "\"c6\", \"c7\", \"c8\" and 2 more; --groups",
        false},
       {"a label with a line end, in a message of one line",
        kHeader + kRows + "9,2,\"c\nd\",50,1\n",
@@ -167,9 +180,9 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        ": column \"score\": a factor needs two levels or more, and the rows used hold only \"x\"",
        false},
       {"a factor of too many levels",
-       kHeader + manyLevels(14),
+       kHeader + manyLevels(13),
        {},
-       ": the covariates make 14 columns of the model (a factor of k levels makes k - 1); at "
+       ": the covariates make 13 columns of the model (a factor of k levels makes k - 1); at "
        "most 12 are allowed",
        false},
       {"--factors naming a column that is not a covariate",
@@ -287,7 +300,11 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
       {"an unknown option", kHeader + kRows, {"--colour"}, "--colour", true},
       {"an empty --output", kHeader + kRows, {"--output", ""}, "--output: an empty path", true},
       {"an empty --plot", kHeader + kRows, {"--plot", ""}, "--plot: an empty path", true},
-      {"--output naming a folder", kHeader + kRows, {"--output", "."}, "--output \".\": it is a folder", false},
+      {"--output naming a folder",
+       kHeader + kRows,
+       {"--output", "."},
+       "--output \".\": it is a folder",
+       false},
       {"--output naming a file that cannot be replaced",
        kHeader + kRows,
        {"--output", "/proc/version"},
@@ -299,6 +316,11 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        {"--output", "/nonexistent/out.csv"},
        "--output \"/nonexistent/out.csv\": the folder \"/nonexistent\" does not exist",
        false},
+      {"--output naming the data file",
+       kHeader + kRows,
+       {"--output", kPathMark},
+       "--output \"" + kPathMark + "\" names the data file",
+       true},
       {"--output and --plot naming one file",
        kHeader + kRows,
        {"--output", ::testing::TempDir() + "same.pdf", "--plot", ::testing::TempDir() + "same.pdf"},
@@ -312,7 +334,7 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
     const std::string output = ::testing::TempDir() + "pctdiff_batch_not_written.csv";
     std::remove(output.c_str());
     std::vector<std::string> extra = {"--output", output};
-    extra.insert(extra.end(), c.extra.begin(), c.extra.end());
+    for (const std::string& option : c.extra) extra.push_back(option == kPathMark ? path : option);
     const CommandRun run = runAnalyse(withData(path, extra));
     EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
     EXPECT_EQ(run.out, "") << c.name;
@@ -473,6 +495,17 @@ TEST(AnalyseCommand, FilesAsPeopleHaveThemAreRead) {
        {"--groups", "b,a"},
        "\nmean,0.5,0.5,",
        "11 rows read, 10 used, 0 left out for missing values, 1 of other groups\n"},
+      {"a numerically coded factor, its level named by value",
+       kHeader + kRows,
+       {"--factors", "score", "--at", "score=3.0"},
+       "profile,p,survival_level,age,score=2,score=3,time_group1,time_group2,difference,lower95,"
+       "upper95,lower90,upper90,status\nscore=3.0,0.5,0.5,51.7,0,1,",
+       ""},
+      {"a factor of twelve levels and a number: twelve columns, the most",
+       kHeader + manyLevels(12),
+       {},
+       "profile,p,survival_level,age,score=level1,",
+       "24 rows read, 24 used"},
       {"several censored codes",
        kHeader + kRows + "12,0,a,41,2\n13,3,b,42,1\n",
        {"--censored-values", "0,1,3"},
@@ -480,9 +513,9 @@ TEST(AnalyseCommand, FilesAsPeopleHaveThemAreRead) {
        "12 rows read, 12 used"},
       {"decimal commas",
        "time;status;trt;age;score\n" +
-           std::regex_replace(
-               std::regex_replace(kRows, std::regex(","), ";"), std::regex(";(4|5|6)([0-9]);"),
-               ";$1$2,5;"),
+           std::regex_replace(std::regex_replace(kRows, std::regex(","), ";"),
+                              std::regex(";(4|5|6)([0-9]);"),
+                              ";$1$2,5;"),
        {"--decimal-comma"},
        "\nmean,0.5,0.5,52.2,1.9,",
        "10 rows read, 10 used"},
@@ -499,10 +532,10 @@ TEST(AnalyseCommand, FilesAsPeopleHaveThemAreRead) {
 }
 
 TEST(AnalyseCommand, AFactorsProfileSetsItsIndicatorsAndTheMeanProfileTheirShares) {
-  const std::string path = writeDataFile(
-      "sex.csv",
-      "time,status,trt,age,sex\n"
-      "5,2,a,40,F\n3,1,a,50,M\n8,2,a,45,X\n4,2,b,60,M\n6,1,b,55,F\n7,2,b,65,M\n");
+  const std::string path =
+      writeDataFile("sex.csv",
+                    "time,status,trt,age,sex\n"
+                    "5,2,a,40,F\n3,1,a,50,M\n8,2,a,45,X\n4,2,b,60,M\n6,1,b,55,F\n7,2,b,65,M\n");
   const CommandRun run = runAnalyse(withData(path,
                                              {"--covariates",
                                               "age,sex",
@@ -528,7 +561,8 @@ TEST(AnalyseCommand, AFactorsProfileSetsItsIndicatorsAndTheMeanProfileTheirShare
             nlohmann::json::parse(R"({"age": 52.5, "sex=M": 0, "sex=X": 0})"));
   EXPECT_EQ(json["fit"]["coefficients"][1]["name"], "sex=M");
 
-  const CommandRun unknown = runAnalyse(withData(path, {"--covariates", "age,sex", "--at", "sex=m"}));
+  const CommandRun unknown =
+      runAnalyse(withData(path, {"--covariates", "age,sex", "--at", "sex=m"}));
   EXPECT_EQ(unknown.status, 1);
   EXPECT_NE(unknown.err.find("--at \"sex=m\": \"m\" is not a level of \"sex\" (its levels are "
                              "\"F\", \"M\", \"X\")"),
@@ -578,7 +612,8 @@ TEST_F(AnalyseOutputs, AFifoIsWrittenThroughAndALinksTargetReplacedKeepingItsMod
   std::ofstream(at("kept.csv")) << "earlier results\n";
   ::chmod(at("kept.csv").c_str(), 0604);
   std::filesystem::create_symlink("kept.csv", at("link.csv"));
-  const CommandRun linked = runAnalyse(withData(data_, {"--format=csv", "--output", at("link.csv")}));
+  const CommandRun linked =
+      runAnalyse(withData(data_, {"--format=csv", "--output", at("link.csv")}));
   EXPECT_EQ(linked.status, 0) << linked.err;
   EXPECT_TRUE(std::filesystem::is_symlink(at("link.csv")));
   EXPECT_EQ(pctdiff::testing::readFile(at("kept.csv")).rfind("profile,p,", 0), 0u);
@@ -617,11 +652,11 @@ TEST_F(AnalyseOutputs, AFailedWriteExitsThreeNamingItAndLeavesNoOtherOutputBehin
     std::string message;
   } cases[] = {
       {{"--output", at("full.csv"), "--plot", at("curves.pdf")},
-       "pctdiff analyse: --output: cannot write \"" + at("full.csv") + "\": " +
-           std::strerror(ENOSPC) + "\n"},
+       "pctdiff analyse: --output: cannot write \"" + at("full.csv") +
+           "\": " + std::strerror(ENOSPC) + "\n"},
       {{"--output", at("earlier.csv"), "--plot", at("full.pdf")},
-       "pctdiff analyse: --plot: cannot write \"" + at("full.pdf") + "\": " +
-           std::strerror(ENOSPC) + "\n"},
+       "pctdiff analyse: --plot: cannot write \"" + at("full.pdf") +
+           "\": " + std::strerror(ENOSPC) + "\n"},
   };
   for (const auto& c : cases) {
     const CommandRun run = runAnalyse(withData(data_, c.outputs));

@@ -62,7 +62,8 @@ AnalysisResult everyStatus() {
                     query(QueryOutcome::kNoDifference, false, false)};
   // The limits of queries 3 to 5 are left over: their outcomes define none.
   result.queries[0].profile = "age=56.17,ecog, ps=1.5";
-  // Group 1 reaches the level that group 2 does not: its time stays.
+  // The group that reaches the level keeps its time.
+  result.queries[3].timeDefined2 = true;
   result.queries[4].timeDefined1 = true;
   return result;
 }
@@ -86,9 +87,10 @@ TEST(Writers, CsvLeavesUndefinedNumbersEmptyAndQuotesTextsThatNeedIt) {
                 ",,,,,grid_too_large\n"
                 "mean," +
                 numbers +
-                ",,,,,,,,not_reached_group1\n"
+                ",,0.1,,,,,,not_reached_group1\n"
                 "mean," +
-                numbers + ",7499.9873,,,,,,,not_reached_group2\n"
+                numbers +
+                ",7499.9873,,,,,,,not_reached_group2\n"
                 "mean," +
                 numbers + "," + times + ",,,,,no_interval\n");
 }
@@ -116,11 +118,13 @@ TEST(Writers, JsonHoldsTheDataFitAndQueriesWithNullsForUndefinedNumbers) {
   EXPECT_EQ(queries[2]["difference"].get<float>(), 7499.9873f - 0.1f);
   EXPECT_TRUE(queries[2]["ci90"].is_null());
   for (std::size_t q = 3; q < 5; ++q) {
-    for (const char* key : {"time_group2", "difference", "ci95", "ci90"}) {
+    for (const char* key : {"difference", "ci95", "ci90"}) {
       EXPECT_TRUE(queries[q][key].is_null()) << q << " " << key;
     }
   }
+  EXPECT_TRUE(queries[4]["time_group2"].is_null());
   EXPECT_TRUE(queries[3]["time_group1"].is_null());
+  EXPECT_EQ(queries[3]["time_group2"].get<float>(), 0.1f);
   EXPECT_EQ(queries[4]["time_group1"].get<float>(), 7499.9873f);
   EXPECT_EQ(queries[4]["status"], "not_reached_group2");
   EXPECT_EQ(queries[5]["status"], "no_interval");
@@ -143,7 +147,7 @@ TEST(Writers, TextShowsLabelsTimesAndLimitsWithoutAsterisks) {
         "  95% interval: none (no difference on the grid is accepted at this level)\n",
         "  covariates: age = 56.17, ecog, ps = 1.5\n",
         "  not answered: the survival curve of \"treated\" (group 1) does not fall to 0.75 within "
-        "its event times\n\nQuery 5",
+        "its event times\n  time, \"control \"B\"\" (group 2): 0.1\n\nQuery 5",
         "  not answered: the survival curve of \"control \"B\"\" (group 2) does not fall to 0.75 "
         "within its event times\n  time, \"treated\" (group 1): 7499.99\n\nQuery 6",
         "  WARNING  ERROR 3 from P3GLM.  Additional strata have been formed.\n"}) {

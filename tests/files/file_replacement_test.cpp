@@ -164,6 +164,16 @@ TEST_F(FileReplacementTest, AWriteThatFailsIsReportedWithItsReason) {
   EXPECT_TRUE(fs::is_symlink(at("full.csv")));
 }
 
+TEST_F(FileReplacementTest, SameFileSeesThroughLinksAndDotsWhetherOrNotTheFileExists) {
+  std::ofstream(at("data.csv")) << "time\n";
+  fs::create_symlink("data.csv", at("link.csv"));
+  EXPECT_TRUE(sameFile(at("data.csv"), at("link.csv")));
+  EXPECT_TRUE(sameFile(at("data.csv"), folder_.string() + "/./data.csv"));
+  EXPECT_TRUE(sameFile(at("new.csv"), at("sub/../new.csv")));
+  EXPECT_FALSE(sameFile(at("data.csv"), at("new.csv")));
+  EXPECT_FALSE(sameFile(at("new.csv"), at("other.csv")));
+}
+
 TEST_F(FileReplacementTest, PathsThatCannotTakeAnOutputAreRefusedWithTheirReason) {
   std::ofstream(at("plain.txt")) << "not a folder\n";
   fs::create_directory(at("folder"));
