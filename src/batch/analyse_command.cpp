@@ -165,11 +165,12 @@ void reportPlots(const std::vector<std::string>& files, std::ostream& err) {
   err << '\n';
 }
 
-// Writes the results and the plot. The results are complete (in their
-// file's temporary file, or on standard output) before the plot is drawn,
-// and the results file is put in place after it, so that a failure of
-// either replaces no file. Throws WriteFailed; `plotsWritten` tells whether
-// the plot files were put in place before a later failure.
+// Writes the results and the plot. A results file is complete (in its
+// temporary file) before the plot is drawn and put in place after it, so
+// that a failure of either replaces no file; results on standard output
+// come after the plot, so that the plot files a JSON lists exist. Throws
+// WriteFailed; `plotsWritten` tells whether the plot files were put in
+// place before a later failure.
 void writeOutputs(const CommandOptions& options,
                   const std::string& text,
                   const std::vector<plot::Page>& pages,
@@ -181,8 +182,6 @@ void writeOutputs(const CommandOptions& options,
       output.emplace(*options.output);
       output->write(text.data(), text.size());
       output->finish();
-    } else {
-      writeStandardOutput(text, out);
     }
     if (options.plot) {
       try {
@@ -192,7 +191,11 @@ void writeOutputs(const CommandOptions& options,
       }
       plotsWritten = true;
     }
-    if (output) output->commit();
+    if (output) {
+      output->commit();
+    } else {
+      writeStandardOutput(text, out);
+    }
   } catch (const files::FileError& error) {
     throw WriteFailed{std::string("--output: ") + error.what()};
   }

@@ -23,11 +23,12 @@ inline constexpr int kAnalyseWriteFailed = 3;
 // the fit, the count of rows left out with --format csv, the plot files
 // written (unless the JSON lists them), and on failure one line naming the
 // culprit (with a hint to --help for usage errors). Until the results are
-// complete nothing is written; the results file (in its temporary file, or
-// `out` flushed) is complete before the plot is drawn, and is put in place
-// after it, so that a failure of either leaves the paths that are renamed
-// over as they were. `out` is checked after it is flushed. Returns the
-// exit status.
+// complete nothing is written. A results file is complete (in its temporary
+// file) before the plot is drawn and put in place after it, so that a
+// failure of either leaves the paths that are renamed over as they were;
+// results for `out` are written after the plot, so that the plot files a
+// JSON lists exist, and `out` is checked after it is flushed. Only files
+// that exist at the end are reported. Returns the exit status.
 int runAnalyseCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace pctdiff::batch

@@ -56,7 +56,7 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "FILE",
        "Write the results to FILE instead of standard output. A regular file is replaced once "
        "the results are complete and keeps its permissions; a symbolic link's target is "
-       "replaced; a FIFO or device is written through."},
+       "replaced; a FIFO or device is written through. FILE may not be the data file."},
       {"--plot",
        "PATH",
        "Draw each query's curves and test statistic, and each profile's difference across "

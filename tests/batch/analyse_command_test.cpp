@@ -657,6 +657,10 @@ TEST_F(AnalyseOutputs, AFailedWriteExitsThreeNamingItAndLeavesNoOtherOutputBehin
       {{"--output", at("earlier.csv"), "--plot", at("full.pdf")},
        "pctdiff analyse: --plot: cannot write \"" + at("full.pdf") +
            "\": " + std::strerror(ENOSPC) + "\n"},
+      // Results on standard output, which list the plot, do not go out.
+      {{"--format=json", "--plot", at("full.pdf")},
+       "pctdiff analyse: --plot: cannot write \"" + at("full.pdf") +
+           "\": " + std::strerror(ENOSPC) + "\n"},
   };
   for (const auto& c : cases) {
     const CommandRun run = runAnalyse(withData(data_, c.outputs));
