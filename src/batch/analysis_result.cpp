@@ -13,7 +13,7 @@ const char* statusWord(const QueryResult& query) {
       return "grid_too_large";
     case QueryOutcome::kNoDifference:
     case QueryOutcome::kAnswered:
-      return "ok";
+      return query.ci95.found || query.ci90.found ? "ok" : "no_interval";
   }
   return "ok";
 }

@@ -120,8 +120,11 @@ struct AnalysisResult {
   bool singlePrecision() const { return engine == Engine::kDialogue; }
 };
 
-// The status word of a query in CSV and JSON: ok, not_reached_group1,
-// not_reached_group2, grid_too_large or bootstrap_failed.
+// The status word of a query in CSV and JSON: not_reached_group1 or
+// not_reached_group2 for a refused query, grid_too_large, no_interval when
+// the times exist but neither level accepts a difference, bootstrap_failed
+// when a calibrated query kept too few replicates, and ok when the 95%
+// interval exists (the 90% one may not).
 const char* statusWord(const QueryResult& query);
 
 }  // namespace pctdiff::batch

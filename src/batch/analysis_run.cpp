@@ -9,8 +9,8 @@
 #include "analysis/calibrated_intervals.h"
 #include "analysis/parallel_tasks.h"
 #include "batch/batch_error.h"
-#include "batch/number_text.h"
 #include "numeric/column_major.h"
+#include "text/shortest_text.h"
 
 namespace pctdiff::batch {
 
@@ -97,7 +97,7 @@ void answerCalibrated(const CoxData& data,
     if (made > 0 && static_cast<double>(leftOut) > kLeftOutWarningShare * made) {
       result.warnings.push_back(
           "query " + std::to_string(q + 1) + " (profile " + batch::quoted(query.profile) +
-          ", p = " + shortestText(query.p) + "): " + std::to_string(leftOut) + " of " +
+          ", p = " + text::shortestText(query.p) + "): " + std::to_string(leftOut) + " of " +
           std::to_string(made) + " bootstrap replicates were left out (" +
           std::to_string(calibrated.leftOutFit) + " fits, " +
           std::to_string(calibrated.leftOutLevel) + " curves not reaching the level)");

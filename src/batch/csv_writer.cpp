@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "batch/number_text.h"
+#include "text/shortest_text.h"
 
 namespace pctdiff::batch {
 
 namespace {
+
+using text::shortestText;
 
 std::string csvText(const std::string& text) {
   const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
@@ -44,15 +46,15 @@ void writeCsv(const AnalysisResult& result, std::ostream& out) {
     out << csvText(query.profile) << ',' << shortestText(query.p, single) << ','
         << shortestText(query.survivalLevel, single);
     for (const double value : query.covariates) out << ',' << shortestText(value, single);
-    const bool times = query.differenceDefined();
-    writeNumber(out, times, query.Q1, single);
-    writeNumber(out, times, query.Q2, single);
-    writeNumber(out, times, query.difference, single);
+    writeNumber(out, query.timeDefined1, query.Q1, single);
+    writeNumber(out, query.timeDefined2, query.Q2, single);
+    writeNumber(out, query.differenceDefined(), query.difference, single);
     writeNumber(out, query.ci95.found, query.ci95.lower, single);
     writeNumber(out, query.ci95.found, query.ci95.upper, single);
     writeNumber(out, query.ci90.found, query.ci90.lower, single);
     writeNumber(out, query.ci90.found, query.ci90.upper, single);
     out << ',' << statusWord(query);
+    const bool times = query.differenceDefined();
     writeFlag(out, times && query.ci95.found, query.inside95);
     writeFlag(out, times && query.ci90.found, query.inside90);
     const Calibration& calibration = query.calibration;

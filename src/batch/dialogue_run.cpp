@@ -9,12 +9,12 @@
 #include "analysis/data_file.h"
 #include "analysis/parallel_tasks.h"
 #include "batch/batch_error.h"
-#include "batch/number_text.h"
 #include "diagnostics/console.h"
 #include "diagnostics/error_stack.h"
 #include "numeric/column_major.h"
 #include "numeric/distributions.h"
 #include "phfit/covariate_fit.h"
+#include "text/shortest_text.h"
 
 namespace pctdiff::batch {
 
@@ -76,7 +76,8 @@ std::vector<float> singlePrecisionData(const StudyTable& table) {
       const auto column = static_cast<int>(cell / static_cast<std::size_t>(std::max(nrow, 1)));
       const std::string name =
           column == 0 ? table.timeName : table.covariateNames[static_cast<std::size_t>(column - 3)];
-      throw InputProblem(table.file + ": " + quoted(name) + ": the value " + shortestText(value) +
+      throw InputProblem(table.file + ": " + quoted(name) + ": the value " +
+                         text::shortestText(value) +
                          " is beyond the single-precision range of the dialogue's engine");
     }
     data[cell] = static_cast<float>(value);
@@ -170,7 +171,7 @@ AnalysisResult runDialogueEngine(StudyTable table,
   for (const double p : levels) {
     const auto level = static_cast<float>(p);
     if (!(level > 0.0f && level < 1.0f)) {
-      throw UsageProblem("--p: " + shortestText(p) +
+      throw UsageProblem("--p: " + text::shortestText(p) +
                          " is not between 0 and 1 in single precision, as --as-dialogue needs");
     }
     singleLevels.push_back(level);

@@ -66,8 +66,14 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
   using Json = JsonOf<Real>;
   const StudyTable& table = result.table;
   Json groups = Json::array();
-  for (const GroupSummary& group : table.groups) {
+  for (const GroupCount& group : table.groups) {
     groups.push_back({{"label", group.label}, {"rows", group.rows}, {"events", group.events}});
+  }
+  Json factors = Json::array();
+  for (const StudyCovariate& covariate : table.covariates) {
+    if (covariate.isFactor()) {
+      factors.push_back({{"name", covariate.name}, {"levels", covariate.levels}});
+    }
   }
   Json coefficients = Json::array();
   for (const Coefficient& c : result.coefficients) {
@@ -91,8 +97,8 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
          {"p", static_cast<Real>(query.p)},
          {"survival_level", static_cast<Real>(query.survivalLevel)},
          {"status", statusWord(query)},
-         {"time_group1", number<Real>(times, query.Q1)},
-         {"time_group2", number<Real>(times, query.Q2)},
+         {"time_group1", number<Real>(query.timeDefined1, query.Q1)},
+         {"time_group2", number<Real>(query.timeDefined2, query.Q2)},
          {"difference", number<Real>(times, query.difference)},
          {"ci95", interval<Real>(query.ci95)},
          {"ci90", interval<Real>(query.ci90)},
@@ -115,7 +121,9 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
                            {"rows_read", table.rowsRead},
                            {"rows_used", table.rowsUsed},
                            {"rows_left_out", table.rowsLeftOut},
-                           {"groups", groups}}},
+                           {"rows_other_groups", table.rowsOtherGroups},
+                           {"groups", groups},
+                           {"factors", factors}}},
                          {"method", method},
                          {"fit",
                           {{"loglik", static_cast<Real>(result.loglik)},

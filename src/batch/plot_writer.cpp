@@ -4,11 +4,10 @@
 #include <optional>
 
 #include "batch/plot_data.h"
-#include "plot/plot_files.h"
 
 namespace pctdiff::batch {
 
-std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result, const std::string& path) {
+std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result) {
   const StudyTable& table = result.table;
   std::vector<plot::Page> pages;
   std::vector<plot::Page> summaries;
@@ -40,7 +39,7 @@ std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result, const 
     first = next;
   }
   pages.insert(pages.end(), summaries.begin(), summaries.end());
-  return plot::writePlots(pages, path);
+  return pages;
 }
 
 }  // namespace pctdiff::batch

@@ -112,14 +112,20 @@ void writeQuery(const AnalysisResult& result,
     out << (k == 0 ? " " : ", ") << names[k] << " = " << readableText(query.covariates[k]);
   }
   out << '\n';
+  const auto writeTime = [&](int group, bool defined, double time) {
+    if (defined)
+      out << "  time, " << groupName(result, group) << ": " << readableText(time) << '\n';
+  };
   if (!query.differenceDefined()) {
     const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
     out << "  not answered: the survival curve of " << groupName(result, group)
         << " does not fall to " << readableText(query.survivalLevel) << " within its event times\n";
+    writeTime(1, query.timeDefined1, query.Q1);
+    writeTime(2, query.timeDefined2, query.Q2);
     return;
   }
-  out << "  time, " << groupName(result, 1) << ": " << readableText(query.Q1) << '\n';
-  out << "  time, " << groupName(result, 2) << ": " << readableText(query.Q2) << '\n';
+  writeTime(1, true, query.Q1);
+  writeTime(2, true, query.Q2);
   out << "  difference (" << quoted(result.table.groups[0].label) << " - "
       << quoted(result.table.groups[1].label) << "): " << readableText(query.difference) << '\n';
   if (query.outcome == QueryOutcome::kGridTooLarge) {
@@ -136,15 +142,32 @@ void writeQuery(const AnalysisResult& result,
 
 }  // namespace
 
+std::string leftOutText(const StudyTable& table) {
+  std::string text = std::to_string(table.rowsLeftOut) + " left out for missing values";
+  if (table.rowsOtherGroups > 0) {
+    text += ", " + std::to_string(table.rowsOtherGroups) + " of other groups";
+  }
+  return text;
+}
+
 void writeText(const AnalysisResult& result, std::ostream& out) {
   const StudyTable& table = result.table;
   out << "Data: " << table.file << '\n';
   out << "  rows: " << table.rowsRead << " read, " << table.rowsUsed << " used, "
-      << table.rowsLeftOut << " left out for missing values\n";
+      << leftOutText(table) << '\n';
   for (int group = 1; group <= 2; ++group) {
-    const GroupSummary& summary = table.groups[group - 1];
+    const GroupCount& summary = table.groups[group - 1];
     out << "  group " << group << ": " << quoted(summary.label) << ", " << summary.rows << " rows, "
         << summary.events << " events\n";
+  }
+  for (const StudyCovariate& covariate : table.covariates) {
+    if (!covariate.isFactor()) continue;
+    out << "  factor " << quoted(covariate.name) << ": levels";
+    for (std::size_t level = 0; level < covariate.levels.size(); ++level) {
+      out << (level == 0 ? " " : ", ") << quoted(covariate.levels[level])
+          << (level == 0 ? " (reference)" : "");
+    }
+    out << '\n';
   }
   out << "\nFit: Cox model stratified by group, log partial likelihood "
       << readableText(result.loglik) << '\n';

@@ -60,9 +60,13 @@ AnalysisResult everyStatus() {
                     query(QueryOutcome::kNoDifference, false, true),
                     query(QueryOutcome::kGridTooLarge, true, true),
                     query(QueryOutcome::kRefusedGroup1, true, true),
-                    query(QueryOutcome::kRefusedGroup2, true, true)};
-  // The limits of the last three are left over: their outcomes define none.
+                    query(QueryOutcome::kRefusedGroup2, true, true),
+                    query(QueryOutcome::kNoDifference, false, false)};
+  // The limits of queries 3 to 5 are left over: their outcomes define none.
   result.queries[0].profile = "age=56.17,ecog, ps=1.5";
+  // The group that reaches the level keeps its time.
+  result.queries[3].timeDefined2 = true;
+  result.queries[4].timeDefined1 = true;
   return result;
 }
 
@@ -87,10 +91,13 @@ TEST(Writers, CsvLeavesUndefinedNumbersEmptyAndQuotesTextsThatNeedIt) {
                 numbers + "," + times + ",,,,,grid_too_large,," + test +
                 "\n"
                 "mean," +
-                numbers + ",,,,,,,,not_reached_group1,," + test +
+                numbers + ",,0.1,,,,,,not_reached_group1,," + test +
                 "\n"
                 "mean," +
-                numbers + ",,,,,,,,not_reached_group2,," + test + "\n");
+                numbers + ",7499.9873,,,,,,,not_reached_group2,," + test +
+                "\n"
+                "mean," +
+                numbers + "," + times + ",,,,,no_interval,," + test + "\n");
 }
 
 TEST(Writers, JsonHoldsTheDataFitAndQueriesWithNullsForUndefinedNumbers) {
@@ -105,7 +112,7 @@ TEST(Writers, JsonHoldsTheDataFitAndQueriesWithNullsForUndefinedNumbers) {
   EXPECT_EQ(json["fit"]["coefficients"][1]["name"], "ecog, ps");
   EXPECT_EQ(json["fit"]["coefficients"][0]["p_value"].get<float>(), 0.0027f);
   const nlohmann::json& queries = json["queries"];
-  ASSERT_EQ(queries.size(), 5u);
+  ASSERT_EQ(queries.size(), 6u);
   EXPECT_EQ(queries[0]["covariates"]["ecog, ps"].get<float>(), 1.5f);
   EXPECT_EQ(queries[0]["time_group1"].get<float>(), 7499.9873f);
   EXPECT_EQ(queries[0]["ci95"][0].get<float>(), -295.0f);
@@ -116,11 +123,18 @@ TEST(Writers, JsonHoldsTheDataFitAndQueriesWithNullsForUndefinedNumbers) {
   EXPECT_EQ(queries[2]["difference"].get<float>(), 7499.9873f - 0.1f);
   EXPECT_TRUE(queries[2]["ci90"].is_null());
   for (std::size_t q = 3; q < 5; ++q) {
-    for (const char* key : {"time_group1", "time_group2", "difference", "ci95", "ci90"}) {
+    for (const char* key : {"difference", "ci95", "ci90"}) {
       EXPECT_TRUE(queries[q][key].is_null()) << q << " " << key;
     }
   }
+  EXPECT_TRUE(queries[4]["time_group2"].is_null());
+  EXPECT_TRUE(queries[3]["time_group1"].is_null());
+  EXPECT_EQ(queries[3]["time_group2"].get<float>(), 0.1f);
+  EXPECT_EQ(queries[4]["time_group1"].get<float>(), 7499.9873f);
   EXPECT_EQ(queries[4]["status"], "not_reached_group2");
+  EXPECT_EQ(queries[5]["status"], "no_interval");
+  EXPECT_EQ(queries[5]["difference"].get<float>(), 7499.9873f - 0.1f);
+  EXPECT_TRUE(queries[5]["ci95"].is_null());
   // The numbers are written as the shortest text of the float.
   EXPECT_NE(out.str().find("\"time_group2\": 0.1,"), std::string::npos) << out.str();
 }
@@ -138,10 +152,36 @@ TEST(Writers, TextShowsLabelsTimesAndLimitsWithoutAsterisks) {
         "  95% interval: none (no difference on the grid is accepted at this level)\n",
         "  covariates: age = 56.17, ecog, ps = 1.5\n",
         "  not answered: the survival curve of \"treated\" (group 1) does not fall to 0.75 within "
-        "its event times\n",
+        "its event times\n  time, \"control \"B\"\" (group 2): 0.1\n\nQuery 5",
+        "  not answered: the survival curve of \"control \"B\"\" (group 2) does not fall to 0.75 "
+        "within its event times\n  time, \"treated\" (group 1): 7499.99\n\nQuery 6",
         "  WARNING  ERROR 3 from P3GLM.  Additional strata have been formed.\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
+}
+
+TEST(Writers, FactorsAndRowsOfOtherGroupsAreShownInTheReportAndTheJson) {
+  AnalysisResult result = everyStatus();
+  StudyTable& table = result.table;
+  table.covariateNames = {"age", "sex=M"};
+  table.covariates = {{"age", {}, 0}, {"sex", {"F", "M"}, 1}};
+  table.rowsRead = 31;
+  table.rowsOtherGroups = 3;
+  std::ostringstream text;
+  writeText(result, text);
+  for (const char* line : {"  rows: 31 read, 26 used, 2 left out for missing values, 3 of other "
+                           "groups\n",
+                           "  factor \"sex\": levels \"F\" (reference), \"M\"\n",
+                           "  covariates: age = 56.17, sex=M = 1.5\n"}) {
+    EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
+  }
+  std::ostringstream json;
+  writeJson(result, json);
+  const nlohmann::json parsed = nlohmann::json::parse(json.str());
+  EXPECT_EQ(parsed["data"]["rows_other_groups"], 3);
+  EXPECT_EQ(parsed["data"]["factors"],
+            nlohmann::json::parse(R"([{"name": "sex", "levels": ["F", "M"]}])"));
+  EXPECT_EQ(parsed["queries"][0]["covariates"]["sex=M"].get<float>(), 1.5f);
 }
 
 TEST(Writers, DoublePrecisionNumbersReadBackAsTheSameDouble) {

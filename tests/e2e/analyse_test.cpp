@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,36 @@ TEST(Analyse, VersionAliasAndStreamsFollowUtilityConventions) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: pctdiff analyse DATA --time COL"), std::string::npos);
   EXPECT_NE(help.out.find("usage: pctdiff --version"), std::string::npos);
+}
+
+TEST(Analyse, AFullStandardOutputExitsThreeAndTheTopLevelHelpPointsToAllOptions) {
+  const std::string veteran = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
+  const std::string errPath = writeTempFile("full_stderr.txt", "");
+  for (const std::string& args :
+       {" analyse '" + veteran +
+            "' --time=time --status=status --group=trt --covariates=karno --event-value=2",
+        std::string(" analyse --help")}) {
+    SCOPED_TRACE(args);
+    const std::string command =
+        std::string("'") + PCTDIFF_BINARY + "'" + args + " >/dev/full 2>'" + errPath + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 3);
+    std::ifstream err(errPath);
+    std::stringstream text;
+    text << err.rdbuf();
+    EXPECT_EQ(text.str(),
+              "pctdiff analyse: cannot write the results to standard output: No space left on "
+              "device\n");
+  }
+  std::remove(errPath.c_str());
+
+  const CommandOutput help = runWithArguments({"--help"});
+  EXPECT_NE(help.out.find("'pctdiff analyse --help' lists all its options"), std::string::npos)
+      << help.out;
+  for (const char* required : {"--time COL", "--status COL", "--group COL", "--covariates COL"}) {
+    EXPECT_NE(help.out.find(required), std::string::npos) << required;
+  }
 }
 
 // The names in a folder, sorted.
