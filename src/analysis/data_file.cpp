@@ -94,8 +94,12 @@ void loadStudy(const std::string& path, int nobs1, int nobs2, int nef, Study& st
 
 void fitStudy(Study& study, const FitOptions& options) {
   const int nrow = study.nobs1 + study.nobs2;
+  // The study keeps no case statistics; the report forms them when it
+  // prints them.
+  FitOptions withoutCase = options;
+  withoutCase.caseStatistics = false;
   CovariateFit fit;
-  fitCovariates(nrow, study.ncol, study.fit.data(), nrow, study.nef, options, fit);
+  fitCovariates(nrow, study.ncol, study.fit.data(), nrow, study.nef, withoutCase, fit);
   const int count = std::max(study.nef, 0);
   study.beta.assign(fit.COEF.begin(), fit.COEF.begin() + count);
   study.cov.assign(fit.COV.begin(), fit.COV.begin() + static_cast<std::ptrdiff_t>(count) * count);

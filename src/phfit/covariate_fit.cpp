@@ -61,7 +61,10 @@ void fitCovariates(
         NROW,
         fit.STEP.data(),
         fit.ISTRNUM.data(),
-        fit.NMISSROW);
+        fit.NMISSROW,
+        options.caseStatistics);
+  // CASE was the fit's work space; its capacity is kept for the next fit.
+  if (!options.caseStatistics) fit.CASE.clear();
 }
 
 }  // namespace pctdiff

@@ -16,6 +16,9 @@ struct FitOptions {
   float EPS = 1.0e-6f;     // convergence tolerance
   float RATIO = 10000.0f;  // limit of the group detection
   int IPRINT = 1;          // 1: the log-likelihood and coefficient table
+  // false: the case statistics are not formed (CASE comes back empty)
+  // unless IPRINT = 2 prints them; nothing else changes.
+  bool caseStatistics = true;
 };
 
 // What the fit returns, by name (the arguments of PHGLM with the same
