@@ -36,11 +36,4 @@ float AMACH(int N) {
   return std::numeric_limits<float>::quiet_NaN();
 }
 
-bool IFNAN(float X) {
-  constexpr std::uint32_t exponentBits = 0x7f800000u;
-  constexpr std::uint32_t fractionBits = 0x007fffffu;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(X);
-  return (bits & exponentBits) == exponentBits && (bits & fractionBits) != 0;
-}
-
 }  // namespace pctdiff

@@ -120,7 +120,13 @@ bool RegressorModel::singleVariableEffects() const {
 }
 
 CentredRegressors::CentredRegressors(const RegressorModel& model, const float* X, const float* XBAR)
-    : model_(model), X_(X), XBAR_(XBAR), direct_(model.singleVariableEffects()) {}
+    : model_(model), X_(X), XBAR_(XBAR), direct_(model.singleVariableEffects()), firstColumn_(0) {
+  if (!direct_) return;
+  Vec1<const int> columns(model.INDEF);
+  bool consecutive = true;
+  for (int e = 2; e <= model.NEF && consecutive; ++e) consecutive = columns(e) == columns(1) + e - 1;
+  if (consecutive) firstColumn_ = columns(1);
+}
 
 void CentredRegressors::load(int ROW, float* Z) const {
   const int ncoef = model_.NCOEF;
@@ -131,9 +137,14 @@ void CentredRegressors::load(int ROW, float* Z) const {
   }
   // x + (-1) * XBAR formed in double precision and rounded to single is the
   // single-precision difference (a double holds more than twice the digits).
-  const float* column = ColMajor<const float>(X_, model_.NCOL).at(1, ROW);
-  const int* variables = model_.INDEF;
-  for (int e = 0; e < ncoef; ++e) Z[e] = column[variables[e] - 1] - XBAR_[e];
+  const ColMajor<const float> x(X_, model_.NCOL);
+  if (firstColumn_ > 0) {
+    const float* values = x.at(firstColumn_, ROW);
+    for (int e = 0; e < ncoef; ++e) Z[e] = values[e] - XBAR_[e];
+    return;
+  }
+  Vec1<const int> columns(model_.INDEF);
+  for (int e = 1; e <= ncoef; ++e) Z[e - 1] = x(columns(e), ROW) - XBAR_[e - 1];
 }
 
 void markTieGroups(int NROW,
@@ -211,6 +222,16 @@ struct PassInputs {
   const float* XBAR;
 };
 
+// The elements 1..paddedLength(j, NCOEF) of column j of the information and
+// the second moments are updated together: the upper triangle, and below the
+// diagonal as many elements as make the length a multiple of the vector
+// kernels' block (never past NCOEF), so that no column ends in a partial
+// block. The padding elements are never read as results: the
+// factorisation reads the upper triangle only and clears the rest.
+inline int paddedLength(int j, int ncoef) {
+  return std::min((j + kKernelBlock - 1) / kKernelBlock * kKernelBlock, ncoef);
+}
+
 // Accumulates the log-likelihood, the score (in STEP) and the information
 // (upper triangle of COV) over all strata, and writes CASE columns 1, 4, 5.
 // WKROW holds the current row's centred regressors z, WKREF the risk-
@@ -219,7 +240,7 @@ struct PassInputs {
 void accumulatePass(
     const PassInputs& in, PassViews& v, float& ALNL, float* STEP, float* WKROW, float* WKREF) {
   const int ncoef = in.model.NCOEF;
-  for (int j = 1; j <= ncoef; ++j) std::fill_n(v.cov.at(1, j), j, 0.0f);
+  for (int j = 1; j <= ncoef; ++j) std::fill_n(v.cov.at(1, j), paddedLength(j, ncoef), 0.0f);
   std::fill_n(STEP, ncoef, 0.0f);
   ALNL = 0.0f;
 
@@ -227,9 +248,21 @@ void accumulatePass(
   const ColMajor<const float> x(in.X, in.NCOL);
   float* const z = WKROW;
   float* const s1 = WKREF;
+
+  // The linear predictors first, into CASE column 1 of the rows that take
+  // part (their risk scores replace them below): each is a sum of its own,
+  // so apart from the running sums of the pass they are formed side by side.
+  for (int row = 1; row <= in.NROW; ++row) {
+    if (!isValid(v.strata, row)) continue;
+    const ObservationValues obs =
+        readObservation(in.X, in.NCOL, row, in.IRT, in.IFRQ, in.IFIX, in.ICEN);
+    if (!(obs.frequency > 0.0f)) continue;
+    regressors.load(row, z);
+    v.caseStats(row, 1) = obs.fixedTerm + dotExact(ncoef, in.BETA, z);
+  }
+
   float s0 = 0.0f;
   int previousStratum = 0;
-
   for (int k = 1; k <= in.NROW; ++k) {
     const int row = v.order(k);
     if (!isValid(v.strata, row)) continue;
@@ -245,7 +278,7 @@ void accumulatePass(
     if (!(f > 0.0f)) continue;
 
     regressors.load(row, z);
-    const float eta = obs.fixedTerm + dotExact(ncoef, in.BETA, z);
+    const float eta = v.caseStats(row, 1);
     if (isFailureCode(obs.censorCode)) {
       saxpyContiguous(ncoef, f, z, STEP);
       ALNL += f * std::min(eta, kEtaClamp);
@@ -262,7 +295,7 @@ void accumulatePass(
     addScaledExact(ncoef, weight, z, s1);
     if (in.NEWTON) {
       for (int j = 1; j <= ncoef; ++j) {
-        addScaledExact(j, weight * z[j - 1], z, v.secondMoments.at(1, j));
+        addScaledExact(paddedLength(j, ncoef), weight * z[j - 1], z, v.secondMoments.at(1, j));
       }
     }
 
@@ -288,7 +321,7 @@ void accumulatePass(
       saxpyContiguous(ncoef, -share, s1, STEP);
       if (in.NEWTON) {
         for (int j = 1; j <= ncoef; ++j) {
-          addTwoScaledExact(j,
+          addTwoScaledExact(paddedLength(j, ncoef),
                             share,
                             v.secondMoments.at(1, j),
                             -share * (s1[j - 1] / s0),
@@ -299,7 +332,9 @@ void accumulatePass(
         // The current row's centred regressors are still in WKROW.
         if (handled > 0) regressors.load(member, z);
         for (int j = 0; j < ncoef; ++j) z[j] -= s1[j] / s0;
-        for (int j = 1; j <= ncoef; ++j) addScaledExact(j, fr * z[j - 1], z, v.cov.at(1, j));
+        for (int j = 1; j <= ncoef; ++j) {
+          addScaledExact(paddedLength(j, ncoef), fr * z[j - 1], z, v.cov.at(1, j));
+        }
       }
     }
   }

@@ -63,7 +63,8 @@ class CentredRegressors {
   const RegressorModel& model_;
   const float* X_;
   const float* XBAR_;
-  bool direct_;
+  bool direct_;      // every effect one continuous variable
+  int firstColumn_;  // and in consecutive columns from this one (0: not)
 };
 
 // Tie groups of the ordered rows. With ITIE = 1 every valid failure row gets
