@@ -128,21 +128,14 @@ CentredRegressors::CentredRegressors(const RegressorModel& model, const float* X
   if (consecutive) firstColumn_ = columns(1);
 }
 
-void CentredRegressors::load(int ROW, float* Z) const {
+void CentredRegressors::loadByColumns(int ROW, float* Z) const {
   const int ncoef = model_.NCOEF;
   if (!direct_) {
     model_.generate(X_, ROW, Z);
     SAXPY(ncoef, -1.0f, XBAR_, 1, Z, 1);
     return;
   }
-  // x + (-1) * XBAR formed in double precision and rounded to single is the
-  // single-precision difference (a double holds more than twice the digits).
   const ColMajor<const float> x(X_, model_.NCOL);
-  if (firstColumn_ > 0) {
-    const float* values = x.at(firstColumn_, ROW);
-    for (int e = 0; e < ncoef; ++e) Z[e] = values[e] - XBAR_[e];
-    return;
-  }
   Vec1<const int> columns(model_.INDEF);
   for (int e = 1; e <= ncoef; ++e) Z[e - 1] = x(columns(e), ROW) - XBAR_[e - 1];
 }
@@ -232,6 +225,62 @@ inline int paddedLength(int j, int ncoef) {
   return std::min((j + kKernelBlock - 1) / kKernelBlock * kKernelBlock, ncoef);
 }
 
+// The linear predictors of the rows that take part in the pass (valid, with
+// a positive frequency), into their CASE column 1, where the pass replaces
+// them by the risk scores. Each is a sum of its own, added in regressor
+// order; formed here, apart from the running sums of the pass, several of
+// them are under way at once. Z is work space for one row's regressors.
+void linearPredictors(const PassInputs& in,
+                      PassViews& v,
+                      const CentredRegressors& regressors,
+                      float* z) {
+  const int ncoef = in.model.NCOEF;
+  auto takesPart = [&](int row, float& fixedTerm) {
+    if (!isValid(v.strata, row)) return false;
+    const ObservationValues obs =
+        readObservation(in.X, in.NCOL, row, in.IRT, in.IFRQ, in.IFIX, in.ICEN);
+    fixedTerm = obs.fixedTerm;
+    return obs.frequency > 0.0f;
+  };
+  if (regressors.adjacent(1) == nullptr) {
+    for (int row = 1; row <= in.NROW; ++row) {
+      float fixedTerm = 0.0f;
+      if (!takesPart(row, fixedTerm)) continue;
+      regressors.load(row, z);
+      v.caseStats(row, 1) = fixedTerm + dotExact(ncoef, in.BETA, z);
+    }
+    return;
+  }
+  // Four rows at a time, straight from X, each element centred as load
+  // centres it.
+  constexpr int kRowsAtOnce = 4;
+  const float* means = regressors.means();
+  int rows[kRowsAtOnce];
+  float fixedTerms[kRowsAtOnce];
+  int gathered = 0;
+  auto flush = [&]() {
+    const float* values[kRowsAtOnce];
+    double sums[kRowsAtOnce] = {};
+    for (int r = 0; r < kRowsAtOnce; ++r) values[r] = regressors.adjacent(rows[r < gathered ? r : 0]);
+    for (int j = 0; j < ncoef; ++j) {
+      const double beta = in.BETA[j];
+      for (int r = 0; r < kRowsAtOnce; ++r) {
+        sums[r] += beta * static_cast<double>(values[r][j] - means[j]);
+      }
+    }
+    for (int r = 0; r < gathered; ++r) {
+      v.caseStats(rows[r], 1) = fixedTerms[r] + static_cast<float>(sums[r]);
+    }
+    gathered = 0;
+  };
+  for (int row = 1; row <= in.NROW; ++row) {
+    if (!takesPart(row, fixedTerms[gathered])) continue;
+    rows[gathered++] = row;
+    if (gathered == kRowsAtOnce) flush();
+  }
+  if (gathered > 0) flush();
+}
+
 // Accumulates the log-likelihood, the score (in STEP) and the information
 // (upper triangle of COV) over all strata, and writes CASE columns 1, 4, 5.
 // WKROW holds the current row's centred regressors z, WKREF the risk-
@@ -249,17 +298,7 @@ void accumulatePass(
   float* const z = WKROW;
   float* const s1 = WKREF;
 
-  // The linear predictors first, into CASE column 1 of the rows that take
-  // part (their risk scores replace them below): each is a sum of its own,
-  // so apart from the running sums of the pass they are formed side by side.
-  for (int row = 1; row <= in.NROW; ++row) {
-    if (!isValid(v.strata, row)) continue;
-    const ObservationValues obs =
-        readObservation(in.X, in.NCOL, row, in.IRT, in.IFRQ, in.IFIX, in.ICEN);
-    if (!(obs.frequency > 0.0f)) continue;
-    regressors.load(row, z);
-    v.caseStats(row, 1) = obs.fixedTerm + dotExact(ncoef, in.BETA, z);
-  }
+  linearPredictors(in, v, regressors, z);
 
   float s0 = 0.0f;
   int previousStratum = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace pctdiff {
 
 // Values of one observation that the likelihood needs besides its
@@ -56,10 +58,29 @@ struct RegressorModel {
 class CentredRegressors {
  public:
   CentredRegressors(const RegressorModel& model, const float* X, const float* XBAR);
+
+  // The NCOEF regressors of observation ROW, uncentred, where they stand
+  // side by side in X (every effect one continuous variable, in consecutive
+  // columns); nullptr otherwise.
+  const float* adjacent(int ROW) const {
+    return firstColumn_ > 0 ? X_ + static_cast<std::ptrdiff_t>(ROW - 1) * model_.NCOL +
+                                  (firstColumn_ - 1)
+                            : nullptr;
+  }
   // Writes the NCOEF centred regressors of observation ROW into Z.
-  void load(int ROW, float* Z) const;
+  void load(int ROW, float* Z) const {
+    const float* values = adjacent(ROW);
+    if (values == nullptr) {
+      loadByColumns(ROW, Z);
+      return;
+    }
+    for (int e = 0; e < model_.NCOEF; ++e) Z[e] = values[e] - XBAR_[e];
+  }
+  const float* means() const { return XBAR_; }
 
  private:
+  void loadByColumns(int ROW, float* Z) const;
+
   const RegressorModel& model_;
   const float* X_;
   const float* XBAR_;
