@@ -10,6 +10,7 @@
 #include "numeric/machine.h"
 #include "numeric/vector_kernels.h"
 #include "phfit/factorization.h"
+#include "phfit/information_kernels.h"
 #include "phfit/regressors.h"
 
 namespace pctdiff {
@@ -215,16 +216,6 @@ struct PassInputs {
   const float* XBAR;
 };
 
-// The elements 1..paddedLength(j, NCOEF) of column j of the information and
-// the second moments are updated together: the upper triangle, and below the
-// diagonal as many elements as make the length a multiple of the vector
-// kernels' block (never past NCOEF), so that no column ends in a partial
-// block. The padding elements are never read as results: the
-// factorisation reads the upper triangle only and clears the rest.
-inline int paddedLength(int j, int ncoef) {
-  return std::min((j + kKernelBlock - 1) / kKernelBlock * kKernelBlock, ncoef);
-}
-
 // The linear predictors of the rows that take part in the pass (valid, with
 // a positive frequency), into their CASE column 1, where the pass replaces
 // them by the risk scores. Each is a sum of its own, added in regressor
@@ -285,7 +276,10 @@ void linearPredictors(const PassInputs& in,
 // (upper triangle of COV) over all strata, and writes CASE columns 1, 4, 5.
 // WKROW holds the current row's centred regressors z, WKREF the risk-
 // weighted sum s1 of the stratum's rows so far and WKINFO (NEWTON only) the
-// upper triangle of their risk-weighted second moments s2.
+// upper triangle of their risk-weighted second moments s2. Both triangles
+// are updated in their padded columns (information_kernels.h); the padding
+// below the diagonal of COV is set to 0 here and cleared again by the
+// factorisation, which reads the upper triangle only.
 void accumulatePass(
     const PassInputs& in, PassViews& v, float& ALNL, float* STEP, float* WKROW, float* WKREF) {
   const int ncoef = in.model.NCOEF;
@@ -332,11 +326,7 @@ void accumulatePass(
     const float weight = f * risk;
     s0 += weight;
     addScaledExact(ncoef, weight, z, s1);
-    if (in.NEWTON) {
-      for (int j = 1; j <= ncoef; ++j) {
-        addScaledExact(paddedLength(j, ncoef), weight * z[j - 1], z, v.secondMoments.at(1, j));
-      }
-    }
+    if (in.NEWTON) addOuterProduct(ncoef, weight, z, v.secondMoments.data(), ncoef);
 
     const int groupSize = v.ties(row);
     if (groupSize <= 0) continue;
@@ -359,21 +349,13 @@ void accumulatePass(
       ALNL -= fr * logS0;
       saxpyContiguous(ncoef, -share, s1, STEP);
       if (in.NEWTON) {
-        for (int j = 1; j <= ncoef; ++j) {
-          addTwoScaledExact(paddedLength(j, ncoef),
-                            share,
-                            v.secondMoments.at(1, j),
-                            -share * (s1[j - 1] / s0),
-                            s1,
-                            v.cov.at(1, j));
-        }
+        addFailureInformation(
+            ncoef, share, v.secondMoments.data(), ncoef, s1, s0, v.cov.data(), v.cov.ld());
       } else {
         // The current row's centred regressors are still in WKROW.
         if (handled > 0) regressors.load(member, z);
         for (int j = 0; j < ncoef; ++j) z[j] -= s1[j] / s0;
-        for (int j = 1; j <= ncoef; ++j) {
-          addScaledExact(paddedLength(j, ncoef), fr * z[j - 1], z, v.cov.at(1, j));
-        }
+        addOuterProduct(ncoef, fr, z, v.cov.data(), v.cov.ld());
       }
     }
   }
