@@ -43,6 +43,8 @@ class FreeFormReader {
   // The next token of the current read, or false at the end of the input.
   // Used by readers that keep their own count of values (the data file).
   bool nextToken(std::string& token);
+  // The same as a view into the reader's line, valid until the next call.
+  bool nextToken(std::string_view& token);
   // Ends the current read: the rest of the line is discarded.
   void endRead() { line_.clear(), position_ = 0; }
 

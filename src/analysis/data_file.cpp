@@ -40,7 +40,7 @@ void readDataMatrix(const std::string& path, int nrow, int ncol, float* data) {
   if (!file) throw InputError("input error: cannot open the data file " + path);
   FreeFormReader reader(file);
   ColMajor<float> matrix(data, nrow);
-  std::string token;
+  std::string_view token;
   for (int i = 1; i <= nrow; ++i) {
     for (int j = 1; j <= ncol; ++j) {
       if (!reader.nextToken(token)) {
@@ -51,7 +51,8 @@ void readDataMatrix(const std::string& path, int nrow, int ncol, float* data) {
       }
       bool outOfRange = false;
       if (!parseReal(token, matrix(i, j), outOfRange)) {
-        throw InputError("input error: " + where(path, i, j) + ": \"" + token + "\" is not " +
+        throw InputError("input error: " + where(path, i, j) + ": \"" + std::string(token) +
+                         "\" is not " +
                          (outOfRange ? "a finite single-precision number" : "a real number"));
       }
     }
