@@ -43,14 +43,15 @@ void readDataMatrix(const std::string& path, int nrow, int ncol, float* data) {
   std::string_view token;
   for (int i = 1; i <= nrow; ++i) {
     for (int j = 1; j <= ncol; ++j) {
-      if (!reader.nextToken(token)) {
+      bool isReal = false;
+      bool outOfRange = false;
+      if (!reader.nextReal(token, matrix(i, j), isReal, outOfRange)) {
         if (file.bad()) throw InputError("input error: cannot read the data file " + path);
         throw InputError("input error: " + where(path, i, j) + ": the file ends; " +
                          std::to_string(nrow) + " observations of " + std::to_string(ncol) +
                          " values were expected");
       }
-      bool outOfRange = false;
-      if (!parseReal(token, matrix(i, j), outOfRange)) {
+      if (!isReal) {
         throw InputError("input error: " + where(path, i, j) + ": \"" + std::string(token) +
                          "\" is not " +
                          (outOfRange ? "a finite single-precision number" : "a real number"));
