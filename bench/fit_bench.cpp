@@ -58,15 +58,15 @@ void BM_FitLimit2000(benchmark::State& state) {
   const int rows = copies * kFileRows;
   std::vector<float> X = loadFitMatrix(copies);
   pctdiff::FitOptions options;
-  options.IPRINT = 0;
+  options.printLevel = 0;
   options.caseStatistics = state.range(1) == 1;
   pctdiff::CovariateFit fit;
   for (auto _ : state) {
     pctdiff::fitCovariates(rows, kColumns, X.data(), rows, kCovariates, options, fit);
-    benchmark::DoNotOptimize(fit.COEF.data());
+    benchmark::DoNotOptimize(fit.coef.data());
     benchmark::ClobberMemory();
   }
-  state.counters["loglik"] = fit.LOGLIK;
+  state.counters["loglik"] = fit.loglik;
   state.counters["per_row"] = benchmark::Counter(
       static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
                                      benchmark::Counter::kInvert);

@@ -103,11 +103,11 @@ void fitStudy(Study& study, const FitOptions& options) {
   CovariateFit fit;
   fitCovariates(nrow, study.ncol, study.fit.data(), nrow, study.nef, withoutCase, fit);
   const int count = std::max(study.nef, 0);
-  study.beta.assign(fit.COEF.begin(), fit.COEF.begin() + count);
-  study.cov.assign(fit.COV.begin(), fit.COV.begin() + static_cast<std::ptrdiff_t>(count) * count);
-  // COEF has leading dimension NEF, so its four columns are contiguous.
-  study.coef.assign(fit.COEF.begin(), fit.COEF.begin() + static_cast<std::ptrdiff_t>(count) * 4);
-  study.loglik = fit.LOGLIK;
+  study.beta.assign(fit.coef.begin(), fit.coef.begin() + count);
+  study.cov.assign(fit.cov.begin(), fit.cov.begin() + static_cast<std::ptrdiff_t>(count) * count);
+  // coef has leading dimension NEF, so its four columns are contiguous.
+  study.coef.assign(fit.coef.begin(), fit.coef.begin() + static_cast<std::ptrdiff_t>(count) * 4);
+  study.loglik = fit.loglik;
 }
 
 }  // namespace pctdiff

@@ -104,7 +104,7 @@ AnalysisResult runAnalysis(StudyTable table,
   Study study;
   buildStudy(table.groups[0].rows, table.groups[1].rows, nef, table.data.data(), study);
   FitOptions options;
-  options.IPRINT = 0;
+  options.printLevel = 0;
   std::ostringstream printed;
   float crit95 = 0.0f;
   float crit90 = 0.0f;

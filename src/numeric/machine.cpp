@@ -1,7 +1,5 @@
 #include "numeric/machine.h"
 
-#include <bit>
-#include <cstdint>
 #include <limits>
 
 #include "numeric/error_hooks.h"

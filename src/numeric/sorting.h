@@ -20,19 +20,5 @@ void SVRBP(int N, const float* RA, float* RB, int* IPERM);
 // is then applied in place, cycle by cycle, without work storage. N < 1 or
 // an IPATH other than 1 or 2 does nothing.
 void PERMU(int N, const float* X, const int* IPERMU, int IPATH, float* XPERMU);
-// Rows (IPATH 1: APER(i, j) = A(IPERMU(i), j), IPERMU of length NRA) or
-// columns (IPATH 2: APER(i, j) = A(i, IPERMU(j)), IPERMU of length NCA) of
-// the NRA by NCA matrix A, stored with leading dimension LDA, into APER
-// with leading dimension LDAPER. APER may be A (with LDAPER = LDA). WORK
-// holds max(NRA, NCA) reals. NRA < 1, NCA < 1 or another IPATH does nothing.
-void P2RMA(int NRA,
-           int NCA,
-           const float* A,
-           int LDA,
-           const int* IPERMU,
-           int IPATH,
-           float* APER,
-           int LDAPER,
-           float* WORK);
 
 }  // namespace pctdiff

@@ -149,7 +149,7 @@ TEST(SimulateStudyData, TheFitRecoversTheCommonCoefficients) {
   Study study;
   buildStudy(1000, 1000, 3, data.data(), study);
   FitOptions options;
-  options.IPRINT = 0;
+  options.printLevel = 0;
   fitStudy(study, options);
   ASSERT_EQ(study.beta.size(), 3u);
   ColMajor<const float> covariance(study.cov.data(), 3);
