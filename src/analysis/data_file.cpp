@@ -1,12 +1,13 @@
 #include "analysis/data_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
-#include <numeric>
 #include <string>
 
 #include "analysis/console_reader.h"
 #include "numeric/column_major.h"
+#include "numeric/sorting.h"
 #include "phfit/covariate_fit.h"
 
 namespace pctdiff {
@@ -14,15 +15,24 @@ namespace pctdiff {
 void SORT(int n, int m, float* A) {
   if (n <= 1) return;
   ColMajor<float> a(A, n);
-  std::vector<int> order(static_cast<std::size_t>(n));
-  std::iota(order.begin(), order.end(), 1);
-  std::stable_sort(order.begin(), order.end(), [&](int first, int second) {
-    return a(first, 1) < a(second, 1);
-  });
+  // Each row as its time's ascending bits above its index: the plain order
+  // of these integers is the stable order by time, and they compare in one
+  // instruction.
+  constexpr int kIndexBits = 32;
+  std::vector<std::uint64_t> keyed(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    keyed[static_cast<std::size_t>(i - 1)] =
+        (static_cast<std::uint64_t>(ascendingBits(a(i, 1))) << kIndexBits) |
+        static_cast<std::uint32_t>(i);
+  }
+  std::sort(keyed.begin(), keyed.end());
   std::vector<float> column(static_cast<std::size_t>(n));
   Vec1<float> sorted(column.data());
   for (int j = 1; j <= m; ++j) {
-    for (int i = 1; i <= n; ++i) sorted(i) = a(order[static_cast<std::size_t>(i - 1)], j);
+    for (int i = 1; i <= n; ++i) {
+      const auto row = static_cast<int>(keyed[static_cast<std::size_t>(i - 1)] & UINT32_MAX);
+      sorted(i) = a(row, j);
+    }
     for (int i = 1; i <= n; ++i) a(i, j) = sorted(i);
   }
 }

@@ -1,7 +1,6 @@
 #include "phfit/column_sort.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -9,25 +8,11 @@
 #include "diagnostics/error_stack.h"
 #include "numeric/column_major.h"
 #include "numeric/machine.h"
+#include "numeric/sorting.h"
 
 namespace pctdiff {
 
 namespace {
-
-// A key value as an unsigned integer whose order is the order of the sort:
-// the numbers as they compare with < (so -0 and +0 are equal), by magnitude
-// when asked, and above them every NaN, all equal, which keeps the order a
-// strict weak one when values are missing. A number's bit pattern with the
-// sign bit set for the positive ones and every bit inverted for the
-// negative ones ascends with the number.
-std::uint32_t orderedKey(float value, bool byMagnitude) {
-  if (IFNAN(value)) return UINT32_MAX;
-  if (byMagnitude) value = std::fabs(value);
-  if (value == 0.0f) value = 0.0f;
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  constexpr std::uint32_t kSignBit = 0x80000000u;
-  return (bits & kSignBit) != 0 ? ~bits : bits | kSignBit;
-}
 
 // The NKEY keys of the NCX columns, read once, so that each of the sort's
 // comparisons reads two short contiguous runs of integers.
@@ -39,7 +24,7 @@ class SortKeys {
     for (int column = 1; column <= NCX; ++column) {
       for (int k = 1; k <= NKEY; ++k) {
         keys_[slot(column) + static_cast<std::size_t>(k - 1)] =
-            orderedKey(x(indkey(k), column), byMagnitude);
+            ascendingBits(byMagnitude ? std::fabs(x(indkey(k), column)) : x(indkey(k), column));
       }
     }
   }
