@@ -44,12 +44,31 @@ class FreeFormReader {
   // The next token of the current read, or false at the end of the input.
   // Used by readers that keep their own count of values (the data file).
   bool nextToken(std::string& token);
+  // The same as a view into the reader's line, valid until the next call.
+  bool nextToken(std::string_view& token);
+  // The next token as nextToken gives it, and whether it is a real number
+  // (isReal), with its value and outOfRange as parseReal gives them; false
+  // at the end of the input. The data file's reader, in one walk over the
+  // characters of a plain decimal.
+  bool nextReal(std::string_view& token, float& value, bool& isReal, bool& outOfRange);
   // Ends the current read: the rest of the line is discarded.
-  void endRead() { line_.clear(), position_ = 0; }
+  void endRead() { line_.clear(), length_ = 0, position_ = 0; }
 
  private:
+  // Moves to the start of the next token, reading lines as needed; false
+  // at the end of the input.
+  bool tokenStart();
+  // The token from the current position to LAST, which becomes the
+  // position.
+  std::string_view takeToken(const char* last);
+
+  // Bytes after each line that the word-at-a-time reads may look at; they
+  // belong to no token.
+  static constexpr std::size_t kLinePadding = 8;
+
   std::istream& in_;
-  std::string line_;
+  std::string line_;        // the current line, then kLinePadding zero bytes
+  std::size_t length_ = 0;  // the line's own length
   std::size_t position_ = 0;
 };
 

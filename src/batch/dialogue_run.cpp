@@ -131,7 +131,7 @@ AnalysisResult runDialogueEngine(StudyTable table,
   const std::vector<float> data = singlePrecisionData(table);
   buildStudy(table.groups[0].rows, table.groups[1].rows, nef, data.data(), study);
   FitOptions options;
-  options.IPRINT = 0;
+  options.printLevel = 0;
   std::ostringstream printed;
   float crit95 = 0.0f;
   float crit90 = 0.0f;

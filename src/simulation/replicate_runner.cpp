@@ -80,7 +80,7 @@ bool fitQuietly(Study& study, bool& warned) {
     const ConsoleRedirect redirect(sink);
     try {
       FitOptions options;
-      options.IPRINT = 0;
+      options.printLevel = 0;
       fitStudy(study, options);
     } catch (const RunStopped&) {
       resetErrorState();

@@ -372,7 +372,7 @@ const FittedStudy& limitStudy() {
     Study loaded;
     loadStudy(testing::referencePath("limit2000.txt"), 1000, 1000, 12, loaded);
     FitOptions options;
-    options.IPRINT = 0;
+    options.printLevel = 0;
     fitStudy(loaded, options);
     return makeFittedStudy(loaded);
   }();

@@ -179,8 +179,10 @@ TEST(AdjustedProperties, ShiftingOrScalingACovariateChangesNoAnswer) {
     for (std::size_t q = 0; q < plain.size(); ++q) {
       for (const std::vector<Answer>* other : {&shifted, &scaled}) {
         EXPECT_EQ(plain[q].status, (*other)[q].status) << "study " << s << " query " << q;
+        // Differences and limits to the scale of the times they are made of.
+        const double scale = std::max(std::fabs(plain[q].values[0]), 1.0);
         for (std::size_t k = 0; k < plain[q].values.size(); ++k) {
-          EXPECT_TRUE(close(plain[q].values[k], (*other)[q].values[k], 1e-7, 1.0))
+          EXPECT_TRUE(close(plain[q].values[k], (*other)[q].values[k], 1e-7, scale))
               << "study " << s << " query " << q << " " << kAnswerColumns[k];
         }
       }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numeric/printed_messages.h"
+#include "numeric/reference_functions.h"
 #include "support/test_support.h"
 
 namespace pctdiff {
@@ -20,6 +21,10 @@ constexpr double kRounding = 1.0 * FLT_EPSILON;
 constexpr double kTight = 2.0 * FLT_EPSILON;
 constexpr double kLoose = 8.0 * FLT_EPSILON;
 
+using testing::CHIDF;
+using testing::ERFC;
+using testing::ERFCI;
+using testing::GAMMA;
 using testing::kInf;
 using testing::kNaN;
 
