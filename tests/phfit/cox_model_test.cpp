@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "phfit/cox_study.h"
+#include "phfit/reference_data.h"
 
 namespace pctdiff {
 namespace {
@@ -59,9 +60,12 @@ TEST_P(ReferenceStudy, AgreesWithR) {
     if (peer["means"][k] == 0.0) continue;
     EXPECT_NEAR(fit.means[k], peer["means"][k], 1.0e-14 * (1.0 + std::fabs(peer["means"][k])));
   }
+  // z and the two-sided p-value against the independent double-precision
+  // values of tests/data/reference (ten significant digits).
+  auto independent = testing::readReference(GetParam());
   for (int k = 0; k < nef; ++k) {
-    EXPECT_DOUBLE_EQ(fit.z[k], fit.beta[k] / fit.se[k]);
-    EXPECT_NEAR(fit.pValue[k], std::erfc(std::fabs(fit.z[k]) / std::sqrt(2.0)), 1.0e-15);
+    EXPECT_NEAR(fit.z[k], independent["z"][k], 1.0e-8 * std::fabs(independent["z"][k])) << k;
+    EXPECT_NEAR(fit.pValue[k], independent["p"][k], 1.0e-8 * independent["p"][k]) << k;
   }
 }
 
