@@ -2,7 +2,8 @@
 // B = 1000 and one query (z at the covariates' means, p = 0.5) on two
 // studies: limit2000 (2000 rows, 12 covariates) and study200 (200 rows,
 // 3 covariates; bench/data/study200.txt, replicate 0 of the coverage
-// scenario n100), on 1 and 8 threads. The same bootstrap by R's survival
+// scenario n100 written with nine significant digits), on 1 and 8
+// threads. The same bootstrap by R's survival
 // package is bench/bootstrap_peer.R; bench/bootstrap_side_by_side.sh runs
 // both on study200.
 

@@ -1,5 +1,6 @@
 #include "analysis/group_resample.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 
@@ -23,6 +24,12 @@ GroupResampler::GroupResampler(const CoxData& data,
                                   std::to_string(stratum) + ", not in group 1 or 2");
     }
     rows_[static_cast<std::size_t>(stratum - 1)].push_back(i);
+  }
+  // By time, so that the resample comes sorted to the fit and the study,
+  // which sort it again.
+  for (std::vector<int>& rows : rows_) {
+    std::stable_sort(
+        rows.begin(), rows.end(), [&](int a, int b) { return data.time[a] < data.time[b]; });
   }
   labelHashes_ = {labelHash(labels[0]), labelHash(labels[1])};
   firstGroup_ = labels[0] < labels[1] ? 1 : 2;

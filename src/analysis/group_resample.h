@@ -17,7 +17,8 @@ namespace pctdiff {
 // (namedStreamSeed with labelHash), so that they depend neither on the
 // thread that draws them nor on which group is group 1: the group's n
 // draws are the rows at positions nextBelow(n) of the stream, n times, in
-// the list of the group's rows in the order of the data.
+// the list of the group's rows by time (rows of equal time in the order
+// of the data).
 
 // The work space of one thread: the resampled study and its draw counts.
 // Reused from one replicate to the next, so that a replicate allocates
@@ -47,7 +48,7 @@ class GroupResampler {
   // Draws replicate REPLICATE (0-based) into SPACE: space.data is the
   // resample, N = n1 + n2 rows. The two groups' rows come in blocks, and
   // within a block each drawn row appears as often as it was drawn, in the
-  // order of the rows in DATA. The groups are put in the order of their
+  // order of the group's list (by time). The groups are put in the order of their
   // labels (compared as bytes): the block of the group with the smaller
   // label comes first and has stratum 1, the other's stratum 2. So with
   // the groups swapped (labels and strata exchanged, each group's rows in
@@ -68,7 +69,7 @@ class GroupResampler {
 
   CoxData data_;
   std::uint64_t seed_;
-  std::array<std::vector<int>, 2> rows_;  // each group's 0-based rows, in data order
+  std::array<std::vector<int>, 2> rows_;  // each group's 0-based rows, by time
   std::array<std::uint64_t, 2> labelHashes_{};
   int firstGroup_ = 1;  // the group whose block comes first, as stratum 1
 };

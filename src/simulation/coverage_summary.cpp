@@ -1,7 +1,9 @@
 #include "simulation/coverage_summary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace pctdiff {
 
@@ -15,6 +17,20 @@ double mean(double sum, std::int64_t count) {
   return count > 0 ? sum / static_cast<double>(count) : 0.0;
 }
 
+// The median of VALUES (the mean of the middle two of an even count; an
+// infinity counts as the largest value), 0 for none. VALUES is reordered.
+double median(std::vector<double>& values) {
+  if (values.empty()) return 0.0;
+  const std::size_t half = values.size() / 2;
+  std::nth_element(
+      values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half), values.end());
+  const double upper = values[half];
+  if (values.size() % 2 == 1) return upper;
+  const double lower =
+      *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half));
+  return 0.5 * (lower + upper);
+}
+
 // Running counts of one level's intervals.
 struct IntervalTally {
   std::int64_t intervals = 0;
@@ -23,8 +39,7 @@ struct IntervalTally {
   std::int64_t aboveUpper = 0;
   std::int64_t pointOutside = 0;
   double widthSum = 0.0;
-  std::int64_t finiteCriticals = 0;
-  double criticalSum = 0.0;
+  std::vector<double> criticals;
 
   void add(const SimulatedInterval& limits, double difference, double critical, double truth) {
     ++intervals;
@@ -37,13 +52,10 @@ struct IntervalTally {
     }
     if (!(limits.lower <= difference && difference <= limits.upper)) ++pointOutside;
     widthSum += limits.upper - limits.lower;
-    if (std::isfinite(critical)) {
-      ++finiteCriticals;
-      criticalSum += critical;
-    }
+    criticals.push_back(critical);
   }
 
-  IntervalSummary summary() const {
+  IntervalSummary summary() {
     IntervalSummary made;
     made.intervals = intervals;
     made.coverage = share(covered, intervals);
@@ -53,7 +65,7 @@ struct IntervalTally {
     made.aboveUpper = share(aboveUpper, intervals);
     made.meanWidth = mean(widthSum, intervals);
     made.pointOutside = share(pointOutside, intervals);
-    made.meanCritical = mean(criticalSum, finiteCriticals);
+    made.medianCritical = median(criticals);
     return made;
   }
 };

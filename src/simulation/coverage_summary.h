@@ -23,7 +23,7 @@ struct IntervalSummary {
   double aboveUpper = 0.0;     // share with the truth above the upper limit
   double meanWidth = 0.0;      // mean of upper - lower
   double pointOutside = 0.0;
-  double meanCritical = 0.0;  // calibrated intervals: the mean critical value
+  double medianCritical = 0.0;  // calibrated intervals: the median critical value
 };
 
 // The results of one query of a scenario by one method over all its

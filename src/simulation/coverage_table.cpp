@@ -40,8 +40,8 @@ const std::vector<std::string> kCoverageCsvColumns = {"scenario",
                                                       "method",
                                                       "point_outside95_share",
                                                       "point_outside90_share",
-                                                      "mean_crit95",
-                                                      "mean_crit90",
+                                                      "median_crit95",
+                                                      "median_crit90",
                                                       "left_out_share",
                                                       "bootstrap_failed_share"};
 
@@ -143,11 +143,11 @@ const std::vector<MarkdownColumn>& markdownColumns() {
       {"point outside 95 %",
        false,
        [](const QuerySummary& s) { return percent(s.level95.pointOutside, "%.1f"); }},
-      {"mean c95 / c90",
+      {"median c95 / c90",
        true,
        [](const QuerySummary& s) {
-         return fixed(s.level95.meanCritical, "%.2f") + ", " +
-                fixed(s.level90.meanCritical, "%.2f");
+         return fixed(s.level95.medianCritical, "%.2f") + ", " +
+                fixed(s.level90.medianCritical, "%.2f");
        }},
       {"left out %", true, [](const QuerySummary& s) { return percent(s.leftOutShare, "%.1f"); }},
       {"failed %",
@@ -190,8 +190,8 @@ void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summa
                    percent(s.refusedShare, "%.1f"),
                    percent(s.no95Share, "%.1f"),
                    percent(s.level95.pointOutside, "%.1f"),
-                   onlyCalibrated(fixed(s.level95.meanCritical, "%.2f")),
-                   onlyCalibrated(fixed(s.level90.meanCritical, "%.2f")),
+                   onlyCalibrated(fixed(s.level95.medianCritical, "%.2f")),
+                   onlyCalibrated(fixed(s.level90.medianCritical, "%.2f")),
                    onlyCalibrated(percent(s.leftOutShare, "%.1f")),
                    onlyCalibrated(percent(s.bootstrapFailedShare, "%.1f"))});
   }
@@ -221,8 +221,8 @@ void writeCoverageCsv(std::ostream& out, const std::vector<QuerySummary>& summar
                                      s.method,
                                      shortest(s.level95.pointOutside),
                                      shortest(s.level90.pointOutside),
-                                     shortest(s.level95.meanCritical),
-                                     shortest(s.level90.meanCritical),
+                                     shortest(s.level95.medianCritical),
+                                     shortest(s.level90.medianCritical),
                                      shortest(s.leftOutShare),
                                      shortest(s.bootstrapFailedShare)}) {
       fields.push_back(field);

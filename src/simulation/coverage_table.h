@@ -11,7 +11,7 @@ namespace pctdiff {
 // The coverage table for people: one header line, then one line per
 // summary, with the shares in percent (coverage to one decimal with its
 // standard error), the true difference, bias, root mean squared error,
-// mean widths in time units, and for calibrated intervals the mean
+// mean widths in time units, and for calibrated intervals the median
 // critical values and the bootstrap's left-out and failed shares.
 void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summaries);
 
@@ -30,7 +30,7 @@ extern const std::vector<std::string> kCoverageCsvColumns;
 // follow each other, as summarizeReplicates gives them), each cell
 // holding the methods' values in their order, joined by " / ", as a line
 // above the table says. Shares in percent to one decimal, widths and
-// differences to two. The columns of calibrated intervals only (mean
+// differences to two. The columns of calibrated intervals only (median
 // critical values, replicates left out, bootstraps failed) hold the
 // calibrated methods' values only.
 void writeCoverageMarkdown(std::ostream& out, const std::vector<QuerySummary>& summaries);

@@ -57,7 +57,7 @@ TEST(GroupResampler, EachGroupDrawsItsOwnRowsInBlocksOrderedByLabel) {
       const int stratum = space.data.stratum[i];
       EXPECT_EQ(stratum, i < 2 ? 1 : 2) << "replicate " << b << ", row " << i;
       EXPECT_EQ(study.stratum[static_cast<std::size_t>(rows[i])], 3 - stratum) << "replicate " << b;
-      // Within a block, in the order of the study's rows.
+      // Within a block, by time (here the order of the rows).
       if (i != 0 && i != 2) {
         EXPECT_LE(rows[i - 1], rows[i]) << "replicate " << b;
       }

@@ -61,7 +61,7 @@ TEST(SummarizeReplicates, EachKindOfResultCountsWhereItBelongs) {
   EXPECT_NEAR(s.rmse, std::sqrt(squares / 4), 1e-12);
   // Calibration figures belong to calibrated intervals only.
   EXPECT_EQ(s.leftOutShare, 0.0);
-  EXPECT_EQ(s.level95.meanCritical, 0.0);
+  EXPECT_EQ(s.level95.medianCritical, 0.0);
 }
 
 TEST(SummarizeReplicates, TheBootstrapOfCalibratedIntervals) {
@@ -74,9 +74,9 @@ TEST(SummarizeReplicates, TheBootstrapOfCalibratedIntervals) {
   EXPECT_EQ(s.level95.intervals, 3);
   EXPECT_DOUBLE_EQ(s.no95Share, 0.2);
   EXPECT_DOUBLE_EQ(s.leftOutShare, (0.10 + 0.0 + 0.30 + 0.90) / 4);
-  // The infinite critical value is left out of the mean.
-  EXPECT_DOUBLE_EQ(s.level95.meanCritical, 2.75);
-  EXPECT_DOUBLE_EQ(s.level90.meanCritical, (1.9 + 2.0 + 2.2) / 3);
+  // The median of 2.5, 3 and +infinity, and of 1.9, 2 and 2.2.
+  EXPECT_DOUBLE_EQ(s.level95.medianCritical, 3.0);
+  EXPECT_DOUBLE_EQ(s.level90.medianCritical, 2.0);
   EXPECT_DOUBLE_EQ(s.level95.pointOutside, 0.0);
 }
 
@@ -110,7 +110,7 @@ TEST(SummarizeReplicates, NothingFittedGivesZerosNotNaN) {
                              s.level90.meanWidth,
                              s.leftOutShare,
                              s.bootstrapFailedShare,
-                             s.level95.meanCritical}) {
+                             s.level95.medianCritical}) {
     EXPECT_EQ(value, 0.0);
   }
 }

@@ -98,14 +98,15 @@ INSTANTIATE_TEST_SUITE_P(Scenarios,
 // half as many replicates as the default intervals: the coverage of each
 // level over the four queries together (800 intervals, a standard error
 // of 0.8 points at 95 %; 400 in the sanitizer build) must lie near the
-// level, and
-// each query's 95 % width near that of a normal interval with the
-// estimator's actual spread (the run measures 0.99 to 1.08 of it, the
-// default interval 1.25 to 1.49). The default interval covers 98 % and
-// 96 % here. A quantile taken at 0.90 for the 95 % interval covers 89.8 %,
-// one at 0.95 for the 90 % interval 94.8 %; drawing each group's rows from
-// all the study's rows calibrates against resamples without the groups'
-// difference: 98.0 % and 96.1 %, and widths 1.8 times the normal one.
+// level, and each query's 95 % width near that of a normal interval with
+// the estimator's actual spread (the run measures 1.00 to 1.09 of it, the
+// default interval 1.25 to 1.49). The run covers 94.8 % and 90.1 % (95.0
+// and 89.0 % at half the count); the default interval 98 % and 96 %. A
+// quantile taken at 0.90 for the 95 % interval covers 90.1 % (89.0 %),
+// one at 0.95 for the 90 % interval 94.8 % (95.0 %); drawing each group's
+// rows from all the study's rows calibrates against resamples without the
+// groups' difference: 98.0 % and 96.1 % (97.5 and 96.0 %), with widths
+// 1.8 times the normal one.
 constexpr std::int64_t kCalibratedReplicates = kReplicates / 2;
 constexpr int kBootstrap = 60;
 constexpr Band kCalibratedBand95{0.925, 0.975};
