@@ -26,32 +26,66 @@ double chiSquaredPoint(double level) {
 }
 
 // The study table's columns as the fit reads them: the status and group
-// columns as integers, the covariates in place.
+// columns as integers, the covariates in place, or in `order` when it is
+// given (a copy of the time and covariate columns, rows in that order).
 struct FitColumns {
   std::vector<int> event;
   std::vector<int> stratum;
+  std::vector<double> reordered;
   CoxData data;
 };
 
-FitColumns fitColumns(const StudyTable& table) {
+FitColumns fitColumns(const StudyTable& table, const std::vector<int>* order = nullptr) {
   FitColumns columns;
   const int n = table.rowsUsed;
-  ColMajor<const double> values(table.data.data(), std::max(n, 1));
+  const int ld = std::max(n, 1);
+  ColMajor<const double> values(table.data.data(), ld);
+  const double* source = table.data.data();
+  if (order != nullptr) {
+    columns.reordered.resize(table.data.size());
+    ColMajor<double> copy(columns.reordered.data(), ld);
+    for (int j = 1; j <= table.nef() + 3; ++j) {
+      for (int i = 1; i <= n; ++i)
+        copy(i, j) = values((*order)[static_cast<std::size_t>(i - 1)], j);
+    }
+    source = columns.reordered.data();
+  }
+  ColMajor<const double> rows(source, ld);
   columns.event.resize(static_cast<std::size_t>(n));
   columns.stratum.resize(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
-    columns.event[static_cast<std::size_t>(i - 1)] = values(i, 2) == 1.0 ? 1 : 0;
-    columns.stratum[static_cast<std::size_t>(i - 1)] = static_cast<int>(values(i, 3));
+    columns.event[static_cast<std::size_t>(i - 1)] = rows(i, 2) == 1.0 ? 1 : 0;
+    columns.stratum[static_cast<std::size_t>(i - 1)] = static_cast<int>(rows(i, 3));
   }
   CoxData& data = columns.data;
   data.N = n;
   data.NEF = table.nef();
-  data.time = table.data.data();
+  data.time = source;
   data.event = columns.event.data();
   data.stratum = columns.stratum.data();
-  data.X = table.data.empty() ? nullptr : values.at(1, 4);
-  data.LDX = std::max(n, 1);
+  data.X = n == 0 ? nullptr : rows.at(1, 4);
+  data.LDX = ld;
   return columns;
+}
+
+// The fit of the study in the order of its group labels: the group whose
+// label comes first in byte order is stratum 1 and its rows come first,
+// each group's rows in file order. The fit's sums then run in the same
+// order whichever group --groups makes group 1, so that swapping the groups
+// gives the same estimates to the last bit, and every answer its exact
+// mirror image.
+CoxFit fitInLabelOrder(const StudyTable& table, const FitColumns& columns) {
+  if (table.groups[0].label < table.groups[1].label) return fitCox(columns.data, CoxOptions{});
+  std::vector<int> order;
+  order.reserve(static_cast<std::size_t>(table.rowsUsed));
+  for (const int group : {2, 1}) {
+    for (int i = 1; i <= table.rowsUsed; ++i) {
+      if (columns.data.stratum[i - 1] == group) order.push_back(i);
+    }
+  }
+  FitColumns swapped = fitColumns(table, &order);
+  for (int& stratum : swapped.stratum) stratum = 3 - stratum;
+  return fitCox(swapped.data, CoxOptions{});
 }
 
 void takeAnswer(const AdjustedAnswer& answer, QueryResult& query) {
@@ -153,7 +187,7 @@ AnalysisResult runAnalysis(StudyTable table,
   result.engine = Engine::kAdjusted;
   result.form = options.form;
   const FitColumns columns = fitColumns(table);
-  const CoxFit fit = fitCox(columns.data, CoxOptions{});
+  const CoxFit fit = fitInLabelOrder(table, columns);
   if (fit.stopped) throw FitImpossible{fit.stopReason};
   const bool additionalStrata =
       std::any_of(fit.warnings.begin(), fit.warnings.end(), [](const CoxWarning& warning) {

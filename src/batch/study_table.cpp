@@ -520,10 +520,15 @@ StudyTable RowCollector::finish() {
       }
     }
   }
+  // Each group's sum on its own, then the two added: the same bits
+  // whichever group comes first.
+  const int rows1 = table.groups[0].rows;
   for (int j = static_cast<int>(kFirstCovariateColumn) + 1; j <= ncol; ++j) {
-    double sum = 0.0;
-    for (int r = 1; r <= nrow; ++r) sum += data(r, j);
-    table.means.push_back(sum / nrow);
+    double sum1 = 0.0;
+    double sum2 = 0.0;
+    for (int r = 1; r <= rows1; ++r) sum1 += data(r, j);
+    for (int r = rows1 + 1; r <= nrow; ++r) sum2 += data(r, j);
+    table.means.push_back((sum1 + sum2) / nrow);
   }
   return table;
 }

@@ -124,6 +124,8 @@ std::vector<Answer> answers(const std::string& csv, const std::vector<std::strin
 constexpr int kStudies = 12;
 constexpr double kAgreement = 1e-9;
 
+// The fit runs in the order of the group labels, so the mirror is exact to
+// the last bit.
 TEST(AdjustedProperties, SwappingTheGroupsNegatesAndMirrorsEveryDifferenceAndLimit) {
   for (int s = 0; s < kStudies; ++s) {
     const std::string csv = csvOf(generated(100 + s, 40 + 5 * s), 1.0, 0.0, 1.0);
@@ -134,13 +136,13 @@ TEST(AdjustedProperties, SwappingTheGroupsNegatesAndMirrorsEveryDifferenceAndLim
       const std::vector<double>& u = ab[q].values;
       const std::vector<double>& v = ba[q].values;
       const std::string name = "study " + std::to_string(s) + " query " + std::to_string(q);
-      EXPECT_TRUE(close(u[0], v[1], kAgreement, 1.0)) << name;
-      EXPECT_TRUE(close(u[1], v[0], kAgreement, 1.0)) << name;
-      EXPECT_TRUE(close(u[2], -v[2], kAgreement, u[0])) << name;
-      EXPECT_TRUE(close(u[3], -v[4], kAgreement, u[0])) << name;
-      EXPECT_TRUE(close(u[4], -v[3], kAgreement, u[0])) << name;
-      EXPECT_TRUE(close(u[5], -v[6], kAgreement, u[0])) << name;
-      EXPECT_TRUE(close(u[6], -v[5], kAgreement, u[0])) << name;
+      EXPECT_TRUE(close(u[0], v[1], 0.0, 1.0)) << name;
+      EXPECT_TRUE(close(u[1], v[0], 0.0, 1.0)) << name;
+      EXPECT_TRUE(close(u[2], -v[2], 0.0, u[0])) << name;
+      EXPECT_TRUE(close(u[3], -v[4], 0.0, u[0])) << name;
+      EXPECT_TRUE(close(u[4], -v[3], 0.0, u[0])) << name;
+      EXPECT_TRUE(close(u[5], -v[6], 0.0, u[0])) << name;
+      EXPECT_TRUE(close(u[6], -v[5], 0.0, u[0])) << name;
       EXPECT_EQ(ab[q].in95, ba[q].in95) << name;
       EXPECT_EQ(ab[q].in90, ba[q].in90) << name;
     }

@@ -62,12 +62,12 @@ TEST(CalibratedRun, SwappingTheGroupsMirrorsEveryAnswerAndKeepsTheCriticalValues
   for (std::size_t q = 0; q < u.size(); ++q) {
     EXPECT_EQ(u[q]["critical_values"], v[q]["critical_values"]) << q;
     EXPECT_EQ(u[q]["bootstrap"], v[q]["bootstrap"]) << q;
-    EXPECT_DOUBLE_EQ(u[q]["time_group1"].get<double>(), v[q]["time_group2"].get<double>());
-    EXPECT_DOUBLE_EQ(u[q]["difference"].get<double>(), -v[q]["difference"].get<double>());
+    EXPECT_EQ(u[q]["time_group1"].get<double>(), v[q]["time_group2"].get<double>());
+    EXPECT_EQ(u[q]["difference"].get<double>(), -v[q]["difference"].get<double>());
     for (const char* level : {"ci95", "ci90"}) {
       ASSERT_FALSE(u[q][level].is_null()) << q << level;
-      EXPECT_DOUBLE_EQ(u[q][level][0].get<double>(), -v[q][level][1].get<double>()) << q;
-      EXPECT_DOUBLE_EQ(u[q][level][1].get<double>(), -v[q][level][0].get<double>()) << q;
+      EXPECT_EQ(u[q][level][0].get<double>(), -v[q][level][1].get<double>()) << q;
+      EXPECT_EQ(u[q][level][1].get<double>(), -v[q][level][0].get<double>()) << q;
     }
   }
   std::remove(path.c_str());
