@@ -20,6 +20,14 @@ namespace {
 // same looked up by character code: the reads test every character of the
 // data file.
 constexpr std::array<char, 5> kSeparatorCharacters = {' ', '\t', ',', '\r', '\f'};
+static_assert(
+    [] {
+      for (const char c : kSeparatorCharacters) {
+        if (c >= '-') return false;
+      }
+      return true;
+    }(),
+    "the word-at-a-time read of a decimal ends a token at the first byte below '-'");
 constexpr std::array<bool, 256> kSeparators = [] {
   std::array<bool, 256> table{};
   for (const char c : kSeparatorCharacters) table[static_cast<unsigned char>(c)] = true;
@@ -99,62 +107,47 @@ int eightByteDecimal(const char* at, std::size_t available, double& value) {
   if constexpr (std::endian::native != std::endian::little) return 0;
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  constexpr std::uint64_t kZeros = kOnes * '0';
-  constexpr std::uint64_t kAll = ~std::uint64_t{0};
-  // Shifts by 0..64 bits, made of two halves so that 64 gives 0.
-  auto shiftLeft = [](std::uint64_t x, int bits) { return (x << (bits / 2)) << (bits - bits / 2); };
-  auto shiftRight = [](std::uint64_t x, int bits) { return (x >> (bits / 2)) >> (bits - bits / 2); };
   std::uint64_t word = 0;
   std::memcpy(&word, at, sizeof word);
-  // The high bit of every byte equal to C; the lowest one marked is one
-  // (a higher one may be marked by the borrow of a lower match).
-  auto bytesEqual = [word](char c) {
-    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-    return (x - kOnes) & ~x & kHigh;
-  };
-  static_assert(kSeparatorCharacters.size() == 5);
-  const std::uint64_t separators =
-      bytesEqual(kSeparatorCharacters[0]) | bytesEqual(kSeparatorCharacters[1]) |
-      bytesEqual(kSeparatorCharacters[2]) | bytesEqual(kSeparatorCharacters[3]) |
-      bytesEqual(kSeparatorCharacters[4]);
-  // countr_zero gives 64 when there is none: the token fills the eight.
+  // The characters of a plain decimal lie in '-'..'9' (0x2D..0x39) and every
+  // separator below them, so the token ends at the first byte outside that
+  // range. The high bit of each byte inside it: b > 0x2C, b < 0x3A and b
+  // below 0x80, each formed on the low seven bits without a carry between
+  // bytes.
+  constexpr std::uint64_t kLowSeven = kOnes * 0x7Fu;
+  const std::uint64_t low = word & kLowSeven;
+  const std::uint64_t inside =
+      (kOnes * (0x7Fu + 0x3Au) - low) & ~word & (low + kOnes * (0x7Fu - 0x2Cu)) & kHigh;
+  // countr_zero gives 64 when every byte is inside: the token fills the eight.
   const std::size_t length =
-      std::min(static_cast<std::size_t>(std::countr_zero(separators) / 8), available);
+      std::min(static_cast<std::size_t>(std::countr_zero(~inside & kHigh) / 8), available);
   if (length == 8 && available > 8) return 0;  // the token may go on
+  if (length < available && !isSeparator(at[length])) return 0;
 
-  // Everything below is computed for every token and decided at the end,
-  // with no branch on the shape of the number.
   const int sign = static_cast<int>((word & 0xFFu) == '-');
   const int n = static_cast<int>(length) - sign;  // bytes of the number, 0..8
-  const std::uint64_t number = word >> (8 * sign);
-  const std::uint64_t inNumber = ~shiftLeft(kAll, 8 * n);
-  // The high bit of every byte of the number that is not a digit: with d =
-  // byte ^ '0', d + 0x76 reaches 0x80 exactly when d > 9. A byte's carry can
-  // only mark the byte above it, and only when the byte is not a digit
-  // itself: no non-digit goes unmarked, and the lowest mark is a true one.
-  const std::uint64_t offsets = number ^ kZeros;
-  const std::uint64_t nonDigits = ((offsets + kOnes * 0x76u) | offsets) & kHigh & inNumber;
-  // At most one point, with digits around it; its position is n when there
-  // is none. The point's byte carries nothing into the next.
-  const int point = std::countr_zero(nonDigits | shiftLeft(0x80u, 8 * n)) / 8;
-  const std::uint64_t hasPoint = static_cast<std::uint64_t>(point < n);
-  const std::uint64_t pointMark = shiftLeft(0x80u, 8 * point) & (0 - hasPoint);
-  const std::uint64_t pointByte = shiftRight(number, 8 * point) & 0xFFu;
+  if (n == 0) return 0;
+  // The number's bytes as digit values: 0..9 for the digits, 0x1D..0x1F for
+  // '-', '.' and '/', the only other characters of the range.
+  const std::uint64_t digitsAndMarks = ((word >> (8 * sign)) ^ (kOnes * '0')) & (~std::uint64_t{0} >> (64 - 8 * n));
+  const std::uint64_t marks = digitsAndMarks & (kOnes * 0x10u);
+  // One mark at most, and that one the point; its position is n without one.
+  const std::uint64_t past = n < 8 ? std::uint64_t{0x10} << (8 * n) : 0;
+  const int point = std::countr_zero(marks | past) / 8;
+  const bool hasPoint = point < n;
+  const bool pointIsDot = ((digitsAndMarks >> ((8 * point) & 63)) & 0xFFu) == ('.' ^ '0');
   const int count = n - static_cast<int>(hasPoint);
-  const bool qualifies = ((pointByte == '.') | (hasPoint == 0)) &
-                         ((nonDigits & ~pointMark) == 0) & (count > 0);
-  if (!qualifies) return 0;
-  // The digits without the point, then leading zeros to make eight, the
-  // first one in the lowest byte; pairs, fours and the eight are combined
-  // by multiplication.
-  const std::uint64_t below = ~shiftLeft(kAll, 8 * point);
-  const std::uint64_t digits = (number & inNumber & below) | (((number & inNumber) >> 8) & ~below);
-  const int decimals = (n - 1 - point) & -static_cast<int>(hasPoint);
-  const std::uint64_t eight = shiftLeft(digits, 8 * (8 - count)) | shiftRight(kZeros, 8 * count);
-  std::uint64_t v = eight - kZeros;
+  if ((marks & (marks - 1)) != 0 || (hasPoint && !pointIsDot) || count == 0) return 0;
+  // The digits without the point, the first one in the lowest byte, moved up
+  // so that leading zeros make eight; then pairs, fours and the eight are
+  // combined by multiplication.
+  const std::uint64_t below = point >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * point)) - 1;
+  const std::uint64_t digits = (digitsAndMarks & below) | ((digitsAndMarks >> 8) & ~below);
+  std::uint64_t v = digits << (8 * (8 - count));
   v = v * 10 + (v >> 8);
   constexpr std::uint64_t kPairs = 0x000000FF000000FFu;
   v = (((v & kPairs) * 0x000F424000000064u) + (((v >> 16) & kPairs) * 0x0000271000000001u)) >> 32;
+  const int decimals = hasPoint ? n - 1 - point : 0;
   const double magnitude = static_cast<double>(static_cast<std::uint32_t>(v)) /
                            kExactPowersOfTen[static_cast<std::size_t>(decimals)];
   value = withSign(magnitude, sign != 0);
@@ -280,15 +273,31 @@ bool FreeFormReader::nextReal(std::string_view& token,
                               float& value,
                               bool& isReal,
                               bool& outOfRange) {
-  if (!tokenStart()) return false;
-  // The common cases without the general conversion: a short decimal that
-  // ends the token, within eight bytes or longer.
-  const char* const at = line_.data() + position_;
-  const char* const end = line_.data() + length_;
+  // The common case first, inline: a short decimal within eight bytes,
+  // after the separators that follow the previous token on the same line.
+  const char* const line = line_.data();
+  const char* const end = line + length_;
+  const char* at = line + position_;
+  while (at < end && isSeparator(*at)) ++at;
   double shortValue = 0.0;
-  const int length = eightByteDecimal(at, length_ - position_, shortValue);
-  const char* stop = length > 0 ? at + length : scanShortDecimal(at, end, shortValue);
-  if (stop != nullptr && (stop == end || isSeparator(*stop))) {
+  if (at < end) {
+    const int length = eightByteDecimal(at, static_cast<std::size_t>(end - at), shortValue);
+    if (length > 0) {
+      token = std::string_view(at, static_cast<std::size_t>(length));
+      position_ = static_cast<std::size_t>(at + length - line);
+      value = static_cast<float>(shortValue);
+      isReal = true;
+      outOfRange = false;
+      return true;
+    }
+  }
+  position_ = static_cast<std::size_t>(at - line);
+  if (!tokenStart()) return false;
+  // A longer short decimal, or anything else.
+  const char* const start = line_.data() + position_;
+  const char* const lineEnd = line_.data() + length_;
+  const char* const stop = scanShortDecimal(start, lineEnd, shortValue);
+  if (stop != nullptr && (stop == lineEnd || isSeparator(*stop))) {
     token = takeToken(stop);
     value = static_cast<float>(shortValue);
     isReal = true;
