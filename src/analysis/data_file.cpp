@@ -12,12 +12,42 @@
 
 namespace pctdiff {
 
+namespace {
+
+// Sorts KEYED by its upper 32 bits, keeping the order of equal ones: a
+// least-significant-digit radix sort in passes of kRadixBits bits, which
+// does the same work whatever the order of the keys (a comparison sort of
+// random times mispredicts every other comparison).
+void sortByUpperHalf(std::vector<std::uint64_t>& keyed) {
+  constexpr int kRadixBits = 11;
+  constexpr int kBuckets = 1 << kRadixBits;
+  constexpr int kKeyBits = 32;
+  std::vector<std::uint64_t> moved(keyed.size());
+  std::vector<std::size_t> start(kBuckets);
+  for (int shift = kKeyBits; shift < 2 * kKeyBits; shift += kRadixBits) {
+    auto bucket = [shift](std::uint64_t value) {
+      return static_cast<std::size_t>((value >> shift) & (kBuckets - 1));
+    };
+    std::fill(start.begin(), start.end(), 0);
+    for (const std::uint64_t value : keyed) ++start[bucket(value)];
+    std::size_t position = 0;
+    for (std::size_t& first : start) {
+      const std::size_t count = first;
+      first = position;
+      position += count;
+    }
+    for (const std::uint64_t value : keyed) moved[start[bucket(value)]++] = value;
+    keyed.swap(moved);
+  }
+}
+
+}  // namespace
+
 void SORT(int n, int m, float* A) {
   if (n <= 1) return;
   ColMajor<float> a(A, n);
-  // Each row as its time's ascending bits above its index: the plain order
-  // of these integers is the stable order by time, and they compare in one
-  // instruction.
+  // Each row as its time's ascending bits above its index, sorted by the
+  // bits with equal ones kept in order: the stable order by time.
   constexpr int kIndexBits = 32;
   std::vector<std::uint64_t> keyed(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
@@ -25,7 +55,7 @@ void SORT(int n, int m, float* A) {
         (static_cast<std::uint64_t>(ascendingBits(a(i, 1))) << kIndexBits) |
         static_cast<std::uint32_t>(i);
   }
-  std::sort(keyed.begin(), keyed.end());
+  sortByUpperHalf(keyed);
   std::vector<float> column(static_cast<std::size_t>(n));
   Vec1<float> sorted(column.data());
   for (int j = 1; j <= m; ++j) {
