@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <numeric>
 #include <string>
 
 #include "analysis/console_reader.h"
@@ -12,57 +13,20 @@
 
 namespace pctdiff {
 
-namespace {
-
-// Sorts KEYED by its upper 32 bits, keeping the order of equal ones: a
-// least-significant-digit radix sort in passes of kRadixBits bits, which
-// does the same work whatever the order of the keys (a comparison sort of
-// random times mispredicts every other comparison).
-void sortByUpperHalf(std::vector<std::uint64_t>& keyed) {
-  constexpr int kRadixBits = 11;
-  constexpr int kBuckets = 1 << kRadixBits;
-  constexpr int kKeyBits = 32;
-  std::vector<std::uint64_t> moved(keyed.size());
-  std::vector<std::size_t> start(kBuckets);
-  for (int shift = kKeyBits; shift < 2 * kKeyBits; shift += kRadixBits) {
-    auto bucket = [shift](std::uint64_t value) {
-      return static_cast<std::size_t>((value >> shift) & (kBuckets - 1));
-    };
-    std::fill(start.begin(), start.end(), 0);
-    for (const std::uint64_t value : keyed) ++start[bucket(value)];
-    std::size_t position = 0;
-    for (std::size_t& first : start) {
-      const std::size_t count = first;
-      first = position;
-      position += count;
-    }
-    for (const std::uint64_t value : keyed) moved[start[bucket(value)]++] = value;
-    keyed.swap(moved);
-  }
-}
-
-}  // namespace
-
 void SORT(int n, int m, float* A) {
   if (n <= 1) return;
   ColMajor<float> a(A, n);
-  // Each row as its time's ascending bits above its index, sorted by the
-  // bits with equal ones kept in order: the stable order by time.
-  constexpr int kIndexBits = 32;
-  std::vector<std::uint64_t> keyed(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i) {
-    keyed[static_cast<std::size_t>(i - 1)] =
-        (static_cast<std::uint64_t>(ascendingBits(a(i, 1))) << kIndexBits) |
-        static_cast<std::uint32_t>(i);
-  }
-  sortByUpperHalf(keyed);
-  std::vector<float> column(static_cast<std::size_t>(n));
+  const auto rows = static_cast<std::size_t>(n);
+  std::vector<std::uint32_t> keys(rows);
+  for (int i = 1; i <= n; ++i) keys[static_cast<std::size_t>(i - 1)] = ascendingBits(a(i, 1));
+  std::vector<int> order(rows);
+  std::iota(order.begin(), order.end(), 1);
+  std::vector<int> work(rows);
+  stableOrderByKey(n, order.data(), keys.data(), work.data());
+  std::vector<float> column(rows);
   Vec1<float> sorted(column.data());
   for (int j = 1; j <= m; ++j) {
-    for (int i = 1; i <= n; ++i) {
-      const auto row = static_cast<int>(keyed[static_cast<std::size_t>(i - 1)] & UINT32_MAX);
-      sorted(i) = a(row, j);
-    }
+    for (int i = 1; i <= n; ++i) sorted(i) = a(order[static_cast<std::size_t>(i - 1)], j);
     for (int i = 1; i <= n; ++i) a(i, j) = sorted(i);
   }
 }
