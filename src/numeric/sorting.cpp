@@ -162,6 +162,8 @@ void stableOrderByKey(int N, int* ORDER, const std::uint32_t* KEYS, int* WORK) {
     };
     start.fill(0);
     for (int i = 0; i < N; ++i) ++start[bucket(from[i])];
+    // A digit that all the keys share moves nothing.
+    if (start[bucket(from[0])] == N) continue;
     int position = 0;
     for (int& first : start) {
       const int count = first;
@@ -171,7 +173,7 @@ void stableOrderByKey(int N, int* ORDER, const std::uint32_t* KEYS, int* WORK) {
     for (int i = 0; i < N; ++i) to[start[bucket(from[i])]++] = from[i];
     std::swap(from, to);
   }
-  // An odd number of passes leaves the result in WORK.
+  // The result is where the last pass that moved anything left it.
   if (from != ORDER) std::copy(from, from + N, ORDER);
 }
 
