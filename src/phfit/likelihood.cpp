@@ -242,9 +242,9 @@ void linearPredictors(const PassInputs& in,
     }
     return;
   }
-  // Four rows at a time, straight from X, each element centred as load
+  // Eight rows at a time, straight from X, each element centred as load
   // centres it.
-  constexpr int kRowsAtOnce = 4;
+  constexpr int kRowsAtOnce = 8;
   const float* means = regressors.means();
   int rows[kRowsAtOnce];
   float fixedTerms[kRowsAtOnce];
