@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace pctdiff {
 
@@ -49,6 +50,11 @@ std::string quoted(std::string_view token) {
 // Powers of ten that a double holds exactly.
 constexpr std::array<double, 16> kExactPowersOfTen = {
     1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// Powers of ten, and integers of up to seven digits, that a float holds
+// exactly.
+constexpr int kSingleExactDigits = 7;
+constexpr std::array<float, 8> kSingleExactPowersOfTen = {
+    1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
 // The most digits read this way: their integer is below 2^53, so a double
 // holds it exactly.
 constexpr int kShortDecimalDigits = 15;
@@ -56,10 +62,12 @@ constexpr int kShortDecimalDigits = 15;
 // -MAGNITUDE when NEGATIVE, else MAGNITUDE (which is +0 or more), by its sign
 // bit: a branch on the sign, which varies from one number to the next, is
 // mispredicted too often.
-double withSign(double magnitude, bool negative) {
-  constexpr int kSignBit = 63;
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
-                               (static_cast<std::uint64_t>(negative) << kSignBit));
+template <class Real>
+Real withSign(Real magnitude, bool negative) {
+  using Bits = std::conditional_t<sizeof(Real) == 8, std::uint64_t, std::uint32_t>;
+  constexpr int kSignBit = 8 * sizeof(Real) - 1;
+  return std::bit_cast<Real>(std::bit_cast<Bits>(magnitude) |
+                             (static_cast<Bits>(negative) << kSignBit));
 }
 
 // Reads a short plain decimal at FIRST: an optional minus sign, then digits
@@ -103,7 +111,7 @@ const char* scanShortDecimal(const char* first, const char* last, double& value)
 // caller reads the token character by character. Data files are made of
 // such tokens, and their lengths vary from one to the next, which a loop
 // over the characters pays for in mispredicted branches.
-int eightByteDecimal(const char* at, std::size_t available, double& value) {
+int eightByteDecimal(const char* at, std::size_t available, float& value) {
   if constexpr (std::endian::native != std::endian::little) return 0;
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
@@ -129,7 +137,8 @@ int eightByteDecimal(const char* at, std::size_t available, double& value) {
   if (n == 0) return 0;
   // The number's bytes as digit values: 0..9 for the digits, 0x1D..0x1F for
   // '-', '.' and '/', the only other characters of the range.
-  const std::uint64_t digitsAndMarks = ((word >> (8 * sign)) ^ (kOnes * '0')) & (~std::uint64_t{0} >> (64 - 8 * n));
+  const std::uint64_t digitsAndMarks =
+      ((word >> (8 * sign)) ^ (kOnes * '0')) & (~std::uint64_t{0} >> (64 - 8 * n));
   const std::uint64_t marks = digitsAndMarks & (kOnes * 0x10u);
   // One mark at most, and that one the point; its position is n without one.
   const std::uint64_t past = n < 8 ? std::uint64_t{0x10} << (8 * n) : 0;
@@ -141,15 +150,25 @@ int eightByteDecimal(const char* at, std::size_t available, double& value) {
   // The digits without the point, the first one in the lowest byte, moved up
   // so that leading zeros make eight; then pairs, fours and the eight are
   // combined by multiplication.
-  const std::uint64_t below = point >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * point)) - 1;
+  const std::uint64_t below =
+      point >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * point)) - 1;
   const std::uint64_t digits = (digitsAndMarks & below) | ((digitsAndMarks >> 8) & ~below);
   std::uint64_t v = digits << (8 * (8 - count));
   v = v * 10 + (v >> 8);
   constexpr std::uint64_t kPairs = 0x000000FF000000FFu;
   v = (((v & kPairs) * 0x000F424000000064u) + (((v >> 16) & kPairs) * 0x0000271000000001u)) >> 32;
-  const int decimals = hasPoint ? n - 1 - point : 0;
-  const double magnitude = static_cast<double>(static_cast<std::uint32_t>(v)) /
-                           kExactPowersOfTen[static_cast<std::size_t>(decimals)];
+  const auto decimals = static_cast<std::size_t>(hasPoint ? n - 1 - point : 0);
+  const auto integer = static_cast<std::uint32_t>(v);
+  // Up to seven digits the integer and the power of ten are exact in single
+  // precision, and the single-precision quotient is the double one rounded
+  // to single (a double carries more than twice the digits, so rounding
+  // twice gives the once-rounded quotient); it is found sooner.
+  float magnitude = 0.0f;
+  if (count <= kSingleExactDigits) {
+    magnitude = static_cast<float>(integer) / kSingleExactPowersOfTen[decimals];
+  } else {
+    magnitude = static_cast<float>(static_cast<double>(integer) / kExactPowersOfTen[decimals]);
+  }
   value = withSign(magnitude, sign != 0);
   return static_cast<int>(length);
 }
@@ -279,18 +298,17 @@ bool FreeFormReader::nextReal(std::string_view& token,
   const char* const end = line + length_;
   const char* at = line + position_;
   while (at < end && isSeparator(*at)) ++at;
-  double shortValue = 0.0;
   if (at < end) {
-    const int length = eightByteDecimal(at, static_cast<std::size_t>(end - at), shortValue);
+    const int length = eightByteDecimal(at, static_cast<std::size_t>(end - at), value);
     if (length > 0) {
       token = std::string_view(at, static_cast<std::size_t>(length));
       position_ = static_cast<std::size_t>(at + length - line);
-      value = static_cast<float>(shortValue);
       isReal = true;
       outOfRange = false;
       return true;
     }
   }
+  double shortValue = 0.0;
   position_ = static_cast<std::size_t>(at - line);
   if (!tokenStart()) return false;
   // A longer short decimal, or anything else.

@@ -66,8 +66,8 @@ class FreeFormReader {
   static constexpr std::size_t kLinePadding = 8;
 
   std::istream& in_;
-  std::string line_;         // the current line, then kLinePadding zero bytes
-  std::size_t length_ = 0;   // the line's own length
+  std::string line_;        // the current line, then kLinePadding zero bytes
+  std::size_t length_ = 0;  // the line's own length
   std::size_t position_ = 0;
 };
 
