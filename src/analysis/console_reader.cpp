@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace pctdiff {
 
@@ -20,6 +21,14 @@ namespace {
 // same looked up by character code: the reads test every character of the
 // data file.
 constexpr std::array<char, 5> kSeparatorCharacters = {' ', '\t', ',', '\r', '\f'};
+static_assert(
+    [] {
+      for (const char c : kSeparatorCharacters) {
+        if (c >= '-') return false;
+      }
+      return true;
+    }(),
+    "the word-at-a-time read of a decimal ends a token at the first byte below '-'");
 constexpr std::array<bool, 256> kSeparators = [] {
   std::array<bool, 256> table{};
   for (const char c : kSeparatorCharacters) table[static_cast<unsigned char>(c)] = true;
@@ -41,6 +50,11 @@ std::string quoted(std::string_view token) {
 // Powers of ten that a double holds exactly.
 constexpr std::array<double, 16> kExactPowersOfTen = {
     1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// Powers of ten, and integers of up to seven digits, that a float holds
+// exactly.
+constexpr int kSingleExactDigits = 7;
+constexpr std::array<float, 8> kSingleExactPowersOfTen = {
+    1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
 // The most digits read this way: their integer is below 2^53, so a double
 // holds it exactly.
 constexpr int kShortDecimalDigits = 15;
@@ -48,10 +62,12 @@ constexpr int kShortDecimalDigits = 15;
 // -MAGNITUDE when NEGATIVE, else MAGNITUDE (which is +0 or more), by its sign
 // bit: a branch on the sign, which varies from one number to the next, is
 // mispredicted too often.
-double withSign(double magnitude, bool negative) {
-  constexpr int kSignBit = 63;
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
-                               (static_cast<std::uint64_t>(negative) << kSignBit));
+template <class Real>
+Real withSign(Real magnitude, bool negative) {
+  using Bits = std::conditional_t<sizeof(Real) == 8, std::uint64_t, std::uint32_t>;
+  constexpr int kSignBit = 8 * sizeof(Real) - 1;
+  return std::bit_cast<Real>(std::bit_cast<Bits>(magnitude) |
+                             (static_cast<Bits>(negative) << kSignBit));
 }
 
 // Reads a short plain decimal at FIRST: an optional minus sign, then digits
@@ -95,70 +111,64 @@ const char* scanShortDecimal(const char* first, const char* last, double& value)
 // caller reads the token character by character. Data files are made of
 // such tokens, and their lengths vary from one to the next, which a loop
 // over the characters pays for in mispredicted branches.
-int eightByteDecimal(const char* at, std::size_t available, double& value) {
+int eightByteDecimal(const char* at, std::size_t available, float& value) {
   if constexpr (std::endian::native != std::endian::little) return 0;
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  constexpr std::uint64_t kZeros = kOnes * '0';
-  constexpr std::uint64_t kAll = ~std::uint64_t{0};
-  // Shifts by 0..64 bits, made of two halves so that 64 gives 0.
-  auto shiftLeft = [](std::uint64_t x, int bits) { return (x << (bits / 2)) << (bits - bits / 2); };
-  auto shiftRight = [](std::uint64_t x, int bits) {
-    return (x >> (bits / 2)) >> (bits - bits / 2);
-  };
   std::uint64_t word = 0;
   std::memcpy(&word, at, sizeof word);
-  // The high bit of every byte equal to C; the lowest one marked is one
-  // (a higher one may be marked by the borrow of a lower match).
-  auto bytesEqual = [word](char c) {
-    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-    return (x - kOnes) & ~x & kHigh;
-  };
-  static_assert(kSeparatorCharacters.size() == 5);
-  const std::uint64_t separators =
-      bytesEqual(kSeparatorCharacters[0]) | bytesEqual(kSeparatorCharacters[1]) |
-      bytesEqual(kSeparatorCharacters[2]) | bytesEqual(kSeparatorCharacters[3]) |
-      bytesEqual(kSeparatorCharacters[4]);
-  // countr_zero gives 64 when there is none: the token fills the eight.
+  // The characters of a plain decimal lie in '-'..'9' (0x2D..0x39) and every
+  // separator below them, so the token ends at the first byte outside that
+  // range. The high bit of each byte inside it: b > 0x2C, b < 0x3A and b
+  // below 0x80, each formed on the low seven bits without a carry between
+  // bytes.
+  constexpr std::uint64_t kLowSeven = kOnes * 0x7Fu;
+  const std::uint64_t low = word & kLowSeven;
+  const std::uint64_t inside =
+      (kOnes * (0x7Fu + 0x3Au) - low) & ~word & (low + kOnes * (0x7Fu - 0x2Cu)) & kHigh;
+  // countr_zero gives 64 when every byte is inside: the token fills the eight.
   const std::size_t length =
-      std::min(static_cast<std::size_t>(std::countr_zero(separators) / 8), available);
+      std::min(static_cast<std::size_t>(std::countr_zero(~inside & kHigh) / 8), available);
   if (length == 8 && available > 8) return 0;  // the token may go on
+  if (length < available && !isSeparator(at[length])) return 0;
 
-  // Everything below is computed for every token and decided at the end,
-  // with no branch on the shape of the number.
   const int sign = static_cast<int>((word & 0xFFu) == '-');
   const int n = static_cast<int>(length) - sign;  // bytes of the number, 0..8
-  const std::uint64_t number = word >> (8 * sign);
-  const std::uint64_t inNumber = ~shiftLeft(kAll, 8 * n);
-  // The high bit of every byte of the number that is not a digit: with d =
-  // byte ^ '0', d + 0x76 reaches 0x80 exactly when d > 9. A byte's carry can
-  // only mark the byte above it, and only when the byte is not a digit
-  // itself: no non-digit goes unmarked, and the lowest mark is a true one.
-  const std::uint64_t offsets = number ^ kZeros;
-  const std::uint64_t nonDigits = ((offsets + kOnes * 0x76u) | offsets) & kHigh & inNumber;
-  // At most one point, with digits around it; its position is n when there
-  // is none. The point's byte carries nothing into the next.
-  const int point = std::countr_zero(nonDigits | shiftLeft(0x80u, 8 * n)) / 8;
-  const std::uint64_t hasPoint = static_cast<std::uint64_t>(point < n);
-  const std::uint64_t pointMark = shiftLeft(0x80u, 8 * point) & (0 - hasPoint);
-  const std::uint64_t pointByte = shiftRight(number, 8 * point) & 0xFFu;
+  if (n == 0) return 0;
+  // The number's bytes as digit values: 0..9 for the digits, 0x1D..0x1F for
+  // '-', '.' and '/', the only other characters of the range.
+  const std::uint64_t digitsAndMarks =
+      ((word >> (8 * sign)) ^ (kOnes * '0')) & (~std::uint64_t{0} >> (64 - 8 * n));
+  const std::uint64_t marks = digitsAndMarks & (kOnes * 0x10u);
+  // One mark at most, and that one the point; its position is n without one.
+  const std::uint64_t past = n < 8 ? std::uint64_t{0x10} << (8 * n) : 0;
+  const int point = std::countr_zero(marks | past) / 8;
+  const bool hasPoint = point < n;
+  const bool pointIsDot = ((digitsAndMarks >> ((8 * point) & 63)) & 0xFFu) == ('.' ^ '0');
   const int count = n - static_cast<int>(hasPoint);
-  const bool qualifies =
-      ((pointByte == '.') | (hasPoint == 0)) & ((nonDigits & ~pointMark) == 0) & (count > 0);
-  if (!qualifies) return 0;
-  // The digits without the point, then leading zeros to make eight, the
-  // first one in the lowest byte; pairs, fours and the eight are combined
-  // by multiplication.
-  const std::uint64_t below = ~shiftLeft(kAll, 8 * point);
-  const std::uint64_t digits = (number & inNumber & below) | (((number & inNumber) >> 8) & ~below);
-  const int decimals = (n - 1 - point) & -static_cast<int>(hasPoint);
-  const std::uint64_t eight = shiftLeft(digits, 8 * (8 - count)) | shiftRight(kZeros, 8 * count);
-  std::uint64_t v = eight - kZeros;
+  if ((marks & (marks - 1)) != 0 || (hasPoint && !pointIsDot) || count == 0) return 0;
+  // The digits without the point, the first one in the lowest byte, moved up
+  // so that leading zeros make eight; then pairs, fours and the eight are
+  // combined by multiplication.
+  const std::uint64_t below =
+      point >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * point)) - 1;
+  const std::uint64_t digits = (digitsAndMarks & below) | ((digitsAndMarks >> 8) & ~below);
+  std::uint64_t v = digits << (8 * (8 - count));
   v = v * 10 + (v >> 8);
   constexpr std::uint64_t kPairs = 0x000000FF000000FFu;
   v = (((v & kPairs) * 0x000F424000000064u) + (((v >> 16) & kPairs) * 0x0000271000000001u)) >> 32;
-  const double magnitude = static_cast<double>(static_cast<std::uint32_t>(v)) /
-                           kExactPowersOfTen[static_cast<std::size_t>(decimals)];
+  const auto decimals = static_cast<std::size_t>(hasPoint ? n - 1 - point : 0);
+  const auto integer = static_cast<std::uint32_t>(v);
+  // Up to seven digits the integer and the power of ten are exact in single
+  // precision, and the single-precision quotient is the double one rounded
+  // to single (a double carries more than twice the digits, so rounding
+  // twice gives the once-rounded quotient); it is found sooner.
+  float magnitude = 0.0f;
+  if (count <= kSingleExactDigits) {
+    magnitude = static_cast<float>(integer) / kSingleExactPowersOfTen[decimals];
+  } else {
+    magnitude = static_cast<float>(static_cast<double>(integer) / kExactPowersOfTen[decimals]);
+  }
   value = withSign(magnitude, sign != 0);
   return static_cast<int>(length);
 }
@@ -293,15 +303,30 @@ bool FreeFormReader::nextReal(std::string_view& token,
                               float& value,
                               bool& isReal,
                               bool& outOfRange) {
-  if (!tokenStart()) return false;
-  // The common cases without the general conversion: a short decimal that
-  // ends the token, within eight bytes or longer.
-  const char* const at = line_.data() + position_;
-  const char* const end = line_.data() + length_;
+  // The common case first, inline: a short decimal within eight bytes,
+  // after the separators that follow the previous token on the same line.
+  const char* const line = line_.data();
+  const char* const end = line + length_;
+  const char* at = line + position_;
+  while (at < end && isSeparator(*at)) ++at;
+  if (at < end) {
+    const int length = eightByteDecimal(at, static_cast<std::size_t>(end - at), value);
+    if (length > 0) {
+      token = std::string_view(at, static_cast<std::size_t>(length));
+      position_ = static_cast<std::size_t>(at + length - line);
+      isReal = true;
+      outOfRange = false;
+      return true;
+    }
+  }
   double shortValue = 0.0;
-  const int length = eightByteDecimal(at, length_ - position_, shortValue);
-  const char* stop = length > 0 ? at + length : scanShortDecimal(at, end, shortValue);
-  if (stop != nullptr && (stop == end || isSeparator(*stop))) {
+  position_ = static_cast<std::size_t>(at - line);
+  if (!tokenStart()) return false;
+  // A longer short decimal, or anything else.
+  const char* const start = line_.data() + position_;
+  const char* const lineEnd = line_.data() + length_;
+  const char* const stop = scanShortDecimal(start, lineEnd, shortValue);
+  if (stop != nullptr && (stop == lineEnd || isSeparator(*stop))) {
     token = takeToken(stop);
     value = static_cast<float>(shortValue);
     isReal = true;

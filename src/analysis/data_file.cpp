@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <numeric>
 #include <string>
 
 #include "analysis/console_reader.h"
@@ -15,24 +16,17 @@ namespace pctdiff {
 void SORT(int n, int m, float* A) {
   if (n <= 1) return;
   ColMajor<float> a(A, n);
-  // Each row as its time's ascending bits above its index: the plain order
-  // of these integers is the stable order by time, and they compare in one
-  // instruction.
-  constexpr int kIndexBits = 32;
-  std::vector<std::uint64_t> keyed(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i) {
-    keyed[static_cast<std::size_t>(i - 1)] =
-        (static_cast<std::uint64_t>(ascendingBits(a(i, 1))) << kIndexBits) |
-        static_cast<std::uint32_t>(i);
-  }
-  std::sort(keyed.begin(), keyed.end());
-  std::vector<float> column(static_cast<std::size_t>(n));
+  const auto rows = static_cast<std::size_t>(n);
+  std::vector<std::uint32_t> keys(rows);
+  for (int i = 1; i <= n; ++i) keys[static_cast<std::size_t>(i - 1)] = ascendingBits(a(i, 1));
+  std::vector<int> order(rows);
+  std::iota(order.begin(), order.end(), 1);
+  std::vector<int> work(rows);
+  stableOrderByKey(n, order.data(), keys.data(), work.data());
+  std::vector<float> column(rows);
   Vec1<float> sorted(column.data());
   for (int j = 1; j <= m; ++j) {
-    for (int i = 1; i <= n; ++i) {
-      const auto row = static_cast<int>(keyed[static_cast<std::size_t>(i - 1)] & UINT32_MAX);
-      sorted(i) = a(row, j);
-    }
+    for (int i = 1; i <= n; ++i) sorted(i) = a(order[static_cast<std::size_t>(i - 1)], j);
     for (int i = 1; i <= n; ++i) a(i, j) = sorted(i);
   }
 }

@@ -1,6 +1,9 @@
 #include "numeric/sorting.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "numeric/column_major.h"
@@ -142,6 +145,36 @@ void PERMU(int N, const float* X, const int* IPERMU, int IPATH, float* XPERMU) {
       result(permutation(i)) = source(i);
     }
   }
+}
+
+void stableOrderByKey(int N, int* ORDER, const std::uint32_t* KEYS, int* WORK) {
+  constexpr int kRadixBits = 11;
+  constexpr int kBuckets = 1 << kRadixBits;
+  constexpr int kKeyBits = 32;
+  if (N <= 1) return;
+  const Vec1<const std::uint32_t> keys(KEYS);
+  std::array<int, kBuckets> start{};
+  int* from = ORDER;
+  int* to = WORK;
+  for (int shift = 0; shift < kKeyBits; shift += kRadixBits) {
+    auto bucket = [&](int position) {
+      return static_cast<std::size_t>((keys(position) >> shift) & (kBuckets - 1));
+    };
+    start.fill(0);
+    for (int i = 0; i < N; ++i) ++start[bucket(from[i])];
+    // A digit that all the keys share moves nothing.
+    if (start[bucket(from[0])] == N) continue;
+    int position = 0;
+    for (int& first : start) {
+      const int count = first;
+      first = position;
+      position += count;
+    }
+    for (int i = 0; i < N; ++i) to[start[bucket(from[i])]++] = from[i];
+    std::swap(from, to);
+  }
+  // The result is where the last pass that moved anything left it.
+  if (from != ORDER) std::copy(from, from + N, ORDER);
 }
 
 }  // namespace pctdiff

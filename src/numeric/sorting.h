@@ -20,6 +20,13 @@ inline std::uint32_t ascendingBits(float value) {
   return (bits & kSignBit) != 0 ? ~bits : bits | kSignBit;
 }
 
+// Reorders ORDER(1..N), positions 1..N of some list, by KEYS(ORDER(i))
+// ascending, keeping the order of equal keys: a least-significant-digit
+// radix sort, which does the same work whatever the order of the keys (a
+// comparison sort of random keys mispredicts every other comparison). WORK
+// holds N integers. For a sort by several keys, sort by the last key first.
+void stableOrderByKey(int N, int* ORDER, const std::uint32_t* KEYS, int* WORK);
+
 // The three sorts register on the error stack under their own names. A
 // length N < 1 records a terminal error with code 1 and leaves the outputs
 // alone. NaN elements (missing values) are placed after all numbers.

@@ -14,37 +14,54 @@ namespace pctdiff {
 
 namespace {
 
-// The NKEY keys of the NCX columns, read once, so that each of the sort's
-// comparisons reads two short contiguous runs of integers.
+// The NKEY keys of the NCX columns, read once: key k of every column side
+// by side, as an unsigned integer that ascends with the key value (by
+// magnitude when asked), or descends with it for a descending sort.
 class SortKeys {
  public:
-  SortKeys(
-      int NCX, const ColMajor<float>& x, int NKEY, const Vec1<const int>& indkey, bool byMagnitude)
-      : nkey_(NKEY), keys_(static_cast<std::size_t>(NCX) * static_cast<std::size_t>(NKEY)) {
-    for (int column = 1; column <= NCX; ++column) {
-      for (int k = 1; k <= NKEY; ++k) {
-        keys_[slot(column) + static_cast<std::size_t>(k - 1)] =
-            ascendingBits(byMagnitude ? std::fabs(x(indkey(k), column)) : x(indkey(k), column));
+  SortKeys(int NCX,
+           const ColMajor<float>& x,
+           int NKEY,
+           const Vec1<const int>& indkey,
+           bool byMagnitude,
+           bool descending)
+      : ncx_(NCX),
+        nkey_(NKEY),
+        keys_(static_cast<std::size_t>(NCX) * static_cast<std::size_t>(NKEY)) {
+    for (int k = 1; k <= NKEY; ++k) {
+      std::uint32_t* key = of(k);
+      for (int column = 1; column <= NCX; ++column) {
+        const float value = x(indkey(k), column);
+        const std::uint32_t ascending = ascendingBits(byMagnitude ? std::fabs(value) : value);
+        key[column - 1] = descending ? ~ascending : ascending;
       }
     }
   }
 
-  // Lexicographic comparison of columns a and b (1-based) over the keys: -1,
-  // 0 or 1.
-  int compare(int a, int b) const {
-    const std::uint32_t* left = &keys_[slot(a)];
-    const std::uint32_t* right = &keys_[slot(b)];
-    for (int k = 0; k < nkey_; ++k) {
-      if (left[k] != right[k]) return left[k] < right[k] ? -1 : 1;
+  // The columns 1..NCX in sorted order into IPERM, equal ones in input
+  // order: stable sorts by the keys from the last to the first.
+  void order(int* IPERM, int* work) const {
+    for (int k = 1; k <= ncx_; ++k) IPERM[k - 1] = k;
+    for (int k = nkey_; k >= 1; --k) stableOrderByKey(ncx_, IPERM, of(k), work);
+  }
+
+  // Whether columns a and b (1-based) have all their keys equal.
+  bool equal(int a, int b) const {
+    for (int k = 1; k <= nkey_; ++k) {
+      if (of(k)[a - 1] != of(k)[b - 1]) return false;
     }
-    return 0;
+    return true;
   }
 
  private:
-  std::size_t slot(int column) const {
-    return static_cast<std::size_t>(column - 1) * static_cast<std::size_t>(nkey_);
+  const std::uint32_t* of(int k) const {
+    return keys_.data() + static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ncx_);
+  }
+  std::uint32_t* of(int k) {
+    return keys_.data() + static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ncx_);
   }
 
+  int ncx_;
   int nkey_;
   std::vector<std::uint32_t> keys_;
 };
@@ -170,23 +187,16 @@ void S2OLR(int NRX,
 
   const ColMajor<float> x(X, LDX);
   const Vec1<const int> indkey(INDKEY);
-  const bool byMagnitude = ICOMP == 1;
-  const bool descending = IORDR == 1;
-  const SortKeys keys(NCX, x, NKEY, indkey, byMagnitude);
-  Vec1<int> iperm(IPERM);
-  for (int k = 1; k <= NCX; ++k) iperm(k) = k;
-  // A stable merge sort of the column indices: n log n comparisons, and
-  // columns with equal keys keep their input order.
-  std::stable_sort(IPERM, IPERM + NCX, [&](int a, int b) {
-    const int order = keys.compare(a, b);
-    return descending ? order > 0 : order < 0;
-  });
+  const SortKeys keys(NCX, x, NKEY, indkey, ICOMP == 1, IORDR == 1);
+  std::vector<int> work(static_cast<std::size_t>(NCX));
+  keys.order(IPERM, work.data());
 
+  Vec1<const int> iperm(IPERM);
   Vec1<int> igrpsz(IGRPSZ);
   NGRP = 1;
   igrpsz(1) = 1;
   for (int k = 2; k <= NCX; ++k) {
-    if (keys.compare(iperm(k - 1), iperm(k)) == 0) {
+    if (keys.equal(iperm(k - 1), iperm(k))) {
       ++igrpsz(NGRP);
     } else {
       ++NGRP;

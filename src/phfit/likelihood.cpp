@@ -49,22 +49,6 @@ inline void saxpyContiguous(int n, float a, const float* x, float* y) {
 
 }  // namespace
 
-ObservationValues readObservation(
-    const float* X, int NCOL, int ROW, int IRT, int IFRQ, int IFIX, int ICEN) {
-  ColMajor<const float> x(X, NCOL);
-  ObservationValues values;
-  auto take = [&](int column, float& target) {
-    if (column <= 0) return;
-    target = x(column, ROW);
-    if (isMissing(target)) ++values.missingCount;
-  };
-  take(IRT, values.time);
-  take(IFRQ, values.frequency);
-  take(IFIX, values.fixedTerm);
-  take(ICEN, values.censorCode);
-  return values;
-}
-
 int censorClass(float code) {
   if (isMissing(code)) return INT_MIN;
   const double value = code;
@@ -243,9 +227,9 @@ void linearPredictors(const PassInputs& in,
     }
     return;
   }
-  // Four rows at a time, straight from X, each element centred as load
+  // Eight rows at a time, straight from X, each element centred as load
   // centres it.
-  constexpr int kRowsAtOnce = 4;
+  constexpr int kRowsAtOnce = 8;
   const float* means = regressors.means();
   int rows[kRowsAtOnce];
   float fixedTerms[kRowsAtOnce];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 namespace pctdiff {
@@ -15,8 +16,22 @@ struct ObservationValues {
 };
 
 // Reads observation ROW (1-based) of the transposed matrix X(NCOL,NROW).
-ObservationValues readObservation(
-    const float* X, int NCOL, int ROW, int IRT, int IFRQ, int IFIX, int ICEN);
+// Inline: the likelihood reads every row on every pass.
+inline ObservationValues readObservation(
+    const float* X, int NCOL, int ROW, int IRT, int IFRQ, int IFIX, int ICEN) {
+  const float* column = X + static_cast<std::ptrdiff_t>(ROW - 1) * NCOL;
+  ObservationValues values;
+  auto take = [&](int position, float& target) {
+    if (position <= 0) return;
+    target = column[position - 1];
+    if (std::isnan(target)) ++values.missingCount;
+  };
+  take(IRT, values.time);
+  take(IFRQ, values.frequency);
+  take(IFIX, values.fixedTerm);
+  take(ICEN, values.censorCode);
+  return values;
+}
 
 // The censoring code taken to the nearest integer, halves away from zero.
 int censorClass(float code);
