@@ -40,6 +40,7 @@ struct CommandOptions {
   std::string format = "text";
   std::string output;
   std::string plot;
+  std::string plotBands = "pointwise";
 };
 
 // The items of a comma-separated list.
@@ -90,7 +91,9 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
                  "Field delimiter (default: detected from the first line)")
       ->check(CLI::IsMember({"comma", "semicolon", "tab", "space"}))
       ->type_name("D");
-  app.add_option("--p", options.levels, "Levels 0 < p < 1, comma-separated (default 0.5)")
+  app.add_option("--p",
+                 options.levels,
+                 "Levels 0 < p < 1, comma-separated; FROM:TO:STEP for a range (default 0.5)")
       ->type_name("P[,P...]");
   app.add_option("--at",
                  options.profiles,
@@ -104,12 +107,19 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
       ->type_name("FORMAT");
   app.add_option("--output", options.output, "Write the results to FILE instead of standard output")
       ->type_name("FILE");
-  app.add_option("--plot",
-                 options.plot,
-                 "Draw each query's curves and test statistic, and each profile's difference "
-                 "across levels, into PATH (.png, .svg or .pdf; several PNG or SVG pages are "
-                 "numbered name-1.png, name-2.png, ...)")
-      ->type_name("PATH");
+  CLI::Option* plot =
+      app.add_option("--plot",
+                     options.plot,
+                     "Draw each query's curves and test statistic, and each profile's difference "
+                     "across levels, into PATH (.png, .svg or .pdf; several PNG or SVG pages are "
+                     "numbered name-1.png, name-2.png, ...)")
+          ->type_name("PATH");
+  app.add_option("--plot-bands",
+                 options.plotBands,
+                 "The curves' confidence bands: pointwise 95 % (the default) or none")
+      ->check(CLI::IsMember({"pointwise", "none"}))
+      ->needs(plot)
+      ->type_name("pointwise|none");
 }
 
 std::optional<Delimiter> delimiterNamed(const std::string& name) {
@@ -194,7 +204,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   err << messages;
   if (!options.plot.empty()) {
     try {
-      result.plots = writeAnalysisPlots(result, options.plot);
+      result.plots =
+          writeAnalysisPlots(result, options.plot, PlotChoices{options.plotBands != "none"});
     } catch (const plot::PlotError& error) {
       throw InputProblem(std::string("--plot: ") + error.what());
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/adjusted_study.h"
 #include "analysis/query.h"
 #include "batch/study_table.h"
 
@@ -42,6 +43,9 @@ struct Limits {
 // the event times, which the dialogue's engine reports for kGridTooLarge.
 struct QueryResult {
   std::string profile;
+  // The 0-based position of the profile among those asked, which tells
+  // apart two profiles given with the same name.
+  int profileIndex = 0;
   std::vector<double> covariates;
   double p = 0.0;
   double survivalLevel = 0.0;
@@ -57,8 +61,6 @@ struct QueryResult {
   bool inside90 = false;
   double rangeLow = 0.0;
   double rangeHigh = 0.0;
-  // The dialogue engine's own answer, which its plots are drawn from.
-  QueryAnswer dialogueAnswer;
 
   bool differenceDefined() const { return timeDefined1 && timeDefined2; }
 };
@@ -75,11 +77,13 @@ struct AnalysisResult {
   // The fit's warnings, one line of text each.
   std::vector<std::string> warnings;
   std::vector<QueryResult> queries;
-  // The critical values the queries were answered with, and the dialogue
-  // engine's fitted study for writers that draw its curves and statistic.
+  // The critical values the queries were answered with, and the fitted
+  // study and curve form of the run for writers that draw its curves and
+  // statistic.
   double crit95 = 0.0;
   double crit90 = 0.0;
-  FittedStudy fitted;
+  AdjustedStudy adjusted;
+  CurveForm form = CurveForm::kExponential;
   // The plot files written for this run, in page order (none without
   // --plot); the JSON lists them.
   std::vector<std::string> plots;

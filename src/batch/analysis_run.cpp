@@ -122,7 +122,6 @@ std::vector<float> singlePrecisionData(const StudyTable& table) {
 
 // The engine-neutral result of one of the dialogue engine's answers.
 void takeDialogueAnswer(const QueryAnswer& answer, QueryResult& query) {
-  query.dialogueAnswer = answer;
   query.outcome = answer.outcome;
   const bool times = answer.outcome != QueryOutcome::kRefusedGroup1 &&
                      answer.outcome != QueryOutcome::kRefusedGroup2;
@@ -187,7 +186,7 @@ AnalysisResult runAnalysis(StudyTable table,
     result.coefficients.push_back(row);
   }
 
-  result.fitted = makeFittedStudy(study);
+  const FittedStudy fitted = makeFittedStudy(study);
   std::vector<std::vector<float>> covariates;
   std::vector<float> queryLevels;
   std::vector<float> singleLevels;
@@ -199,12 +198,14 @@ AnalysisResult runAnalysis(StudyTable table,
     }
     singleLevels.push_back(level);
   }
-  for (const Profile& profile : profiles) {
+  for (std::size_t position = 0; position < profiles.size(); ++position) {
+    const Profile& profile = profiles[position];
     std::vector<float> z(profile.values.size());
     for (std::size_t k = 0; k < z.size(); ++k) z[k] = static_cast<float>(profile.values[k]);
     for (const float p : singleLevels) {
       QueryResult query;
       query.profile = profile.name;
+      query.profileIndex = static_cast<int>(position);
       query.covariates.assign(z.begin(), z.end());
       query.p = p;
       query.survivalLevel = static_cast<float>(1.0 - static_cast<double>(p));
@@ -216,7 +217,7 @@ AnalysisResult runAnalysis(StudyTable table,
   result.crit95 = crit95;
   result.crit90 = crit90;
   std::vector<QueryAnswer> answers(result.queries.size());
-  answerAll(result.fitted, crit95, crit90, covariates, queryLevels, answers);
+  answerAll(fitted, crit95, crit90, covariates, queryLevels, answers);
   for (std::size_t q = 0; q < answers.size(); ++q)
     takeDialogueAnswer(answers[q], result.queries[q]);
   result.table = std::move(table);

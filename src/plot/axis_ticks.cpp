@@ -114,19 +114,24 @@ std::string valueText(double value) {
   return text;
 }
 
-std::string shortestText(float value) {
+std::string shortestText(double value) {
   if (!std::isfinite(value)) return valueText(value);
-  char text[64];
+  // Room for the longest fixed-point double, some 330 characters.
+  char text[400];
   const std::to_chars_result result =
       std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   return std::string(text, result.ptr);
 }
 
-std::string complementText(float p) {
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+std::string complementText(double p) {
   const std::string text = shortestText(p);
   const std::size_t point = text.find('.');
   const int decimals = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
-  return printed("%.*f", decimals, 1.0 - static_cast<double>(p));
+  return printed("%.*f", decimals, 1.0 - p);
 }
 
 }  // namespace pctdiff::plot

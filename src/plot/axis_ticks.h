@@ -39,13 +39,17 @@ std::string tickLabel(double value, int decimals);
 // that), "inf", "-inf" or "nan" for those, and no minus sign on zero.
 std::string valueText(double value);
 
-// The shortest fixed-point text that reads back as `value` in single
-// precision (0.999 for 0.999f), as machine-readable output writes it.
-std::string shortestText(float value);
+// The shortest fixed-point text that reads back as `value` (0.999, and
+// 0.0000001 rather than 1e-07), as machine-readable output writes it.
+std::string shortestText(double value);
+
+// `text` in double quotes, as a group label or a path is quoted on a page
+// and in messages: "1" - "0" does not read as arithmetic.
+std::string quoted(const std::string& text);
 
 // The survival level 1 - p of a level p in (0, 1), written with the
 // decimals of shortestText(p), so that p = 0.999 gives 0.001 and not the
-// 0.00099998713 of the single-precision difference.
-std::string complementText(float p);
+// 0.0010000000000000009 of the difference.
+std::string complementText(double p);
 
 }  // namespace pctdiff::plot

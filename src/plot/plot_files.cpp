@@ -16,6 +16,8 @@
 #include <memory>
 #include <system_error>
 
+#include "plot/axis_ticks.h"
+#include "plot/drawn_page.h"
 #include "plot/page_drawing.h"
 
 namespace pctdiff::plot {
@@ -41,10 +43,6 @@ std::optional<Format> formatOf(const std::filesystem::path& path) {
 
 std::filesystem::path folderOf(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
-std::string quoted(const std::string& text) {
-  return "\"" + text + "\"";
 }
 
 // A file being written under a temporary name in the folder of its final
@@ -163,13 +161,26 @@ void writePng(const Page& page, TemporaryFile& file) {
   check(written, file);
 }
 
-void writeVector(Format format, const std::vector<const Page*>& pages, TemporaryFile& file) {
+void writeVector(Format format,
+                 const std::vector<const Page*>& pages,
+                 const PlotDocument& document,
+                 TemporaryFile& file) {
   cairo_surface_t* surface =
       format == Format::kPdf
           ? cairo_pdf_surface_create_for_stream(
                 TemporaryFile::write, &file, kVectorPageWidth, kVectorPageHeight)
           : cairo_svg_surface_create_for_stream(
                 TemporaryFile::write, &file, kVectorPageWidth, kVectorPageHeight);
+  if (format == Format::kPdf) {
+    if (!document.title.empty()) {
+      cairo_pdf_surface_set_metadata(
+          surface, CAIRO_PDF_METADATA_TITLE, readableUtf8(document.title).c_str());
+    }
+    if (!document.creator.empty()) {
+      cairo_pdf_surface_set_metadata(
+          surface, CAIRO_PDF_METADATA_CREATOR, readableUtf8(document.creator).c_str());
+    }
+  }
   drawOnto(surface, pages, kVectorPageWidth / kPageWidth, file);
 }
 
@@ -215,7 +226,9 @@ std::vector<std::string> plotFileNames(const std::string& path, std::size_t page
   return names;
 }
 
-std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::string& path) {
+std::vector<std::string> writePlots(const std::vector<Page>& pages,
+                                    const std::string& path,
+                                    const PlotDocument& document) {
   if (const std::optional<std::string> error = plotPathError(path)) throw PlotError(*error);
   if (pages.empty()) throw PlotError("plot path " + quoted(path) + ": there are no pages to draw");
   const Format format = *formatOf(path);
@@ -228,7 +241,7 @@ std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::s
     all.reserve(pages.size());
     for (const Page& page : pages) all.push_back(&page);
     files.push_back(std::make_unique<TemporaryFile>(names.front()));
-    writeVector(format, all, *files.back());
+    writeVector(format, all, document, *files.back());
     files.back()->close();
   } else {
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -236,7 +249,7 @@ std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::s
       if (format == Format::kPng) {
         writePng(pages[i], *files.back());
       } else {
-        writeVector(format, {&pages[i]}, *files.back());
+        writeVector(format, {&pages[i]}, document, *files.back());
       }
       files.back()->close();
     }

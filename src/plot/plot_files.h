@@ -30,6 +30,15 @@ std::optional<std::string> plotPathError(const std::string& path);
 // plotPathError accepts.
 std::vector<std::string> plotFileNames(const std::string& path, std::size_t pageCount);
 
+// What a plot file says about itself: its title and the program that made
+// it. A PDF holds both in its document information (each byte of them that
+// is not part of a well-formed UTF-8 sequence replaced by U+FFFD); PNG and
+// SVG pages have no place for them. Empty texts are left out.
+struct PlotDocument {
+  std::string title;
+  std::string creator;
+};
+
 // Draws `pages` (at least one) in the format of the extension of `path`
 // into the files that plotFileNames names, and returns those names in
 // page order. A PNG page is kPngWidth by kPngHeight pixels; SVG and PDF
@@ -39,7 +48,9 @@ std::vector<std::string> plotFileNames(const std::string& path, std::size_t page
 // file. Throws PlotError when the path fails plotPathError or a file
 // cannot be written; the temporary files and any file already renamed by
 // this call are then removed.
-std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::string& path);
+std::vector<std::string> writePlots(const std::vector<Page>& pages,
+                                    const std::string& path,
+                                    const PlotDocument& document = {});
 
 inline constexpr int kPngWidth = 1000;
 inline constexpr int kPngHeight = 750;
