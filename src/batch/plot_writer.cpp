@@ -34,9 +34,7 @@ std::string plotCreator() {
   return std::string("pctdiff ") + PCTDIFF_VERSION;
 }
 
-std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result,
-                                            const std::string& path,
-                                            const PlotChoices& choices) {
+std::vector<plot::Page> analysisPages(const AnalysisResult& result, const PlotChoices& choices) {
   const StudyTable& table = result.table;
   const std::vector<QueryResult>& queries = result.queries;
   std::vector<plot::Page> pages;
@@ -79,10 +77,17 @@ std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result,
     first = next;
   }
   pages.insert(pages.end(), summaries.begin(), summaries.end());
+  return pages;
+}
+
+std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result,
+                                            const std::string& path,
+                                            const PlotChoices& choices) {
+  const StudyTable& table = result.table;
   const plot::PlotDocument document{table.file + ": " + plot::quoted(table.groups[0].label) +
                                         " \u2212 " + plot::quoted(table.groups[1].label),
                                     plotCreator()};
-  return plot::writePlots(pages, path, document);
+  return plot::writePlots(analysisPages(result, choices), path, document);
 }
 
 }  // namespace pctdiff::batch

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/analysis_result.h"
+#include "plot/plot_pages.h"
 
 namespace pctdiff::batch {
 
@@ -12,17 +13,20 @@ struct PlotChoices {
   bool bands = true;  // the curves' pointwise 95 % bands (--plot-bands)
 };
 
-// Draws the plot of a run into PATH (.png, .svg or .pdf): one page per
-// query in output order, then one summary page (the difference across
-// levels) for every profile that has a difference at three or more levels,
-// in the order of the profiles. Profiles are told apart by their position,
-// so a profile given twice gets its own summary; the titles then add its
-// position to its name. The pages take the group labels, the time column's
-// name and the profile names from `result`, and are drawn from its
-// adjusted study and curve form. A PDF's title names the data file and the
-// groups, and its creator is pctdiff with its version. Returns the files
-// written, in page order. Throws plot::PlotError, with nothing left on
-// disk, when a file cannot be written.
+// The pages of a run's plot: one page per query in output order, then one
+// summary page (the difference across levels) for every profile that has
+// a difference at three or more levels, in the order of the profiles.
+// Profiles are told apart by their position, so a profile given twice gets
+// its own summary; the titles then add its position to its name. The pages
+// take the group labels, the time column's name and the profile names from
+// `result`, and are drawn from its adjusted study and curve form.
+std::vector<plot::Page> analysisPages(const AnalysisResult& result, const PlotChoices& choices);
+
+// Draws analysisPages(result, choices) into PATH (.png, .svg or .pdf). A
+// PDF's title names the data file and the groups, and its creator is
+// plotCreator(). Returns the files written, in page order. Throws
+// plot::PlotError, with nothing left on disk, when a file cannot be
+// written.
 std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result,
                                             const std::string& path,
                                             const PlotChoices& choices);
