@@ -14,18 +14,20 @@
 #include <vector>
 
 #include "analysis/data_file.h"
-#include "analysis/group_summaries.h"
 #include "analysis/survival_curve.h"
-#include "analysis/survival_variance.h"
 #include "grid_walk.h"
 #include "numeric/column_major.h"
 #include "numeric/distributions.h"
+#include "reference_routines.h"
 #include "support/test_support.h"
 
 namespace pctdiff {
 namespace {
 
 using testing::GridWalk;
+using testing::GroupSummary;
+using testing::summarizeGroup;
+using testing::survivalVariance;
 using testing::walkEveryGridPoint;
 
 bool sameBits(float a, float b) {
