@@ -120,6 +120,36 @@ std::vector<float> singlePrecisionData(const StudyTable& table) {
   return data;
 }
 
+// The adjusted study of the table under the dialogue engine's fit: its
+// coefficients and covariance widened to double, the covariates' means as
+// the centre. The plots draw their curves from it.
+AdjustedStudy adjustedStudyOf(const StudyTable& table, const Study& study) {
+  const int nrow = table.rowsUsed;
+  const int nef = table.nef();
+  std::vector<int> event(static_cast<std::size_t>(nrow));
+  std::vector<int> stratum(static_cast<std::size_t>(nrow));
+  for (int row = 0; row < nrow; ++row) {
+    event[static_cast<std::size_t>(row)] = table.data[static_cast<std::size_t>(nrow + row)] == 1.0;
+    stratum[static_cast<std::size_t>(row)] =
+        static_cast<int>(table.data[static_cast<std::size_t>(2 * nrow + row)]);
+  }
+  CoxData data;
+  data.N = nrow;
+  data.NEF = nef;
+  data.time = table.data.data();
+  data.event = event.data();
+  data.stratum = stratum.data();
+  data.X = table.data.data() + static_cast<std::size_t>(3) * static_cast<std::size_t>(nrow);
+  data.LDX = std::max(nrow, 1);
+  CoxFit fit;
+  fit.NEF = nef;
+  fit.converged = true;
+  fit.beta.assign(study.beta.begin(), study.beta.end());
+  fit.cov.assign(study.cov.begin(), study.cov.end());
+  fit.means = table.means;
+  return makeAdjustedStudy(data, fit);
+}
+
 // The engine-neutral result of one of the dialogue engine's answers.
 void takeDialogueAnswer(const QueryAnswer& answer, QueryResult& query) {
   query.outcome = answer.outcome;
@@ -187,6 +217,8 @@ AnalysisResult runAnalysis(StudyTable table,
   }
 
   const FittedStudy fitted = makeFittedStudy(study);
+  result.adjusted = adjustedStudyOf(table, study);
+  result.form = CurveForm::kExponential;
   std::vector<std::vector<float>> covariates;
   std::vector<float> queryLevels;
   std::vector<float> singleLevels;

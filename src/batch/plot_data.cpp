@@ -164,11 +164,22 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
                                                                                  : "90 %.");
   }
 
-  StatisticSteps steps = smallestStatistics(study, z, p, form);
+  // Pairs whose statistic lies far above the panel are left out: they
+  // cost time and would be drawn nowhere.
+  StatisticSteps steps = smallestStatistics(
+      study, z, p, form, kStatisticDrawnUpTo * plot::kStatisticAxisCritMultiple * crit95);
   plot::StatisticProfile statistic;
   statistic.start = std::move(steps.start);
   statistic.value = std::move(steps.value);
   statistic.end = steps.end;
+  // The full range of candidates: the differences of the two groups' event
+  // times, from the smallest to the largest.
+  const std::vector<double>& tau1 = study.group(1).tau;
+  const std::vector<double>& tau2 = study.group(2).tau;
+  if (!tau1.empty() && !tau2.empty()) {
+    statistic.low = tau1.front() - tau2.back();
+    statistic.high = tau1.back() - tau2.front();
+  }
   statistic.crit95 = crit95;
   statistic.crit90 = crit90;
   statistic.ci95 = ci95;

@@ -16,6 +16,12 @@ namespace pctdiff {
 // The normal quantile of the pointwise 95 % bands of the curves, z(0.975).
 inline constexpr double kBandQuantile = 1.959963984540054;
 
+// The statistic panel is given the statistic up to this multiple of its
+// axis's top (kStatisticAxisCritMultiple times the 95 % critical value):
+// a line that leaves the panel is drawn up to its edge, and higher values
+// are gaps beyond it.
+inline constexpr double kStatisticDrawnUpTo = 2.0;
+
 // A summary page is made for a profile with at least this many levels
 // that have a difference.
 inline constexpr std::size_t kSummaryMinimumLevels = 3;
@@ -49,7 +55,9 @@ CurveBand logBand(const AdjustedCurve& curve);
 // page's time axis. A group's percentile time is drawn when the answer
 // defines it, with the chord between the two event-time points it was
 // interpolated on. The statistic panel, for kNoDifference and kAnswered,
-// holds smallestStatistics and the intervals the answer found. A refused
+// holds smallestStatistics (up to kStatisticDrawnUpTo times the axis's
+// top) over the full range of the differences of the event times, and the
+// intervals the answer found. A refused
 // query gets a note saying why instead. Reads the study only, so pages of
 // several queries may be assembled on several threads.
 plot::QueryPage queryPage(const AdjustedStudy& study,

@@ -128,6 +128,10 @@ void clean(StatisticProfile& statistic) {
   if (!finite(statistic.end) ||
       (!statistic.start.empty() && statistic.end < statistic.start.back()))
     statistic.end = statistic.start.empty() ? 0.0 : statistic.start.back();
+  if (!finite(statistic.low) || !finite(statistic.high)) {
+    statistic.low = statistic.start.empty() ? 0.0 : statistic.start.front();
+    statistic.high = statistic.end;
+  }
   clean(statistic.ci95);
   clean(statistic.ci90);
 }

@@ -13,8 +13,9 @@ namespace pctdiff::plot {
 // is not finite is not drawn, nor is a chord with such an end, nor an
 // at-risk time (with the groups' counts at it). A statistic piece with an
 // undefined value (NaN) is a gap like an infinite one, one with an
-// undefined start is dropped, and an undefined end (or one before the last
-// start) is the last start. An
+// undefined start is dropped, an undefined end (or one before the last
+// start) is the last start, and a full range with an undefined end is
+// [first start, end]. An
 // interval with such a limit is not drawn, nor is a summary point whose
 // level is one; a difference that is not finite counts as none (a summary
 // point keeps its level). The difference and the critical values of a

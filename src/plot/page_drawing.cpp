@@ -301,6 +301,80 @@ double stepEnd(const StepCurve& curve, std::size_t i) {
   return i + 1 < curve.time.size() ? curve.time[i + 1] : curveEnd(curve);
 }
 
+// A path of line segments with fewer vertices than it is given: the
+// vertices within kColumn canvas units of the first one of their column
+// are drawn as one vertical stretch at that column, through their first,
+// lowest, highest and last points in the order met. A step curve with
+// many more steps than the panel has columns (and so a file with many
+// more coordinates than a reader sees) is drawn with a few vertices per
+// column and differs from the exact path by less than kColumn across.
+// Given x outside [xFrom, xTo] (the clipped panel with a margin) is taken
+// at its end, so the parts that the clip hides collapse too.
+class ThinPath {
+ public:
+  static constexpr double kColumn = 0.5;
+
+  ThinPath(cairo_t* cr, const PanelFrame& panel)
+      : cr_(cr), xFrom_(panel.left - 2 * kColumn), xTo_(panel.right + 2 * kColumn) {}
+
+  void moveTo(double x, double y) {
+    flush();
+    x = std::clamp(x, xFrom_, xTo_);
+    cairo_move_to(cr_, x, y);
+    start(x, y);
+  }
+  void lineTo(double x, double y) {
+    x = std::clamp(x, xFrom_, xTo_);
+    if (std::fabs(x - column_) < kColumn) {
+      if (y < lowest_) {
+        lowest_ = y;
+        lowestLast_ = true;
+      }
+      if (y > highest_) {
+        highest_ = y;
+        lowestLast_ = false;
+      }
+      last_ = y;
+      return;
+    }
+    flush();
+    cairo_line_to(cr_, x, y);
+    start(x, y);
+  }
+  // Draws the column in progress; before a fill, stroke or close.
+  void flush() {
+    if (!open_) return;
+    const double second = lowestLast_ ? highest_ : lowest_;
+    const double third = lowestLast_ ? lowest_ : highest_;
+    double at = first_;
+    for (const double y : {second, third, last_}) {
+      if (y == at) continue;
+      cairo_line_to(cr_, column_, y);
+      at = y;
+    }
+    open_ = false;
+  }
+
+ private:
+  void start(double x, double y) {
+    column_ = x;
+    first_ = lowest_ = highest_ = last_ = y;
+    lowestLast_ = false;
+    open_ = true;
+  }
+
+  cairo_t* cr_;
+  double xFrom_;
+  double xTo_;
+  bool open_ = false;
+  double column_ = 0.0;
+  double first_ = 0.0;
+  double lowest_ = 0.0;
+  double highest_ = 0.0;
+  double last_ = 0.0;
+  bool lowestLast_ = false;  // whether the lowest point came after the highest
+};
+
 // Fills the band over each run of steps whose limits are finite; before
 // the first time the curve is 1 and has no band.
 void drawBand(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve, Colour colour) {
@@ -318,17 +392,19 @@ void drawBand(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve, Colo
     }
     std::size_t last = first;
     while (last + 1 < count && banded(last + 1)) ++last;
-    cairo_move_to(cr, panel.px(curve.time[first]), panel.py(curve.upper[first]));
+    ThinPath path(cr, panel);
+    path.moveTo(panel.px(curve.time[first]), panel.py(curve.upper[first]));
     for (std::size_t i = first; i <= last; ++i) {
       const double y = panel.py(curve.upper[i]);
-      cairo_line_to(cr, panel.px(curve.time[i]), y);
-      cairo_line_to(cr, panel.px(stepEnd(curve, i)), y);
+      path.lineTo(panel.px(curve.time[i]), y);
+      path.lineTo(panel.px(stepEnd(curve, i)), y);
     }
     for (std::size_t i = last + 1; i-- > first;) {
       const double y = panel.py(curve.lower[i]);
-      cairo_line_to(cr, panel.px(stepEnd(curve, i)), y);
-      cairo_line_to(cr, panel.px(curve.time[i]), y);
+      path.lineTo(panel.px(stepEnd(curve, i)), y);
+      path.lineTo(panel.px(curve.time[i]), y);
     }
+    path.flush();
     cairo_close_path(cr);
     cairo_fill(cr);
     first = last + 1;
@@ -339,14 +415,16 @@ void drawSteps(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve, Col
   setColour(cr, colour);
   cairo_set_line_width(cr, 2.0);
   double before = 1.0;
-  cairo_move_to(cr, panel.px(curveStart(curve)), panel.py(before));
+  ThinPath path(cr, panel);
+  path.moveTo(panel.px(curveStart(curve)), panel.py(before));
   for (std::size_t i = 0; i < curve.time.size(); ++i) {
     const double x = panel.px(curve.time[i]);
-    cairo_line_to(cr, x, panel.py(before));
+    path.lineTo(x, panel.py(before));
     before = curve.survival[i];
-    cairo_line_to(cr, x, panel.py(before));
+    path.lineTo(x, panel.py(before));
   }
-  cairo_line_to(cr, panel.px(curveEnd(curve)), panel.py(before));
+  path.lineTo(panel.px(curveEnd(curve)), panel.py(before));
+  path.flush();
   cairo_stroke(cr);
 }
 
@@ -529,15 +607,9 @@ std::string differenceAxisLabel(const std::string& group1,
 // Draws the step function of the statistic over the panel's range of
 // differences, broken where it is infinite; values far above the axis are
 // drawn just above it, where the clip hides them. Returns whether any
-// piece in the range is finite and whether any lies within the axis.
-struct StatisticShown {
-  bool finite = false;
+// piece in the range lies within the axis.
+bool drawStatisticSteps(cairo_t* cr, const PanelFrame& panel, const StatisticProfile& statistic) {
   bool withinAxis = false;
-};
-StatisticShown drawStatisticSteps(cairo_t* cr,
-                                  const PanelFrame& panel,
-                                  const StatisticProfile& statistic) {
-  StatisticShown shown;
   const std::vector<double>& start = statistic.start;
   const std::size_t count = start.size();
   std::size_t i = static_cast<std::size_t>(
@@ -553,8 +625,7 @@ StatisticShown drawStatisticSteps(cairo_t* cr,
       drawing = false;
       continue;
     }
-    shown.finite = true;
-    shown.withinAxis = shown.withinAxis || value <= panel.y.hi;
+    withinAxis = withinAxis || value <= panel.y.hi;
     const double end = i + 1 < count ? start[i + 1] : statistic.end;
     const double y = panel.py(std::min(value, 2.0 * panel.y.hi));
     const double from = panel.px(std::max(start[i], panel.x.lo));
@@ -567,7 +638,7 @@ StatisticShown drawStatisticSteps(cairo_t* cr,
     drawing = true;
   }
   cairo_stroke(cr);
-  return shown;
+  return withinAxis;
 }
 
 void drawStatisticPanel(cairo_t* cr, const QueryPage& page, const QueryLayout& layout) {
@@ -591,14 +662,12 @@ void drawStatisticPanel(cairo_t* cr, const QueryPage& page, const QueryLayout& l
   drawAcceptedBand(cr, panel, statistic.ci90, kBand90, kBand90Alpha);
   drawCriticalLine(cr, panel, statistic.crit95, "95 %: " + valueText(statistic.crit95), true);
   drawCriticalLine(cr, panel, statistic.crit90, "90 %: " + valueText(statistic.crit90), false);
-  const StatisticShown shown = drawStatisticSteps(cr, panel, statistic);
-  if (!shown.withinAxis) {
+  if (!drawStatisticSteps(cr, panel, statistic)) {
     setColour(cr, kNote);
     writeText(cr,
               (panel.left + panel.right) / 2,
               (panel.top + panel.bottom) / 2,
-              shown.finite ? "W lies above the top of the axis at every candidate shown"
-                           : "no pair of steps gives a finite W at the candidates shown",
+              "W lies above the top of the axis at every candidate shown",
               kLabelSize,
               Align::kCentre);
   }
@@ -611,17 +680,15 @@ void drawStatisticPanel(cairo_t* cr, const QueryPage& page, const QueryLayout& l
     cairo_stroke(cr);
     writeBesideLine(cr, panel, x, panel.top + 16, valueText(statistic.difference));
   }
-  if (!statistic.start.empty()) {
-    setColour(cr, kInk);
-    writeOnPaper(cr,
-                 panel.left + 6,
-                 panel.bottom - 8,
-                 "full range of candidates: " + valueText(statistic.start.front()) + " to " +
-                     valueText(statistic.end),
-                 kTickSize,
-                 Align::kLeft,
-                 false);
-  }
+  setColour(cr, kInk);
+  writeOnPaper(
+      cr,
+      panel.left + 6,
+      panel.bottom - 8,
+      "full range of candidates: " + valueText(statistic.low) + " to " + valueText(statistic.high),
+      kTickSize,
+      Align::kLeft,
+      false);
   cairo_restore(cr);
   setColour(cr, kInk);
   writeText(cr,

@@ -53,9 +53,8 @@ double flatFrom(const StepCurve& curve) {
 
 AxisTicks statisticAxis(const StatisticProfile& statistic, double ceiling) {
   const std::size_t count = statistic.start.size();
-  if (count == 0) return niceTicks(0.0, 1.0, kTicksAlongTime, true);
-  const double fullLow = statistic.start.front();
-  const double fullHigh = statistic.end;
+  const double fullLow = statistic.low;
+  const double fullHigh = statistic.high;
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
   const auto take = [&](double from, double to) {

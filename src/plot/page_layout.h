@@ -52,7 +52,7 @@ struct PanelFrame {
 // differences is zoomed on the region of interest: the accepted intervals
 // with the point difference; without an accepted interval, the candidates
 // whose statistic lies within the axis, with the point difference; the
-// full range [start[0], end] when there are none. The margins of
+// full range [low, high] when there are none. The margins of
 // kStatisticMargin are added on each side.
 struct QueryLayout {
   double legendBaseline = 0.0;

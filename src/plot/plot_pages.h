@@ -55,17 +55,21 @@ struct Interval {
 };
 
 // The test statistic across candidate differences as a step function:
-// value[i] on [start[i], start[i + 1]), the last piece ending at `end`;
-// +infinity where no pair of steps covers a candidate (a gap in the line).
-// `start` ascends and has as many entries as `value`; [start[0], end] is
-// the full range of candidates. A candidate is accepted at a level when
-// its value is at most that level's critical value; ci95 and ci90 are the
-// accepted intervals, absent for a level that accepts no candidate. The
-// panel is zoomed on the accepted region (see queryLayout).
+// value[i] on the open piece (start[i], start[i + 1]), the last piece
+// ending at `end`; +infinity where no pair of steps covers a candidate (a
+// gap in the line). The values at the breakpoints themselves are not
+// drawn. `start` ascends and has as many entries as `value`. [low, high]
+// is the full range of candidates, noted in a corner of the panel, which
+// is zoomed on the accepted region (see queryLayout). A candidate is
+// accepted at a level when its value is at most that level's critical
+// value; ci95 and ci90 are the accepted intervals, absent for a level
+// that accepts no candidate.
 struct StatisticProfile {
   std::vector<double> start;
   std::vector<double> value;
   double end = 0.0;
+  double low = 0.0;
+  double high = 0.0;
   double crit95 = 0.0;
   double crit90 = 0.0;
   std::optional<Interval> ci95;

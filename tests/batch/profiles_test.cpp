@@ -131,7 +131,8 @@ TEST(ParseLevels, ARangeReachesTheCsvAndTheJsonAsTheLevelsItMeans) {
   const testing::CommandRun json = testing::runAnalyse(jsonArgs);
   ASSERT_EQ(json.status, 0) << json.err;
   std::vector<double> parsed;
-  for (const auto& query : nlohmann::json::parse(json.out).at("queries")) {
+  const nlohmann::json document = nlohmann::json::parse(json.out);
+  for (const auto& query : document.at("queries")) {
     parsed.push_back(query.at("p").get<double>());
   }
   EXPECT_EQ(parsed, written({"0.1", "0.2", "0.3"}));

@@ -43,6 +43,7 @@ TEST(DrawnPage, ValuesThatAreNotNumbersAreLeftOut) {
   query.statistic->ci95 = Interval{kNaN, 4.0};
   query.statistic->difference = kInf;
   query.statistic->end = kNaN;
+  query.statistic->high = kInf;
   SummaryPage& summary = std::get<SummaryPage>(pages[3]);
   summary.points[1].difference = kNaN;
   summary.points[2].ci90 = Interval{-kInf, kInf};
@@ -72,6 +73,8 @@ TEST(DrawnPage, ValuesThatAreNotNumbersAreLeftOut) {
   EXPECT_EQ(statistic.start[251], query.statistic->start[252]);
   EXPECT_EQ(statistic.value[251], query.statistic->value[252]);
   EXPECT_EQ(statistic.end, statistic.start.back());
+  EXPECT_EQ(statistic.low, statistic.start.front());
+  EXPECT_EQ(statistic.high, statistic.end);
   EXPECT_FALSE(statistic.ci95);
   EXPECT_TRUE(statistic.ci90);
 

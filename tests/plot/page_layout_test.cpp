@@ -24,6 +24,8 @@ StatisticProfile statisticOver(Value value) {
     statistic.value.push_back(value(delta));
   }
   statistic.end = 600.0;
+  statistic.low = -1000.0;
+  statistic.high = 600.0;
   statistic.crit95 = 3.841459;
   statistic.crit90 = 2.705543;
   return statistic;

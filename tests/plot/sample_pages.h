@@ -48,6 +48,8 @@ inline QueryPage answeredPage() {
                                            : 1.5 * (delta - 2.45) * (delta - 2.45));
   }
   statistic.end = 20.0;
+  statistic.low = -25.0;
+  statistic.high = 20.0;
   statistic.crit95 = 3.841459;
   statistic.crit90 = 2.705543;
   statistic.ci95 = Interval{0.9, 4.1};
