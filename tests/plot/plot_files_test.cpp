@@ -124,39 +124,6 @@ TEST_F(PlotFilesTest, PdfHoldsEveryPageInOneFileAndAViewerShowsThemAsDrawn) {
   expectTheAnsweredPage(RenderedImage(at("page.png")));
 }
 
-// The text string of `key` in a PDF's document information, as cairo
-// writes it: a literal string of ASCII, or UTF-16 in hexadecimal after a
-// byte-order mark. Only characters of the Basic Multilingual Plane.
-std::string pdfInformation(const std::string& pdf, const std::string& key) {
-  const std::size_t at = pdf.find("/" + key + " ");
-  if (at == std::string::npos) return "(absent)";
-  std::size_t i = at + key.size() + 2;
-  std::string text;
-  if (pdf[i] == '(') {
-    for (++i; i < pdf.size() && pdf[i] != ')'; ++i) {
-      if (pdf[i] == '\\') ++i;
-      text += pdf[i];
-    }
-    return text;
-  }
-  const std::size_t end = pdf.find('>', i);
-  const std::string hex = pdf.substr(i + 1, end - i - 1);
-  for (std::size_t unit = 4; unit + 4 <= hex.size(); unit += 4) {
-    const auto code = static_cast<unsigned>(std::stoul(hex.substr(unit, 4), nullptr, 16));
-    if (code < 0x80) {
-      text += static_cast<char>(code);
-    } else if (code < 0x800) {
-      text += static_cast<char>(0xC0 | (code >> 6));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (code >> 12));
-      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return text;
-}
-
 TEST_F(PlotFilesTest, APdfSaysWhatItShowsAndWhatMadeIt) {
   const std::string path = at("curves.pdf");
   const struct {
@@ -173,8 +140,8 @@ TEST_F(PlotFilesTest, APdfSaysWhatItShowsAndWhatMadeIt) {
   for (const auto& c : cases) {
     writePlots({answeredPage()}, path, c.document);
     const std::string pdf = pctdiff::testing::readFile(path);
-    EXPECT_EQ(pdfInformation(pdf, "Title"), c.title);
-    EXPECT_EQ(pdfInformation(pdf, "Creator"), c.creator);
+    EXPECT_EQ(pctdiff::testing::pdfInformation(pdf, "Title"), c.title);
+    EXPECT_EQ(pctdiff::testing::pdfInformation(pdf, "Creator"), c.creator);
   }
 }
 
