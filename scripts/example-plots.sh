@@ -14,13 +14,21 @@ cmake --build build -j "$jobs" --target pctdiff >/dev/null
 
 study=(examples/veteran.csv --time time --status status --group trt
        --covariates karno,diagtime,age,prior --event-value 2)
-build/pctdiff analyse "${study[@]}" --plot examples/veteran-plot.png >/dev/null
+# Runs analyse quietly; its messages are shown when it fails.
+analyse() {
+  local messages
+  if ! messages=$(build/pctdiff analyse "${study[@]}" "$@" 2>&1 >/dev/null); then
+    echo "$messages" >&2
+    exit 1
+  fi
+}
+analyse --plot examples/veteran-plot.png
 
 # The summary is the last page of a run over the levels; the query pages
 # before it are not kept.
 pages=$(mktemp -d)
 trap 'rm -rf "$pages"' EXIT
-build/pctdiff analyse "${study[@]}" --p 0.1:0.9:0.05 --plot "$pages/levels.png" >/dev/null 2>&1
+analyse --p 0.1:0.9:0.05 --plot "$pages/levels.png"
 last=$(cd "$pages" && ls levels-*.png | sort -t- -k2 -n | tail -n 1)
 cp "$pages/$last" examples/veteran-summary.png
 echo "example-plots.sh: wrote examples/veteran-plot.png and examples/veteran-summary.png" >&2

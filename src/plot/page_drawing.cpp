@@ -52,6 +52,15 @@ constexpr double kSummaryLegendBaseline = 97.0;
 
 enum class Align { kLeft, kCentre, kRight };
 
+// A filled dot. The arc begins a path of its own: after text, cairo's
+// current point would join it to the dot by a line, which a PDF viewer
+// draws as a hairline.
+void fillDot(cairo_t* cr, double x, double y, double radius) {
+  cairo_new_path(cr);
+  cairo_arc(cr, x, y, radius, 0.0, 2 * M_PI);
+  cairo_fill(cr);
+}
+
 void setColour(cairo_t* cr, Colour colour, double alpha = 1.0) {
   cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, alpha);
 }
@@ -227,8 +236,7 @@ void drawSwatch(cairo_t* cr, const LegendEntry& entry, double x, double middle, 
     cairo_move_to(cr, x + width / 2, middle - kCensorMark);
     cairo_line_to(cr, x + width / 2, middle + kCensorMark);
   } else if (entry.swatch == Swatch::kDot) {
-    cairo_arc(cr, x + width / 2, middle, 4.0, 0.0, 2 * M_PI);
-    cairo_fill(cr);
+    fillDot(cr, x + width / 2, middle, 4.0);
     return;
   } else {
     setDash(cr,
@@ -482,8 +490,7 @@ void drawReading(cairo_t* cr,
   cairo_line_to(cr, x, panel.bottom);
   cairo_stroke(cr);
   setDash(cr, Dash::kNone);
-  cairo_arc(cr, x, panel.py(level), 4.0, 0.0, 2 * M_PI);
-  cairo_fill(cr);
+  fillDot(cr, x, panel.py(level), 4.0);
   // Over a low level the labels go above the dot, clear of the level line.
   const double foot = level < kLowLevel ? panel.py(level) - 8 : panel.bottom - 7;
   writeBesideLine(cr, panel, x, foot - lift, valueText(*curve.percentile));
@@ -549,13 +556,13 @@ void drawAtRisk(cairo_t* cr, const QueryPage& page, const QueryLayout& layout) {
     // The labels end short of the first tick, whose number is centred on
     // the panel's edge.
     writeText(cr,
-              panel.left - 20,
+              panel.left - 14,
               row.baseline,
               quoted(row.curve.label),
               kTickSize,
               Align::kRight,
               false,
-              panel.left - 28);
+              panel.left - 18);
     const std::size_t count = std::min(row.curve.atRisk.size(), page.atRiskTimes.size());
     for (std::size_t i = 0; i < count; ++i) {
       const double time = page.atRiskTimes[i];
@@ -859,8 +866,7 @@ void drawSummaryPage(cairo_t* cr, const SummaryPage& page) {
   if (bands) drawSummaryLine(cr, panel, page.points);
   for (const SummaryPoint& point : page.points) {
     if (!point.difference) continue;
-    cairo_arc(cr, panel.px(point.p), panel.py(*point.difference), bands ? 3.5 : 4.5, 0.0, 2 * M_PI);
-    cairo_fill(cr);
+    fillDot(cr, panel.px(point.p), panel.py(*point.difference), bands ? 3.5 : 4.5);
   }
   cairo_restore(cr);
 }

@@ -122,6 +122,24 @@ TEST_F(PlotFilesTest, PdfHoldsEveryPageInOneFileAndAViewerShowsThemAsDrawn) {
   // At 96 dots per inch a page of 750 by 562.5 points is 1000 by 750 pixels.
   ASSERT_TRUE(run("pdftoppm -r 96 -png -f 1 -l 1 -singlefile '" + path + "' '" + at("page") + "'"));
   expectTheAnsweredPage(RenderedImage(at("page.png")));
+
+  // The summary drawn as points: the only red in its legend row is the
+  // dot of the first swatch (no line joins the dot to the text before it).
+  ASSERT_TRUE(
+      run("pdftoppm -r 96 -png -f 3 -l 3 -singlefile '" + path + "' '" + at("summary") + "'"));
+  const RenderedImage summary(at("summary.png"));
+  ASSERT_TRUE(summary.ofCanvasSize());
+  int red = 0;
+  for (double y = 80.5; y < 105; y += 1.0) {
+    for (double x = 0.5; x < kPageWidth; x += 1.0) {
+      const Rgb c = summary.at(x, y);
+      if (c.red - c.green >= 20 && c.red - c.blue >= 20 &&
+          (x < kPanelLeft || x > kPanelLeft + 24)) {
+        ++red;
+      }
+    }
+  }
+  EXPECT_EQ(red, 0);
 }
 
 TEST_F(PlotFilesTest, APdfSaysWhatItShowsAndWhatMadeIt) {
