@@ -126,12 +126,12 @@ std::vector<float> singlePrecisionData(const StudyTable& table) {
 AdjustedStudy adjustedStudyOf(const StudyTable& table, const Study& study) {
   const int nrow = table.rowsUsed;
   const int nef = table.nef();
-  std::vector<int> event(static_cast<std::size_t>(nrow));
-  std::vector<int> stratum(static_cast<std::size_t>(nrow));
-  for (int row = 0; row < nrow; ++row) {
-    event[static_cast<std::size_t>(row)] = table.data[static_cast<std::size_t>(nrow + row)] == 1.0;
-    stratum[static_cast<std::size_t>(row)] =
-        static_cast<int>(table.data[static_cast<std::size_t>(2 * nrow + row)]);
+  const auto rows = static_cast<std::size_t>(nrow);
+  std::vector<int> event(rows);
+  std::vector<int> stratum(rows);
+  for (std::size_t row = 0; row < rows; ++row) {
+    event[row] = table.data[rows + row] == 1.0;
+    stratum[row] = static_cast<int>(table.data[2 * rows + row]);
   }
   CoxData data;
   data.N = nrow;
@@ -139,7 +139,7 @@ AdjustedStudy adjustedStudyOf(const StudyTable& table, const Study& study) {
   data.time = table.data.data();
   data.event = event.data();
   data.stratum = stratum.data();
-  data.X = table.data.data() + static_cast<std::size_t>(3) * static_cast<std::size_t>(nrow);
+  data.X = table.data.data() + 3 * rows;
   data.LDX = std::max(nrow, 1);
   CoxFit fit;
   fit.NEF = nef;
