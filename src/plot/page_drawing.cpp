@@ -577,17 +577,38 @@ void drawAtRisk(cairo_t* cr, const QueryPage& page, const QueryLayout& layout) {
   }
 }
 
-void drawAcceptedBand(cairo_t* cr,
-                      const PanelFrame& panel,
-                      const std::optional<Interval>& interval,
-                      Colour colour,
-                      double alpha) {
+// Shades the candidates of an interval that its level accepts: the pieces
+// of the statistic within [lower, upper] whose value is at most `crit`, so
+// that a stretch inside the interval where W rises above the line shows as
+// a gap. Each end of the interval gets a strip of kLimitStrip units, so an
+// interval of one candidate, or an end accepted at a single point, shows.
+void drawAccepted(cairo_t* cr,
+                  const PanelFrame& panel,
+                  const StatisticProfile& statistic,
+                  const std::optional<Interval>& interval,
+                  double crit,
+                  Colour colour,
+                  double alpha) {
+  constexpr double kLimitStrip = 2.0;
   if (!interval) return;
-  const double left = panel.px(interval->lower);
-  // An interval of one candidate still shows as a thin band.
-  const double width = std::max(panel.px(interval->upper) - left, 2.0);
   setColour(cr, colour, alpha);
-  cairo_rectangle(cr, left, panel.top, width, panel.bottom - panel.top);
+  const double left = panel.px(interval->lower);
+  const double right = panel.px(interval->upper);
+  const auto shade = [&](double from, double to) {
+    cairo_rectangle(cr, from, panel.top, to - from, panel.bottom - panel.top);
+  };
+  // One fill of all the rectangles: where they overlap, the shade is
+  // the same.
+  shade(left, left + kLimitStrip);
+  shade(right - kLimitStrip, right);
+  const std::vector<double>& start = statistic.start;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    const double end = i + 1 < start.size() ? start[i + 1] : statistic.end;
+    if (end <= interval->lower || start[i] >= interval->upper || !(statistic.value[i] <= crit)) {
+      continue;
+    }
+    shade(panel.px(std::max(start[i], interval->lower)), panel.px(std::min(end, interval->upper)));
+  }
   cairo_fill(cr);
 }
 
@@ -665,8 +686,8 @@ void drawStatisticPanel(cairo_t* cr, const QueryPage& page, const QueryLayout& l
            "W (axis cut at " + valueText(panel.y.hi) + ")");
 
   clipTo(cr, panel);
-  drawAcceptedBand(cr, panel, statistic.ci95, kBand95, kBand95Alpha);
-  drawAcceptedBand(cr, panel, statistic.ci90, kBand90, kBand90Alpha);
+  drawAccepted(cr, panel, statistic, statistic.ci95, statistic.crit95, kBand95, kBand95Alpha);
+  drawAccepted(cr, panel, statistic, statistic.ci90, statistic.crit90, kBand90, kBand90Alpha);
   drawCriticalLine(cr, panel, statistic.crit95, "95 %: " + valueText(statistic.crit95), true);
   drawCriticalLine(cr, panel, statistic.crit90, "90 %: " + valueText(statistic.crit90), false);
   if (!drawStatisticSteps(cr, panel, statistic)) {

@@ -62,8 +62,9 @@ struct Interval {
 // is the full range of candidates, noted in a corner of the panel, which
 // is zoomed on the accepted region (see queryLayout). A candidate is
 // accepted at a level when its value is at most that level's critical
-// value; ci95 and ci90 are the accepted intervals, absent for a level
-// that accepts no candidate.
+// value; ci95 and ci90 are the intervals from the smallest to the largest
+// accepted candidate, absent for a level that accepts none. The panel
+// shades the accepted pieces within each interval and its two ends.
 struct StatisticProfile {
   std::vector<double> start;
   std::vector<double> value;

@@ -76,6 +76,28 @@ TEST(DrawPage, TheZoomedStatisticPanelShowsBothLimitsWithMargins) {
   EXPECT_GE(panel.right - span.last, width - 2);
 }
 
+TEST(DrawPage, TheStatisticPanelShadesOnlyTheAcceptedCandidatesOfAnInterval) {
+  // W rises above both critical values on (2.0, 2.6), inside both
+  // intervals: the accepted set has a gap, which the shading keeps.
+  QueryPage page = answeredPage();
+  StatisticProfile& statistic = *page.statistic;
+  for (std::size_t i = 0; i < statistic.start.size(); ++i) {
+    if (statistic.start[i] > 1.95 && statistic.start[i] < 2.55) statistic.value[i] = 5.0;
+  }
+  const RenderedImage image(page);
+  const PanelFrame panel = *queryLayout(page).statistic;
+  const double y = (panel.top + panel.bottom) / 2;
+  for (double x = panel.px(2.0) + 2; x < panel.px(2.6) - 2; x += 1.0) {
+    EXPECT_FALSE(greenish(image.at(x, y))) << "in the gap at " << x;
+  }
+  for (const double delta : {0.95, 1.5, 1.9, 2.7, 3.5, 4.05}) {
+    EXPECT_TRUE(greenish(image.at(panel.px(delta), y))) << delta;
+  }
+  const GreenSpan span = greenSpan(image, panel);
+  EXPECT_NEAR(span.first, panel.px(statistic.ci95->lower), 1.5);
+  EXPECT_NEAR(span.last, panel.px(statistic.ci95->upper), 1.5);
+}
+
 // Whether any pixel of the panel's columns from x `from` to `to` is
 // greenish (a band or a bar) or red (the line of the differences).
 struct ColumnsHold {
