@@ -36,23 +36,15 @@ bool refused(QueryOutcome outcome) {
   return outcome == QueryOutcome::kRefusedGroup1 || outcome == QueryOutcome::kRefusedGroup2;
 }
 
-// Why the query's level p was refused for one group, read from the curve
-// the refusal was made on.
+// Why the query's level p was refused for one group: its curve does not
+// fall to the level within its event times.
 std::string refusalNote(int group, const plot::StepCurve& curve, double p) {
-  const double level = 1.0 - p;
   const std::string who = "Refused: the adjusted curve of group " + std::to_string(group) + " (" +
                           quoted(curve.label) + ") ";
   const std::string target = "the survival level 1 \u2212 p = " + complementText(p);
-  if (curve.survival.empty()) return who + "has no event time, so it stays at 1 above " + target;
-  if (std::isnan(curve.survival.front()) || std::isnan(curve.survival.back())) {
-    return who + "is not a number, so it has no time at " + target + ".";
-  }
-  if (!(curve.survival.front() >= level)) {
-    return who + "falls below " + target + " at its first event time, " +
-           valueText(curve.time.front()) + ".";
-  }
+  if (curve.survival.empty()) return who + "has no event time, so it stays at 1, above " + target;
   return who + "stays above " + target + " up to its last event time, " +
-         valueText(curve.time.back()) + ".";
+         valueText(curve.time.back()) + ", where it is " + valueText(curve.survival.back()) + ".";
 }
 
 // The stretch on which a percentile time at `level` is interpolated: from
