@@ -32,6 +32,18 @@ struct LargeStudy {
   std::vector<double> X;
   pctdiff::CoxFit fit;
   pctdiff::AdjustedStudy study;
+
+  pctdiff::CoxData data() const {
+    pctdiff::CoxData view;
+    view.N = kRows;
+    view.NEF = kCovariates;
+    view.time = time.data();
+    view.event = event.data();
+    view.stratum = stratum.data();
+    view.X = X.data();
+    view.LDX = kRows;
+    return view;
+  }
 };
 
 // Exponential times with rate exp(beta'x) (group 2's baseline 1.3 times
@@ -63,7 +75,7 @@ const LargeStudy& largeStudy() {
     // About the inverse information of this many rows.
     s.fit.cov.assign(kCovariates * kCovariates, 0.0);
     for (int k = 0; k < kCovariates; ++k)
-      s.fit.cov[static_cast<std::size_t>(k * (kCovariates + 1))] = 1.2e-6;
+      s.fit.cov[static_cast<std::size_t>(k) * (kCovariates + 1)] = 1.2e-6;
     s.fit.cov[1] = s.fit.cov[3] = 1.0e-7;
     for (int k = 0; k < kCovariates; ++k) {
       double sum = 0.0;
@@ -71,15 +83,7 @@ const LargeStudy& largeStudy() {
         sum += s.X[static_cast<std::size_t>(k) * kRows + static_cast<std::size_t>(r)];
       s.fit.means.push_back(sum / kRows);
     }
-    pctdiff::CoxData data;
-    data.N = kRows;
-    data.NEF = kCovariates;
-    data.time = s.time.data();
-    data.event = s.event.data();
-    data.stratum = s.stratum.data();
-    data.X = s.X.data();
-    data.LDX = kRows;
-    s.study = pctdiff::makeAdjustedStudy(data, s.fit);
+    s.study = pctdiff::makeAdjustedStudy(s.data(), s.fit);
     return s;
   }();
   return large;
@@ -158,14 +162,7 @@ BENCHMARK(BM_SmallestStatistics1e6)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMi
 // Building the study once: sorting, the risk-set walk and the summaries.
 void BM_MakeAdjustedStudy1e6(benchmark::State& state) {
   const LargeStudy& large = largeStudy();
-  pctdiff::CoxData data;
-  data.N = kRows;
-  data.NEF = kCovariates;
-  data.time = large.time.data();
-  data.event = large.event.data();
-  data.stratum = large.stratum.data();
-  data.X = large.X.data();
-  data.LDX = kRows;
+  const pctdiff::CoxData data = large.data();
   for (auto _ : state) {
     const pctdiff::AdjustedStudy study = pctdiff::makeAdjustedStudy(data, large.fit);
     benchmark::DoNotOptimize(study);

@@ -33,28 +33,16 @@ GroupCurve groupSurvival(const AdjustedGroup& group, double LPZ, CurveForm form)
 }
 
 void groupVariance(const AdjustedStudy& study, const CentredQuery& query, GroupCurve& curve) {
-  const AdjustedGroup& group = *curve.group;
-  const int KE = group.KE;
-  const int nef = study.nef();
-  const auto steps = static_cast<std::size_t>(KE);
-  curve.G.assign(steps * static_cast<std::size_t>(std::max(nef, 1)), 0.0);
-  curve.QF.assign(steps, 0.0);
-  curve.VS.assign(steps, 0.0);
-  varianceUnderCovariates(KE,
-                          nef,
-                          group.e.data(),
-                          std::max(KE, 1),
-                          group.dH.data(),
-                          group.VA.data(),
-                          curve.S.data() + 1,
-                          query.zc.data(),
-                          query.LPZ,
-                          study.cov().data(),
-                          std::max(nef, 1),
-                          curve.G.data(),
-                          std::max(KE, 1),
-                          curve.QF.data(),
-                          curve.VS.data());
+  curveVariance<double>(*curve.group,
+                        study.nef(),
+                        query.zc.data(),
+                        query.LPZ,
+                        study.cov().data(),
+                        std::max(study.nef(), 1),
+                        curve.S.data() + 1,
+                        curve.G,
+                        curve.QF,
+                        curve.VS);
 }
 
 QueryCurves queryCurves(const AdjustedStudy& study, const double* z, CurveForm form) {

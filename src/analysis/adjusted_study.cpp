@@ -1,8 +1,6 @@
 #include "analysis/adjusted_study.h"
 
 #include <algorithm>
-#include <numeric>
-#include <utility>
 
 #include "analysis/group_summaries.h"
 #include "numeric/column_major.h"
@@ -47,16 +45,8 @@ AdjustedGroup buildGroup(const CoxData& data,
   }
   std::vector<double> eta(static_cast<std::size_t>(n));
   rowPredictors(n, nef, matrix.data(), n, beta.data(), eta.data());
-  GroupEventTimes<double> summary = summarizeEventTimes(n, nef, matrix.data(), eta.data());
-  group.KE = summary.KE;
-  group.tau = std::move(summary.tau);
-  group.d = std::move(summary.d);
-  group.s0 = std::move(summary.s0);
-  group.e = std::move(summary.e);
-  group.h = std::move(summary.h);
-  group.H = std::move(summary.H);
-  group.dH = std::move(summary.dH);
-  group.VA = std::move(summary.VA);
+  static_cast<GroupEventTimes<double>&>(group) =
+      summarizeEventTimes(n, nef, matrix.data(), eta.data());
   return group;
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "analysis/group_summaries.h"
 #include "analysis/query.h"
 #include "phfit/cox_model.h"
 
@@ -30,26 +31,18 @@ namespace pctdiff {
 // In the product form an increment above 1 gives the factor 0.
 enum class CurveForm { kExponential, kProduct };
 
-// One group of the study, everything that depends on neither z nor p:
-// the KE event times tau (ascending strictly), the event counts d, the risk
-// sums s0 at the centre (sum of exp(beta'(x - xbar)) over the rows at risk),
-// the risk-weighted means e of the centred covariates (KE by NEF, leading
-// dimension max(KE, 1)), the baseline hazard increments h, their cumulative
-// sum H, the differences dH of H (dH(i) = H(i) - H(i-1)) and the baseline
-// part VA of the variance (VA(i) = VA(i-1) + dH(i) / s0(i)); and for
-// drawing, the censoring times (ascending, with repeats) and all times of
-// the group (ascending), from which the numbers at risk are counted.
-struct AdjustedGroup {
+// One group of the study, everything that depends on neither z nor p: its
+// n rows, and as GroupEventTimes the KE event times tau (ascending
+// strictly), the event counts d, the risk sums s0 at the centre (sum of
+// exp(beta'(x - xbar)) over the rows at risk), the risk-weighted means e of
+// the centred covariates (KE by NEF, leading dimension max(KE, 1)), the
+// baseline hazard increments h, their cumulative sum H, the differences dH
+// of H (dH(i) = H(i) - H(i-1)) and the baseline part VA of the variance
+// (VA(i) = VA(i-1) + dH(i) / s0(i)); and for drawing, the censoring times
+// (ascending, with repeats) and all times of the group (ascending), from
+// which the numbers at risk are counted.
+struct AdjustedGroup : GroupEventTimes<double> {
   int n = 0;
-  int KE = 0;
-  std::vector<double> tau;
-  std::vector<double> d;
-  std::vector<double> s0;
-  std::vector<double> e;
-  std::vector<double> h;
-  std::vector<double> H;
-  std::vector<double> dH;
-  std::vector<double> VA;
   std::vector<double> censorTimes;
   std::vector<double> times;
 };
@@ -166,15 +159,16 @@ struct AdjustedInterval {
 // ci95.found, ci90.found); kGridTooLarge never occurs. difference = Q1 - Q2
 // when both times are given.
 //
-// inside95 / inside90 say whether the point difference lies in
-// [lower, upper] of its interval. Q1 lies in group 1's step M1 at or just
-// above the level (or its first step), Q2 in group 2's M2, so the difference
-// lies in the range of the pair (M1, M2) (up to the rounding of the
-// differences); it is inside whenever that pair is accepted. It can fall outside when an estimate
-// interpolates across a flat stretch: a long gap between event times across which the curve drops
-// from well above to well below the level, so that the steps on either side are farther from the
-// level than the critical value allows (few rows at risk, or a curve that falls below the level at
-// its first event time).
+// inside95 / inside90 say whether the point difference lies in [lower, upper]
+// of its interval. Q1 lies in group 1's step M1 at or just above the level (or
+// its first step), Q2 in group 2's M2, so the difference lies in the range of
+// the pair (M1, M2) (up to the rounding of the differences); it is inside
+// whenever that pair is accepted. It can fall outside when an estimate
+// interpolates across a flat stretch: a long gap between event times across
+// which the curve drops from well above to well below the level, so that the
+// steps on either side are farther from the level than the critical value
+// allows (few rows at risk, or a curve that falls below the level at its first
+// event time).
 //
 // Cost: both curves and variances, of order (KE1 + KE2) NEF^2, then the
 // pairs of the steps with m <= max(crit95, crit90) only: C1, C2 such steps
@@ -183,8 +177,8 @@ struct AdjustedInterval {
 // value is so large that every step passes). For each such step of group
 // 1, the pairs that could still widen an interval are taken from either end
 // of group 2's steps and the rest passed over, so the statistics formed are
-// a fraction of the C1 C2 pairs (a quarter in that study), each NEF^2.
-// Storage of order (KE1 + KE2) NEF.
+// a fraction of the C1 C2 pairs (a quarter to a third in that study), each
+// of order NEF^2. Storage of order (KE1 + KE2) NEF.
 struct AdjustedAnswer {
   QueryOutcome outcome = QueryOutcome::kRefusedGroup1;
   bool timeDefined1 = false;

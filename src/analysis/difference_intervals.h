@@ -31,9 +31,9 @@ DifferenceGrid differenceGrid(float tau1First, float tau1Last, float tau2First, 
 // One group's curve and variance at its event times, as the interval
 // computation reads them. tau, S, VS have KE entries (indexed from 1); G is
 // KE by nef with leading dimension LDG. QF, when given, holds the quadratic
-// forms of varianceUnderCovariates (KE entries); it only lets the search pass over
-// pairs whose statistic is certainly above both critical values, and never
-// changes a result.
+// forms of varianceUnderCovariates (KE entries); it only lets the search
+// pass over pairs whose statistic is certainly above both critical values,
+// and never changes a result.
 struct GroupCurveView {
   int KE = 0;
   const float* tau = nullptr;

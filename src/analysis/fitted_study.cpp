@@ -1,7 +1,5 @@
 #include "analysis/fitted_study.h"
 
-#include <utility>
-
 #include "analysis/group_summaries.h"
 
 namespace pctdiff {
@@ -19,16 +17,8 @@ FittedGroup fitGroup(int n, int ncol, int nef, const float* A, const float* beta
   SORT(n, ncol, group.rows.data());
   group.eta.assign(rows, 0.0f);
   rowPredictors(n, nef, group.rows.data(), n, beta, group.eta.data());
-  GroupEventTimes<float> summary = summarizeEventTimes(n, nef, group.rows.data(), group.eta.data());
-  group.KE = summary.KE;
-  group.tau = std::move(summary.tau);
-  group.d = std::move(summary.d);
-  group.s0 = std::move(summary.s0);
-  group.e = std::move(summary.e);
-  group.h = std::move(summary.h);
-  group.H = std::move(summary.H);
-  group.dH = std::move(summary.dH);
-  group.VA = std::move(summary.VA);
+  static_cast<GroupEventTimes<float>&>(group) =
+      summarizeEventTimes(n, nef, group.rows.data(), group.eta.data());
   return group;
 }
 

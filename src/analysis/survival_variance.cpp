@@ -1,5 +1,6 @@
 #include "analysis/survival_variance.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "numeric/column_major.h"
@@ -82,6 +83,39 @@ void varianceUnderCovariates(int KE,
   }
 }
 
+template <class Real>
+void curveVariance(const GroupEventTimes<Real>& group,
+                   int nef,
+                   const Real* z,
+                   Real LPZ,
+                   const Real* V,
+                   int LDV,
+                   const Real* S,
+                   std::vector<Real>& G,
+                   std::vector<Real>& QF,
+                   std::vector<Real>& VS) {
+  const int KE = group.KE;
+  const auto steps = static_cast<std::size_t>(KE);
+  G.assign(steps * static_cast<std::size_t>(std::max(nef, 1)), 0);
+  QF.assign(steps, 0);
+  VS.assign(steps, 0);
+  varianceUnderCovariates(KE,
+                          nef,
+                          group.e.data(),
+                          std::max(KE, 1),
+                          group.dH.data(),
+                          group.VA.data(),
+                          S,
+                          z,
+                          LPZ,
+                          V,
+                          LDV,
+                          G.data(),
+                          std::max(KE, 1),
+                          QF.data(),
+                          VS.data());
+}
+
 template void riskSetMeans<float>(int, int, const float*, const float*, int, float*, int);
 template void riskSetMeans<double>(int, int, const double*, const double*, int, double*, int);
 template void baselineVariance<float>(int, const float*, const float*, float*, float*);
@@ -116,5 +150,26 @@ template void varianceUnderCovariates<double>(int,
                                               int,
                                               double*,
                                               double*);
+
+template void curveVariance<float>(const GroupEventTimes<float>&,
+                                   int,
+                                   const float*,
+                                   float,
+                                   const float*,
+                                   int,
+                                   const float*,
+                                   std::vector<float>&,
+                                   std::vector<float>&,
+                                   std::vector<float>&);
+template void curveVariance<double>(const GroupEventTimes<double>&,
+                                    int,
+                                    const double*,
+                                    double,
+                                    const double*,
+                                    int,
+                                    const double*,
+                                    std::vector<double>&,
+                                    std::vector<double>&,
+                                    std::vector<double>&);
 
 }  // namespace pctdiff

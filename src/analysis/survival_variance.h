@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "analysis/group_summaries.h"
+
 namespace pctdiff {
 
 // The variance of one group's survival estimate at its event times, written
@@ -45,5 +49,23 @@ void varianceUnderCovariates(int KE,
                              int LDG,
                              Real* QF,
                              Real* VS);
+
+// The variance of one group's curve S(1..KE) under z (nef values) with
+// linear predictor LPZ, as both engines form it: G (KE by nef, leading
+// dimension max(KE, 1)), QF and VS (KE values each) are sized to the
+// group's event times and filled by varianceUnderCovariates from the
+// group's means e, dH and VA and the covariance V (nef by nef, leading
+// dimension LDV).
+template <class Real>
+void curveVariance(const GroupEventTimes<Real>& group,
+                   int nef,
+                   const Real* z,
+                   Real LPZ,
+                   const Real* V,
+                   int LDV,
+                   const Real* S,
+                   std::vector<Real>& G,
+                   std::vector<Real>& QF,
+                   std::vector<Real>& VS);
 
 }  // namespace pctdiff

@@ -61,8 +61,14 @@ GeneratedStudy generateStudy(std::mt19937& random, int index) {
   const double scale = scales[index % 7];
   std::uniform_int_distribution<int> lattice(1, 12);
   const double censoring = unit(random) * 0.6;
+  // Now and then one group's times lie near 2^53, where the differences
+  // from the other group's small times round to the far group's own even
+  // numbers, so that many differences of one event time are equal.
+  const int farGroup = index % 29 == 13 ? 2 : index % 29 == 27 ? 1 : 0;
   for (int r = 0; r < data.N; ++r) {
-    data.time.push_back(lattice(random) * scale);
+    const int tick = lattice(random);
+    const bool far = farGroup == (r < nobs1 ? 1 : 2);
+    data.time.push_back(far ? 9007199254740992.0 + 2.0 * tick : tick * scale);
     data.event.push_back(unit(random) < censoring ? 0 : 1);
     data.stratum.push_back(r < nobs1 ? 1 : 2);
     for (int k = 0; k < nef; ++k) data.x(r, k) = std::round(unit(random) * 8.0 - 4.0) / 4.0;
@@ -93,15 +99,18 @@ GeneratedStudy generateStudy(std::mt19937& random, int index) {
   std::vector<double> beta(static_cast<std::size_t>(nef));
   for (double& b : beta) b = (unit(random) - 0.5) * 1.6;
   // V = A A' + a ridge; now and then large against the baseline variance,
-  // which makes the two groups' estimates strongly correlated.
+  // which makes the two groups' estimates strongly correlated, and now and
+  // then with a negative ridge, so that V need not be positive definite
+  // (the statistic's bound by the steps' own statistics then matters).
   const auto ld = static_cast<std::size_t>(std::max(nef, 1));
   std::vector<double> A(ld * ld);
   const double spread = index % 3 == 1 ? 4.0 : 0.6;
+  const bool indefinite = index % 11 == 3;
   for (double& a : A) a = (unit(random) - 0.5) * spread;
   std::vector<double> cov(ld * ld, 0.0);
   for (std::size_t k = 0; k < static_cast<std::size_t>(nef); ++k) {
     for (std::size_t l = 0; l < static_cast<std::size_t>(nef); ++l) {
-      double sum = k == l ? 0.01 : 0.0;
+      double sum = k == l ? (indefinite ? -0.2 : 0.01) : 0.0;
       for (std::size_t m = 0; m < static_cast<std::size_t>(nef); ++m)
         sum += A[k * ld + m] * A[l * ld + m];
       cov[l * ld + k] = sum;
@@ -113,11 +122,13 @@ GeneratedStudy generateStudy(std::mt19937& random, int index) {
     for (double& m : means) m += (unit(random) - 0.5) * 3.0;
   }
   generated.fit = handFit(beta, cov, means);
-  generated.description = "study " + std::to_string(index) + ": " + std::to_string(nobs1) + " + " +
-                          std::to_string(nobs2) + " rows, " + std::to_string(nef) +
-                          " covariates, time scale " + std::to_string(scale) +
-                          (groupWithoutEvents ? ", group 2 without events" : "") +
-                          (elsewhere ? ", centre off the means" : "");
+  generated.description =
+      "study " + std::to_string(index) + ": " + std::to_string(nobs1) + " + " +
+      std::to_string(nobs2) + " rows, " + std::to_string(nef) + " covariates, time scale " +
+      std::to_string(scale) + (groupWithoutEvents ? ", group 2 without events" : "") +
+      (indefinite ? ", covariance not positive definite" : "") +
+      (farGroup > 0 ? ", group " + std::to_string(farGroup) + " near 2^53" : "") +
+      (elsewhere ? ", centre off the means" : "");
   return generated;
 }
 

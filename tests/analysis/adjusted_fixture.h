@@ -42,10 +42,12 @@ struct GeneratedStudy {
 
 // A study of 2 to 14 rows per group and 0 to 3 covariates, times on a
 // coarse lattice of a scale chosen by `index` (ties within and across the
-// groups), now and then a group without events, rows of the two groups
+// groups; now and then one group's near 2^53, so that differences round
+// together), now and then a group without events, rows of the two groups
 // mixed in the data; beta arbitrary, the covariance A A' plus a ridge
-// (positive definite, sometimes large against the baseline variance), the
-// centre the plain means or now and then elsewhere.
+// (positive definite, sometimes large against the baseline variance, now
+// and then with a negative ridge), the centre the plain means or now and
+// then elsewhere.
 GeneratedStudy generateStudy(std::mt19937& random, int index);
 
 // A query of a generated study: z near the covariates' range, p in (0, 1)

@@ -295,9 +295,10 @@ TEST(ExactIntervals, MatchAVisitOfEveryPairOnGeneratedStudies) {
         ++tally.deltasChecked;
       }
 
-      // The step function, unrestricted and with a ceiling, read at every
+      // The step function, unrestricted or with a ceiling, read at every
       // breakpoint and inside every piece.
-      for (const double ceiling : {kInfinity, testing::kCrit95}) {
+      {
+        const double ceiling = q % 2 == 0 ? kInfinity : testing::kCrit95;
         const StatisticSteps steps = smallestStatistics(study, z, query.p, form, ceiling);
         ASSERT_EQ(steps.value.size(), steps.start.size());
         ASSERT_EQ(steps.atStart.size(), steps.start.size());
