@@ -119,15 +119,16 @@ TEST_F(PlotFilesTest, PdfHoldsEveryPageInOneFileAndAViewerShowsThemAsDrawn) {
   EXPECT_EQ(text.rfind("%PDF-", 0), 0u);
   EXPECT_EQ(pctdiff::testing::pdfPageCount(text), 4);
   if (!installed("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
-  // At 96 dots per inch a page of 750 by 562.5 points is 1000 by 750 pixels.
-  ASSERT_TRUE(run("pdftoppm -r 96 -png -f 1 -l 1 -singlefile '" + path + "' '" + at("page") + "'"));
-  expectTheAnsweredPage(RenderedImage(at("page.png")));
-
-  // The summary drawn as points: the only red in its legend row is the
-  // dot of the first swatch (no line joins the dot to the text before it).
-  ASSERT_TRUE(
-      run("pdftoppm -r 96 -png -f 3 -l 3 -singlefile '" + path + "' '" + at("summary") + "'"));
-  const RenderedImage summary(at("summary.png"));
+  // The answered page and the summary drawn as points, rendered in one run
+  // of the viewer; at 96 dots per inch a page of 750 by 562.5 points is
+  // 1000 by 750 pixels.
+  const std::vector<Page> pages = samplePages();
+  writePlots({pages[0], pages[2]}, path);
+  ASSERT_TRUE(run("pdftoppm -r 96 -png '" + path + "' '" + at("page") + "'"));
+  expectTheAnsweredPage(RenderedImage(at("page-1.png")));
+  // The only red in the summary's legend row is the dot of the first
+  // swatch: no line joins the dot to the text before it.
+  const RenderedImage summary(at("page-2.png"));
   ASSERT_TRUE(summary.ofCanvasSize());
   int red = 0;
   for (double y = 80.5; y < 105; y += 1.0) {
