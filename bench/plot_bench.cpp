@@ -81,7 +81,7 @@ std::string outputPath() {
 
 void BM_PlotPagesLimit2000(benchmark::State& state) {
   const pctdiff::batch::AnalysisResult& run = plottedRun();
-  for (auto _ : state) benchmark::DoNotOptimize(pctdiff::batch::analysisPages(run, {}));
+  for (auto _ : state) benchmark::DoNotOptimize(pctdiff::batch::analysisPlotPages(run, {}));
   int answered = 0;
   for (const pctdiff::batch::QueryResult& query : run.queries)
     answered += query.outcome == pctdiff::QueryOutcome::kAnswered;
@@ -90,7 +90,8 @@ void BM_PlotPagesLimit2000(benchmark::State& state) {
 BENCHMARK(BM_PlotPagesLimit2000)->Unit(benchmark::kMillisecond);
 
 void BM_PlotPdfDrawingLimit2000(benchmark::State& state) {
-  const std::vector<pctdiff::plot::Page> drawn = pctdiff::batch::analysisPages(plottedRun(), {});
+  const std::vector<pctdiff::plot::Page> drawn =
+      pctdiff::batch::analysisPlotPages(plottedRun(), {});
   const std::string path = outputPath();
   for (auto _ : state) benchmark::DoNotOptimize(pctdiff::plot::writePlots(drawn, path));
   state.counters["pages"] = static_cast<double>(drawn.size());
@@ -102,7 +103,8 @@ void BM_PlotPdfLimit2000(benchmark::State& state) {
   const pctdiff::batch::AnalysisResult& run = plottedRun();
   const std::string path = outputPath();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pctdiff::batch::writeAnalysisPlots(run, path, {}));
+    benchmark::DoNotOptimize(pctdiff::plot::writePlots(
+        pctdiff::batch::analysisPlotPages(run, {}), path, pctdiff::batch::plotDocument(run)));
   }
   std::filesystem::remove(path);
 }

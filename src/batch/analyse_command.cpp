@@ -205,7 +205,9 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   if (!options.plot.empty()) {
     try {
       result.plots =
-          writeAnalysisPlots(result, options.plot, PlotChoices{options.plotBands != "none"});
+          plot::writePlots(analysisPlotPages(result, PlotChoices{options.plotBands != "none"}),
+                           options.plot,
+                           plotDocument(result));
     } catch (const plot::PlotError& error) {
       throw InputProblem(std::string("--plot: ") + error.what());
     }

@@ -30,11 +30,8 @@ AdjustedAnswer answerOf(const QueryResult& query) {
 
 }  // namespace
 
-std::string plotCreator() {
-  return std::string("pctdiff ") + PCTDIFF_VERSION;
-}
-
-std::vector<plot::Page> analysisPages(const AnalysisResult& result, const PlotChoices& choices) {
+std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result,
+                                          const PlotChoices& choices) {
   const StudyTable& table = result.table;
   const std::vector<QueryResult>& queries = result.queries;
   std::vector<plot::Page> pages;
@@ -80,14 +77,11 @@ std::vector<plot::Page> analysisPages(const AnalysisResult& result, const PlotCh
   return pages;
 }
 
-std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result,
-                                            const std::string& path,
-                                            const PlotChoices& choices) {
+plot::PlotDocument plotDocument(const AnalysisResult& result) {
   const StudyTable& table = result.table;
-  const plot::PlotDocument document{table.file + ": " + plot::quoted(table.groups[0].label) +
-                                        " \u2212 " + plot::quoted(table.groups[1].label),
-                                    plotCreator()};
-  return plot::writePlots(analysisPages(result, choices), path, document);
+  return {table.file + ": " + plot::quoted(table.groups[0].label) + " \u2212 " +
+              plot::quoted(table.groups[1].label),
+          std::string("pctdiff ") + PCTDIFF_VERSION};
 }
 
 }  // namespace pctdiff::batch

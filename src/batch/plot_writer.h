@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/analysis_result.h"
+#include "plot/plot_files.h"
 #include "plot/plot_pages.h"
 
 namespace pctdiff::batch {
@@ -20,18 +21,12 @@ struct PlotChoices {
 // its own summary; the titles then add its position to its name. The pages
 // take the group labels, the time column's name and the profile names from
 // `result`, and are drawn from its adjusted study and curve form.
-std::vector<plot::Page> analysisPages(const AnalysisResult& result, const PlotChoices& choices);
+// plot::writePlots draws them into files.
+std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result, const PlotChoices& choices);
 
-// Draws analysisPages(result, choices) into PATH (.png, .svg or .pdf). A
-// PDF's title names the data file and the groups, and its creator is
-// plotCreator(). Returns the files written, in page order. Throws
-// plot::PlotError, with nothing left on disk, when a file cannot be
-// written.
-std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result,
-                                            const std::string& path,
-                                            const PlotChoices& choices);
-
-// The creator a PDF names: "pctdiff" and the version of this build.
-std::string plotCreator();
+// What the plot file of a run says about itself: the data file and the
+// groups as its title ("study.csv: \"1\" - \"0\""), pctdiff and the version
+// of this build as its creator.
+plot::PlotDocument plotDocument(const AnalysisResult& result);
 
 }  // namespace pctdiff::batch

@@ -292,7 +292,7 @@ TEST(AnalysisPages, AProfileGivenTwiceHasASummaryOfItsOwnAndBandsCanBeLeftOut) {
   const std::vector<double> levels = {0.25, 0.5, 0.6};
   const batch::AnalysisResult result = testing::veteranResult(
       {{"mean", means}, {"mean", means}, {"karno=99", profile(true)}}, levels);
-  const std::vector<plot::Page> pages = batch::analysisPages(result, {});
+  const std::vector<plot::Page> pages = batch::analysisPlotPages(result, {});
   ASSERT_EQ(pages.size(), 9u + 3u);
   for (std::size_t i = 0; i < 9; ++i) {
     const auto& page = std::get<plot::QueryPage>(pages[i]);
@@ -309,7 +309,7 @@ TEST(AnalysisPages, AProfileGivenTwiceHasASummaryOfItsOwnAndBandsCanBeLeftOut) {
   EXPECT_EQ(
       std::get<plot::QueryPage>(pages[3]).title.rfind("Profile mean (profile 2), p = 0.25", 0), 0u);
 
-  for (const plot::Page& page : batch::analysisPages(result, batch::PlotChoices{false})) {
+  for (const plot::Page& page : batch::analysisPlotPages(result, batch::PlotChoices{false})) {
     if (const auto* query = std::get_if<plot::QueryPage>(&page)) {
       EXPECT_TRUE(query->group1.lower.empty() && query->group2.upper.empty());
     }
