@@ -23,7 +23,8 @@ CentredQuery centredQuery(const AdjustedStudy& study, const double* z) {
 GroupCurve groupSurvival(const AdjustedGroup& group, double LPZ, CurveForm form) {
   GroupCurve curve;
   curve.group = &group;
-  curve.S.assign(static_cast<std::size_t>(group.KE) + 1, 1.0);
+  // Both forms write every entry, S[0] = 1 included.
+  curve.S.resize(static_cast<std::size_t>(group.KE) + 1);
   if (form == CurveForm::kProduct) {
     survivalCurve(group.KE, group.h.data(), LPZ, curve.S.data());
   } else {
@@ -33,16 +34,16 @@ GroupCurve groupSurvival(const AdjustedGroup& group, double LPZ, CurveForm form)
 }
 
 void groupVariance(const AdjustedStudy& study, const CentredQuery& query, GroupCurve& curve) {
-  curveVariance<double>(*curve.group,
-                        study.nef(),
-                        query.zc.data(),
-                        query.LPZ,
-                        study.cov().data(),
-                        std::max(study.nef(), 1),
-                        curve.S.data() + 1,
-                        curve.G,
-                        curve.QF,
-                        curve.VS);
+  curveVariance<double, UninitializedVector<double>>(*curve.group,
+                                                     study.nef(),
+                                                     query.zc.data(),
+                                                     query.LPZ,
+                                                     study.cov().data(),
+                                                     std::max(study.nef(), 1),
+                                                     curve.S.data() + 1,
+                                                     curve.G,
+                                                     curve.QF,
+                                                     curve.VS);
 }
 
 QueryCurves queryCurves(const AdjustedStudy& study, const double* z, CurveForm form) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "analysis/adjusted_study.h"
+#include "numeric/uninitialized_vector.h"
 
 namespace pctdiff {
 
@@ -24,10 +25,10 @@ CentredQuery centredQuery(const AdjustedStudy& study, const double* z);
 // varianceUnderCovariates. `group` is the study's group it belongs to.
 struct GroupCurve {
   const AdjustedGroup* group = nullptr;
-  std::vector<double> S;
-  std::vector<double> G;
-  std::vector<double> QF;
-  std::vector<double> VS;
+  UninitializedVector<double> S;
+  UninitializedVector<double> G;
+  UninitializedVector<double> QF;
+  UninitializedVector<double> VS;
 };
 GroupCurve groupSurvival(const AdjustedGroup& group, double LPZ, CurveForm form);
 void groupVariance(const AdjustedStudy& study, const CentredQuery& query, GroupCurve& curve);

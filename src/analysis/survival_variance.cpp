@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "numeric/column_major.h"
 
@@ -63,18 +64,33 @@ void varianceUnderCovariates(int KE,
   Vec1<Real> quadraticForm(QF);
   Vec1<Real> variance(VS);
   const double scale = std::exp(2.0 * static_cast<double>(LPZ));
+  // The loop reads z, V and the row G(i-1, .) from copies in double
+  // precision (exact conversions), V column by column, instead of from the
+  // caller's strided arrays; every value and every operation is the same.
+  const auto columns = static_cast<std::size_t>(std::max(nef, 0));
+  std::vector<double> covariates(columns);
+  std::vector<double> covariances(columns * columns);
+  for (int k = 1; k <= nef; ++k) {
+    covariates[static_cast<std::size_t>(k - 1)] = covariate(k);
+    for (int l = 1; l <= nef; ++l) {
+      covariances[static_cast<std::size_t>(k - 1) * columns + static_cast<std::size_t>(l - 1)] =
+          covariance(l, k);
+    }
+  }
+  std::vector<double> row(columns, 0.0);  // G(i-1, .) as stored, 0 before i = 1
   for (int i = 1; i <= KE; ++i) {
     const double deltaH = increment(i);
-    for (int k = 1; k <= nef; ++k) {
-      const double previous = i > 1 ? distance(i - 1, k) : 0.0;
-      distance(i, k) =
-          static_cast<Real>(previous + (static_cast<double>(covariate(k)) - mean(i, k)) * deltaH);
+    for (std::size_t k = 0; k < columns; ++k) {
+      const auto stored = static_cast<Real>(
+          row[k] +
+          (covariates[k] - static_cast<double>(mean(i, static_cast<int>(k) + 1))) * deltaH);
+      distance(i, static_cast<int>(k) + 1) = stored;
+      row[k] = stored;
     }
     double form = 0.0;
-    for (int k = 1; k <= nef; ++k) {
-      for (int l = 1; l <= nef; ++l) {
-        form += static_cast<double>(distance(i, l)) * covariance(l, k) * distance(i, k);
-      }
+    for (std::size_t k = 0; k < columns; ++k) {
+      const double* column = covariances.data() + k * columns;
+      for (std::size_t l = 0; l < columns; ++l) form += row[l] * column[l] * row[k];
     }
     quadraticForm(i) = static_cast<Real>(form);
     const double s = survival(i);
@@ -83,7 +99,7 @@ void varianceUnderCovariates(int KE,
   }
 }
 
-template <class Real>
+template <class Real, class Vector>
 void curveVariance(const GroupEventTimes<Real>& group,
                    int nef,
                    const Real* z,
@@ -91,14 +107,17 @@ void curveVariance(const GroupEventTimes<Real>& group,
                    const Real* V,
                    int LDV,
                    const Real* S,
-                   std::vector<Real>& G,
-                   std::vector<Real>& QF,
-                   std::vector<Real>& VS) {
+                   Vector& G,
+                   Vector& QF,
+                   Vector& VS) {
   const int KE = group.KE;
   const auto steps = static_cast<std::size_t>(KE);
-  G.assign(steps * static_cast<std::size_t>(std::max(nef, 1)), 0);
-  QF.assign(steps, 0);
-  VS.assign(steps, 0);
+  // varianceUnderCovariates writes every entry of QF, VS and G, except G's
+  // one column when nef = 0, which is cleared.
+  G.resize(steps * static_cast<std::size_t>(std::max(nef, 1)));
+  if (nef == 0) std::fill(G.begin(), G.end(), Real(0));
+  QF.resize(steps);
+  VS.resize(steps);
   varianceUnderCovariates(KE,
                           nef,
                           group.e.data(),
@@ -151,25 +170,25 @@ template void varianceUnderCovariates<double>(int,
                                               double*,
                                               double*);
 
-template void curveVariance<float>(const GroupEventTimes<float>&,
-                                   int,
-                                   const float*,
-                                   float,
-                                   const float*,
-                                   int,
-                                   const float*,
-                                   std::vector<float>&,
-                                   std::vector<float>&,
-                                   std::vector<float>&);
-template void curveVariance<double>(const GroupEventTimes<double>&,
-                                    int,
-                                    const double*,
-                                    double,
-                                    const double*,
-                                    int,
-                                    const double*,
-                                    std::vector<double>&,
-                                    std::vector<double>&,
-                                    std::vector<double>&);
+template void curveVariance<float, std::vector<float>>(const GroupEventTimes<float>&,
+                                                       int,
+                                                       const float*,
+                                                       float,
+                                                       const float*,
+                                                       int,
+                                                       const float*,
+                                                       std::vector<float>&,
+                                                       std::vector<float>&,
+                                                       std::vector<float>&);
+template void curveVariance<double, UninitializedVector<double>>(const GroupEventTimes<double>&,
+                                                                 int,
+                                                                 const double*,
+                                                                 double,
+                                                                 const double*,
+                                                                 int,
+                                                                 const double*,
+                                                                 UninitializedVector<double>&,
+                                                                 UninitializedVector<double>&,
+                                                                 UninitializedVector<double>&);
 
 }  // namespace pctdiff

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "analysis/group_summaries.h"
+#include "numeric/uninitialized_vector.h"
 
 namespace pctdiff {
 
@@ -52,11 +53,13 @@ void varianceUnderCovariates(int KE,
 
 // The variance of one group's curve S(1..KE) under z (nef values) with
 // linear predictor LPZ, as both engines form it: G (KE by nef, leading
-// dimension max(KE, 1)), QF and VS (KE values each) are sized to the
+// dimension max(KE, 1)), QF and VS (KE values each) are resized to the
 // group's event times and filled by varianceUnderCovariates from the
 // group's means e, dH and VA and the covariance V (nef by nef, leading
-// dimension LDV).
-template <class Real>
+// dimension LDV). Instantiated for std::vector<float> (the dialogue's
+// engine) and UninitializedVector<double> (the adjusted-curve engine, whose
+// arrays are not cleared before they are filled).
+template <class Real, class Vector>
 void curveVariance(const GroupEventTimes<Real>& group,
                    int nef,
                    const Real* z,
@@ -64,8 +67,8 @@ void curveVariance(const GroupEventTimes<Real>& group,
                    const Real* V,
                    int LDV,
                    const Real* S,
-                   std::vector<Real>& G,
-                   std::vector<Real>& QF,
-                   std::vector<Real>& VS);
+                   Vector& G,
+                   Vector& QF,
+                   Vector& VS);
 
 }  // namespace pctdiff
