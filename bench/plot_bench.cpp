@@ -1,98 +1,58 @@
 // Cost of a plot of 15 queries (3 profiles x 5 levels) on the largest
 // sample the program takes (limit2000: 2000 observations, 12 covariates),
 // written as one PDF of 15 query pages and the 3 profiles' summary pages.
-// The data are loaded, the model fitted and the queries answered once;
-// the benchmarks measure the plot's own work: the page data (curves and
-// sampled statistics) and the drawing of the file, apart and together.
+// The study is read as `pctdiff analyse` reads it, fitted and made an
+// adjusted study by its run, and the queries answered by the adjusted
+// engine once; the benchmarks measure the plot's own work: the page data
+// (curves, bands, numbers at risk and the statistic's step function) and
+// the drawing of the file, apart and together.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "analysis/data_file.h"
-#include "analysis/query.h"
-#include "batch/plot_data.h"
-#include "diagnostics/console.h"
-#include "numeric/distributions.h"
+#include "analysis/adjusted_study.h"
+#include "batch/analysis_run.h"
+#include "batch/plot_writer.h"
+#include "batch/study_table.h"
 #include "plot/plot_files.h"
 
 namespace {
 
 constexpr int kCovariates = 12;
-constexpr float kLevels[] = {0.1f, 0.25f, 0.5f, 0.75f, 0.9f};
+constexpr double kLevels[] = {0.1, 0.25, 0.5, 0.75, 0.9};
 
-struct PlottedStudy {
-  pctdiff::FittedStudy study;
-  float crit95 = 0.0f;
-  float crit90 = 0.0f;
-  std::vector<std::vector<float>> profiles;
-  std::vector<std::vector<pctdiff::QueryAnswer>> answers;  // per profile, per level
-};
-
-const PlottedStudy& plottedStudy() {
-  static const PlottedStudy plotted = [] {
-    PlottedStudy result;
-    pctdiff::Study loaded;
-    std::ostringstream report;  // the fit's report is not part of the measurement
-    pctdiff::setConsoleOut(&report);
-    pctdiff::loadStudy(
-        std::string(PCTDIFF_REFERENCE_DIR) + "/limit2000.txt", 1000, 1000, kCovariates, loaded);
-    pctdiff::fitStudy(loaded);
-    pctdiff::setConsoleOut(nullptr);
-    result.study = pctdiff::makeFittedStudy(loaded);
-    result.crit95 = pctdiff::CHIIN(0.95f, 1.0f);
-    result.crit90 = pctdiff::CHIIN(0.90f, 1.0f);
+// The run's result with every query answered by the adjusted engine.
+const pctdiff::batch::AnalysisResult& plottedRun() {
+  static const pctdiff::batch::AnalysisResult plotted = [] {
+    using namespace pctdiff::batch;
+    ColumnChoice columns;
+    columns.header = false;
+    columns.time = "1";
+    columns.status = "2";
+    columns.group = "3";
+    for (int k = 1; k <= kCovariates; ++k) columns.covariates.push_back(std::to_string(k + 3));
+    const std::string path = std::string(PCTDIFF_REFERENCE_DIR) + "/limit2000.txt";
+    std::ifstream file(path, std::ios::binary);
+    StudyTable table = readStudyTable(file, path, columns);
     // The covariate means, and two profiles that move the first and the
     // fourth covariate by one unit.
-    std::vector<float> means(kCovariates, 0.0f);
-    const int n = loaded.nobs1 + loaded.nobs2;
-    for (int k = 0; k < kCovariates; ++k) {
-      double sum = 0.0;
-      for (int row = 0; row < n; ++row)
-        sum += loaded.fit[static_cast<std::size_t>((k + 3) * n + row)];
-      means[static_cast<std::size_t>(k)] = static_cast<float>(sum / n);
-    }
-    result.profiles = {means, means, means};
-    result.profiles[1][0] += 1.0f;
-    result.profiles[2][3] -= 1.0f;
-    for (const std::vector<float>& z : result.profiles) {
-      result.answers.emplace_back();
-      for (const float p : kLevels) {
-        result.answers.back().push_back(
-            pctdiff::answerQuery(result.study, z.data(), p, result.crit95, result.crit90));
-      }
-    }
+    std::vector<Profile> profiles(3, Profile{"mean", table.means});
+    profiles[1].name = "x1+1";
+    profiles[1].values[0] += 1.0;
+    profiles[2].name = "x4-1";
+    profiles[2].values[3] -= 1.0;
+    AnalysisResult result = runAnalysis(std::move(table),
+                                        profiles,
+                                        std::vector<double>(std::begin(kLevels), std::end(kLevels)),
+                                        RunOptions{});
     return result;
   }();
   return plotted;
-}
-
-std::vector<pctdiff::plot::Page> pages(const PlottedStudy& plotted) {
-  std::vector<pctdiff::plot::Page> queryPages;
-  std::vector<pctdiff::plot::Page> summaries;
-  const std::vector<float> levels(std::begin(kLevels), std::end(kLevels));
-  for (std::size_t profile = 0; profile < plotted.profiles.size(); ++profile) {
-    const pctdiff::PlotLabels labels{
-        "group 1", "group 2", "time", "profile " + std::to_string(profile + 1)};
-    for (std::size_t level = 0; level < levels.size(); ++level) {
-      queryPages.emplace_back(pctdiff::queryPage(plotted.study,
-                                                 plotted.profiles[profile].data(),
-                                                 levels[level],
-                                                 plotted.answers[profile][level],
-                                                 plotted.crit95,
-                                                 plotted.crit90,
-                                                 labels));
-    }
-    if (auto summary = pctdiff::summaryPage(levels, plotted.answers[profile], labels)) {
-      summaries.emplace_back(std::move(*summary));
-    }
-  }
-  queryPages.insert(queryPages.end(), summaries.begin(), summaries.end());
-  return queryPages;
 }
 
 std::string outputPath() {
@@ -102,19 +62,18 @@ std::string outputPath() {
 }
 
 void BM_PlotPagesLimit2000(benchmark::State& state) {
-  const PlottedStudy& plotted = plottedStudy();
-  for (auto _ : state) benchmark::DoNotOptimize(pages(plotted));
+  const pctdiff::batch::AnalysisResult& run = plottedRun();
+  for (auto _ : state) benchmark::DoNotOptimize(pctdiff::batch::analysisPlotPages(run, {}));
   int answered = 0;
-  for (const auto& profile : plotted.answers) {
-    for (const pctdiff::QueryAnswer& answer : profile)
-      answered += answer.outcome == pctdiff::QueryOutcome::kAnswered;
-  }
+  for (const pctdiff::batch::QueryResult& query : run.queries)
+    answered += query.outcome == pctdiff::QueryOutcome::kAnswered;
   state.counters["answered"] = answered;
 }
 BENCHMARK(BM_PlotPagesLimit2000)->Unit(benchmark::kMillisecond);
 
 void BM_PlotPdfDrawingLimit2000(benchmark::State& state) {
-  const std::vector<pctdiff::plot::Page> drawn = pages(plottedStudy());
+  const std::vector<pctdiff::plot::Page> drawn =
+      pctdiff::batch::analysisPlotPages(plottedRun(), {});
   const std::string path = outputPath();
   for (auto _ : state) benchmark::DoNotOptimize(pctdiff::plot::writePlots(drawn, path));
   state.counters["pages"] = static_cast<double>(drawn.size());
@@ -123,9 +82,12 @@ void BM_PlotPdfDrawingLimit2000(benchmark::State& state) {
 BENCHMARK(BM_PlotPdfDrawingLimit2000)->Unit(benchmark::kMillisecond);
 
 void BM_PlotPdfLimit2000(benchmark::State& state) {
-  const PlottedStudy& plotted = plottedStudy();
+  const pctdiff::batch::AnalysisResult& run = plottedRun();
   const std::string path = outputPath();
-  for (auto _ : state) benchmark::DoNotOptimize(pctdiff::plot::writePlots(pages(plotted), path));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pctdiff::plot::writePlots(
+        pctdiff::batch::analysisPlotPages(run, {}), path, pctdiff::batch::plotDocument(run)));
+  }
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_PlotPdfLimit2000)->Unit(benchmark::kMillisecond);

@@ -42,6 +42,7 @@ struct CommandOptions {
   std::string format = "text";
   std::optional<std::string> output;
   std::optional<std::string> plot;
+  std::string plotBands = "pointwise";
   bool asDialogue = false;
   std::string curve = "exp";
   std::string interval = "test";
@@ -122,7 +123,10 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
       "--as-dialogue", options.asDialogue, std::string(analyseOption("--as-dialogue").help));
   addOption(app, "--format", options.format)->check(CLI::IsMember({"text", "csv", "json"}));
   addOption(app, "--output", options.output);
-  addOption(app, "--plot", options.plot);
+  CLI::Option* plot = addOption(app, "--plot", options.plot);
+  addOption(app, "--plot-bands", options.plotBands)
+      ->check(CLI::IsMember({"pointwise", "none"}))
+      ->needs(plot);
 }
 
 std::optional<Delimiter> delimiterNamed(const std::string& name) {
@@ -197,6 +201,7 @@ void reportPlots(const std::vector<std::string>& files, std::ostream& err) {
 void writeOutputs(const CommandOptions& options,
                   const std::string& text,
                   const std::vector<plot::Page>& pages,
+                  const plot::PlotDocument& document,
                   std::ostream& out,
                   bool& plotsWritten) {
   std::optional<files::ReplacementFile> output;
@@ -208,7 +213,7 @@ void writeOutputs(const CommandOptions& options,
     }
     if (options.plot) {
       try {
-        plot::writePlots(pages, *options.plot);
+        plot::writePlots(pages, *options.plot, document);
       } catch (const plot::PlotError& error) {
         throw WriteFailed{std::string("--plot: ") + error.what()};
       }
@@ -237,6 +242,11 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   if (options.asDialogue && options.interval != "test") {
     throw UsageProblem(
         "--interval calibrated: the dialogue's engine (--as-dialogue) has the test interval only");
+  }
+  if (options.asDialogue && options.plot) {
+    throw UsageProblem(
+        "--plot: the plots draw the default engine's curves; they are not drawn with "
+        "--as-dialogue");
   }
 
   std::ifstream file(options.data, std::ios::binary);
@@ -288,7 +298,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   std::vector<plot::Page> pages;
   if (options.plot) {
-    pages = analysisPlotPages(result);
+    pages = analysisPlotPages(result, PlotChoices{options.plotBands != "none"});
     result.plots = plot::plotFileNames(*options.plot, pages.size());
   }
   const std::string text = resultText(result, options.format);
@@ -299,7 +309,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   bool plotsWritten = false;
   try {
-    writeOutputs(options, text, pages, out, plotsWritten);
+    writeOutputs(options, text, pages, plotDocument(result), out, plotsWritten);
   } catch (const WriteFailed& failure) {
     if (plotsWritten) reportPlots(result.plots, err);
     err << kProgram << ": " << failure.message << '\n';

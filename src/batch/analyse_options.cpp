@@ -45,7 +45,10 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "",
        "The file's numbers have a decimal comma (13,1 for 13.1); the delimiter is then not a "
        "comma. Numbers on the command line keep the point."},
-      {"--p", "P[,P...]", "The levels 0 < p < 1, comma-separated (default 0.5)."},
+      {"--p",
+       "P[,P...]",
+       "The levels 0 < p < 1, comma-separated; FROM:TO:STEP for a range, such as "
+       "0.1:0.9:0.05 (default 0.5)."},
       {"--at",
        "PROFILE",
        "A covariate profile, repeatable: mean (the default) or NAME=VALUE,..., a number for a "
@@ -84,6 +87,10 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "Draw each query's curves and test statistic, and each profile's difference across "
        "levels, into PATH (.png, .svg or .pdf; several PNG or SVG pages are numbered "
        "name-1.png, name-2.png, ...), replaced as --output replaces FILE."},
+      {"--plot-bands",
+       "BANDS",
+       "The curves' confidence bands on the plots: pointwise, the pointwise 95 % band (the "
+       "default), or none."},
   };
   return options;
 }

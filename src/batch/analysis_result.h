@@ -62,6 +62,9 @@ struct Limits {
 // the event times, which the dialogue's engine reports for kGridTooLarge.
 struct QueryResult {
   std::string profile;
+  // The 0-based position of the profile among those asked, which tells
+  // apart two profiles given with the same name.
+  int profileIndex = 0;
   std::vector<double> covariates;
   double p = 0.0;
   double survivalLevel = 0.0;
@@ -78,8 +81,6 @@ struct QueryResult {
   double rangeLow = 0.0;
   double rangeHigh = 0.0;
   Calibration calibration;
-  // The dialogue engine's own answer, which its plots are drawn from.
-  QueryAnswer dialogueAnswer;
 
   bool differenceDefined() const { return timeDefined1 && timeDefined2; }
 };
@@ -104,13 +105,12 @@ struct AnalysisResult {
   std::vector<std::string> warnings;
   std::vector<QueryResult> queries;
   // The critical values the queries were answered with, and the fitted
-  // study with the curve form (or, for the dialogue's engine, its fitted
-  // study) for writers that draw the curves and the statistic.
+  // study and curve form of the run for writers that draw its curves and
+  // statistic.
   double crit95 = 0.0;
   double crit90 = 0.0;
   AdjustedStudy adjusted;
   CurveForm form = CurveForm::kExponential;
-  FittedStudy fitted;
   // The plot files written for this run, in page order (none without
   // --plot); the JSON lists them.
   std::vector<std::string> plots;

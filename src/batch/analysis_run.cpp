@@ -211,10 +211,12 @@ AnalysisResult runAnalysis(StudyTable table,
   result.adjusted = makeAdjustedStudy(columns.data, fit);
   result.crit95 = chiSquaredPoint(kLevel95);
   result.crit90 = chiSquaredPoint(kLevel90);
-  for (const Profile& profile : profiles) {
+  for (std::size_t position = 0; position < profiles.size(); ++position) {
+    const Profile& profile = profiles[position];
     for (const double p : levels) {
       QueryResult query;
       query.profile = profile.name;
+      query.profileIndex = static_cast<int>(position);
       query.covariates = profile.values;
       query.p = p;
       query.survivalLevel = 1.0 - p;

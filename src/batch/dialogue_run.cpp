@@ -87,7 +87,6 @@ std::vector<float> singlePrecisionData(const StudyTable& table) {
 
 // The engine-neutral result of one of the dialogue engine's answers.
 void takeDialogueAnswer(const QueryAnswer& answer, QueryResult& query) {
-  query.dialogueAnswer = answer;
   query.outcome = answer.outcome;
   const bool times = answer.outcome != QueryOutcome::kRefusedGroup1 &&
                      answer.outcome != QueryOutcome::kRefusedGroup2;
@@ -160,10 +159,10 @@ AnalysisResult runDialogueEngine(StudyTable table,
     result.coefficients.push_back(row);
   }
 
-  result.fitted = makeFittedStudy(study);
-  const float* covariance = result.fitted.cov();
-  const auto cells = static_cast<std::size_t>(result.fitted.ldcov()) *
-                     static_cast<std::size_t>(result.fitted.ldcov());
+  const FittedStudy fitted = makeFittedStudy(study);
+  const float* covariance = fitted.cov();
+  const auto cells =
+      static_cast<std::size_t>(fitted.ldcov()) * static_cast<std::size_t>(fitted.ldcov());
   result.covariance.assign(covariance, covariance + cells);
   std::vector<std::vector<float>> covariates;
   std::vector<float> queryLevels;
@@ -176,12 +175,14 @@ AnalysisResult runDialogueEngine(StudyTable table,
     }
     singleLevels.push_back(level);
   }
-  for (const Profile& profile : profiles) {
+  for (std::size_t position = 0; position < profiles.size(); ++position) {
+    const Profile& profile = profiles[position];
     std::vector<float> z(profile.values.size());
     for (std::size_t k = 0; k < z.size(); ++k) z[k] = static_cast<float>(profile.values[k]);
     for (const float p : singleLevels) {
       QueryResult query;
       query.profile = profile.name;
+      query.profileIndex = static_cast<int>(position);
       query.covariates.assign(z.begin(), z.end());
       query.p = p;
       query.survivalLevel = static_cast<float>(1.0 - static_cast<double>(p));
@@ -193,7 +194,6 @@ AnalysisResult runDialogueEngine(StudyTable table,
   result.crit95 = crit95;
   result.crit90 = crit90;
   std::vector<QueryAnswer> answers(result.queries.size());
-  const FittedStudy& fitted = result.fitted;
   runParallelTasks(static_cast<std::int64_t>(answers.size()), 0, [&](std::int64_t task, int) {
     const auto q = static_cast<std::size_t>(task);
     answers[q] = answerQuery(fitted, covariates[q].data(), queryLevels[q], crit95, crit90);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <limits>
+#include <utility>
 
 #include "plot/axis_ticks.h"
+#include "plot/page_layout.h"
+#include "text/message_text.h"
 #include "text/shortest_text.h"
 
 namespace pctdiff {
@@ -13,27 +16,10 @@ namespace {
 
 using plot::complementText;
 using plot::valueText;
-using text::shortestFixedText;
 
-// The grid index of an accepted limit: the point whose value is the limit.
-// The limit was stored from grid.point, so one of the points next to the
-// rounded quotient matches it exactly; should none, the nearest is taken.
-std::int64_t gridIndexOf(const DifferenceGrid& grid, float limit) {
-  const std::int64_t last = grid.NSTEP + 1;
-  const double quotient =
-      (static_cast<double>(limit) - static_cast<double>(grid.DLO)) / static_cast<double>(grid.step);
-  const std::int64_t guess = std::clamp<std::int64_t>(std::llround(quotient) + 1, 1, last);
-  std::int64_t nearest = guess;
-  for (std::int64_t m = std::max<std::int64_t>(guess - 2, 1); m <= std::min(guess + 2, last); ++m) {
-    if (grid.point(m) == limit) return m;
-    if (std::fabs(grid.point(m) - limit) < std::fabs(grid.point(nearest) - limit)) nearest = m;
-  }
-  return nearest;
-}
-
-std::optional<plot::Interval> interval(bool found, float lower, float upper) {
-  if (!found) return std::nullopt;
-  return plot::Interval{lower, upper};
+std::optional<plot::Interval> interval(const AdjustedInterval& limits) {
+  if (!limits.found) return std::nullopt;
+  return plot::Interval{limits.lower, limits.upper};
 }
 
 std::string intervalText(const char* level, const std::optional<plot::Interval>& limits) {
@@ -43,168 +29,189 @@ std::string intervalText(const char* level, const std::optional<plot::Interval>&
 }
 
 std::string pairText(const PlotLabels& labels) {
-  return labels.group1 + " \u2212 " + labels.group2;
+  return text::quoted(labels.group1) + " \u2212 " + text::quoted(labels.group2);
 }
 
-// Why the query's level p was refused for one group, read from the curve
-// the refusal was made on, with the level formed as the query forms it.
-std::string refusalNote(int group, const plot::StepCurve& curve, float p) {
-  const double level = 1.0 - static_cast<double>(p);
-  const std::string who =
-      "Refused: the adjusted curve of group " + std::to_string(group) + " (" + curve.label + ") ";
+bool refused(QueryOutcome outcome) {
+  return outcome == QueryOutcome::kRefusedGroup1 || outcome == QueryOutcome::kRefusedGroup2;
+}
+
+// Why the query's level p was refused for one group: its curve does not
+// fall to the level within its event times.
+std::string refusalNote(int group, const plot::StepCurve& curve, double p) {
+  const std::string who = "Refused: the adjusted curve of group " + std::to_string(group) + " (" +
+                          text::quoted(curve.label) + ") ";
   const std::string target = "the survival level 1 \u2212 p = " + complementText(p);
-  if (curve.survival.empty() || std::isnan(curve.survival.front()) ||
-      std::isnan(curve.survival.back())) {
-    return who + "is not a number, so it has no time at " + target + ".";
-  }
-  if (!(curve.survival.front() >= level)) {
-    return who + "falls below " + target + " at its first event time, " +
-           valueText(curve.time.front()) + ".";
-  }
+  if (curve.survival.empty()) return who + "has no event time, so it stays at 1, above " + target;
   return who + "stays above " + target + " up to its last event time, " +
-         valueText(curve.time.back()) + ".";
+         valueText(curve.time.back()) + ", where it is " + valueText(curve.survival.back()) + ".";
 }
 
-plot::StepCurve stepCurve(const FittedStudy& study,
+// The stretch on which a percentile time at `level` is interpolated: from
+// the last event-time point at or above the level to the next one. None
+// when the curve meets the level on a step (the time is then an event time).
+std::optional<plot::Chord> chordAt(const plot::StepCurve& curve, double level) {
+  const auto above = std::find_if(
+      curve.survival.rbegin(), curve.survival.rend(), [level](double s) { return s >= level; });
+  if (above == curve.survival.rend() || above == curve.survival.rbegin()) return std::nullopt;
+  const auto at = static_cast<std::size_t>(curve.survival.rend() - above) - 1;
+  if (curve.survival[at] == level) return std::nullopt;
+  return plot::Chord{
+      curve.time[at], curve.survival[at], curve.time[at + 1], curve.survival[at + 1]};
+}
+
+plot::StepCurve stepCurve(const AdjustedStudy& study,
                           int group,
-                          const float* z,
-                          const std::string& label) {
-  SurvivalSteps steps = survivalSteps(study, group, z);
-  return {label, std::move(steps.time), std::move(steps.survival)};
+                          const double* z,
+                          CurveForm form,
+                          const std::string& label,
+                          bool bands) {
+  AdjustedCurve curve = adjustedCurve(study, group, z, form);
+  plot::StepCurve steps;
+  steps.label = label;
+  if (bands) {
+    CurveBand band = logBand(curve);
+    steps.lower = std::move(band.lower);
+    steps.upper = std::move(band.upper);
+  }
+  steps.time = std::move(curve.time);
+  steps.survival = std::move(curve.survival);
+  const std::vector<double>& censored = study.group(group).censorTimes;
+  std::unique_copy(censored.begin(), censored.end(), std::back_inserter(steps.censorTimes));
+  return steps;
 }
 
 }  // namespace
 
-std::vector<std::int64_t> statisticSamplePoints(const DifferenceIntervals& intervals,
-                                                std::int64_t count) {
-  const DifferenceGrid& grid = intervals.grid;
-  if (grid.tooLarge) return {};
-  const std::int64_t last = grid.NSTEP + 1;
-  count = std::max<std::int64_t>(count, 2);
-  std::vector<std::int64_t> points;
-  if (last <= count) {
-    points.resize(static_cast<std::size_t>(last));
-    std::iota(points.begin(), points.end(), std::int64_t{1});
-    return points;
-  }
-  points.reserve(static_cast<std::size_t>(count) + 12);
-  // (count - 1) * (last - 1) stays far below the 64-bit range, since the
-  // grid has fewer than 2^31 points.
-  for (std::int64_t k = 0; k < count; ++k) points.push_back(1 + k * (last - 1) / (count - 1));
-  const auto addLimit = [&](bool found, float limit) {
-    if (!found) return;
-    const std::int64_t m = gridIndexOf(grid, limit);
-    for (std::int64_t neighbour = m - 1; neighbour <= m + 1; ++neighbour) {
-      if (neighbour >= 1 && neighbour <= last) points.push_back(neighbour);
+CurveBand logBand(const AdjustedCurve& curve) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  CurveBand band;
+  band.lower.reserve(curve.survival.size());
+  band.upper.reserve(curve.survival.size());
+  for (std::size_t i = 0; i < curve.survival.size(); ++i) {
+    const double survival = curve.survival[i];
+    const double se = curve.se[i];
+    if (!(survival > 0.0) || !std::isfinite(se)) {
+      band.lower.push_back(nan);
+      band.upper.push_back(nan);
+      continue;
     }
-  };
-  addLimit(intervals.found95, intervals.lower95);
-  addLimit(intervals.found95, intervals.upper95);
-  addLimit(intervals.found90, intervals.lower90);
-  addLimit(intervals.found90, intervals.upper90);
-  std::sort(points.begin(), points.end());
-  points.erase(std::unique(points.begin(), points.end()), points.end());
-  return points;
+    const double spread = std::exp(kBandQuantile * se / survival);
+    band.lower.push_back(std::clamp(survival / spread, 0.0, 1.0));
+    band.upper.push_back(std::clamp(survival * spread, 0.0, 1.0));
+  }
+  return band;
 }
 
-plot::QueryPage queryPage(const FittedStudy& study,
-                          const float* z,
-                          float p,
-                          const QueryAnswer& answer,
-                          float crit95,
-                          float crit90,
-                          const PlotLabels& labels) {
+plot::QueryPage queryPage(const AdjustedStudy& study,
+                          const double* z,
+                          double p,
+                          CurveForm form,
+                          const AdjustedAnswer& answer,
+                          double crit95,
+                          double crit90,
+                          const PlotLabels& labels,
+                          bool bands) {
   plot::QueryPage page;
   page.p = p;
   page.timeLabel = labels.time;
-  page.group1 = stepCurve(study, 1, z, labels.group1);
-  page.group2 = stepCurve(study, 2, z, labels.group2);
-  page.title = "Profile " + labels.profile + ", p = " + shortestFixedText(p) + " (survival level " +
+  page.group1 = stepCurve(study, 1, z, form, labels.group1, bands);
+  page.group2 = stepCurve(study, 2, z, form, labels.group2, bands);
+  page.title = "Profile " + labels.profile + ", p = " + text::shortestFixedText(p) + " (survival level " +
                complementText(p) + "): " + pairText(labels);
-
-  switch (answer.outcome) {
-    case QueryOutcome::kRefusedGroup1:
-      page.subtitle = "no percentile times, no difference";
-      page.note = refusalNote(1, page.group1, p);
-      return page;
-    case QueryOutcome::kRefusedGroup2:
-      page.subtitle = "no percentile times, no difference";
-      page.note = refusalNote(2, page.group2, p);
-      return page;
-    case QueryOutcome::kGridTooLarge:
-    case QueryOutcome::kNoDifference:
-    case QueryOutcome::kAnswered:
-      break;
+  const double level = 1.0 - p;
+  const struct {
+    bool defined;
+    double time;
+    plot::StepCurve& curve;
+  } readings[] = {{answer.timeDefined1, answer.Q1, page.group1},
+                  {answer.timeDefined2, answer.Q2, page.group2}};
+  for (const auto& reading : readings) {
+    if (!reading.defined) continue;
+    reading.curve.percentile = reading.time;
+    reading.curve.chord = chordAt(reading.curve, level);
+  }
+  // The numbers at risk go under the ticks of the time axis, which the
+  // curves and their readings decide.
+  page.atRiskTimes = plot::queryLayout(page).curves.x.ticks;
+  for (const double time : page.atRiskTimes) {
+    page.group1.atRisk.push_back(study.atRisk(1, time));
+    page.group2.atRisk.push_back(study.atRisk(2, time));
   }
 
-  page.time1 = answer.Q1;
-  page.time2 = answer.Q2;
-  const float difference = answer.Q1 - answer.Q2;
-  const DifferenceIntervals& limits = answer.intervals;
-  const std::optional<plot::Interval> ci95 =
-      interval(limits.found95, limits.lower95, limits.upper95);
-  const std::optional<plot::Interval> ci90 =
-      interval(limits.found90, limits.lower90, limits.upper90);
-  page.subtitle = "difference " + valueText(difference) + "     " + intervalText("95", ci95) +
-                  "     " + intervalText("90", ci90);
-  if (answer.outcome == QueryOutcome::kGridTooLarge) {
-    page.note =
-        "No intervals: the differences of the event times span too many candidates "
-        "for a 32-bit count.";
+  if (refused(answer.outcome)) {
+    page.subtitle = "no difference";
+    const int group = answer.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
+    page.note = refusalNote(group, group == 1 ? page.group1 : page.group2, p);
     return page;
   }
-  if (answer.outcome == QueryOutcome::kNoDifference) {
-    page.note = std::string("No candidate difference is accepted at ") +
-                (!ci95 ? "95 % or 90 %." : "90 %.");
+  const std::optional<plot::Interval> ci95 = interval(answer.ci95);
+  const std::optional<plot::Interval> ci90 = interval(answer.ci90);
+  page.subtitle = "difference " + valueText(answer.difference) + "     " +
+                  intervalText("95", ci95) + "     " + intervalText("90", ci90);
+  if (!ci95 || !ci90) {
+    page.note =
+        std::string("No candidate difference is accepted at ") + (!ci95 && !ci90 ? "95 % or 90 %."
+                                                                  : !ci95        ? "95 %."
+                                                                                 : "90 %.");
   }
 
+  // Pairs whose statistic lies far above the panel are left out: they
+  // cost time and would be drawn nowhere.
+  StatisticSteps steps = smallestStatistics(
+      study, z, p, form, kStatisticDrawnUpTo * plot::kStatisticAxisCritMultiple * crit95);
   plot::StatisticProfile statistic;
-  const std::vector<std::int64_t> points = statisticSamplePoints(limits, kStatisticSamples);
-  statistic.value = smallestStatistics(study, z, p, limits.grid, points);
-  statistic.delta.reserve(points.size());
-  for (const std::int64_t m : points) statistic.delta.push_back(limits.grid.point(m));
-  statistic.gridLow = limits.grid.DLO;
-  statistic.gridHigh = limits.grid.DHI;
+  statistic.start = std::move(steps.start);
+  statistic.value = std::move(steps.value);
+  statistic.end = steps.end;
+  // The full range of candidates: the differences of the two groups' event
+  // times, from the smallest to the largest.
+  const std::vector<double>& tau1 = study.group(1).tau;
+  const std::vector<double>& tau2 = study.group(2).tau;
+  if (!tau1.empty() && !tau2.empty()) {
+    statistic.low = tau1.front() - tau2.back();
+    statistic.high = tau1.back() - tau2.front();
+  }
   statistic.crit95 = crit95;
   statistic.crit90 = crit90;
   statistic.ci95 = ci95;
   statistic.ci90 = ci90;
-  statistic.difference = difference;
+  statistic.difference = answer.difference;
   page.statistic = std::move(statistic);
   return page;
 }
 
-std::optional<plot::SummaryPage> summaryPage(const std::vector<float>& levels,
-                                             const std::vector<QueryAnswer>& answers,
+std::optional<plot::SummaryPage> summaryPage(const std::vector<double>& levels,
+                                             const std::vector<AdjustedAnswer>& answers,
                                              const PlotLabels& labels) {
   plot::SummaryPage page;
-  std::vector<float> leftOut;
+  std::vector<double> without;
+  std::size_t withDifference = 0;
   const std::size_t count = std::min(levels.size(), answers.size());
   for (std::size_t i = 0; i < count; ++i) {
-    const QueryAnswer& answer = answers[i];
-    if (!timesDefined(answer.outcome)) {
-      leftOut.push_back(levels[i]);
-      continue;
+    const AdjustedAnswer& answer = answers[i];
+    plot::SummaryPoint point{levels[i], std::nullopt, interval(answer.ci95), interval(answer.ci90)};
+    if (answer.timeDefined1 && answer.timeDefined2) {
+      point.difference = answer.difference;
+      ++withDifference;
+    } else {
+      without.push_back(levels[i]);
     }
-    const DifferenceIntervals& limits = answer.intervals;
-    page.points.push_back({levels[i],
-                           answer.Q1 - answer.Q2,
-                           interval(limits.found95, limits.lower95, limits.upper95),
-                           interval(limits.found90, limits.lower90, limits.upper90)});
+    page.points.push_back(point);
   }
-  if (page.points.size() < kSummaryMinimumLevels) return std::nullopt;
+  if (withDifference < kSummaryMinimumLevels) return std::nullopt;
   std::stable_sort(page.points.begin(), page.points.end(), [](const auto& a, const auto& b) {
     return a.p < b.p;
   });
-  std::sort(leftOut.begin(), leftOut.end());
+  std::sort(without.begin(), without.end());
 
   page.title =
       "Profile " + labels.profile + ": difference of the percentile times, " + pairText(labels);
   page.subtitle = "at each level p, with its 95 % and 90 % intervals";
-  if (!leftOut.empty()) {
-    page.note = "Not drawn (no difference at this level):";
-    for (std::size_t i = 0; i < leftOut.size(); ++i) {
-      page.note += (i == 0 ? " p = " : ", ") + shortestFixedText(leftOut[i]);
+  if (!without.empty()) {
+    page.note = "No difference (a curve does not reach 1 \u2212 p):";
+    for (std::size_t i = 0; i < without.size(); ++i) {
+      page.note += (i == 0 ? " p = " : ", ") + text::shortestFixedText(without[i]);
     }
   }
   page.timeLabel = labels.time;

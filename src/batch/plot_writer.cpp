@@ -1,37 +1,75 @@
 #include "batch/plot_writer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
 #include "batch/plot_data.h"
+#include "plot/axis_ticks.h"
+#include "plot/plot_files.h"
+#include "text/message_text.h"
 
 namespace pctdiff::batch {
 
-std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result) {
+namespace {
+
+// The engine's answer as the run recorded it.
+AdjustedAnswer answerOf(const QueryResult& query) {
+  AdjustedAnswer answer;
+  answer.outcome = query.outcome;
+  answer.timeDefined1 = query.timeDefined1;
+  answer.timeDefined2 = query.timeDefined2;
+  answer.Q1 = query.Q1;
+  answer.Q2 = query.Q2;
+  answer.difference = query.difference;
+  answer.ci95 = {query.ci95.found, query.ci95.lower, query.ci95.upper};
+  answer.ci90 = {query.ci90.found, query.ci90.lower, query.ci90.upper};
+  answer.inside95 = query.inside95;
+  answer.inside90 = query.inside90;
+  return answer;
+}
+
+}  // namespace
+
+std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result,
+                                          const PlotChoices& choices) {
   const StudyTable& table = result.table;
+  const std::vector<QueryResult>& queries = result.queries;
   std::vector<plot::Page> pages;
   std::vector<plot::Page> summaries;
-  // The queries come profile by profile, so each run of one profile name
-  // gives the levels of its summary page.
+  // The queries come profile by profile, so each run of one profile's
+  // position gives the levels of its summary page.
   std::size_t first = 0;
-  while (first < result.queries.size()) {
-    const std::string& profile = result.queries[first].profile;
-    const PlotLabels labels{table.groups[0].label, table.groups[1].label, table.timeName, profile};
-    std::vector<float> levels;
-    std::vector<QueryAnswer> answers;
+  while (first < queries.size()) {
+    const int position = queries[first].profileIndex;
+    const std::string& name = queries[first].profile;
+    const bool repeated = std::any_of(queries.begin(), queries.end(), [&](const QueryResult& q) {
+      return q.profile == name && q.profileIndex != position;
+    });
+    const PlotLabels labels{
+        table.groups[0].label,
+        table.groups[1].label,
+        table.timeName,
+        repeated ? name + " (profile " + std::to_string(position + 1) + ")" : name};
+    std::vector<double> levels;
+    std::vector<AdjustedAnswer> answers;
     std::size_t next = first;
-    for (; next < result.queries.size() && result.queries[next].profile == profile; ++next) {
-      const QueryResult& query = result.queries[next];
-      const std::vector<float> z(query.covariates.begin(), query.covariates.end());
-      pages.emplace_back(queryPage(result.fitted,
-                                   z.data(),
-                                   static_cast<float>(query.p),
-                                   query.dialogueAnswer,
-                                   static_cast<float>(result.crit95),
-                                   static_cast<float>(result.crit90),
-                                   labels));
-      levels.push_back(static_cast<float>(query.p));
-      answers.push_back(query.dialogueAnswer);
+    for (; next < queries.size() && queries[next].profileIndex == position; ++next) {
+      const QueryResult& query = queries[next];
+      const AdjustedAnswer answer = answerOf(query);
+      // A calibrated query's panel draws the critical values it was found with.
+      const bool calibrated = query.calibration.made && !query.calibration.failed;
+      pages.emplace_back(queryPage(result.adjusted,
+                                   query.covariates.data(),
+                                   query.p,
+                                   result.form,
+                                   answer,
+                                   calibrated ? query.calibration.crit95 : result.crit95,
+                                   calibrated ? query.calibration.crit90 : result.crit90,
+                                   labels,
+                                   choices.bands));
+      levels.push_back(query.p);
+      answers.push_back(answer);
     }
     if (std::optional<plot::SummaryPage> summary = summaryPage(levels, answers, labels)) {
       summaries.emplace_back(std::move(*summary));
@@ -40,6 +78,13 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result) {
   }
   pages.insert(pages.end(), summaries.begin(), summaries.end());
   return pages;
+}
+
+plot::PlotDocument plotDocument(const AnalysisResult& result) {
+  const StudyTable& table = result.table;
+  return {table.file + ": " + text::quoted(table.groups[0].label) + " \u2212 " +
+              text::quoted(table.groups[1].label),
+          std::string("pctdiff ") + PCTDIFF_VERSION};
 }
 
 }  // namespace pctdiff::batch

@@ -4,15 +4,29 @@
 #include <vector>
 
 #include "batch/analysis_result.h"
+#include "plot/plot_files.h"
 #include "plot/plot_pages.h"
 
 namespace pctdiff::batch {
 
-// The pages of the plot of a run: one page per query in output order,
-// then one summary page (the difference across levels) for every profile
-// that has a difference at three or more levels. The pages take the group
-// labels, the time column's name and the profile names from `result`;
+// What a plot draws besides the curves, the statistic and the summaries.
+struct PlotChoices {
+  bool bands = true;  // the curves' pointwise 95 % bands (--plot-bands)
+};
+
+// The pages of a run's plot: one page per query in output order, then one
+// summary page (the difference across levels) for every profile that has
+// a difference at three or more levels, in the order of the profiles.
+// Profiles are told apart by their position, so a profile given twice gets
+// its own summary; the titles then add its position to its name. The pages
+// take the group labels, the time column's name and the profile names from
+// `result`, and are drawn from its adjusted study and curve form.
 // plot::writePlots draws them into files.
-std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result);
+std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result, const PlotChoices& choices);
+
+// What the plot file of a run says about itself: the data file and the
+// groups as its title ("study.csv: \"1\" - \"0\""), pctdiff and the version
+// of this build as its creator.
+plot::PlotDocument plotDocument(const AnalysisResult& result);
 
 }  // namespace pctdiff::batch

@@ -1,6 +1,7 @@
 #include "batch/profiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "analysis/console_reader.h"
@@ -41,16 +42,99 @@ std::string levelList(const std::vector<std::string>& levels) {
   return list;
 }
 
+constexpr const char* kLevelRange = "0 < p < 1";
+
+// The decimals with which a number's text writes it: the digits after its
+// point, less its exponent (0.05 and 5e-2 both have two).
+int decimalsOf(const std::string& text) {
+  const std::size_t exponentAt = text.find_first_of("eEdD");
+  const std::string mantissa = text.substr(0, exponentAt);
+  const std::size_t point = mantissa.find('.');
+  long long decimals =
+      point == std::string::npos ? 0 : static_cast<long long>(mantissa.size() - point - 1);
+  if (exponentAt != std::string::npos) {
+    // A parsed real's exponent is small; beyond the range it was refused.
+    int exponent = 0;
+    bool outOfRange = false;
+    std::string digits = text.substr(exponentAt + 1);
+    if (!digits.empty() && digits.front() == '+') digits.erase(0, 1);
+    if (parseInteger(digits, exponent, outOfRange)) decimals -= exponent;
+  }
+  return static_cast<int>(std::clamp<long long>(decimals, 0, 1000));
+}
+
+// The levels of a range FROM:TO:STEP (`text` without blanks), as
+// parseLevels describes them.
+std::vector<double> rangeLevels(const std::string& text) {
+  const std::string culprit = "--p: " + quoted(text) + ": ";
+  std::vector<std::string> parts;
+  std::stringstream items(text);
+  for (std::string part; std::getline(items, part, ':');) parts.push_back(withoutBlanks(part));
+  if (parts.size() != 3 || text.back() == ':') {
+    throw UsageProblem(culprit + "a range of levels is FROM:TO:STEP");
+  }
+  const char* names[] = {"FROM", "TO", "STEP"};
+  double numbers[3] = {};
+  int decimals = 0;
+  for (int i = 0; i < 3; ++i) {
+    bool outOfRange = false;
+    if (!parseReal(parts[i], numbers[i], outOfRange)) {
+      throw UsageProblem(culprit + names[i] + " " + quoted(parts[i]) + " is not a number");
+    }
+    decimals = std::max(decimals, decimalsOf(parts[i]));
+  }
+  const double from = numbers[0];
+  const double to = numbers[1];
+  const double step = numbers[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!(numbers[i] > 0.0 && numbers[i] < 1.0)) {
+      throw UsageProblem(culprit + names[i] + " " + quoted(parts[i]) +
+                         " is not a level between 0 and 1 (" + kLevelRange + ")");
+    }
+  }
+  if (!(step > 0.0)) throw UsageProblem(culprit + "STEP " + quoted(parts[2]) + " is not positive");
+  if (from > to) throw UsageProblem(culprit + "FROM is above TO");
+  if (decimals > kMaxRangeDecimals) {
+    throw UsageProblem(culprit + "more than " + std::to_string(kMaxRangeDecimals) + " decimals");
+  }
+  // Whole units of 10^-decimals: every number below 1 with at most 15
+  // decimals is an exact count of them, and one division by the exact
+  // power of ten gives the double nearest each level.
+  const double unit = std::pow(10.0, decimals);
+  const auto units = [unit](double value) { return std::llround(value * unit); };
+  const long long first = units(from);
+  const long long last = units(to);
+  // A step of 1 or more leaves FROM alone in the range, as TO - FROM < 1.
+  const long long stride = units(std::min(step, 1.0));
+  const long long count = (last - first) / stride + 1;
+  if (count > kMaxRangeLevels) {
+    throw UsageProblem(culprit + "gives " + std::to_string(count) + " levels, more than " +
+                       std::to_string(kMaxRangeLevels));
+  }
+  std::vector<double> levels;
+  levels.reserve(static_cast<std::size_t>(count));
+  for (long long i = 0; i < count; ++i) {
+    levels.push_back(static_cast<double>(first + i * stride) / unit);
+  }
+  return levels;
+}
+
 }  // namespace
 
 std::vector<double> parseLevels(const std::vector<std::string>& texts) {
   std::vector<double> levels;
   for (const std::string& given : texts) {
     const std::string text = withoutBlanks(given);
+    if (text.find(':') != std::string::npos) {
+      const std::vector<double> range = rangeLevels(text);
+      levels.insert(levels.end(), range.begin(), range.end());
+      continue;
+    }
     double p = 0.0;
     bool outOfRange = false;
     if (!parseReal(text, p, outOfRange) || !(p > 0.0) || !(p < 1.0)) {
-      throw UsageProblem("--p: " + quoted(text) + " is not a level between 0 and 1 (0 < p < 1)");
+      throw UsageProblem("--p: " + quoted(text) + " is not a level between 0 and 1 (" +
+                         kLevelRange + ")");
     }
     levels.push_back(p);
   }

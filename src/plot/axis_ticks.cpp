@@ -115,11 +115,11 @@ std::string valueText(double value) {
   return text;
 }
 
-std::string complementText(float p) {
+std::string complementText(double p) {
   const std::string text = text::shortestFixedText(p);
   const std::size_t point = text.find('.');
   const int decimals = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
-  return printed("%.*f", decimals, 1.0 - static_cast<double>(p));
+  return printed("%.*f", decimals, 1.0 - p);
 }
 
 }  // namespace pctdiff::plot

@@ -40,8 +40,8 @@ std::string tickLabel(double value, int decimals);
 std::string valueText(double value);
 
 // The survival level 1 - p of a level p in (0, 1), written with the
-// decimals of text::shortestFixedText(p), so that p = 0.999 gives 0.001 and not the
-// 0.00099998713 of the single-precision difference.
-std::string complementText(float p);
+// decimals of text::shortestFixedText(p), so that p = 0.999 gives 0.001 and
+// not the 0.0010000000000000009 of the difference.
+std::string complementText(double p);
 
 }  // namespace pctdiff::plot

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plot/axis_ticks.h"
+#include "text/message_text.h"
 
 namespace pctdiff::plot {
 
@@ -29,37 +30,37 @@ constexpr Colour kDifference{0.78, 0.08, 0.08};
 constexpr Colour kNote{0.65, 0.10, 0.10};
 constexpr double kBand95Alpha = 0.35;
 constexpr double kBand90Alpha = 0.45;
+// The curves' confidence bands: light enough that both curves show through
+// where the bands overlap.
+constexpr double kCurveBandAlpha = 0.18;
 constexpr double kPaperAlpha = 0.85;
 
-// The layout of the canvas, in canvas units.
-constexpr double kLeft = 84.0;
-constexpr double kRight = 968.0;
-constexpr double kTitleBaseline = 30.0;
-constexpr double kSubtitleBaseline = 54.0;
-constexpr double kNoteBaseline = 76.0;
-constexpr double kFirstLegendBaseline = 97.0;
-constexpr double kFirstPanelTop = 108.0;
-constexpr double kFirstPanelBottomShared = 372.0;  // when a second panel follows
-constexpr double kSecondLegendBaseline = 441.0;
-constexpr double kSecondPanelTop = 452.0;
-constexpr double kLastPanelBottom = 672.0;
 constexpr double kTitleSize = 19.0;
 constexpr double kSubtitleSize = 14.0;
 constexpr double kLabelSize = 13.0;
 constexpr double kTickSize = 12.0;
-constexpr int kTicksAlongTime = 11;
-constexpr int kTicksAlongValue = 7;
-// Coordinates beyond this distance from the canvas are cut, so that a huge
-// value cannot overflow cairo's fixed-point coordinates.
-constexpr double kCoordinateLimit = 1.0e5;
-// The part of the curves' flat ends that the time axis still shows, as a
-// fraction of the rest.
-constexpr double kFlatTailShown = 0.05;
+// Half the height of a censoring mark.
+constexpr double kCensorMark = 4.5;
 // Below this survival level the percentile times are written above the
 // level line rather than at its foot.
 constexpr double kLowLevel = 0.25;
+// The widths of a summary's interval bars (95 % and 90 %) when it draws
+// points rather than bands.
+constexpr double kBar95Width = 18.0;
+constexpr double kBar90Width = 9.0;
+// The summary's legend row, where a query page has its first.
+constexpr double kSummaryLegendBaseline = 97.0;
 
 enum class Align { kLeft, kCentre, kRight };
+
+// A filled dot. The arc begins a path of its own: after text, cairo's
+// current point would join it to the dot by a line, which a PDF viewer
+// draws as a hairline.
+void fillDot(cairo_t* cr, double x, double y, double radius) {
+  cairo_new_path(cr);
+  cairo_arc(cr, x, y, radius, 0.0, 2 * M_PI);
+  cairo_fill(cr);
+}
 
 void setColour(cairo_t* cr, Colour colour, double alpha = 1.0) {
   cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, alpha);
@@ -102,13 +103,16 @@ void writeText(cairo_t* cr,
 
 // Writes `text` like writeText on a patch of white, so that it stays
 // readable over the lines it crosses; the colour is the one set before.
-void writeOnPaper(
-    cairo_t* cr, double x, double y, const std::string& text, double size, Align align) {
+void writeOnPaper(cairo_t* cr,
+                  double x,
+                  double y,
+                  const std::string& text,
+                  double size,
+                  Align align,
+                  bool bold = true) {
   cairo_pattern_t* ink = cairo_pattern_reference(cairo_get_source(cr));
-  setFont(cr, size, true);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, text.c_str(), &extents);
-  const double width = extents.x_advance;
+  setFont(cr, size, bold);
+  const double width = textWidth(cr, text);
   const double left = align == Align::kLeft     ? x
                       : align == Align::kCentre ? x - width / 2
                                                 : x - width;
@@ -117,41 +121,22 @@ void writeOnPaper(
   cairo_fill(cr);
   cairo_set_source(cr, ink);
   cairo_pattern_destroy(ink);
-  writeText(cr, x, y, text, size, align, true);
+  writeText(cr, x, y, text, size, align, bold);
 }
 
-// Writes `text` turned a quarter left, centred on y, its baseline at x.
-void writeUpwards(cairo_t* cr, double x, double y, const std::string& text, double size) {
+// Writes `text` turned a quarter left, centred on y, its baseline at x,
+// shrunk to `maxWidth` when longer.
+void writeUpwards(
+    cairo_t* cr, double x, double y, const std::string& text, double size, double maxWidth) {
   cairo_save(cr);
   cairo_translate(cr, x, y);
   cairo_rotate(cr, -M_PI / 2);
-  writeText(cr, 0.0, 0.0, text, size, Align::kCentre);
+  writeText(cr, 0.0, 0.0, text, size, Align::kCentre, false, maxWidth);
   cairo_restore(cr);
 }
 
-double cut(double coordinate) {
-  return std::clamp(coordinate, -kCoordinateLimit, kCoordinateLimit);
-}
-
-// A panel: its rectangle on the canvas and the axes it maps into it.
-struct Panel {
-  double left;
-  double top;
-  double right;
-  double bottom;
-  AxisTicks x;
-  AxisTicks y;
-
-  double px(double value) const {
-    return cut(left + (value - x.lo) / (x.hi - x.lo) * (right - left));
-  }
-  double py(double value) const {
-    return cut(bottom - (value - y.lo) / (y.hi - y.lo) * (bottom - top));
-  }
-};
-
 void drawAxes(cairo_t* cr,
-              const Panel& panel,
+              const PanelFrame& panel,
               const std::string& xLabel,
               const std::string& yLabel) {
   cairo_set_line_width(cr, 1.0);
@@ -201,28 +186,70 @@ void drawAxes(cairo_t* cr,
             Align::kCentre,
             false,
             panel.right - panel.left);
-  writeUpwards(cr, panel.left - 52, (panel.top + panel.bottom) / 2, yLabel, kLabelSize);
+  writeUpwards(cr,
+               panel.left - 52,
+               (panel.top + panel.bottom) / 2,
+               yLabel,
+               kLabelSize,
+               panel.bottom - panel.top);
 }
 
-void clipTo(cairo_t* cr, const Panel& panel) {
+void clipTo(cairo_t* cr, const PanelFrame& panel) {
   cairo_save(cr);
   cairo_rectangle(cr, panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top);
   cairo_clip(cr);
 }
 
-void dashed(cairo_t* cr, bool on) {
-  const double pattern[] = {6.0, 4.0};
-  cairo_set_dash(cr, pattern, on ? 2 : 0, 0.0);
+enum class Dash { kNone, kDashed, kDotted };
+
+void setDash(cairo_t* cr, Dash dash) {
+  const double dashed[] = {6.0, 4.0};
+  const double dotted[] = {1.5, 3.0};
+  if (dash == Dash::kDashed) {
+    cairo_set_dash(cr, dashed, 2, 0.0);
+  } else if (dash == Dash::kDotted) {
+    cairo_set_dash(cr, dotted, 2, 0.0);
+  } else {
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+  }
 }
 
 // One entry of a legend row: a swatch and its text.
 struct LegendEntry {
-  enum class Swatch { kLine, kDashedLine, kBox };
+  enum class Swatch { kLine, kDashedLine, kDottedLine, kBox, kLineOnBox, kTick, kDot };
   Swatch swatch;
   Colour colour;
   double alpha;
   std::string text;
 };
+
+void drawSwatch(cairo_t* cr, const LegendEntry& entry, double x, double middle, double width) {
+  using Swatch = LegendEntry::Swatch;
+  if (entry.swatch == Swatch::kBox || entry.swatch == Swatch::kLineOnBox) {
+    setColour(cr, entry.colour, entry.swatch == Swatch::kLineOnBox ? kCurveBandAlpha : entry.alpha);
+    cairo_rectangle(cr, x, middle - 6, width, 12);
+    cairo_fill(cr);
+    if (entry.swatch == Swatch::kBox) return;
+  }
+  setColour(cr, entry.colour, entry.swatch == Swatch::kLineOnBox ? 1.0 : entry.alpha);
+  cairo_set_line_width(cr, entry.swatch == Swatch::kDottedLine ? 1.5 : 2.0);
+  if (entry.swatch == Swatch::kTick) {
+    cairo_move_to(cr, x + width / 2, middle - kCensorMark);
+    cairo_line_to(cr, x + width / 2, middle + kCensorMark);
+  } else if (entry.swatch == Swatch::kDot) {
+    fillDot(cr, x + width / 2, middle, 4.0);
+    return;
+  } else {
+    setDash(cr,
+            entry.swatch == Swatch::kDashedLine   ? Dash::kDashed
+            : entry.swatch == Swatch::kDottedLine ? Dash::kDotted
+                                                  : Dash::kNone);
+    cairo_move_to(cr, x, middle);
+    cairo_line_to(cr, x + width, middle);
+  }
+  cairo_stroke(cr);
+  setDash(cr, Dash::kNone);
+}
 
 // Writes the entries from left to right on one row, shrinking the text
 // when the row would be wider than the panels.
@@ -234,24 +261,12 @@ void drawLegend(cairo_t* cr, double baseline, const std::vector<LegendEntry>& en
   double width = 0.0;
   for (const LegendEntry& entry : entries)
     width += kSwatch + kGap + textWidth(cr, entry.text) + kSpacing;
-  const double size = width > kRight - kLeft ? kLabelSize * (kRight - kLeft) / width : kLabelSize;
+  const double room = kPanelRight - kPanelLeft;
+  const double size = width > room ? kLabelSize * room / width : kLabelSize;
   const double scale = size / kLabelSize;
-  double x = kLeft;
+  double x = kPanelLeft;
   for (const LegendEntry& entry : entries) {
-    const double middle = baseline - 4;
-    if (entry.swatch == LegendEntry::Swatch::kBox) {
-      setColour(cr, entry.colour, entry.alpha);
-      cairo_rectangle(cr, x, middle - 6, kSwatch * scale, 12);
-      cairo_fill(cr);
-    } else {
-      setColour(cr, entry.colour, entry.alpha);
-      cairo_set_line_width(cr, 2.0);
-      dashed(cr, entry.swatch == LegendEntry::Swatch::kDashedLine);
-      cairo_move_to(cr, x, middle);
-      cairo_line_to(cr, x + kSwatch * scale, middle);
-      cairo_stroke(cr);
-      dashed(cr, false);
-    }
+    drawSwatch(cr, entry, x, baseline - 4, kSwatch * scale);
     x += (kSwatch + kGap) * scale;
     setColour(cr, kInk);
     writeText(cr, x, baseline, entry.text, size, Align::kLeft);
@@ -264,7 +279,7 @@ void drawHeading(cairo_t* cr,
                  const std::string& title,
                  const std::string& subtitle,
                  const std::string& note) {
-  const double width = kRight - kLeft;
+  const double width = kPanelRight - kPanelLeft;
   setColour(cr, kInk);
   writeText(cr, kPageWidth / 2, kTitleBaseline, title, kTitleSize, Align::kCentre, true, width);
   writeText(
@@ -273,132 +288,335 @@ void drawHeading(cairo_t* cr,
   writeText(cr, kPageWidth / 2, kNoteBaseline, note, kSubtitleSize, Align::kCentre, false, width);
 }
 
-std::string curveLegend(const StepCurve& curve, const std::optional<float>& time) {
-  if (!time) return curve.label;
-  return curve.label + ": time at 1 \u2212 p is " + valueText(*time);
+std::string curveLegend(const StepCurve& curve) {
+  if (!curve.percentile) return text::quoted(curve.label);
+  return text::quoted(curve.label) + ": time at 1 \u2212 p is " + valueText(*curve.percentile);
 }
 
-void drawSteps(cairo_t* cr, const Panel& panel, const StepCurve& curve, Colour colour) {
-  const std::size_t count = std::min(curve.time.size(), curve.survival.size());
-  if (count == 0) return;
+// The time up to which a curve is drawn: its last time or its last
+// censoring time, whichever is later.
+double curveEnd(const StepCurve& curve) {
+  double end = curve.time.back();
+  if (!curve.censorTimes.empty()) end = std::max(end, curve.censorTimes.back());
+  return end;
+}
+
+double curveStart(const StepCurve& curve) {
+  return std::min(0.0, curve.time.front());
+}
+
+// The step's end: the next step's time, or the curve's end for the last.
+double stepEnd(const StepCurve& curve, std::size_t i) {
+  return i + 1 < curve.time.size() ? curve.time[i + 1] : curveEnd(curve);
+}
+
+// A path of line segments with fewer vertices than it is given: the
+// vertices within kColumn canvas units of the first one of their column
+// are drawn as one vertical stretch at that column, through their first,
+// lowest, highest and last points in the order met. A step curve with
+// many more steps than the panel has columns (and so a file with many
+// more coordinates than a reader sees) is drawn with a few vertices per
+// column and differs from the exact path by less than kColumn across.
+// Given x outside [xFrom, xTo] (the clipped panel with a margin) is taken
+// at its end, so the parts that the clip hides collapse too.
+class ThinPath {
+ public:
+  static constexpr double kColumn = 0.5;
+
+  ThinPath(cairo_t* cr, const PanelFrame& panel)
+      : cr_(cr), xFrom_(panel.left - 2 * kColumn), xTo_(panel.right + 2 * kColumn) {}
+
+  void moveTo(double x, double y) {
+    flush();
+    x = std::clamp(x, xFrom_, xTo_);
+    cairo_move_to(cr_, x, y);
+    start(x, y);
+  }
+  void lineTo(double x, double y) {
+    x = std::clamp(x, xFrom_, xTo_);
+    if (std::fabs(x - column_) < kColumn) {
+      if (y < lowest_) {
+        lowest_ = y;
+        lowestLast_ = true;
+      }
+      if (y > highest_) {
+        highest_ = y;
+        lowestLast_ = false;
+      }
+      last_ = y;
+      return;
+    }
+    flush();
+    cairo_line_to(cr_, x, y);
+    start(x, y);
+  }
+  // Draws the column in progress; before a fill, stroke or close.
+  void flush() {
+    if (!open_) return;
+    const double second = lowestLast_ ? highest_ : lowest_;
+    const double third = lowestLast_ ? lowest_ : highest_;
+    double at = first_;
+    for (const double y : {second, third, last_}) {
+      if (y == at) continue;
+      cairo_line_to(cr_, column_, y);
+      at = y;
+    }
+    open_ = false;
+  }
+
+ private:
+  void start(double x, double y) {
+    column_ = x;
+    first_ = lowest_ = highest_ = last_ = y;
+    lowestLast_ = false;
+    open_ = true;
+  }
+
+  cairo_t* cr_;
+  double xFrom_;
+  double xTo_;
+  bool open_ = false;
+  double column_ = 0.0;
+  double first_ = 0.0;
+  double lowest_ = 0.0;
+  double highest_ = 0.0;
+  double last_ = 0.0;
+  bool lowestLast_ = false;  // whether the lowest point came after the highest
+};
+
+// Fills the band over each run of steps whose limits are finite; before
+// the first time the curve is 1 and has no band.
+void drawBand(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve, Colour colour) {
+  const std::size_t count = curve.lower.size();
+  if (count == 0 || count != curve.time.size()) return;
+  setColour(cr, colour, kCurveBandAlpha);
+  const auto banded = [&](std::size_t i) {
+    return std::isfinite(curve.lower[i]) && std::isfinite(curve.upper[i]);
+  };
+  std::size_t first = 0;
+  while (first < count) {
+    if (!banded(first)) {
+      ++first;
+      continue;
+    }
+    std::size_t last = first;
+    while (last + 1 < count && banded(last + 1)) ++last;
+    ThinPath path(cr, panel);
+    path.moveTo(panel.px(curve.time[first]), panel.py(curve.upper[first]));
+    for (std::size_t i = first; i <= last; ++i) {
+      const double y = panel.py(curve.upper[i]);
+      path.lineTo(panel.px(curve.time[i]), y);
+      path.lineTo(panel.px(stepEnd(curve, i)), y);
+    }
+    for (std::size_t i = last + 1; i-- > first;) {
+      const double y = panel.py(curve.lower[i]);
+      path.lineTo(panel.px(stepEnd(curve, i)), y);
+      path.lineTo(panel.px(curve.time[i]), y);
+    }
+    path.flush();
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    first = last + 1;
+  }
+}
+
+void drawSteps(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve, Colour colour) {
   setColour(cr, colour);
   cairo_set_line_width(cr, 2.0);
   double before = 1.0;
-  cairo_move_to(cr, panel.px(std::min(0.0, static_cast<double>(curve.time[0]))), panel.py(before));
-  for (std::size_t i = 0; i < count; ++i) {
+  ThinPath path(cr, panel);
+  path.moveTo(panel.px(curveStart(curve)), panel.py(before));
+  for (std::size_t i = 0; i < curve.time.size(); ++i) {
     const double x = panel.px(curve.time[i]);
-    cairo_line_to(cr, x, panel.py(before));
+    path.lineTo(x, panel.py(before));
     before = curve.survival[i];
-    cairo_line_to(cr, x, panel.py(before));
+    path.lineTo(x, panel.py(before));
+  }
+  path.lineTo(panel.px(curveEnd(curve)), panel.py(before));
+  path.flush();
+  cairo_stroke(cr);
+}
+
+// A short vertical tick on the curve at each censoring time, at the
+// curve's value there (after the step of an event at the same time).
+void drawCensoring(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve, Colour colour) {
+  if (curve.censorTimes.empty()) return;
+  setColour(cr, colour);
+  cairo_set_line_width(cr, 1.2);
+  std::size_t step = 0;  // the steps at or before the censoring time
+  for (const double time : curve.censorTimes) {
+    while (step < curve.time.size() && curve.time[step] <= time) ++step;
+    const double survival = step == 0 ? 1.0 : curve.survival[step - 1];
+    const double x = panel.px(time);
+    const double y = panel.py(survival);
+    cairo_move_to(cr, x, y - kCensorMark);
+    cairo_line_to(cr, x, y + kCensorMark);
   }
   cairo_stroke(cr);
 }
 
 // Writes a value beside the vertical line at x: to its right, or to its
 // left where the panel ends.
-void writeBesideLine(cairo_t* cr, const Panel& panel, double x, double y, const std::string& text) {
+void writeBesideLine(
+    cairo_t* cr, const PanelFrame& panel, double x, double y, const std::string& text) {
   setFont(cr, kLabelSize, true);
   const bool left = x + 5 + textWidth(cr, text) > panel.right;
   writeOnPaper(cr, left ? x - 5 : x + 5, y, text, kLabelSize, left ? Align::kRight : Align::kLeft);
 }
 
-// Drop line from the level to the time axis at a percentile time, with a
-// dot on the level and the time written beside the line's foot, raised by
-// `lift` so that the labels of two lines close together do not meet.
-void drawDropLine(
-    cairo_t* cr, const Panel& panel, double time, double level, Colour colour, double lift) {
-  const double x = panel.px(time);
+// The reading of a percentile time: the chord it was interpolated on,
+// dotted, a dot at the level and a dashed line down to the time axis, with
+// the time written beside the line's foot, raised by `lift` so that the
+// labels of two lines close together do not meet.
+void drawReading(cairo_t* cr,
+                 const PanelFrame& panel,
+                 const StepCurve& curve,
+                 double level,
+                 Colour colour,
+                 double lift) {
+  if (!curve.percentile) return;
   setColour(cr, colour);
+  if (curve.chord) {
+    const Chord& chord = *curve.chord;
+    cairo_set_line_width(cr, 1.5);
+    setDash(cr, Dash::kDotted);
+    cairo_move_to(cr, panel.px(chord.fromTime), panel.py(chord.fromSurvival));
+    cairo_line_to(cr, panel.px(chord.toTime), panel.py(chord.toSurvival));
+    cairo_stroke(cr);
+  }
+  const double x = panel.px(*curve.percentile);
   cairo_set_line_width(cr, 1.5);
-  dashed(cr, true);
+  setDash(cr, Dash::kDashed);
   cairo_move_to(cr, x, panel.py(level));
   cairo_line_to(cr, x, panel.bottom);
   cairo_stroke(cr);
-  dashed(cr, false);
-  cairo_arc(cr, x, panel.py(level), 4.0, 0.0, 2 * M_PI);
-  cairo_fill(cr);
+  setDash(cr, Dash::kNone);
+  fillDot(cr, x, panel.py(level), 4.0);
   // Over a low level the labels go above the dot, clear of the level line.
   const double foot = level < kLowLevel ? panel.py(level) - 8 : panel.bottom - 7;
-  writeBesideLine(cr, panel, x, foot - lift, valueText(time));
+  writeBesideLine(cr, panel, x, foot - lift, valueText(*curve.percentile));
 }
 
-// The time from which the curve keeps its last value to its end.
-double flatFrom(const StepCurve& curve) {
-  std::size_t first = std::min(curve.time.size(), curve.survival.size());
-  while (first > 1 && curve.survival[first - 2] == curve.survival.back()) --first;
-  return curve.time[first - 1];
+void drawHorizontal(
+    cairo_t* cr, const PanelFrame& panel, double value, Colour colour, double width, Dash dash) {
+  setColour(cr, colour);
+  cairo_set_line_width(cr, width);
+  setDash(cr, dash);
+  cairo_move_to(cr, panel.left, panel.py(value));
+  cairo_line_to(cr, panel.right, panel.py(value));
+  cairo_stroke(cr);
+  setDash(cr, Dash::kNone);
 }
 
-void drawCurvePanel(cairo_t* cr, const QueryPage& page, double top, double bottom) {
-  const double level = 1.0 - static_cast<double>(page.p);
-  // The time axis runs to where both curves have become flat (a curve that
-  // has fallen to 0 stays there) or to the later percentile time, and says
-  // so when the curves go on beyond it.
-  double lo = 0.0;
-  double hi = 0.0;
-  double end = 0.0;
-  for (const StepCurve* curve : {&page.group1, &page.group2}) {
-    if (curve->time.empty() || curve->survival.empty()) continue;
-    lo = std::min(lo, static_cast<double>(curve->time.front()));
-    hi = std::max(hi, flatFrom(*curve));
-    end = std::max(end, static_cast<double>(curve->time.back()));
-  }
-  for (const std::optional<float>& time : {page.time1, page.time2}) {
-    if (time) hi = std::max(hi, static_cast<double>(*time));
-  }
+void drawCurvePanel(cairo_t* cr, const QueryPage& page, const QueryLayout& layout) {
+  const PanelFrame& panel = layout.curves;
+  const double level = 1.0 - page.p;
   std::string timeLabel = page.timeLabel;
-  if (hi < end) {
-    timeLabel += "   (from " + valueText(hi) + " on, both curves keep their last values up to " +
-                 valueText(end) + ")";
-    hi += kFlatTailShown * (hi - lo);
+  if (layout.flatFrom < layout.curvesEnd) {
+    timeLabel += "   (from " + valueText(layout.flatFrom) +
+                 " on, both curves keep their last values up to " + valueText(layout.curvesEnd) +
+                 ")";
   }
-  const Panel panel{kLeft,
-                    top,
-                    kRight,
-                    bottom,
-                    niceTicks(lo, hi, kTicksAlongTime, true),
-                    niceTicks(0.0, 1.0, 6, false)};
   drawAxes(cr, panel, timeLabel, "adjusted survival probability");
 
   clipTo(cr, panel);
-  setColour(cr, kReference);
-  cairo_set_line_width(cr, 1.2);
-  dashed(cr, true);
-  cairo_move_to(cr, panel.left, panel.py(level));
-  cairo_line_to(cr, panel.right, panel.py(level));
-  cairo_stroke(cr);
-  dashed(cr, false);
-  drawSteps(cr, panel, page.group1, kGroup1);
-  drawSteps(cr, panel, page.group2, kGroup2);
-  if (page.time1) drawDropLine(cr, panel, *page.time1, level, kGroup1, 0.0);
-  if (page.time2) drawDropLine(cr, panel, *page.time2, level, kGroup2, kLabelSize + 5);
+  drawHorizontal(cr, panel, level, kReference, 1.2, Dash::kDashed);
+  const struct {
+    const StepCurve& curve;
+    Colour colour;
+  } groups[] = {{page.group1, kGroup1}, {page.group2, kGroup2}};
+  for (const auto& group : groups) {
+    if (!group.curve.time.empty()) drawBand(cr, panel, group.curve, group.colour);
+  }
+  for (const auto& group : groups) {
+    if (group.curve.time.empty()) continue;
+    drawSteps(cr, panel, group.curve, group.colour);
+    drawCensoring(cr, panel, group.curve, group.colour);
+  }
+  drawReading(cr, panel, page.group1, level, kGroup1, 0.0);
+  drawReading(cr, panel, page.group2, level, kGroup2, kLabelSize + 5);
   cairo_restore(cr);
 }
 
-void drawAcceptedBand(cairo_t* cr,
-                      const Panel& panel,
-                      const std::optional<Interval>& interval,
-                      Colour colour,
-                      double alpha) {
+// The numbers at risk under the time axis, one row per group in its
+// colour, each number under its tick.
+void drawAtRisk(cairo_t* cr, const QueryPage& page, const QueryLayout& layout) {
+  if (page.atRiskTimes.empty()) return;
+  const PanelFrame& panel = layout.curves;
+  setColour(cr, kInk);
+  writeText(cr, 8.0, layout.atRiskHeadingBaseline, "Number at risk", kTickSize, Align::kLeft, true);
+  const struct {
+    const StepCurve& curve;
+    Colour colour;
+    double baseline;
+  } rows[] = {{page.group1, kGroup1, layout.atRiskBaseline1},
+              {page.group2, kGroup2, layout.atRiskBaseline2}};
+  const double slack = 1e-9 * (panel.x.hi - panel.x.lo);
+  for (const auto& row : rows) {
+    setColour(cr, row.colour);
+    // The labels end short of the first tick, whose number is centred on
+    // the panel's edge.
+    writeText(cr,
+              panel.left - 14,
+              row.baseline,
+              text::quoted(row.curve.label),
+              kTickSize,
+              Align::kRight,
+              false,
+              panel.left - 18);
+    const std::size_t count = std::min(row.curve.atRisk.size(), page.atRiskTimes.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      const double time = page.atRiskTimes[i];
+      if (time < panel.x.lo - slack || time > panel.x.hi + slack) continue;
+      writeText(cr,
+                panel.px(time),
+                row.baseline,
+                std::to_string(row.curve.atRisk[i]),
+                kTickSize,
+                Align::kCentre);
+    }
+  }
+}
+
+// Shades the candidates of an interval that its level accepts: the pieces
+// of the statistic within [lower, upper] whose value is at most `crit`, so
+// that a stretch inside the interval where W rises above the line shows as
+// a gap. Each end of the interval gets a strip of kLimitStrip units, so an
+// interval of one candidate, or an end accepted at a single point, shows.
+void drawAccepted(cairo_t* cr,
+                  const PanelFrame& panel,
+                  const StatisticProfile& statistic,
+                  const std::optional<Interval>& interval,
+                  double crit,
+                  Colour colour,
+                  double alpha) {
+  constexpr double kLimitStrip = 2.0;
   if (!interval) return;
-  const double left = panel.px(interval->lower);
-  // An interval of one candidate still shows as a thin band.
-  const double width = std::max(panel.px(interval->upper) - left, 2.0);
   setColour(cr, colour, alpha);
-  cairo_rectangle(cr, left, panel.top, width, panel.bottom - panel.top);
+  const double left = panel.px(interval->lower);
+  const double right = panel.px(interval->upper);
+  const auto shade = [&](double from, double to) {
+    cairo_rectangle(cr, from, panel.top, to - from, panel.bottom - panel.top);
+  };
+  // One fill of all the rectangles: where they overlap, the shade is
+  // the same.
+  shade(left, left + kLimitStrip);
+  shade(right - kLimitStrip, right);
+  const std::vector<double>& start = statistic.start;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    const double end = i + 1 < start.size() ? start[i + 1] : statistic.end;
+    if (end <= interval->lower || start[i] >= interval->upper || !(statistic.value[i] <= crit)) {
+      continue;
+    }
+    shade(panel.px(std::max(start[i], interval->lower)), panel.px(std::min(end, interval->upper)));
+  }
   cairo_fill(cr);
 }
 
 void drawCriticalLine(
-    cairo_t* cr, const Panel& panel, double value, const std::string& text, bool labelAbove) {
+    cairo_t* cr, const PanelFrame& panel, double value, const std::string& text, bool labelAbove) {
   if (!std::isfinite(value)) return;
-  setColour(cr, kReference);
-  cairo_set_line_width(cr, 1.2);
-  dashed(cr, true);
-  cairo_move_to(cr, panel.left, panel.py(value));
-  cairo_line_to(cr, panel.right, panel.py(value));
-  cairo_stroke(cr);
-  dashed(cr, false);
+  drawHorizontal(cr, panel, value, kReference, 1.2, Dash::kDashed);
   writeText(cr,
             panel.right - 6,
             panel.py(value) + (labelAbove ? -5 : 14),
@@ -410,118 +628,146 @@ void drawCriticalLine(
 std::string differenceAxisLabel(const std::string& group1,
                                 const std::string& group2,
                                 const std::string& timeLabel) {
-  std::string text = "difference " + group1 + " \u2212 " + group2;
-  if (!timeLabel.empty()) text += " (" + timeLabel + ")";
-  return text;
+  std::string label = "difference " + text::quoted(group1) + " \u2212 " + text::quoted(group2);
+  if (!timeLabel.empty()) label += " (" + timeLabel + ")";
+  return label;
 }
 
-void drawStatisticPanel(cairo_t* cr,
-                        const QueryPage& page,
-                        const StatisticProfile& statistic,
-                        double top,
-                        double bottom) {
-  double ceiling = kStatisticAxisCritMultiple * statistic.crit95;
-  if (!std::isfinite(ceiling) || ceiling <= 0.0) ceiling = 1.0;
-  const Panel panel{kLeft,
-                    top,
-                    kRight,
-                    bottom,
-                    niceTicks(statistic.gridLow, statistic.gridHigh, kTicksAlongTime, true),
-                    niceTicks(0.0, ceiling, kTicksAlongValue, false)};
-  drawAxes(cr,
-           panel,
-           differenceAxisLabel(page.group1.label, page.group2.label, page.timeLabel),
-           "smallest statistic W (axis cut at " + valueText(ceiling) + ")");
-
-  clipTo(cr, panel);
-  drawAcceptedBand(cr, panel, statistic.ci95, kBand95, kBand95Alpha);
-  drawAcceptedBand(cr, panel, statistic.ci90, kBand90, kBand90Alpha);
-  drawCriticalLine(cr, panel, statistic.crit95, "95 %: " + valueText(statistic.crit95), true);
-  drawCriticalLine(cr, panel, statistic.crit90, "90 %: " + valueText(statistic.crit90), false);
-
+// Draws the step function of the statistic over the panel's range of
+// differences, broken where it is infinite; values far above the axis are
+// drawn just above it, where the clip hides them. Returns whether any
+// piece in the range lies within the axis.
+bool drawStatisticSteps(cairo_t* cr, const PanelFrame& panel, const StatisticProfile& statistic) {
+  bool withinAxis = false;
+  const std::vector<double>& start = statistic.start;
+  const std::size_t count = start.size();
+  std::size_t i = static_cast<std::size_t>(
+      std::upper_bound(start.begin(), start.end(), panel.x.lo) - start.begin());
+  if (i > 0) --i;
   setColour(cr, kInk);
   cairo_set_line_width(cr, 1.5);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  const std::size_t count = std::min(statistic.delta.size(), statistic.value.size());
   bool drawing = false;
-  bool anyFinite = false;
-  bool anyShown = false;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (; i < count && start[i] <= panel.x.hi; ++i) {
     const double value = statistic.value[i];
     if (!std::isfinite(value)) {
       drawing = false;
       continue;
     }
-    anyFinite = true;
-    anyShown = anyShown || value <= ceiling;
-    // Values far above the axis are drawn just above it, where the clip
-    // hides them.
-    const double x = panel.px(statistic.delta[i]);
-    const double y = panel.py(std::min(value, 2.0 * ceiling));
+    withinAxis = withinAxis || value <= panel.y.hi;
+    const double end = i + 1 < count ? start[i + 1] : statistic.end;
+    const double y = panel.py(std::min(value, 2.0 * panel.y.hi));
+    const double from = panel.px(std::max(start[i], panel.x.lo));
     if (drawing) {
-      cairo_line_to(cr, x, y);
+      cairo_line_to(cr, from, y);
     } else {
-      cairo_move_to(cr, x, y);
-      cairo_line_to(cr, x, y);
+      cairo_move_to(cr, from, y);
     }
+    cairo_line_to(cr, panel.px(std::min(end, panel.x.hi)), y);
     drawing = true;
   }
   cairo_stroke(cr);
-  if (!anyShown) {
-    setColour(cr, kNote);
-    writeText(cr,
-              (panel.left + panel.right) / 2,
-              (panel.top + panel.bottom) / 2,
-              anyFinite ? "every sampled statistic lies above the top of the axis"
-                        : "no finite statistic at any sampled candidate",
-              kLabelSize,
-              Align::kCentre);
-  }
-
-  if (!std::isfinite(statistic.difference)) {
-    cairo_restore(cr);
-    return;
-  }
-  const double x = panel.px(statistic.difference);
-  setColour(cr, kDifference);
-  cairo_set_line_width(cr, 1.5);
-  cairo_move_to(cr, x, panel.top);
-  cairo_line_to(cr, x, panel.bottom);
-  cairo_stroke(cr);
-  writeBesideLine(cr, panel, x, panel.top + 16, valueText(statistic.difference));
-  cairo_restore(cr);
+  return withinAxis;
 }
 
-void drawQueryPage(cairo_t* cr, const QueryPage& page) {
-  drawHeading(cr, page.title, page.subtitle, page.note);
-  drawLegend(cr,
-             kFirstLegendBaseline,
-             {{LegendEntry::Swatch::kLine, kGroup1, 1.0, curveLegend(page.group1, page.time1)},
-              {LegendEntry::Swatch::kLine, kGroup2, 1.0, curveLegend(page.group2, page.time2)},
-              {LegendEntry::Swatch::kDashedLine,
-               kReference,
-               1.0,
-               "survival level 1 \u2212 p = " + complementText(page.p)}});
-  if (!page.statistic) {
-    drawCurvePanel(cr, page, kFirstPanelTop, kLastPanelBottom);
-    return;
-  }
-  drawCurvePanel(cr, page, kFirstPanelTop, kFirstPanelBottomShared);
+void drawStatisticPanel(cairo_t* cr, const QueryPage& page, const QueryLayout& layout) {
+  const StatisticProfile& statistic = *page.statistic;
+  const PanelFrame& panel = *layout.statistic;
   drawLegend(
       cr,
-      kSecondLegendBaseline,
-      {{LegendEntry::Swatch::kLine, kInk, 1.0, "smallest statistic W at a candidate difference"},
+      layout.statisticLegendBaseline,
+      {{LegendEntry::Swatch::kLine, kInk, 1.0, "W at a candidate difference"},
        {LegendEntry::Swatch::kBox, kBand95, kBand95Alpha, "accepted at 95 %"},
        {LegendEntry::Swatch::kBox, kBand90, kBand90Alpha + kBand95Alpha, "accepted at 90 %"},
        {LegendEntry::Swatch::kDashedLine, kReference, 1.0, "\u03c7\u00b2(1) critical values"},
        {LegendEntry::Swatch::kLine, kDifference, 1.0, "point difference"}});
-  drawStatisticPanel(cr, page, *page.statistic, kSecondPanelTop, kLastPanelBottom);
+  drawAxes(cr,
+           panel,
+           differenceAxisLabel(page.group1.label, page.group2.label, page.timeLabel),
+           "W (axis cut at " + valueText(panel.y.hi) + ")");
+
+  clipTo(cr, panel);
+  drawAccepted(cr, panel, statistic, statistic.ci95, statistic.crit95, kBand95, kBand95Alpha);
+  drawAccepted(cr, panel, statistic, statistic.ci90, statistic.crit90, kBand90, kBand90Alpha);
+  drawCriticalLine(cr, panel, statistic.crit95, "95 %: " + valueText(statistic.crit95), true);
+  drawCriticalLine(cr, panel, statistic.crit90, "90 %: " + valueText(statistic.crit90), false);
+  if (!drawStatisticSteps(cr, panel, statistic)) {
+    setColour(cr, kNote);
+    writeText(cr,
+              (panel.left + panel.right) / 2,
+              (panel.top + panel.bottom) / 2,
+              "W lies above the top of the axis at every candidate shown",
+              kLabelSize,
+              Align::kCentre);
+  }
+  if (std::isfinite(statistic.difference)) {
+    const double x = panel.px(statistic.difference);
+    setColour(cr, kDifference);
+    cairo_set_line_width(cr, 1.5);
+    cairo_move_to(cr, x, panel.top);
+    cairo_line_to(cr, x, panel.bottom);
+    cairo_stroke(cr);
+    writeBesideLine(cr, panel, x, panel.top + 16, valueText(statistic.difference));
+  }
+  setColour(cr, kInk);
+  writeOnPaper(
+      cr,
+      panel.left + 6,
+      panel.bottom - 8,
+      "full range of candidates: " + valueText(statistic.low) + " to " + valueText(statistic.high),
+      kTickSize,
+      Align::kLeft,
+      false);
+  cairo_restore(cr);
+  setColour(cr, kInk);
+  writeText(cr,
+            kPageWidth / 2,
+            layout.explanationBaseline,
+            kStatisticExplanation,
+            kLabelSize,
+            Align::kCentre,
+            false,
+            kPanelRight - kPanelLeft);
+}
+
+void drawQueryPage(cairo_t* cr, const QueryPage& page) {
+  const QueryLayout layout = queryLayout(page);
+  drawHeading(cr, page.title, page.subtitle, page.note);
+  using Swatch = LegendEntry::Swatch;
+  const auto groupSwatch = [](const StepCurve& curve) {
+    return curve.lower.empty() ? Swatch::kLine : Swatch::kLineOnBox;
+  };
+  drawLegend(cr,
+             layout.legendBaseline,
+             {{groupSwatch(page.group1), kGroup1, 1.0, curveLegend(page.group1)},
+              {groupSwatch(page.group2), kGroup2, 1.0, curveLegend(page.group2)},
+              {Swatch::kDashedLine,
+               kReference,
+               1.0,
+               "survival level 1 \u2212 p = " + complementText(page.p)}});
+  std::vector<LegendEntry> extras;
+  if (!page.group1.lower.empty() || !page.group2.lower.empty()) {
+    extras.push_back({Swatch::kBox, kReference, 0.3, "pointwise 95 % confidence bands"});
+  }
+  if (!page.group1.censorTimes.empty() || !page.group2.censorTimes.empty()) {
+    extras.push_back({Swatch::kTick, kInk, 1.0, "censored"});
+  }
+  if (page.group1.chord || page.group2.chord) {
+    extras.push_back({Swatch::kDottedLine,
+                      kInk,
+                      1.0,
+                      "the percentile time, read off linearly between two event times"});
+  }
+  drawLegend(cr, layout.secondLegendBaseline, extras);
+  drawCurvePanel(cr, page, layout);
+  drawAtRisk(cr, page, layout);
+  if (page.statistic) drawStatisticPanel(cr, page, layout);
 }
 
 // Fills the band of one level over each run of neighbouring points that
 // have its interval; a point alone in its run gets a bar.
 void drawSummaryBands(cairo_t* cr,
-                      const Panel& panel,
+                      const PanelFrame& panel,
                       const std::vector<SummaryPoint>& points,
                       std::optional<Interval> SummaryPoint::*interval,
                       Colour colour,
@@ -563,176 +809,88 @@ void drawSummaryBands(cairo_t* cr,
   }
 }
 
-void drawSummaryPage(cairo_t* cr, const SummaryPage& page) {
-  drawHeading(cr, page.title, page.subtitle, page.note);
-  drawLegend(cr,
-             kFirstLegendBaseline,
-             {{LegendEntry::Swatch::kLine, kDifference, 1.0, "difference of the percentile times"},
-              {LegendEntry::Swatch::kBox, kBand95, kBand95Alpha, "95 % interval"},
-              {LegendEntry::Swatch::kBox, kBand90, kBand90Alpha + kBand95Alpha, "90 % interval"},
-              {LegendEntry::Swatch::kLine, kReference, 1.0, "no difference"}});
-  double lo = 0.0;
-  double hi = 0.0;
-  for (const SummaryPoint& point : page.points) {
-    lo = std::min(lo, static_cast<double>(point.difference));
-    hi = std::max(hi, static_cast<double>(point.difference));
-    for (const std::optional<Interval>& interval : {point.ci95, point.ci90}) {
-      if (!interval) continue;
-      lo = std::min(lo, static_cast<double>(interval->lower));
-      hi = std::max(hi, static_cast<double>(interval->upper));
-    }
+// A bar of the given width over each point's interval.
+void drawSummaryBars(cairo_t* cr,
+                     const PanelFrame& panel,
+                     const std::vector<SummaryPoint>& points,
+                     std::optional<Interval> SummaryPoint::*interval,
+                     Colour colour,
+                     double alpha,
+                     double width) {
+  setColour(cr, colour, alpha);
+  for (const SummaryPoint& point : points) {
+    if (!(point.*interval)) continue;
+    const Interval& limits = *(point.*interval);
+    cairo_rectangle(cr,
+                    panel.px(point.p) - width / 2,
+                    panel.py(limits.upper),
+                    width,
+                    std::max(panel.py(limits.lower) - panel.py(limits.upper), 2.0));
   }
-  const Panel panel{kLeft,
-                    kFirstPanelTop,
-                    kRight,
-                    kLastPanelBottom,
-                    niceTicks(0.0, 1.0, 11, false),
-                    niceTicks(lo, hi, kTicksAlongValue + 2, true)};
+  cairo_fill(cr);
+}
+
+// The differences as a line through the points, broken at a level without
+// one.
+void drawSummaryLine(cairo_t* cr,
+                     const PanelFrame& panel,
+                     const std::vector<SummaryPoint>& points) {
+  cairo_set_line_width(cr, 2.0);
+  bool drawing = false;
+  for (const SummaryPoint& point : points) {
+    if (!point.difference) {
+      drawing = false;
+      continue;
+    }
+    const double x = panel.px(point.p);
+    const double y = panel.py(*point.difference);
+    if (drawing) {
+      cairo_line_to(cr, x, y);
+    } else {
+      cairo_move_to(cr, x, y);
+    }
+    drawing = true;
+  }
+  cairo_stroke(cr);
+}
+
+void drawSummaryPage(cairo_t* cr, const SummaryPage& page) {
+  const PanelFrame panel = summaryLayout(page);
+  const bool bands = page.points.size() >= kSummaryBandMinimumLevels;
+  drawHeading(cr, page.title, page.subtitle, page.note);
+  using Swatch = LegendEntry::Swatch;
+  drawLegend(cr,
+             kSummaryLegendBaseline,
+             {{bands ? Swatch::kLine : Swatch::kDot,
+               kDifference,
+               1.0,
+               "difference of the percentile times"},
+              {Swatch::kBox, kBand95, kBand95Alpha, "95 % interval"},
+              {Swatch::kBox, kBand90, kBand90Alpha + kBand95Alpha, "90 % interval"},
+              {Swatch::kLine, kReference, 1.0, "no difference"}});
   drawAxes(cr,
            panel,
            "p: percentile level (each group's adjusted survival falls to 1 \u2212 p)",
            differenceAxisLabel(page.group1, page.group2, page.timeLabel));
 
   clipTo(cr, panel);
-  drawSummaryBands(cr, panel, page.points, &SummaryPoint::ci95, kBand95, kBand95Alpha);
-  drawSummaryBands(cr, panel, page.points, &SummaryPoint::ci90, kBand90, kBand90Alpha);
-  setColour(cr, kReference);
-  cairo_set_line_width(cr, 1.5);
-  cairo_move_to(cr, panel.left, panel.py(0.0));
-  cairo_line_to(cr, panel.right, panel.py(0.0));
-  cairo_stroke(cr);
-  setColour(cr, kDifference);
-  cairo_set_line_width(cr, 2.0);
-  for (std::size_t i = 0; i < page.points.size(); ++i) {
-    const double x = panel.px(page.points[i].p);
-    const double y = panel.py(page.points[i].difference);
-    if (i == 0) {
-      cairo_move_to(cr, x, y);
-    } else {
-      cairo_line_to(cr, x, y);
-    }
+  if (bands) {
+    drawSummaryBands(cr, panel, page.points, &SummaryPoint::ci95, kBand95, kBand95Alpha);
+    drawSummaryBands(cr, panel, page.points, &SummaryPoint::ci90, kBand90, kBand90Alpha);
+  } else {
+    drawSummaryBars(
+        cr, panel, page.points, &SummaryPoint::ci95, kBand95, kBand95Alpha, kBar95Width);
+    drawSummaryBars(
+        cr, panel, page.points, &SummaryPoint::ci90, kBand90, kBand90Alpha, kBar90Width);
   }
-  cairo_stroke(cr);
+  drawHorizontal(cr, panel, 0.0, kReference, 1.5, Dash::kNone);
+  setColour(cr, kDifference);
+  if (bands) drawSummaryLine(cr, panel, page.points);
   for (const SummaryPoint& point : page.points) {
-    cairo_arc(cr, panel.px(point.p), panel.py(point.difference), 4.5, 0.0, 2 * M_PI);
-    cairo_fill(cr);
+    if (!point.difference) continue;
+    fillDot(cr, panel.px(point.p), panel.py(*point.difference), bands ? 3.5 : 4.5);
   }
   cairo_restore(cr);
-}
-
-bool finite(float value) {
-  return std::isfinite(value);
-}
-
-// The length of the well-formed UTF-8 sequence at text[at], or 0 when the
-// bytes there are not one (a stray continuation byte, a sequence cut
-// short, an overlong form, a surrogate or a code point beyond U+10FFFF).
-std::size_t sequenceLength(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = at + 2; i < at + length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-// Cairo writes UTF-8 only: each byte that does not belong to a well-formed
-// sequence (labels from a file in another encoding) becomes U+FFFD.
-void clean(std::string& text) {
-  std::string readable;
-  readable.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = sequenceLength(text, at);
-    if (length == 0) {
-      readable += "\uFFFD";
-      ++at;
-    } else {
-      readable.append(text, at, length);
-      at += length;
-    }
-  }
-  text = std::move(readable);
-}
-
-void clean(StepCurve& curve) {
-  clean(curve.label);
-  std::size_t count = std::min(curve.time.size(), curve.survival.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!finite(curve.time[i]) || !finite(curve.survival[i])) count = i;
-  }
-  curve.time.resize(count);
-  curve.survival.resize(count);
-}
-
-void clean(std::optional<float>& value) {
-  if (value && !finite(*value)) value.reset();
-}
-
-void clean(std::optional<Interval>& interval) {
-  if (interval && !(finite(interval->lower) && finite(interval->upper))) interval.reset();
-}
-
-QueryPage cleaned(QueryPage page) {
-  for (std::string* text : {&page.title, &page.subtitle, &page.note, &page.timeLabel}) clean(*text);
-  clean(page.group1);
-  clean(page.group2);
-  clean(page.time1);
-  clean(page.time2);
-  if (!page.statistic) return page;
-  StatisticProfile& statistic = *page.statistic;
-  std::vector<float> delta;
-  std::vector<float> value;
-  const std::size_t count = std::min(statistic.delta.size(), statistic.value.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!finite(statistic.delta[i])) continue;
-    delta.push_back(statistic.delta[i]);
-    value.push_back(std::isnan(statistic.value[i]) ? std::numeric_limits<float>::infinity()
-                                                   : statistic.value[i]);
-  }
-  statistic.delta = std::move(delta);
-  statistic.value = std::move(value);
-  if (!finite(statistic.gridLow) || !finite(statistic.gridHigh)) {
-    statistic.gridLow = statistic.delta.empty() ? 0.0f : statistic.delta.front();
-    statistic.gridHigh = statistic.delta.empty() ? 1.0f : statistic.delta.back();
-  }
-  clean(statistic.ci95);
-  clean(statistic.ci90);
-  return page;
-}
-
-SummaryPage cleaned(SummaryPage page) {
-  for (std::string* text :
-       {&page.title, &page.subtitle, &page.note, &page.timeLabel, &page.group1, &page.group2}) {
-    clean(*text);
-  }
-  std::vector<SummaryPoint> kept;
-  for (SummaryPoint& point : page.points) {
-    if (!finite(point.p) || !finite(point.difference)) continue;
-    clean(point.ci95);
-    clean(point.ci90);
-    kept.push_back(point);
-  }
-  page.points = std::move(kept);
-  return page;
 }
 
 struct PageDrawer {
@@ -742,11 +900,6 @@ struct PageDrawer {
 };
 
 }  // namespace
-
-Page drawnPage(const Page& page) {
-  if (const auto* query = std::get_if<QueryPage>(&page)) return cleaned(*query);
-  return cleaned(std::get<SummaryPage>(page));
-}
 
 void drawPage(cairo_t* cr, const Page& page) {
   cairo_save(cr);

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "files/file_replacement.h"
+#include "plot/axis_ticks.h"
+#include "plot/drawn_page.h"
 #include "plot/page_drawing.h"
 #include "text/message_text.h"
 
@@ -120,12 +122,25 @@ void writePng(const Page& page, PlotFile& file) {
   check(written, file);
 }
 
-void writeVector(Format format, const std::vector<const Page*>& pages, PlotFile& file) {
+void writeVector(Format format,
+                 const std::vector<const Page*>& pages,
+                 const PlotDocument& document,
+                 PlotFile& file) {
   cairo_surface_t* surface = format == Format::kPdf
                                  ? cairo_pdf_surface_create_for_stream(
                                        PlotFile::write, &file, kVectorPageWidth, kVectorPageHeight)
                                  : cairo_svg_surface_create_for_stream(
                                        PlotFile::write, &file, kVectorPageWidth, kVectorPageHeight);
+  if (format == Format::kPdf) {
+    if (!document.title.empty()) {
+      cairo_pdf_surface_set_metadata(
+          surface, CAIRO_PDF_METADATA_TITLE, readableUtf8(document.title).c_str());
+    }
+    if (!document.creator.empty()) {
+      cairo_pdf_surface_set_metadata(
+          surface, CAIRO_PDF_METADATA_CREATOR, readableUtf8(document.creator).c_str());
+    }
+  }
   drawOnto(surface, pages, kVectorPageWidth / kPageWidth, file);
 }
 
@@ -161,7 +176,9 @@ std::vector<std::string> plotFileNames(const std::string& path, std::size_t page
   return names;
 }
 
-std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::string& path) {
+std::vector<std::string> writePlots(const std::vector<Page>& pages,
+                                    const std::string& path,
+                                    const PlotDocument& document) {
   if (const std::optional<std::string> error = plotPathError(path)) throw PlotError(*error);
   if (pages.empty())
     throw PlotError("plot path " + text::quoted(path) + ": there are no pages to draw");
@@ -177,7 +194,7 @@ std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::s
     all.reserve(pages.size());
     for (const Page& page : pages) all.push_back(&page);
     files.push_back(std::make_unique<PlotFile>(names.front()));
-    writeVector(format, all, *files.back());
+    writeVector(format, all, document, *files.back());
     files.back()->close();
   } else {
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -185,7 +202,7 @@ std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::s
       if (format == Format::kPng) {
         writePng(pages[i], *files.back());
       } else {
-        writeVector(format, {&pages[i]}, *files.back());
+        writeVector(format, {&pages[i]}, document, *files.back());
       }
       files.back()->close();
     }

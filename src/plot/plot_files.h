@@ -31,6 +31,15 @@ std::optional<std::string> plotPathError(const std::string& path);
 // plotPathError accepts.
 std::vector<std::string> plotFileNames(const std::string& path, std::size_t pageCount);
 
+// What a plot file says about itself: its title and the program that made
+// it. A PDF holds both in its document information (each byte of them that
+// is not part of a well-formed UTF-8 sequence replaced by U+FFFD); PNG and
+// SVG pages have no place for them. Empty texts are left out.
+struct PlotDocument {
+  std::string title;
+  std::string creator;
+};
+
 // Draws `pages` (at least one) in the format of the extension of `path`
 // into the files that plotFileNames names, and returns those names in
 // page order. A PNG page is kPngWidth by kPngHeight pixels; SVG and PDF
@@ -42,7 +51,9 @@ std::vector<std::string> plotFileNames(const std::string& path, std::size_t page
 // a partial file and a failure while drawing or writing leaves every file
 // that would be renamed over as it was. Throws PlotError when the path fails plotPathError or a
 // file cannot be written.
-std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::string& path);
+std::vector<std::string> writePlots(const std::vector<Page>& pages,
+                                    const std::string& path,
+                                    const PlotDocument& document = {});
 
 inline constexpr int kPngWidth = 1000;
 inline constexpr int kPngHeight = 750;

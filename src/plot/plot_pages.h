@@ -9,48 +9,83 @@ namespace pctdiff::plot {
 
 // What the pages draw. The drawing takes these values as they are: it
 // computes nothing from them but positions, reads nothing else, and leaves
-// out values that are not finite numbers (see drawnPage).
+// out values that are not finite numbers (see drawnPage). Group labels are
+// given bare; the drawing quotes them where it writes them.
+
+// A straight stretch from (fromTime, fromSurvival) to (toTime, toSurvival).
+struct Chord {
+  double fromTime = 0.0;
+  double fromSurvival = 1.0;
+  double toTime = 0.0;
+  double toSurvival = 0.0;
+};
 
 // One group's survival curve as a step function: 1 before time[0], then
 // survival[i] from time[i] up to the next time. `time` ascends and has as
 // many entries as `survival`; the curve is drawn from time 0 (or from
-// time[0] when that is negative) to the last time.
+// time[0] when that is negative) to its last time or its last censoring
+// time, whichever is later.
+//
+// `lower` and `upper` are the limits of its confidence band on the same
+// steps (lower[i] <= survival[i] <= upper[i], within [0, 1]), drawn as a
+// light fill behind the curve; both are empty when no band is drawn, and
+// a step whose limits are not both finite has no band. `censorTimes`
+// (ascending) get a small vertical tick on the curve. `percentile` is the
+// time at which the curve is read at the page's level 1 - p, drawn with a
+// dot at the level and a line down to the axis; `chord` the stretch
+// between two event-time points on which that time was interpolated,
+// drawn dotted through the dot (absent when the time lies on the steps).
+// `atRisk[i]` is the group's number at risk at the page's atRiskTimes[i].
 struct StepCurve {
   std::string label;
-  std::vector<float> time;
-  std::vector<float> survival;
+  std::vector<double> time;
+  std::vector<double> survival;
+  std::vector<double> lower;
+  std::vector<double> upper;
+  std::vector<double> censorTimes;
+  std::optional<double> percentile;
+  std::optional<Chord> chord;
+  std::vector<int> atRisk;
 };
 
 // A confidence interval for the difference, lower <= upper.
 struct Interval {
-  float lower = 0.0f;
-  float upper = 0.0f;
+  double lower = 0.0;
+  double upper = 0.0;
 };
 
-// The test statistic across candidate differences. value[i] is the smallest
-// finite statistic at the candidate delta[i] (delta ascending), or +infinity
-// where none is finite; it is drawn as a line broken at infinite values over
-// the range [gridLow, gridHigh]. A candidate is accepted at a level when its
-// value is at most that level's critical value; ci95 and ci90 are the
-// accepted intervals, absent for a level that accepts no candidate.
+// The test statistic across candidate differences as a step function:
+// value[i] on the open piece (start[i], start[i + 1]), the last piece
+// ending at `end`; +infinity where no pair of steps covers a candidate (a
+// gap in the line). The values at the breakpoints themselves are not
+// drawn. `start` ascends and has as many entries as `value`. [low, high]
+// is the full range of candidates, noted in a corner of the panel, which
+// is zoomed on the accepted region (see queryLayout). A candidate is
+// accepted at a level when its value is at most that level's critical
+// value; ci95 and ci90 are the intervals from the smallest to the largest
+// accepted candidate, absent for a level that accepts none. The panel
+// shades the accepted pieces within each interval and its two ends.
 struct StatisticProfile {
-  std::vector<float> delta;
-  std::vector<float> value;
-  float gridLow = 0.0f;
-  float gridHigh = 0.0f;
-  float crit95 = 0.0f;
-  float crit90 = 0.0f;
+  std::vector<double> start;
+  std::vector<double> value;
+  double end = 0.0;
+  double low = 0.0;
+  double high = 0.0;
+  double crit95 = 0.0;
+  double crit90 = 0.0;
   std::optional<Interval> ci95;
   std::optional<Interval> ci90;
-  float difference = 0.0f;  // the point difference, group 1 minus group 2
+  double difference = 0.0;  // the point difference, group 1 minus group 2
 };
 
 // One query's page, at level p in (0, 1). The top panel shows both curves,
-// a horizontal line at the survival level 1 - p and a drop line at each group's
-// percentile time that is present. The bottom panel shows `statistic` when
-// present. A non-empty `note` is written under the title in one line (the
-// reason a query was refused, or why it has no intervals). `timeLabel`
-// names the time axis; the title and subtitle are written as given.
+// a horizontal line at the survival level 1 - p and each group's
+// percentile reading; under it the numbers at risk at `atRiskTimes` (the
+// ticks of the time axis, see queryLayout; no table when empty). The
+// bottom panel shows `statistic` when present. A non-empty `note` is
+// written under the title in one line (the reason a query was refused, or
+// why it has no intervals). `timeLabel` names the time axis; the title and
+// subtitle are written as given.
 struct QueryPage {
   std::string title;
   std::string subtitle;
@@ -58,25 +93,29 @@ struct QueryPage {
   std::string timeLabel;
   StepCurve group1;
   StepCurve group2;
-  float p = 0.5f;
-  std::optional<float> time1;
-  std::optional<float> time2;
+  double p = 0.5;
+  std::vector<double> atRiskTimes;
   std::optional<StatisticProfile> statistic;
 };
 
-// One level of a summary: the difference at level p with its intervals,
-// each absent when that level accepted no candidate.
+// One level of a summary: the difference at level p with its intervals.
+// A level whose query was refused has no difference; one that accepted no
+// candidate at a level has no interval for it.
 struct SummaryPoint {
-  float p = 0.5f;
-  float difference = 0.0f;
+  double p = 0.5;
+  std::optional<double> difference;
   std::optional<Interval> ci95;
   std::optional<Interval> ci90;
 };
 
 // The difference of the percentile times against the level p for one
-// profile, with the 95% and 90% intervals as bands and a line at zero.
-// `points` ascend in p, each in (0, 1). `group1` and `group2` are the group
-// labels and `timeLabel` the unit of the differences.
+// profile, with its 95% and 90% intervals, and a line at zero. `points`
+// are the levels asked, ascending in p, each in (0, 1); the axis of p
+// covers them. With fewer than kSummaryBandMinimumLevels points each level
+// is a dot with interval bars; with more, the differences are a line and
+// the intervals bands, both broken at a level that lacks them. `group1`
+// and `group2` are the group labels and `timeLabel` the unit of the
+// differences.
 struct SummaryPage {
   std::string title;
   std::string subtitle;
@@ -86,6 +125,10 @@ struct SummaryPage {
   std::string group2;
   std::vector<SummaryPoint> points;
 };
+
+// The fewest levels a summary draws as lines and bands; fewer are drawn as
+// points with bars, which suggest no values in between.
+inline constexpr std::size_t kSummaryBandMinimumLevels = 8;
 
 using Page = std::variant<QueryPage, SummaryPage>;
 

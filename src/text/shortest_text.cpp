@@ -10,6 +10,22 @@ namespace {
 // Room for the longest text: a float in fixed notation has up to 39 digits
 // before the point, and a subnormal one 45 after it.
 constexpr int kTextRoom = 128;
+// The same for a double in fixed notation, some 330 characters at most.
+constexpr std::size_t kFixedTextRoom = 400;
+
+// The shortest fixed-point text of `value`, as a float when
+// `singlePrecision`.
+std::string fixedText(double value, bool singlePrecision) {
+  if (std::isnan(value)) return "nan";
+  char text[kFixedTextRoom];
+  const std::to_chars_result result =
+      singlePrecision ? std::to_chars(text,
+                                      text + sizeof text,
+                                      static_cast<float>(value),
+                                      std::chars_format::fixed)
+                      : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return std::string(text, result.ptr);
+}
 
 }  // namespace
 
@@ -31,11 +47,11 @@ std::string shortestText(double value, bool singlePrecision) {
 }
 
 std::string shortestFixedText(float value) {
-  if (std::isnan(value)) return "nan";
-  char text[kTextRoom];
-  const std::to_chars_result result =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-  return std::string(text, result.ptr);
+  return fixedText(static_cast<double>(value), true);
+}
+
+std::string shortestFixedText(double value) {
+  return fixedText(value, false);
 }
 
 }  // namespace pctdiff::text

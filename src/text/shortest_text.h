@@ -25,5 +25,7 @@ std::string shortestText(double value, bool singlePrecision);
 // The shortest fixed-point text that reads back as the same
 // single-precision value ("0.999" for 0.999f, "0.0000001" for 1e-7f).
 std::string shortestFixedText(float value);
+// The same for a double-precision value ("0.05", "0.0000001").
+std::string shortestFixedText(double value);
 
 }  // namespace pctdiff::text

@@ -1,271 +1,319 @@
+// The page data of the plots, from the adjusted engine on the veteran study
+// (examples/veteran.csv with R's fit): the curves, bands, censoring marks
+// and numbers at risk against the engine and the data, the percentile
+// readings on the curves as drawn, the statistic panel and the summaries.
+
 #include "batch/plot_data.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "batch/reference_study.h"
-#include "numeric/distributions.h"
-#include "plot/plot_files.h"
+#include "batch/plot_writer.h"
+#include "plot/page_layout.h"
+#include "veteran_plots.h"
 
 namespace pctdiff {
 namespace {
 
-const testing::ReferenceStudy& veteran() {
-  static const testing::ReferenceStudy study = testing::veteranStudy();
-  return study;
-}
+using testing::kCrit90;
+using testing::kCrit95;
+using testing::veteranPlots;
 
 const PlotLabels kLabels{"standard", "test", "days", "mean"};
+constexpr CurveForm kForm = CurveForm::kExponential;
+
+// The covariates at their means, or with the Karnofsky score at 99, under
+// which both curves stay above the level 0.1 (p = 0.9 is refused).
+std::vector<double> profile(bool karno99) {
+  std::vector<double> z = veteranPlots().table.means;
+  if (karno99) z[0] = 99.0;
+  return z;
+}
 
 struct Query {
-  float p;
-  QueryAnswer answer;
+  AdjustedAnswer answer;
   plot::QueryPage page;
 };
 
-Query query(float p) {
-  const testing::ReferenceStudy& study = veteran();
-  const float crit95 = CHIIN(0.95f, 1.0f);
-  const float crit90 = CHIIN(0.90f, 1.0f);
-  Query result{p, answerQuery(study.fitted, study.means.data(), p, crit95, crit90), {}};
-  result.page =
-      queryPage(study.fitted, study.means.data(), p, result.answer, crit95, crit90, kLabels);
-  return result;
+Query query(const std::vector<double>& z, double p, bool bands = true) {
+  const AdjustedStudy& study = veteranPlots().study;
+  Query q{answerAdjusted(study, z.data(), p, kForm, kCrit95, kCrit90), {}};
+  q.page = queryPage(study, z.data(), p, kForm, q.answer, kCrit95, kCrit90, kLabels, bands);
+  return q;
 }
 
-// The veteran levels of the tests, with the outcome each has at the means.
-const struct {
-  float p;
-  QueryOutcome outcome;
-} kLevels[] = {
-    {0.005f, QueryOutcome::kRefusedGroup1},
-    {0.1f, QueryOutcome::kAnswered},
-    {0.25f, QueryOutcome::kAnswered},
-    {0.5f, QueryOutcome::kAnswered},
-    {0.75f, QueryOutcome::kAnswered},
-    {0.95f, QueryOutcome::kNoDifference},
-};
+const double kLevels[] = {0.005, 0.1, 0.25, 0.5, 0.75, 0.9, 0.99};
 
-TEST(QueryPage, CurvesAndTimesAreTheEnginesWhateverTheOutcome) {
-  const testing::ReferenceStudy& study = veteran();
-  const SurvivalSteps steps1 = survivalSteps(study.fitted, 1, study.means.data());
-  const SurvivalSteps steps2 = survivalSteps(study.fitted, 2, study.means.data());
-  ASSERT_EQ(steps1.time.size(), steps1.survival.size());
-  ASSERT_GT(steps1.time.size(), 10u);
-  for (const auto& level : kLevels) {
-    SCOPED_TRACE(level.p);
-    const Query q = query(level.p);
-    ASSERT_EQ(q.answer.outcome, level.outcome);
-    EXPECT_EQ(q.page.p, level.p);
-    EXPECT_EQ(q.page.group1.label, "standard");
-    EXPECT_EQ(q.page.group2.label, "test");
-    EXPECT_EQ(q.page.timeLabel, "days");
-    EXPECT_EQ(q.page.group1.time, steps1.time);
-    EXPECT_EQ(q.page.group1.survival, steps1.survival);
-    EXPECT_EQ(q.page.group2.time, steps2.time);
-    EXPECT_EQ(q.page.group2.survival, steps2.survival);
-    if (level.outcome == QueryOutcome::kRefusedGroup1) {
-      EXPECT_FALSE(q.page.time1);
-      EXPECT_FALSE(q.page.time2);
-      EXPECT_FALSE(q.page.statistic);
-      // The first step already lies below 0.995.
-      EXPECT_NE(q.page.note.find("group 1 (standard) falls below"), std::string::npos)
-          << q.page.note;
-      continue;
-    }
-    ASSERT_TRUE(q.page.time1 && q.page.time2);
-    EXPECT_EQ(*q.page.time1, q.answer.Q1);
-    EXPECT_EQ(*q.page.time2, q.answer.Q2);
-    ASSERT_TRUE(q.page.statistic);
-    EXPECT_EQ(q.page.statistic->difference, q.answer.Q1 - q.answer.Q2);
-    EXPECT_EQ(q.page.note.empty(), level.outcome == QueryOutcome::kAnswered) << q.page.note;
+TEST(LogBand, TheLogTransformOfSurvivalSoftwareClippedToTheUnitInterval) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  AdjustedCurve curve;
+  curve.survival = {0.5, 0.95, 0.02, 0.0, 0.4, 0.3};
+  curve.se = {0.1, 0.2, 0.001, 0.0, inf, nan};
+  curve.time.resize(curve.survival.size());
+  const CurveBand band = logBand(curve);
+  // exp(1.959964 * 0.1 / 0.5) = 1.479927 (a hand computation).
+  EXPECT_NEAR(band.lower[0], 0.5 / 1.479927, 1e-6);
+  EXPECT_NEAR(band.upper[0], 0.5 * 1.479927, 1e-6);
+  EXPECT_NEAR(band.lower[1], 0.95 / std::exp(1.959964 * 0.2 / 0.95), 1e-6);
+  EXPECT_EQ(band.upper[1], 1.0);
+  EXPECT_NEAR(band.lower[2], 0.02 / std::exp(1.959964 * 0.05), 1e-8);
+  for (std::size_t i = 3; i < curve.survival.size(); ++i) {
+    EXPECT_TRUE(std::isnan(band.lower[i]) && std::isnan(band.upper[i])) << i;
   }
 }
 
-TEST(QueryPage, SampledAcceptanceBeginsAndEndsAtThePrintedLimits) {
-  const float crit95 = CHIIN(0.95f, 1.0f);
-  const float crit90 = CHIIN(0.90f, 1.0f);
-  for (const auto& level : kLevels) {
-    if (level.outcome != QueryOutcome::kAnswered) continue;
-    SCOPED_TRACE(level.p);
-    const Query q = query(level.p);
+TEST(QueryPage, CurvesBandsAndCensoringAreTheEnginesAndTheDatas) {
+  const testing::VeteranPlots& veteran = veteranPlots();
+  for (const bool karno99 : {false, true}) {
+    const std::vector<double> z = profile(karno99);
+    for (const double p : kLevels) {
+      SCOPED_TRACE(::testing::Message() << (karno99 ? "karno 99" : "mean") << ", p " << p);
+      const Query q = query(z, p);
+      const plot::StepCurve* curves[] = {&q.page.group1, &q.page.group2};
+      for (const int group : {1, 2}) {
+        const plot::StepCurve& drawn = *curves[group - 1];
+        const AdjustedCurve curve = adjustedCurve(veteran.study, group, z.data(), kForm);
+        ASSERT_GT(curve.time.size(), 10u);
+        EXPECT_EQ(drawn.label, group == 1 ? "standard" : "test");
+        EXPECT_EQ(drawn.time, curve.time);
+        EXPECT_EQ(drawn.survival, curve.survival);
+        // The band lies between the curve's limits: it holds the curve and
+        // stays within [0, 1].
+        ASSERT_EQ(drawn.lower.size(), curve.time.size());
+        ASSERT_EQ(drawn.upper.size(), curve.time.size());
+        for (std::size_t i = 0; i < curve.time.size(); ++i) {
+          if (std::isnan(drawn.lower[i])) continue;
+          EXPECT_LE(0.0, drawn.lower[i]);
+          EXPECT_LE(drawn.lower[i], drawn.survival[i]);
+          EXPECT_LE(drawn.survival[i], drawn.upper[i]);
+          EXPECT_LE(drawn.upper[i], 1.0);
+          EXPECT_LT(drawn.lower[i], drawn.upper[i]) << i;
+        }
+        // One mark per censoring time of the group in the data.
+        std::vector<double> censored;
+        for (int row = 0; row < veteran.rows(); ++row) {
+          if (veteran.group(row) == group && veteran.event[static_cast<std::size_t>(row)] == 0)
+            censored.push_back(veteran.time(row));
+        }
+        std::sort(censored.begin(), censored.end());
+        censored.erase(std::unique(censored.begin(), censored.end()), censored.end());
+        ASSERT_FALSE(censored.empty());
+        EXPECT_EQ(drawn.censorTimes, censored);
+      }
+    }
+  }
+  const Query bare = query(profile(false), 0.5, false);
+  EXPECT_TRUE(bare.page.group1.lower.empty() && bare.page.group1.upper.empty());
+  EXPECT_TRUE(bare.page.group2.lower.empty() && bare.page.group2.upper.empty());
+}
+
+TEST(QueryPage, TheNumbersAtRiskAreTheCountsOfTheDataAtTheTimeAxisTicks) {
+  const testing::VeteranPlots& veteran = veteranPlots();
+  for (const double p : {0.1, 0.5, 0.9}) {
+    SCOPED_TRACE(p);
+    const Query q = query(profile(false), p);
+    EXPECT_EQ(q.page.atRiskTimes, plot::queryLayout(q.page).curves.x.ticks);
+    ASSERT_GE(q.page.atRiskTimes.size(), 5u);
+    const plot::StepCurve* curves[] = {&q.page.group1, &q.page.group2};
+    for (const int group : {1, 2}) {
+      const std::vector<int>& drawn = curves[group - 1]->atRisk;
+      ASSERT_EQ(drawn.size(), q.page.atRiskTimes.size());
+      for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const double time = q.page.atRiskTimes[i];
+        int count = 0;
+        for (int row = 0; row < veteran.rows(); ++row)
+          count += veteran.group(row) == group && veteran.time(row) >= time;
+        EXPECT_EQ(drawn[i], count) << "group " << group << " at " << time;
+      }
+      // Everyone is at risk at 0; the tail of the axis holds few.
+      EXPECT_EQ(drawn.front(), veteran.table.groups[static_cast<std::size_t>(group - 1)].rows);
+      EXPECT_LT(drawn.back(), 10);
+    }
+  }
+}
+
+TEST(QueryPage, EachPercentileTimeLiesOnTheCurveAsDrawn) {
+  int chords = 0;
+  for (const bool karno99 : {false, true}) {
+    for (const double p : kLevels) {
+      SCOPED_TRACE(::testing::Message() << (karno99 ? "karno 99" : "mean") << ", p " << p);
+      const Query q = query(profile(karno99), p);
+      const double level = 1.0 - p;
+      const struct {
+        bool defined;
+        double time;
+        const plot::StepCurve& curve;
+      } groups[] = {{q.answer.timeDefined1, q.answer.Q1, q.page.group1},
+                    {q.answer.timeDefined2, q.answer.Q2, q.page.group2}};
+      for (const auto& group : groups) {
+        const plot::StepCurve& curve = group.curve;
+        ASSERT_EQ(curve.percentile.has_value(), group.defined);
+        if (!group.defined) {
+          EXPECT_FALSE(curve.chord);
+          continue;
+        }
+        EXPECT_EQ(*curve.percentile, group.time);
+        const std::vector<double>& t = curve.time;
+        const std::vector<double>& s = curve.survival;
+        if (curve.chord) {
+          // Read off the chord between two neighbouring event-time points
+          // of the curve, which passes through (time, 1 - p).
+          ++chords;
+          const plot::Chord& chord = *curve.chord;
+          const auto from = std::find(t.begin(), t.end(), chord.fromTime);
+          ASSERT_NE(from, t.end());
+          const auto i = static_cast<std::size_t>(from - t.begin());
+          ASSERT_LT(i + 1, t.size());
+          EXPECT_EQ(chord.toTime, t[i + 1]);
+          EXPECT_EQ(chord.fromSurvival, s[i]);
+          EXPECT_EQ(chord.toSurvival, s[i + 1]);
+          EXPECT_GE(s[i], level);
+          EXPECT_LT(s[i + 1], level);
+          const double onChord = s[i] + (group.time - t[i]) * (s[i + 1] - s[i]) / (t[i + 1] - t[i]);
+          EXPECT_NEAR(onChord, level, 1e-12);
+        } else {
+          // Otherwise on a vertical stretch of the steps: at an event time
+          // where the curve drops through the level.
+          const auto at = std::find(t.begin(), t.end(), group.time);
+          ASSERT_NE(at, t.end()) << group.time;
+          const auto i = static_cast<std::size_t>(at - t.begin());
+          EXPECT_GE(i == 0 ? 1.0 : s[i - 1], level);
+          EXPECT_LE(s[i], level);
+        }
+      }
+    }
+  }
+  EXPECT_GT(chords, 10);
+}
+
+TEST(QueryPage, TheStatisticPanelHoldsTheLimitsZoomedAndNamesTheFullRange) {
+  const AdjustedStudy& study = veteranPlots().study;
+  const std::vector<double> z = profile(false);
+  for (const double p : {0.1, 0.5, 0.9}) {
+    SCOPED_TRACE(p);
+    const Query q = query(z, p);
+    ASSERT_EQ(q.answer.outcome, QueryOutcome::kAnswered);
     ASSERT_TRUE(q.page.statistic);
     const plot::StatisticProfile& statistic = *q.page.statistic;
-    const DifferenceIntervals& limits = q.answer.intervals;
-    // The veteran grid has about 20000 points, so the samples are spread.
-    ASSERT_GT(limits.grid.NSTEP + 1, 4 * kStatisticSamples);
-    ASSERT_EQ(statistic.delta.size(), statistic.value.size());
-    EXPECT_GE(statistic.delta.size(), static_cast<std::size_t>(kStatisticSamples));
-    EXPECT_LE(statistic.delta.size(), static_cast<std::size_t>(kStatisticSamples) + 12);
-    EXPECT_TRUE(std::is_sorted(statistic.delta.begin(), statistic.delta.end()));
-    EXPECT_EQ(statistic.gridLow, limits.grid.DLO);
-    EXPECT_EQ(statistic.gridHigh, limits.grid.DHI);
+    const StatisticSteps steps =
+        smallestStatistics(study,
+                           z.data(),
+                           p,
+                           kForm,
+                           kStatisticDrawnUpTo * plot::kStatisticAxisCritMultiple * kCrit95);
+    EXPECT_EQ(statistic.start, steps.start);
+    EXPECT_EQ(statistic.value, steps.value);
+    EXPECT_EQ(statistic.end, steps.end);
+    // The full range: the differences of the event times, -996 to 552.
+    EXPECT_EQ(statistic.low, study.group(1).tau.front() - study.group(2).tau.back());
+    EXPECT_EQ(statistic.high, study.group(1).tau.back() - study.group(2).tau.front());
+    EXPECT_LT(statistic.low, -900.0);
+    EXPECT_GT(statistic.high, 500.0);
+    EXPECT_EQ(statistic.difference, q.answer.difference);
+    ASSERT_TRUE(statistic.ci95 && statistic.ci90);
+    EXPECT_EQ(statistic.ci95->lower, q.answer.ci95.lower);
+    EXPECT_EQ(statistic.ci95->upper, q.answer.ci95.upper);
+    EXPECT_EQ(statistic.ci90->lower, q.answer.ci90.lower);
+    EXPECT_EQ(statistic.ci90->upper, q.answer.ci90.upper);
 
-    const struct {
-      float crit;
-      float lower;
-      float upper;
-      std::optional<plot::Interval> drawn;
-    } levels[] = {{crit95, limits.lower95, limits.upper95, statistic.ci95},
-                  {crit90, limits.lower90, limits.upper90, statistic.ci90}};
-    for (const auto& accepted : levels) {
-      const auto isAccepted = [&](float value) { return value <= accepted.crit; };
-      const auto first = std::find_if(statistic.value.begin(), statistic.value.end(), isAccepted);
-      const auto last = std::find_if(statistic.value.rbegin(), statistic.value.rend(), isAccepted);
-      ASSERT_NE(first, statistic.value.end());
-      const std::size_t firstIndex = static_cast<std::size_t>(first - statistic.value.begin());
-      const std::size_t lastIndex =
-          statistic.value.size() - 1 - static_cast<std::size_t>(last - statistic.value.rbegin());
-      // The limits are grid points, so the sampled region starts and ends
-      // exactly on them, and the samples beside them (their neighbours on
-      // the grid) are rejected.
-      EXPECT_EQ(statistic.delta[firstIndex], accepted.lower);
-      EXPECT_EQ(statistic.delta[lastIndex], accepted.upper);
-      ASSERT_GT(firstIndex, 0u);
-      ASSERT_LT(lastIndex + 1, statistic.value.size());
-      EXPECT_NEAR(
-          statistic.delta[firstIndex] - statistic.delta[firstIndex - 1], limits.grid.step, 1e-4);
-      EXPECT_NEAR(
-          statistic.delta[lastIndex + 1] - statistic.delta[lastIndex], limits.grid.step, 1e-4);
-      ASSERT_TRUE(accepted.drawn);
-      EXPECT_EQ(accepted.drawn->lower, accepted.lower);
-      EXPECT_EQ(accepted.drawn->upper, accepted.upper);
+    // The panel shows both limits with a margin of the interval's width on
+    // either side, and is zoomed: for the narrower intervals, far narrower
+    // than the full range.
+    const plot::PanelFrame panel = *plot::queryLayout(q.page).statistic;
+    const double width = q.answer.ci95.upper - q.answer.ci95.lower;
+    EXPECT_LE(panel.x.lo, q.answer.ci95.lower - width);
+    EXPECT_GE(panel.x.hi, q.answer.ci95.upper + width);
+    if (p < 0.9) {
+      EXPECT_LT(panel.x.hi - panel.x.lo, 0.25 * (statistic.high - statistic.low));
     }
+    EXPECT_TRUE(q.page.note.empty()) << q.page.note;
   }
 }
 
-TEST(QueryPage, AGridTooLargeHasTimesAndANoteButNoStatistic) {
-  // Group 2's times lie some 10^8 units after group 1's, so the range of
-  // differences needs more than 2^31 grid points.
-  const int n1 = 6;
-  const int n2 = 6;
-  const std::vector<float> time = {1, 2, 3, 4, 5, 6, 3e8f, 4e8f, 5e8f, 6e8f, 7e8f, 8e8f};
-  const std::vector<float> status = {1, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1};
-  const std::vector<float> covariate = {
-      0.3f, 1.2f, -0.4f, 0.8f, 0.1f, -1.1f, 0.5f, -0.7f, 1.4f, 0.2f, -0.3f, 0.9f};
-  std::vector<float> data;
-  for (const std::vector<float>* column : {&time, &status}) {
-    data.insert(data.end(), column->begin(), column->end());
-  }
-  for (int row = 0; row < n1 + n2; ++row) data.push_back(row < n1 ? 1.0f : 2.0f);
-  data.insert(data.end(), covariate.begin(), covariate.end());
-  Study loaded;
-  const testing::ConsoleCapture console;
-  buildStudy(n1, n2, 1, data.data(), loaded);
-  FitOptions options;
-  options.printLevel = 0;
-  fitStudy(loaded, options);
-  const FittedStudy study = makeFittedStudy(loaded);
-  const float z[1] = {0.2f};
-  const float p = 0.5f;
-  const float crit95 = CHIIN(0.95f, 1.0f);
-  const float crit90 = CHIIN(0.90f, 1.0f);
-  const QueryAnswer answer = answerQuery(study, z, p, crit95, crit90);
-  ASSERT_EQ(answer.outcome, QueryOutcome::kGridTooLarge);
-  const plot::QueryPage page = queryPage(study, z, p, answer, crit95, crit90, kLabels);
-  ASSERT_TRUE(page.time1 && page.time2);
-  EXPECT_EQ(*page.time1, answer.Q1);
-  EXPECT_EQ(*page.time2, answer.Q2);
-  EXPECT_FALSE(page.statistic);
-  EXPECT_NE(page.note.find("No intervals"), std::string::npos) << page.note;
-  EXPECT_NE(page.subtitle.find("95 % interval none"), std::string::npos) << page.subtitle;
+TEST(QueryPage, ARefusedQueryHasItsCurvesAndANoteButNoStatistic) {
+  const Query q = query(profile(true), 0.9);
+  ASSERT_EQ(q.answer.outcome, QueryOutcome::kRefusedGroup1);
+  EXPECT_FALSE(q.page.statistic);
+  EXPECT_FALSE(q.page.group1.percentile);
+  EXPECT_FALSE(q.page.group2.percentile);
+  EXPECT_FALSE(q.page.group1.time.empty());
+  EXPECT_EQ(
+      q.page.note.rfind("Refused: the adjusted curve of group 1 (\"standard\") stays above", 0), 0u)
+      << q.page.note;
+  EXPECT_EQ(q.page.title,
+            "Profile mean, p = 0.9 (survival level 0.1): \"standard\" \u2212 \"test\"");
 }
 
-TEST(StatisticSamplePoints, SpreadOverTheGridWithEveryLimitAndItsNeighbours) {
-  DifferenceIntervals intervals;
-  intervals.grid.DLO = -3.03f;
-  intervals.grid.NSTEP = 99999;
-  intervals.grid.DHI = intervals.grid.point(100000);
-  intervals.found95 = true;
-  intervals.lower95 = intervals.grid.point(1);  // the first grid point
-  intervals.upper95 = intervals.grid.point(54321);
-  intervals.found90 = true;
-  intervals.lower90 = intervals.grid.point(777);
-  intervals.upper90 = intervals.grid.point(100000);  // the last
-  const std::vector<std::int64_t> points = statisticSamplePoints(intervals, 2000);
-  EXPECT_TRUE(std::is_sorted(points.begin(), points.end()));
-  EXPECT_EQ(std::adjacent_find(points.begin(), points.end()), points.end());
-  EXPECT_EQ(points.front(), 1);
-  EXPECT_EQ(points.back(), 100000);
-  EXPECT_GE(points.size(), 2000u);
-  EXPECT_LE(points.size(), 2012u);
-  for (const std::int64_t m : {1, 2, 54320, 54321, 54322, 776, 777, 778, 99999, 100000}) {
-    EXPECT_TRUE(std::binary_search(points.begin(), points.end(), m)) << m;
-  }
-  // The spread points leave no gap wider than an even share of the grid.
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    EXPECT_LE(points[i] - points[i - 1], 99999 / 1999 + 1) << points[i];
-  }
-
-  intervals.grid.NSTEP = 49;
-  intervals.found95 = intervals.found90 = false;
-  std::vector<std::int64_t> every(50);
-  for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<std::int64_t>(i) + 1;
-  EXPECT_EQ(statisticSamplePoints(intervals, 2000), every);
-  intervals.grid.tooLarge = true;
-  intervals.grid.NSTEP = 0;
-  EXPECT_TRUE(statisticSamplePoints(intervals, 2000).empty());
-}
-
-TEST(SummaryPage, ValuesAreTheAnswersInLevelOrder) {
+TEST(SummaryPage, EveryLevelAskedIsAPointInLevelOrderTheRefusedOnesWithoutADifference) {
   // Levels in the order a user might give them, one of them refused.
-  const std::vector<float> levels = {0.75f, 0.005f, 0.25f, 0.95f, 0.5f};
-  std::vector<QueryAnswer> answers;
-  for (const float p : levels) answers.push_back(query(p).answer);
+  const std::vector<double> levels = {0.6, 0.9, 0.25, 0.005, 0.5};
+  std::vector<AdjustedAnswer> answers;
+  for (const double p : levels) answers.push_back(query(profile(true), p).answer);
   const std::optional<plot::SummaryPage> page = summaryPage(levels, answers, kLabels);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->group1, "standard");
   EXPECT_EQ(page->group2, "test");
   EXPECT_EQ(page->timeLabel, "days");
-  EXPECT_NE(page->note.find("p = 0.005"), std::string::npos) << page->note;
-  const std::vector<std::size_t> order = {2, 4, 0, 3};  // 0.25, 0.5, 0.75, 0.95
+  EXPECT_EQ(page->title,
+            "Profile mean: difference of the percentile times, \"standard\" \u2212 \"test\"");
+  EXPECT_NE(page->note.find("p = 0.9"), std::string::npos) << page->note;
+  const std::vector<std::size_t> order = {3, 2, 4, 0, 1};  // 0.005, 0.25, 0.5, 0.6, 0.9
   ASSERT_EQ(page->points.size(), order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     const plot::SummaryPoint& point = page->points[i];
-    const QueryAnswer& answer = answers[order[i]];
+    const AdjustedAnswer& answer = answers[order[i]];
     SCOPED_TRACE(point.p);
     EXPECT_EQ(point.p, levels[order[i]]);
-    EXPECT_EQ(point.difference, answer.Q1 - answer.Q2);
-    EXPECT_EQ(point.ci95.has_value(), answer.intervals.found95);
-    EXPECT_EQ(point.ci90.has_value(), answer.intervals.found90);
-    if (point.ci95) {
-      EXPECT_EQ(point.ci95->lower, answer.intervals.lower95);
-      EXPECT_EQ(point.ci95->upper, answer.intervals.upper95);
+    EXPECT_EQ(point.difference.has_value(), answer.timeDefined1 && answer.timeDefined2);
+    if (point.difference) {
+      EXPECT_EQ(*point.difference, answer.difference);
     }
-    if (point.ci90) {
-      EXPECT_EQ(point.ci90->lower, answer.intervals.lower90);
-      EXPECT_EQ(point.ci90->upper, answer.intervals.upper90);
+    EXPECT_EQ(point.ci95.has_value(), answer.ci95.found);
+    EXPECT_EQ(point.ci90.has_value(), answer.ci90.found);
+    if (point.ci95) {
+      EXPECT_EQ(point.ci95->lower, answer.ci95.lower);
+      EXPECT_EQ(point.ci95->upper, answer.ci95.upper);
     }
   }
+  EXPECT_FALSE(page->points.back().difference);
   // Two levels with a difference are too few for a summary.
   EXPECT_FALSE(summaryPage(
       {levels[0], levels[1], levels[2]}, {answers[0], answers[1], answers[2]}, kLabels));
 }
 
-TEST(PlotPages, VeteranPdfHasOnePagePerQueryThenTheSummary) {
-  std::vector<float> levels;
-  std::vector<QueryAnswer> answers;
-  std::vector<plot::Page> pages;
-  for (const auto& level : kLevels) {
-    Query q = query(level.p);
-    levels.push_back(level.p);
-    answers.push_back(q.answer);
-    pages.emplace_back(std::move(q.page));
+TEST(AnalysisPages, AProfileGivenTwiceHasASummaryOfItsOwnAndBandsCanBeLeftOut) {
+  const std::vector<double> means = veteranPlots().table.means;
+  const std::vector<double> levels = {0.25, 0.5, 0.6};
+  const batch::AnalysisResult result = testing::veteranResult(
+      {{"mean", means}, {"mean", means}, {"karno=99", profile(true)}}, levels);
+  const std::vector<plot::Page> pages = batch::analysisPlotPages(result, {});
+  ASSERT_EQ(pages.size(), 9u + 3u);
+  for (std::size_t i = 0; i < 9; ++i) {
+    const auto& page = std::get<plot::QueryPage>(pages[i]);
+    EXPECT_FALSE(page.group1.lower.empty());
+    EXPECT_EQ(page.p, levels[i % 3]);
   }
-  const std::optional<plot::SummaryPage> summary = summaryPage(levels, answers, kLabels);
-  ASSERT_TRUE(summary);
-  pages.emplace_back(*summary);
-  const std::string path =
-      ::testing::TempDir() + "pctdiff_veteran_" + std::to_string(::getpid()) + ".pdf";
-  EXPECT_EQ(plot::writePlots(pages, path), std::vector<std::string>{path});
-  const std::string text = testing::readFile(path);
-  std::filesystem::remove(path);
-  EXPECT_EQ(testing::pdfPageCount(text), static_cast<std::ptrdiff_t>(std::size(kLevels)) + 1);
+  const char* titles[] = {
+      "Profile mean (profile 1): ", "Profile mean (profile 2): ", "Profile karno=99: "};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto& summary = std::get<plot::SummaryPage>(pages[9 + k]);
+    EXPECT_EQ(summary.title.rfind(titles[k], 0), 0u) << summary.title;
+    ASSERT_EQ(summary.points.size(), 3u);
+  }
+  EXPECT_EQ(
+      std::get<plot::QueryPage>(pages[3]).title.rfind("Profile mean (profile 2), p = 0.25", 0), 0u);
+
+  for (const plot::Page& page : batch::analysisPlotPages(result, batch::PlotChoices{false})) {
+    if (const auto* query = std::get_if<plot::QueryPage>(&page)) {
+      EXPECT_TRUE(query->group1.lower.empty() && query->group2.upper.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -239,7 +239,6 @@ TEST(AnalysePlots, PagesAreListedWhereTheResultsSayAndBadPathsWriteNothing) {
                              "--status=status",
                              "--group=trt",
                              "--covariates=karno,diagtime,age,prior",
-                             "--as-dialogue",
                              "--event-value=2",
                              "--p=0.25,0.5,0.75",
                              "--format=" + format,

@@ -124,16 +124,17 @@ TEST(ValueTexts, ReadableNumbers) {
 
 TEST(ValueTexts, LevelsAsTheUserWroteThem) {
   const struct {
-    float p;
+    double p;
     const char* p_text;
     const char* level_text;
   } cases[] = {
-      {0.999f, "0.999", "0.001"},
-      {0.5f, "0.5", "0.5"},
-      {0.25f, "0.25", "0.75"},
-      {0.1f, "0.1", "0.9"},
-      {0.123456f, "0.123456", "0.876544"},
-      {1e-7f, "0.0000001", "0.9999999"},
+      {0.999, "0.999", "0.001"},
+      {0.5, "0.5", "0.5"},
+      {0.25, "0.25", "0.75"},
+      {0.1, "0.1", "0.9"},
+      {0.123456, "0.123456", "0.876544"},
+      {1e-7, "0.0000001", "0.9999999"},
+      {0.30000000000000004, "0.30000000000000004", "0.69999999999999996"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text::shortestFixedText(c.p), c.p_text);

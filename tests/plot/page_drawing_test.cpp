@@ -1,95 +1,154 @@
 #include "plot/page_drawing.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "rendered_image.h"
 #include "sample_pages.h"
 
 namespace pctdiff::plot {
 namespace {
 
-TEST(DrawnPage, ValuesThatAreNotNumbersAreLeftOut) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
-  std::vector<Page> pages = samplePages();
-  QueryPage& query = std::get<QueryPage>(pages[0]);
-  query.group1.survival[2] = nan;
-  query.group2.time[1] = inf;
-  query.time1 = nan;
-  query.statistic->value[40] = nan;
-  query.statistic->delta[41] = -inf;
-  query.statistic->ci95 = Interval{nan, 4.0f};
-  query.statistic->difference = inf;
-  query.statistic->gridHigh = nan;
-  SummaryPage& summary = std::get<SummaryPage>(pages[2]);
-  summary.points[1].difference = nan;
-  summary.points[2].ci90 = Interval{-inf, inf};
-  // Drawn as they are, they would leave cairo's coordinates undefined.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1000, 750);
-  cairo_t* cr = cairo_create(surface);
-  for (const Page& page : pages) drawPage(cr, page);
-  EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+TEST(DrawPage, EachBandLiesBetweenItsCurvesLimits) {
+  QueryPage page = answeredPage();
+  const RenderedImage image(page);
+  const PanelFrame panel = queryLayout(page).curves;
+  // Group 1 on the steps from 4 and from 6, group 2 on its first step,
+  // where the other group has no band.
+  EXPECT_TRUE(bandBetweenLimits(image, panel, 5.3, 0.3, 0.6, bluish));
+  EXPECT_TRUE(bandBetweenLimits(image, panel, 6.5, 0.08, 0.36, bluish));
+  EXPECT_TRUE(bandBetweenLimits(image, panel, 0.7, 0.68, 0.9, orangeish));
 
-  const QueryPage drawn = std::get<QueryPage>(drawnPage(pages[0]));
-  EXPECT_EQ(drawn.group1.time, (std::vector<float>{1.0f, 2.0f}));
-  EXPECT_EQ(drawn.group1.survival, (std::vector<float>{0.9f, 0.7f}));
-  EXPECT_EQ(drawn.group2.time, std::vector<float>{0.5f});
-  EXPECT_FALSE(drawn.time1);
-  EXPECT_EQ(drawn.time2, query.time2);
-  ASSERT_TRUE(drawn.statistic);
-  EXPECT_EQ(drawn.statistic->delta.size(), query.statistic->delta.size() - 1);
-  EXPECT_EQ(drawn.statistic->value[40], inf);
-  EXPECT_EQ(drawn.statistic->value[41], query.statistic->value[42]);
-  EXPECT_FALSE(drawn.statistic->ci95);
-  EXPECT_TRUE(drawn.statistic->ci90);
-  EXPECT_EQ(drawn.statistic->gridLow, query.statistic->delta.front());
-  EXPECT_EQ(drawn.statistic->gridHigh, query.statistic->delta.back());
-  const SummaryPage drawnSummary = std::get<SummaryPage>(drawnPage(pages[2]));
-  ASSERT_EQ(drawnSummary.points.size(), 3u);
-  EXPECT_EQ(drawnSummary.points[1].p, 0.6f);
-  EXPECT_FALSE(drawnSummary.points[1].ci90);
+  // Without bands only the lines are left: the band's pixels are paper.
+  page.group1.lower.clear();
+  page.group1.upper.clear();
+  const RenderedImage bare(page);
+  EXPECT_FALSE(bluish(bare.at(panel.px(5.3), panel.py(0.35))));
+  EXPECT_FALSE(bluish(bare.at(panel.px(5.3), panel.py(0.55))));
+  EXPECT_TRUE(darkBlue(bare.at(panel.px(5.3), panel.py(0.45))));
 }
 
-TEST(DrawnPage, TextsThatAreNotUtf8AreMadeReadable) {
-  std::vector<Page> pages = samplePages();
-  QueryPage& query = std::get<QueryPage>(pages[0]);
-  const struct {
-    std::string given;
-    std::string drawn;
-  } cases[] = {
-      {"M\xe4nner", "M\uFFFDnner"},  // Latin-1
-      {"M\xc3\xa4nner \u2212 \xf0\x9f\x98\x80", "M\xc3\xa4nner \u2212 \xf0\x9f\x98\x80"},
-      {"cut \xe2\x88", "cut \uFFFD\uFFFD"},              // cut short
-      {"\xc0\xaf", "\uFFFD\uFFFD"},                      // overlong
-      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},            // a surrogate
-      {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
-  };
-  for (const auto& c : cases) {
-    query.group1.label = c.given;
-    query.timeLabel = c.given;
-    const QueryPage drawn = std::get<QueryPage>(drawnPage(pages[0]));
-    EXPECT_EQ(drawn.group1.label, c.drawn) << c.given;
-    EXPECT_EQ(drawn.timeLabel, c.drawn) << c.given;
+TEST(DrawPage, CensoringMarksStandOnTheCurve) {
+  const QueryPage page = answeredPage();
+  const RenderedImage image(page);
+  const PanelFrame panel = queryLayout(page).curves;
+  // Group 1 is censored at 4.5, on its step at 0.45: a tick of its line's
+  // colour across the step, and only the light band beside it.
+  const double x = panel.px(4.5);
+  const double y = panel.py(0.45);
+  for (const double offset : {-3.5, -2.5, 2.5, 3.5}) {
+    EXPECT_TRUE(darkBlue(image.at(x, y + offset))) << offset;
+    EXPECT_FALSE(darkBlue(image.at(x + 4, y + offset))) << offset;
   }
-  SummaryPage& summary = std::get<SummaryPage>(pages[2]);
-  summary.group2 = "Frauen \xfc";
-  EXPECT_EQ(std::get<SummaryPage>(drawnPage(pages[2])).group2, "Frauen \uFFFD");
+}
 
-  // Drawn as they were given, such texts would put cairo in an error state.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1000, 750);
-  cairo_t* cr = cairo_create(surface);
-  query.title = "Profile \xff";
-  for (const Page& page : pages) drawPage(cr, page);
-  EXPECT_EQ(cairo_status(cr), CAIRO_STATUS_SUCCESS);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+// The first and last pixel columns of the statistic panel's middle row
+// that are in the accepted 95 % band.
+struct GreenSpan {
+  double first = -1.0;
+  double last = -1.0;
+};
+GreenSpan greenSpan(const RenderedImage& image, const PanelFrame& panel) {
+  GreenSpan span;
+  const double y = (panel.top + panel.bottom) / 2;
+  for (double x = panel.left + 1.5; x < panel.right - 1; x += 1.0) {
+    if (!greenish(image.at(x, y))) continue;
+    if (span.first < 0) span.first = x;
+    span.last = x;
+  }
+  return span;
+}
+
+TEST(DrawPage, TheZoomedStatisticPanelShowsBothLimitsWithMargins) {
+  const QueryPage page = answeredPage();
+  const RenderedImage image(page);
+  const PanelFrame panel = *queryLayout(page).statistic;
+  const Interval& ci95 = *page.statistic->ci95;
+  const GreenSpan span = greenSpan(image, panel);
+  ASSERT_GT(span.first, 0.0);
+  EXPECT_NEAR(span.first, panel.px(ci95.lower), 1.5);
+  EXPECT_NEAR(span.last, panel.px(ci95.upper), 1.5);
+  const double width = span.last - span.first;
+  EXPECT_GE(span.first - panel.left, width - 2);
+  EXPECT_GE(panel.right - span.last, width - 2);
+}
+
+TEST(DrawPage, TheStatisticPanelShadesOnlyTheAcceptedCandidatesOfAnInterval) {
+  // W rises above both critical values on (2.0, 2.6), inside both
+  // intervals: the accepted set has a gap, which the shading keeps.
+  QueryPage page = answeredPage();
+  StatisticProfile& statistic = *page.statistic;
+  for (std::size_t i = 0; i < statistic.start.size(); ++i) {
+    if (statistic.start[i] > 1.95 && statistic.start[i] < 2.55) statistic.value[i] = 5.0;
+  }
+  const RenderedImage image(page);
+  const PanelFrame panel = *queryLayout(page).statistic;
+  const double y = (panel.top + panel.bottom) / 2;
+  for (double x = panel.px(2.0) + 2; x < panel.px(2.6) - 2; x += 1.0) {
+    EXPECT_FALSE(greenish(image.at(x, y))) << "in the gap at " << x;
+  }
+  for (const double delta : {0.95, 1.5, 1.9, 2.7, 3.5, 4.05}) {
+    EXPECT_TRUE(greenish(image.at(panel.px(delta), y))) << delta;
+  }
+  const GreenSpan span = greenSpan(image, panel);
+  EXPECT_NEAR(span.first, panel.px(statistic.ci95->lower), 1.5);
+  EXPECT_NEAR(span.last, panel.px(statistic.ci95->upper), 1.5);
+}
+
+// Whether any pixel of the panel's columns from x `from` to `to` is
+// greenish (a band or a bar) or red (the line of the differences).
+struct ColumnsHold {
+  bool green = false;
+  bool red = false;
+};
+ColumnsHold inColumns(const RenderedImage& image, const PanelFrame& panel, double from, double to) {
+  ColumnsHold found;
+  for (double x = from; x <= to; x += 1.0) {
+    for (double y = panel.top + 1.5; y < panel.bottom - 1; y += 1.0) {
+      const Rgb c = image.at(x, y);
+      found.green = found.green || greenish(c);
+      found.red = found.red || (c.red - c.green >= 80 && c.red - c.blue >= 80);
+    }
+  }
+  return found;
+}
+
+TEST(DrawPage, ASummaryDrawsNothingAcrossALevelWithoutAnInterval) {
+  // Nine levels, drawn as bands: p = 0.5 refused (no difference), or
+  // without intervals (the line goes on through it, the bands do not).
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "refused" : "no interval");
+    SummaryPage page = summaryPage(9);
+    page.points[4].ci95.reset();
+    page.points[4].ci90.reset();
+    if (refused) page.points[4].difference.reset();
+    const RenderedImage image(page);
+    const PanelFrame panel = summaryLayout(page);
+    const ColumnsHold gap = inColumns(image, panel, panel.px(0.4) + 6, panel.px(0.6) - 6);
+    EXPECT_FALSE(gap.green);
+    EXPECT_EQ(gap.red, !refused);
+    const ColumnsHold before = inColumns(image, panel, panel.px(0.3) + 6, panel.px(0.4) - 6);
+    EXPECT_TRUE(before.green);
+    EXPECT_TRUE(before.red);
+  }
+
+  // Four levels, drawn as points with bars: nothing between the levels,
+  // and only the point at the level without intervals.
+  SummaryPage page = summaryPage(4);
+  page.points[2].ci95.reset();
+  page.points[2].ci90.reset();
+  const RenderedImage image(page);
+  const PanelFrame panel = summaryLayout(page);
+  const ColumnsHold between = inColumns(image, panel, panel.px(0.2) + 12, panel.px(0.3) - 12);
+  EXPECT_FALSE(between.green);
+  EXPECT_FALSE(between.red);
+  const ColumnsHold gap = inColumns(image, panel, panel.px(0.3) - 12, panel.px(0.3) + 12);
+  EXPECT_FALSE(gap.green);
+  EXPECT_TRUE(gap.red);
+  EXPECT_TRUE(inColumns(image, panel, panel.px(0.2) - 2, panel.px(0.2) + 2).green);
 }
 
 }  // namespace

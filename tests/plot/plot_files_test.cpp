@@ -7,6 +7,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "rendered_image.h"
 #include "sample_pages.h"
 #include "support/test_support.h"
 
@@ -51,56 +53,115 @@ class PlotFilesTest : public ::testing::Test {
   fs::path folder_;
 };
 
+// The band of group 1 between its limits and the accepted 95 % band of
+// the statistic where the layout puts them, in an image of the sample's
+// answered page as a file's reader shows it.
+void expectTheAnsweredPage(const RenderedImage& image) {
+  ASSERT_TRUE(image.ofCanvasSize());
+  const QueryPage page = answeredPage();
+  const QueryLayout layout = queryLayout(page);
+  EXPECT_TRUE(bandBetweenLimits(image, layout.curves, 5.3, 0.3, 0.6, bluish));
+  EXPECT_TRUE(bandBetweenLimits(image, layout.curves, 0.7, 0.68, 0.9, orangeish));
+  const PanelFrame& statistic = *layout.statistic;
+  const double y = (statistic.top + statistic.bottom) / 2;
+  const Interval& ci95 = *page.statistic->ci95;
+  EXPECT_TRUE(greenish(image.at(statistic.px(ci95.lower) + 2, y)));
+  EXPECT_TRUE(greenish(image.at(statistic.px(ci95.upper) - 2, y)));
+  EXPECT_FALSE(greenish(image.at(statistic.px(ci95.lower) - 2, y)));
+  EXPECT_FALSE(greenish(image.at(statistic.px(ci95.upper) + 2, y)));
+}
+
+// Runs a shell command quietly; false when it fails.
+bool run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool installed(const std::string& program) {
+  return run("command -v " + program);
+}
+
 TEST_F(PlotFilesTest, PngHasThePageSizeAndIsDrawn) {
   const std::string path = at("curves.png");
-  const std::vector<Page> pages = samplePages();
-  EXPECT_EQ(writePlots({pages[0]}, path), std::vector<std::string>{path});
+  EXPECT_EQ(writePlots({answeredPage()}, path), std::vector<std::string>{path});
   EXPECT_EQ(entries(), std::set<std::string>{"curves.png"});
-
-  cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
-  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
-  EXPECT_EQ(cairo_image_surface_get_width(image), kPngWidth);
-  EXPECT_EQ(cairo_image_surface_get_height(image), kPngHeight);
-  cairo_surface_flush(image);
-  const unsigned char* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  std::set<std::uint32_t> colours;
-  for (int row = 0; row < kPngHeight; ++row) {
-    const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + row * stride);
-    for (int column = 0; column < kPngWidth; ++column) colours.insert(pixels[column] & 0xFFFFFFu);
-  }
-  cairo_surface_destroy(image);
-  // White paper, black ink, both groups' colours, bands and their blends.
-  EXPECT_GT(colours.size(), 10u);
+  expectTheAnsweredPage(RenderedImage(path));
 }
 
 TEST_F(PlotFilesTest, SeveralPngPagesAreNumbered) {
   const std::vector<std::string> files = writePlots(samplePages(), at("curves.png"));
   EXPECT_EQ(files,
-            (std::vector<std::string>{at("curves-1.png"), at("curves-2.png"), at("curves-3.png")}));
-  EXPECT_EQ(entries(), (std::set<std::string>{"curves-1.png", "curves-2.png", "curves-3.png"}));
+            (std::vector<std::string>{
+                at("curves-1.png"), at("curves-2.png"), at("curves-3.png"), at("curves-4.png")}));
+  EXPECT_EQ(
+      entries(),
+      (std::set<std::string>{"curves-1.png", "curves-2.png", "curves-3.png", "curves-4.png"}));
 }
 
-TEST_F(PlotFilesTest, SvgIsWellFormedXmlWithDrawnPaths) {
+TEST_F(PlotFilesTest, SvgIsWellFormedXmlAndAViewerShowsItAsDrawn) {
   const std::string path = at("curves.svg");
-  writePlots({samplePages()[0]}, path);
+  writePlots({answeredPage()}, path);
   const std::string text = pctdiff::testing::readFile(path);
   std::istringstream in(text);
   boost::property_tree::ptree tree;
   ASSERT_NO_THROW(boost::property_tree::read_xml(in, tree));
   EXPECT_TRUE(tree.get_child_optional("svg")) << "the root element is not <svg>";
-  const std::ptrdiff_t paths = pctdiff::testing::occurrences(text, "<path ");
-  // Two curves, the statistic, axes, grid lines, bands and lines at least.
-  EXPECT_GT(paths, 10);
+  if (!installed("rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+  const std::string png = at("rsvg.png");
+  ASSERT_TRUE(run("rsvg-convert -w 1000 -h 750 -o '" + png + "' '" + path + "'"));
+  expectTheAnsweredPage(RenderedImage(png));
 }
 
-TEST_F(PlotFilesTest, PdfHoldsEveryPageInOneFile) {
+TEST_F(PlotFilesTest, PdfHoldsEveryPageInOneFileAndAViewerShowsThemAsDrawn) {
   const std::string path = at("curves.pdf");
   EXPECT_EQ(writePlots(samplePages(), path), std::vector<std::string>{path});
   EXPECT_EQ(entries(), std::set<std::string>{"curves.pdf"});
   const std::string text = pctdiff::testing::readFile(path);
   EXPECT_EQ(text.rfind("%PDF-", 0), 0u);
-  EXPECT_EQ(pctdiff::testing::pdfPageCount(text), 3);
+  EXPECT_EQ(pctdiff::testing::pdfPageCount(text), 4);
+  if (!installed("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  // The answered page and the summary drawn as points, rendered in one run
+  // of the viewer; at 96 dots per inch a page of 750 by 562.5 points is
+  // 1000 by 750 pixels.
+  const std::vector<Page> pages = samplePages();
+  writePlots({pages[0], pages[2]}, path);
+  ASSERT_TRUE(run("pdftoppm -r 96 -png '" + path + "' '" + at("page") + "'"));
+  expectTheAnsweredPage(RenderedImage(at("page-1.png")));
+  // The only red in the summary's legend row is the dot of the first
+  // swatch: no line joins the dot to the text before it.
+  const RenderedImage summary(at("page-2.png"));
+  ASSERT_TRUE(summary.ofCanvasSize());
+  int red = 0;
+  for (double y = 80.5; y < 105; y += 1.0) {
+    for (double x = 0.5; x < kPageWidth; x += 1.0) {
+      const Rgb c = summary.at(x, y);
+      if (c.red - c.green >= 20 && c.red - c.blue >= 20 &&
+          (x < kPanelLeft || x > kPanelLeft + 24)) {
+        ++red;
+      }
+    }
+  }
+  EXPECT_EQ(red, 0);
+}
+
+TEST_F(PlotFilesTest, APdfSaysWhatItShowsAndWhatMadeIt) {
+  const std::string path = at("curves.pdf");
+  const struct {
+    PlotDocument document;
+    std::string title;
+    std::string creator;
+  } cases[] = {
+      {{"study.csv: \"1\" \u2212 \"0\"", "pctdiff 9.8.7"},
+       "study.csv: \"1\" \u2212 \"0\"",
+       "pctdiff 9.8.7"},
+      {{"plain (title)", ""}, "plain (title)", "(absent)"},
+      {{"M\xe4nner", "x"}, "M\uFFFDnner", "x"},
+  };
+  for (const auto& c : cases) {
+    writePlots({answeredPage()}, path, c.document);
+    const std::string pdf = pctdiff::testing::readFile(path);
+    EXPECT_EQ(pctdiff::testing::pdfInformation(pdf, "Title"), c.title);
+    EXPECT_EQ(pctdiff::testing::pdfInformation(pdf, "Creator"), c.creator);
+  }
 }
 
 TEST(PlotFileNames, PageNumbersGoBeforeTheExtension) {
@@ -173,13 +234,13 @@ TEST_F(PlotFilesTest, BadPathsGiveAReasonAndWriteNothing) {
 }
 
 TEST_F(PlotFilesTest, AFailureAtTheLastFileLeavesNoneOfThem) {
-  // The third page's name is taken by a folder, so its file cannot replace
-  // it: the first two pages, already drawn, must not appear either.
-  fs::create_directory(at("curves-3.png"));
+  // The last page's name is taken by a folder, so its file cannot replace
+  // it: the pages before it, already drawn, must not appear either.
+  fs::create_directory(at("curves-4.png"));
   EXPECT_THROW(writePlots(samplePages(), at("curves.png")), PlotError);
-  EXPECT_EQ(entries(), std::set<std::string>{"curves-3.png"});
+  EXPECT_EQ(entries(), std::set<std::string>{"curves-4.png"});
   EXPECT_THROW(writePlots({}, at("curves.png")), PlotError);
-  EXPECT_EQ(entries(), std::set<std::string>{"curves-3.png"});
+  EXPECT_EQ(entries(), std::set<std::string>{"curves-4.png"});
 }
 
 }  // namespace

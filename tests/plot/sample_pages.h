@@ -2,6 +2,7 @@
 
 // Pages of a small made-up study for the drawing and file tests.
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -9,51 +10,94 @@
 
 namespace pctdiff::plot {
 
-// A small answered query, a refused one and a summary: every element of a
-// page is drawn at least once.
-inline std::vector<Page> samplePages() {
+// A small answered query: two curves with bands, censoring marks, chords
+// and numbers at risk, and a statistic with both intervals. Before time 1
+// only group 2's band is drawn, after 3 only group 1's.
+inline QueryPage answeredPage() {
   QueryPage answered;
-  answered.title = "Profile mean, p = 0.5 (survival level 0.5): A \u2212 B";
-  answered.subtitle = "difference 2.5     95 % interval [0.4, 4.6]     90 % interval [0.8, 4.1]";
+  answered.title = "Profile mean, p = 0.5 (survival level 0.5): \"A\" \u2212 \"B\"";
+  answered.subtitle = "difference 2.5     95 % interval [0.9, 4.1]     90 % interval [1.2, 3.8]";
   answered.timeLabel = "months";
-  answered.group1 = {"A", {1.0f, 2.0f, 4.0f, 6.0f}, {0.9f, 0.7f, 0.45f, 0.2f}};
-  answered.group2 = {"B", {0.5f, 1.5f, 2.5f, 3.0f}, {0.8f, 0.55f, 0.3f, 0.0f}};
-  answered.p = 0.5f;
-  answered.time1 = 3.6f;
-  answered.time2 = 1.7f;
+  answered.group1 = {"A",
+                     {1.0, 2.0, 4.0, 6.0},
+                     {0.9, 0.7, 0.45, 0.2},
+                     {0.8, 0.55, 0.3, 0.08},
+                     {0.97, 0.82, 0.6, 0.36},
+                     {1.5, 4.5, 7.0},
+                     3.6,
+                     Chord{2.0, 0.7, 4.0, 0.45},
+                     {10, 8, 6, 3, 1}};
+  answered.group2 = {"B",
+                     {0.5, 1.5, 2.5, 3.0},
+                     {0.8, 0.55, 0.3, 0.1},
+                     {0.68, 0.4, 0.17, 0.03},
+                     {0.9, 0.7, 0.45, 0.25},
+                     {2.0},
+                     1.7,
+                     Chord{1.5, 0.55, 2.5, 0.3},
+                     {10, 6, 2, 0, 0}};
+  answered.p = 0.5;
+  answered.atRiskTimes = {0.0, 2.0, 4.0, 6.0, 8.0};
   StatisticProfile statistic;
-  for (int m = 0; m <= 80; ++m) {
-    const float delta = -2.0f + 0.1f * static_cast<float>(m);
-    statistic.delta.push_back(delta);
-    statistic.value.push_back(m < 5 ? std::numeric_limits<float>::infinity()
-                                    : 1.5f * (delta - 2.5f) * (delta - 2.5f));
+  // Pieces of width 0.1 from -20 to 20, W a parabola around 2.5 and no
+  // pair of steps below -2.
+  for (int m = 0; m < 400; ++m) {
+    const double delta = -20.0 + 0.1 * m;
+    statistic.start.push_back(delta);
+    statistic.value.push_back(delta < -2.0 ? std::numeric_limits<double>::infinity()
+                                           : 1.5 * (delta - 2.45) * (delta - 2.45));
   }
-  statistic.gridLow = -2.0f;
-  statistic.gridHigh = 6.0f;
-  statistic.crit95 = 3.841459f;
-  statistic.crit90 = 2.705543f;
-  statistic.ci95 = Interval{0.9f, 4.1f};
-  statistic.ci90 = Interval{1.2f, 3.8f};
-  statistic.difference = 2.5f;
+  statistic.end = 20.0;
+  statistic.low = -25.0;
+  statistic.high = 20.0;
+  statistic.crit95 = 3.841459;
+  statistic.crit90 = 2.705543;
+  statistic.ci95 = Interval{0.9, 4.1};
+  statistic.ci90 = Interval{1.2, 3.8};
+  statistic.difference = 2.5;
   answered.statistic = statistic;
+  return answered;
+}
 
-  QueryPage refused = answered;
-  refused.p = 0.95f;
-  refused.time1.reset();
-  refused.time2.reset();
-  refused.statistic.reset();
-  refused.note = "Refused: the adjusted curve of group 1 (A) stays above the level.";
-
+// A summary of `count` levels from 0.1 in steps of 0.1 (at most 9), each
+// with a difference and both intervals, none missing.
+inline SummaryPage summaryPage(int count) {
   SummaryPage summary;
-  summary.title = "Profile mean: difference of the percentile times, A \u2212 B";
+  summary.title = "Profile mean: difference of the percentile times, \"A\" \u2212 \"B\"";
   summary.timeLabel = "months";
   summary.group1 = "A";
   summary.group2 = "B";
-  summary.points = {{0.25f, 1.0f, Interval{-0.5f, 2.0f}, Interval{-0.2f, 1.8f}},
-                    {0.5f, 2.5f, Interval{0.9f, 4.1f}, Interval{1.2f, 3.8f}},
-                    {0.6f, 2.8f, std::nullopt, std::nullopt},
-                    {0.75f, 3.5f, Interval{1.5f, 6.0f}, std::nullopt}};
-  return {answered, refused, summary};
+  for (int i = 1; i <= count; ++i) {
+    const double p = i / 10.0;
+    const double difference = 4.0 * p;
+    summary.points.push_back({p,
+                              difference,
+                              Interval{difference - 2.0, difference + 2.5},
+                              Interval{difference - 1.5, difference + 2.0}});
+  }
+  return summary;
+}
+
+// An answered query, a refused one and two summaries, of 4 levels (one
+// without intervals) and of 9 (one refused): every element of a page is
+// drawn at least once.
+inline std::vector<Page> samplePages() {
+  const QueryPage answered = answeredPage();
+  QueryPage refused = answered;
+  refused.p = 0.95;
+  refused.group1.percentile.reset();
+  refused.group1.chord.reset();
+  refused.group2.percentile.reset();
+  refused.group2.chord.reset();
+  refused.statistic.reset();
+  refused.note = "Refused: the adjusted curve of group 1 (A) stays above the level.";
+
+  SummaryPage points = summaryPage(4);
+  points.points[2].ci95.reset();
+  points.points[2].ci90.reset();
+  SummaryPage bands = summaryPage(9);
+  bands.points[4] = {0.5, std::nullopt, std::nullopt, std::nullopt};
+  return {answered, refused, points, bands};
 }
 
 }  // namespace pctdiff::plot

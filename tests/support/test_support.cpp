@@ -130,4 +130,35 @@ std::size_t csvColumn(const std::vector<std::string>& header, const std::string&
   return 0;
 }
 
+std::string pdfInformation(const std::string& pdf, const std::string& key) {
+  const std::size_t at = pdf.find("/" + key + " ");
+  if (at == std::string::npos) return "(absent)";
+  std::size_t i = at + key.size() + 2;
+  std::string text;
+  if (pdf[i] == '(') {
+    for (++i; i < pdf.size() && pdf[i] != ')'; ++i) {
+      if (pdf[i] == '\\') ++i;
+      text += pdf[i];
+    }
+    return text;
+  }
+  const std::size_t end = pdf.find('>', i);
+  const std::string hex = pdf.substr(i + 1, end - i - 1);
+  // The first unit is the byte-order mark.
+  for (std::size_t unit = 4; unit + 4 <= hex.size(); unit += 4) {
+    const auto code = static_cast<unsigned>(std::stoul(hex.substr(unit, 4), nullptr, 16));
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return text;
+}
+
 }  // namespace pctdiff::testing

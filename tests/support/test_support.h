@@ -61,6 +61,11 @@ std::ptrdiff_t occurrences(const std::string& text, const std::string& word);
 // `text` with every run of white space made one blank, without a leading one.
 std::string collapseBlanks(const std::string& text);
 std::ptrdiff_t pdfPageCount(const std::string& text);
+// The text string of `key` ("Title", "Creator") in a PDF's document
+// information as cairo writes it (a literal string of ASCII, or UTF-16 in
+// hexadecimal after a byte-order mark; characters of the Basic
+// Multilingual Plane only), in UTF-8; "(absent)" when there is none.
+std::string pdfInformation(const std::string& pdf, const std::string& key);
 std::string referencePath(const std::string& name);
 
 // The fields of one line of CSV output (quoted fields unquoted, doubled
