@@ -127,4 +127,8 @@ struct AnalysisResult {
 // interval exists (the 90% one may not).
 const char* statusWord(const QueryResult& query);
 
+// The default engine's answer as a query result records it, and back.
+void takeAnswer(const AdjustedAnswer& answer, QueryResult& query);
+AdjustedAnswer adjustedAnswerOf(const QueryResult& query);
+
 }  // namespace pctdiff::batch

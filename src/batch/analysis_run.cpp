@@ -88,19 +88,6 @@ CoxFit fitInLabelOrder(const StudyTable& table, const FitColumns& columns) {
   return fitCox(swapped.data, CoxOptions{});
 }
 
-void takeAnswer(const AdjustedAnswer& answer, QueryResult& query) {
-  query.outcome = answer.outcome;
-  query.timeDefined1 = answer.timeDefined1;
-  query.timeDefined2 = answer.timeDefined2;
-  query.Q1 = answer.Q1;
-  query.Q2 = answer.Q2;
-  query.difference = answer.difference;
-  query.ci95 = {answer.ci95.found, answer.ci95.lower, answer.ci95.upper};
-  query.ci90 = {answer.ci90.found, answer.ci90.lower, answer.ci90.upper};
-  query.inside95 = answer.inside95;
-  query.inside90 = answer.inside90;
-}
-
 // The calibrated intervals of every query of `result` (whose study is fitted
 // and built), with the bootstrap of `options`.
 void answerCalibrated(const CoxData& data,

@@ -11,26 +11,6 @@
 
 namespace pctdiff::batch {
 
-namespace {
-
-// The engine's answer as the run recorded it.
-AdjustedAnswer answerOf(const QueryResult& query) {
-  AdjustedAnswer answer;
-  answer.outcome = query.outcome;
-  answer.timeDefined1 = query.timeDefined1;
-  answer.timeDefined2 = query.timeDefined2;
-  answer.Q1 = query.Q1;
-  answer.Q2 = query.Q2;
-  answer.difference = query.difference;
-  answer.ci95 = {query.ci95.found, query.ci95.lower, query.ci95.upper};
-  answer.ci90 = {query.ci90.found, query.ci90.lower, query.ci90.upper};
-  answer.inside95 = query.inside95;
-  answer.inside90 = query.inside90;
-  return answer;
-}
-
-}  // namespace
-
 std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result,
                                           const PlotChoices& choices) {
   const StudyTable& table = result.table;
@@ -56,7 +36,7 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result,
     std::size_t next = first;
     for (; next < queries.size() && queries[next].profileIndex == position; ++next) {
       const QueryResult& query = queries[next];
-      const AdjustedAnswer answer = answerOf(query);
+      const AdjustedAnswer answer = adjustedAnswerOf(query);
       // A calibrated query's panel draws the critical values it was found with.
       const bool calibrated = query.calibration.made && !query.calibration.failed;
       pages.emplace_back(queryPage(result.adjusted,

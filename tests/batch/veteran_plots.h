@@ -81,16 +81,7 @@ inline batch::AnalysisResult veteranResult(const std::vector<batch::Profile>& pr
       query.covariates = profiles[position].values;
       query.p = p;
       query.survivalLevel = 1.0 - p;
-      query.outcome = answer.outcome;
-      query.timeDefined1 = answer.timeDefined1;
-      query.timeDefined2 = answer.timeDefined2;
-      query.Q1 = answer.Q1;
-      query.Q2 = answer.Q2;
-      query.difference = answer.difference;
-      query.ci95 = {answer.ci95.found, answer.ci95.lower, answer.ci95.upper};
-      query.ci90 = {answer.ci90.found, answer.ci90.lower, answer.ci90.upper};
-      query.inside95 = answer.inside95;
-      query.inside90 = answer.inside90;
+      batch::takeAnswer(answer, query);
       result.queries.push_back(query);
     }
   }
