@@ -45,6 +45,8 @@ struct FitCall {
   std::vector<float> STEP = std::vector<float>(4, 0.0f);
   std::vector<int> ISTRNUM = std::vector<int>(6, 7);
   int NMISSROW = -3;
+  // Whether the fit forms the case statistics when they are not printed.
+  bool caseStatistics = true;
 
   // Work arrays for calling the preparation stage directly.
   std::vector<float> WKROW, WKREF, WKINFO;
@@ -97,7 +99,8 @@ struct FitCall {
           LDCASE,
           STEP.data(),
           ISTRNUM.data(),
-          NMISSROW);
+          NMISSROW,
+          caseStatistics);
   }
 
   // Calls the preparation stage with work arrays sized as the entry sizes

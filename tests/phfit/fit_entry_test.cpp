@@ -240,5 +240,55 @@ TEST_F(PHGLMTest, AMarkerValueGainedAsClassLevelCannotOverrunTheWorkArrays) {
                "arrays NVEF, INDEF, and X."}});
 }
 
+// The case statistics left out change nothing else: every other output and
+// the printed text are the same bit for bit, for a fit that converges, one
+// that forms strata and one stopped by its iteration limit; and the report
+// that prints them (IPRINT = 2) forms them all the same.
+TEST_F(PHGLMTest, WithoutTheCaseStatisticsEveryOtherOutputIsTheSame) {
+  struct Case {
+    const char* name;
+    std::function<void(FitCall&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"converging", [](FitCall&) {}},
+      {"forming strata", [](FitCall& c) { c.RATIO = 0.5f; }},
+      {"at the iteration limit", [](FitCall& c) { c.MAXIT = 1; }},
+      {"from given estimates without iterations",
+       [](FitCall& c) {
+         c.MAXIT = 0;
+         c.INIT = 1;
+         c.COEF[0] = 0.25f;
+       }},
+      {"printing the case analysis", [](FitCall& c) { c.IPRINT = 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitCall with;
+    c.change(with);
+    FitCall without = with;
+    without.caseStatistics = false;
+    console.clear();
+    resetErrorState();
+    with.fit();
+    const std::string withText = console.text();
+    console.clear();
+    resetErrorState();
+    without.fit();
+    EXPECT_EQ(console.text(), withText);
+    EXPECT_EQ(without.NCOEF, with.NCOEF);
+    EXPECT_TRUE(sameBits(without.COEF, with.COEF));
+    EXPECT_TRUE(sameBits({without.LOGLIK}, {with.LOGLIK}));
+    EXPECT_TRUE(sameBits(without.COV, with.COV));
+    EXPECT_TRUE(sameBits(without.XBAR, with.XBAR));
+    EXPECT_TRUE(sameBits(without.STEP, with.STEP));
+    EXPECT_EQ(without.ISTRNUM, with.ISTRNUM);
+    EXPECT_EQ(without.NMISSROW, with.NMISSROW);
+    EXPECT_TRUE(sameBits(without.X, with.X));
+    if (with.IPRINT == 2) {
+      EXPECT_TRUE(sameBits(without.CASE, with.CASE));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff

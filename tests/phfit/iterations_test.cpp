@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "diagnostics/error_stack.h"
+#include "phfit/factorization.h"
 #include "phfit/fit_fixture.h"
 #include "phfit/prep_test_support.h"
 #include "support/test_support.h"
@@ -341,6 +344,43 @@ TEST_F(IterationsTest, MeansOfValuesNearTheLargestRealDoNotOverflow) {
   for (int i = 1; i <= data.nrow; ++i) {
     for (int column : {1, 3, 4, 5}) {
       EXPECT_TRUE(std::isfinite(data.caseAt(i, column))) << "row " << i << ", column " << column;
+    }
+  }
+}
+
+// The results at the estimates are those of one more evaluation there, with
+// the exact information, on the fit's final strata and order, whether the
+// last iteration made that evaluation (it is then kept) or not (the fit then
+// makes it): the log-likelihood, the last update and the covariance, the
+// inverse of the factored information, bit for bit.
+TEST_F(IterationsTest, ResultsAreThoseOfAnEvaluationAtTheEstimates) {
+  struct Case {
+    const char* name;
+    int maxit;
+    float eps;
+  };
+  const Case cases[] = {
+      {"converged, last iteration with the exact information", 30, 1.0e-6f},
+      {"stopped after one iteration of the outer-product information", 1, 1.0e-6f},
+      {"stopped after two iterations", 2, 1.0e-6f},
+      {"converged at a loose tolerance", 30, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitFixture data(twoStrata());
+    data.fit(c.maxit, c.eps);
+    FitFixture again = data;
+    const std::vector<float> estimates(data.coef.begin(), data.coef.begin() + data.ncoef);
+    EXPECT_FALSE(again.evaluate(estimates, true, FitOptions{}.ratio));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(again.loglik), std::bit_cast<std::uint32_t>(data.loglik));
+    for (int j = 0; j < data.ncoef; ++j) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(again.step[j]), std::bit_cast<std::uint32_t>(data.step[j]))
+          << j;
+    }
+    RCOVB(again.ncoef, again.cov.data(), again.ncoef, 1.0f, again.cov.data(), again.ncoef);
+    for (std::size_t k = 0; k < data.cov.size(); ++k) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(again.cov[k]), std::bit_cast<std::uint32_t>(data.cov[k]))
+          << k;
     }
   }
 }
