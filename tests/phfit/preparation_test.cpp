@@ -680,5 +680,104 @@ TEST_F(P2GLMTest, ScreeningBoundariesAreExact) {
   expectStop(weight, expected);
 }
 
+// Whatever an earlier use left in the work arrays changes nothing: every
+// output, bit for bit, and the printed text, for a fit that converges, one
+// that forms strata and one with a classification variable, reported at
+// the fullest level.
+TEST_F(P2GLMTest, LeftoverWorkArrayContentsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(FitCall&)> change;
+    int coefficients;
+  };
+  const std::vector<Case> cases = {
+      {"converging", [](FitCall&) {}, 1},
+      {"forming strata", [](FitCall& c) { c.RATIO = 0.5f; }, 1},
+      {"with a classification variable",
+       [](FitCall& c) {
+         std::vector<float> data = c.X;
+         for (int i = 0; i < 6; ++i) data.push_back(i % 3 == 0 ? 1.0f : 3.0f);
+         c.setData(6, 5, data);
+         c.NCLVAR = 1;
+         c.INDCL = {5};
+         c.NEF = 2;
+         c.NVEF = {1, 1};
+         c.INDEF = {4, 5};
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitCall fresh;
+    c.change(fresh);
+    fresh.IPRINT = 2;
+    FitCall used = fresh;
+    console.clear();
+    resetErrorState();
+    fresh.prepare(c.coefficients, 0);
+    const std::string printed = console.text();
+    console.clear();
+    resetErrorState();
+    // -1: as integers, out of every range; as reals, large and negative.
+    used.prepare(c.coefficients, -1);
+    EXPECT_EQ(console.text(), printed);
+    EXPECT_TRUE(sameBits(used.COEF, fresh.COEF));
+    EXPECT_TRUE(sameBits({used.LOGLIK}, {fresh.LOGLIK}));
+    EXPECT_TRUE(sameBits(used.COV, fresh.COV));
+    EXPECT_TRUE(sameBits(used.XBAR, fresh.XBAR));
+    EXPECT_TRUE(sameBits(used.CASE, fresh.CASE));
+    EXPECT_TRUE(sameBits(used.STEP, fresh.STEP));
+    EXPECT_EQ(used.ISTRNUM, fresh.ISTRNUM);
+    EXPECT_EQ(used.NMISSROW, fresh.NMISSROW);
+    EXPECT_EQ(used.NCLVAL, fresh.NCLVAL);
+    EXPECT_TRUE(sameBits(used.CLVAL, fresh.CLVAL));
+    EXPECT_TRUE(sameBits(used.X, fresh.X));
+  }
+}
+
+// A column index of 0 stands for the default of its role: no frequency
+// column is a column of ones, no fixed term a column of zeros, no censoring
+// code a column of failures, no stratum column one stratum. Each fit with
+// the index 0 equals the fit with the default column, bit for bit.
+TEST_F(P2GLMTest, AnAbsentColumnIsItsDefaultColumn) {
+  struct Case {
+    const char* name;
+    float value;  // of the explicit column, appended as column 5
+    std::function<void(FitCall&)> absent;
+    std::function<void(FitCall&)> explicitColumn;
+  };
+  const std::vector<Case> cases = {
+      {"frequency", 1.0f, [](FitCall& c) { c.IFRQ = 0; }, [](FitCall& c) { c.IFRQ = 5; }},
+      {"fixed term", 0.0f, [](FitCall& c) { c.IFIX = 0; }, [](FitCall& c) { c.IFIX = 5; }},
+      {"censoring code", 0.0f, [](FitCall& c) { c.ICEN = 0; }, [](FitCall& c) { c.ICEN = 5; }},
+      {"stratum", 1.0f, [](FitCall& c) { c.ISTRAT = 0; }, [](FitCall& c) { c.ISTRAT = 5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitCall absent;
+    std::vector<float> data = absent.X;
+    data.insert(data.end(), 6, c.value);
+    absent.setData(6, 5, data);
+    FitCall given = absent;
+    c.absent(absent);
+    c.explicitColumn(given);
+    absent.IPRINT = 2;
+    given.IPRINT = 2;
+    console.clear();
+    resetErrorState();
+    absent.prepare();
+    const std::string printed = console.text();
+    console.clear();
+    resetErrorState();
+    given.prepare();
+    EXPECT_EQ(console.text(), printed);
+    EXPECT_TRUE(sameBits(given.COEF, absent.COEF));
+    EXPECT_TRUE(sameBits({given.LOGLIK}, {absent.LOGLIK}));
+    EXPECT_TRUE(sameBits(given.COV, absent.COV));
+    EXPECT_TRUE(sameBits(given.CASE, absent.CASE));
+    EXPECT_EQ(given.ISTRNUM, absent.ISTRNUM);
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff
