@@ -68,8 +68,8 @@ void BM_FitLimit2000(benchmark::State& state) {
   }
   state.counters["loglik"] = fit.loglik;
   state.counters["per_row"] = benchmark::Counter(
-      static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
+      static_cast<double>(rows),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FitLimit2000)
     ->ArgNames({"copies", "caseStatistics"})

@@ -123,8 +123,7 @@ void caseStatistics(const FitState& fit) {
   // After the rows from position FIRST on have left the risk set.
   auto leaveRiskSet = [&](int first) {
     if (riskSum <= kResumFraction * fullSum) {
-      riskSum =
-          gatherRiskSet(fit, regressors, previousValidPosition(fit, first), currentStratum);
+      riskSum = gatherRiskSet(fit, regressors, previousValidPosition(fit, first), currentStratum);
       fullSum = riskSum;
     }
   };

@@ -29,16 +29,16 @@ struct FitOptions {
 // max(NROW, 1)), or empty when options.caseStatistics is false; strata has
 // NROW entries, means and step coefficientCount.
 struct CovariateFit {
-  int coefficientCount = 0;    // NCOEF
-  std::vector<float> coef;     // COEF
-  float loglik = 0.0f;         // LOGLIK
-  std::vector<float> cov;      // COV
-  std::vector<float> means;    // XBAR
+  int coefficientCount = 0;      // NCOEF
+  std::vector<float> coef;       // COEF
+  float loglik = 0.0f;           // LOGLIK
+  std::vector<float> cov;        // COV
+  std::vector<float> means;      // XBAR
   std::vector<float> caseTable;  // CASE
-  std::vector<float> step;     // STEP
-  std::vector<int> strata;     // ISTRNUM
-  int missingRows = 0;         // NMISSROW
-  int leadingDimension = 1;    // LDCOEF = LDCOV
+  std::vector<float> step;       // STEP
+  std::vector<int> strata;       // ISTRNUM
+  int missingRows = 0;           // NMISSROW
+  int leadingDimension = 1;      // LDCOEF = LDCOV
 };
 
 // fitCovariates(NROW, NCOL, X, LDX, NEF, options, fit): the program's one

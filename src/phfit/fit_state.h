@@ -45,9 +45,9 @@ struct FitState {
 
   // The arguments of the likelihood evaluations.
   LikelihoodData likelihood() const {
-    return LikelihoodData{NROW,  NCOL,   X,      IRT,     IFRQ,   IFIX,  ICEN,   ITIE,
-                          RATIO, model,  COV,    LDCOV,   XBAR,   CASE,  LDCASE, STEP,
-                          WKROW, WKREF,  WKINFO, IWKORD,  IWKTIE, ISTRNUM};
+    return LikelihoodData{NROW,  NCOL,  X,      IRT,    IFRQ,   IFIX,   ICEN,   ITIE,
+                          RATIO, model, COV,    LDCOV,  XBAR,   CASE,   LDCASE, STEP,
+                          WKROW, WKREF, WKINFO, IWKORD, IWKTIE, ISTRNUM};
   }
   // One evaluation of the likelihood at BETA, as P4GLM makes it.
   EvaluationNotes evaluate(const float* BETA, bool NEWTON, float& ALNL, bool DROPPED) const {

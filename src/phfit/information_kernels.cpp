@@ -86,11 +86,8 @@ void addFailureInformationPortable(
         end,
         [&](int r, int from, int to) {
           for (int j = from; j < to; ++j) {
-            addTwoScaledBlock(share,
-                              columnAt(S, LDS, j) + r,
-                              scale[j - first],
-                              V + r,
-                              columnAt(C, LDC, j) + r);
+            addTwoScaledBlock(
+                share, columnAt(S, LDS, j) + r, scale[j - first], V + r, columnAt(C, LDC, j) + r);
           }
         },
         [&](int r, int j) {
@@ -116,8 +113,7 @@ namespace {
   return _mm256_cvtps_pd(_mm_loadu_ps(p));
 }
 
-[[gnu::target("avx")]] void addOuterProductWide(
-    int N, float W, const float* Z, float* M, int LDM) {
+[[gnu::target("avx")]] void addOuterProductWide(int N, float W, const float* Z, float* M, int LDM) {
   const int fullRows = N / kBlock * kBlock;
   double scale[kColumnChunk];
   for (int first = 0; first < N; first += kColumnChunk) {

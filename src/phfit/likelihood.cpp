@@ -109,7 +109,8 @@ CentredRegressors::CentredRegressors(const RegressorModel& model, const float* X
   if (!direct_) return;
   Vec1<const int> columns(model.INDEF);
   bool consecutive = true;
-  for (int e = 2; e <= model.NEF && consecutive; ++e) consecutive = columns(e) == columns(1) + e - 1;
+  for (int e = 2; e <= model.NEF && consecutive; ++e)
+    consecutive = columns(e) == columns(1) + e - 1;
   if (consecutive) firstColumn_ = columns(1);
 }
 
@@ -236,7 +237,8 @@ void linearPredictors(const PassInputs& in,
   auto flush = [&]() {
     const float* values[kRowsAtOnce];
     double sums[kRowsAtOnce] = {};
-    for (int r = 0; r < kRowsAtOnce; ++r) values[r] = regressors.adjacent(rows[r < gathered ? r : 0]);
+    for (int r = 0; r < kRowsAtOnce; ++r)
+      values[r] = regressors.adjacent(rows[r < gathered ? r : 0]);
     for (int j = 0; j < ncoef; ++j) {
       const double beta = in.BETA[j];
       for (int r = 0; r < kRowsAtOnce; ++r) {
@@ -548,10 +550,17 @@ void P4GLM(int NROW,
            bool& NEWSTR,
            bool DROPPED) {
   const LikelihoodData data{
-      NROW,   NCOL,  X,     IRT,    IFRQ,  IFIX,  ICEN, ITIE, RATIO,
-      RegressorModel{NCOL, NCLVAR, INDCL, NEF, NVEF, INDEF, NCLVAL, CLVAL, NCOEF},
-      COV,    LDCOV, XBAR,  CASE,   LDCASE, STEP, WKROW, WKREF, WKINFO,
-      IWKORD, IWKTIE, ISTRNUM};
+      NROW,   NCOL,
+      X,      IRT,
+      IFRQ,   IFIX,
+      ICEN,   ITIE,
+      RATIO,  RegressorModel{NCOL, NCLVAR, INDCL, NEF, NVEF, INDEF, NCLVAL, CLVAL, NCOEF},
+      COV,    LDCOV,
+      XBAR,   CASE,
+      LDCASE, STEP,
+      WKROW,  WKREF,
+      WKINFO, IWKORD,
+      IWKTIE, ISTRNUM};
   NEWSTR = evaluateLikelihood(data, BETA, NEWTON, ALNL, DROPPED).newStrata;
 }
 

@@ -78,9 +78,9 @@ class CentredRegressors {
   // side by side in X (every effect one continuous variable, in consecutive
   // columns); nullptr otherwise.
   const float* adjacent(int ROW) const {
-    return firstColumn_ > 0 ? X_ + static_cast<std::ptrdiff_t>(ROW - 1) * model_.NCOL +
-                                  (firstColumn_ - 1)
-                            : nullptr;
+    return firstColumn_ > 0
+               ? X_ + static_cast<std::ptrdiff_t>(ROW - 1) * model_.NCOL + (firstColumn_ - 1)
+               : nullptr;
   }
   // Writes the NCOEF centred regressors of observation ROW into Z.
   void load(int ROW, float* Z) const {

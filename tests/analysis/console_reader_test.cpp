@@ -183,7 +183,8 @@ TEST(FreeFormReader, NextRealGivesTheTokensAndTheirCorrectlyRoundedValues) {
                 digits(static_cast<int>(random() % 9));
         break;
       case 2:
-        token = digits(static_cast<int>(random() % 12)) + "." + digits(static_cast<int>(random() % 12));
+        token =
+            digits(static_cast<int>(random() % 12)) + "." + digits(static_cast<int>(random() % 12));
         break;
       case 3:
         token = digits(1 + static_cast<int>(random() % 4)) + ((random() % 2) ? "e" : "D") +

@@ -57,8 +57,11 @@ TEST(SORT, IsTheStableSortByColumnOne) {
     std::vector<float> a(static_cast<std::size_t>(n) * m);
     for (int i = 0; i < n; ++i) {
       const float times[] = {0.0f, -0.0f, 2.5f, -2.5f, 1e-40f, 3e38f, -7.0f, 0.125f};
-      a[i] = random() % 3 == 0 ? times[random() % 8] : std::ldexp(float(random() % 1000), int(random() % 20) - 10) * ((random() % 2) ? 1.0f : -1.0f);
-      for (int j = 1; j < m; ++j) a[static_cast<std::size_t>(j) * n + i] = static_cast<float>(i + 100 * j);
+      a[i] = random() % 3 == 0 ? times[random() % 8]
+                               : std::ldexp(float(random() % 1000), int(random() % 20) - 10) *
+                                     ((random() % 2) ? 1.0f : -1.0f);
+      for (int j = 1; j < m; ++j)
+        a[static_cast<std::size_t>(j) * n + i] = static_cast<float>(i + 100 * j);
     }
     std::vector<int> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0);
@@ -66,11 +69,13 @@ TEST(SORT, IsTheStableSortByColumnOne) {
     std::vector<float> expected(a.size());
     for (int j = 0; j < m; ++j) {
       for (int i = 0; i < n; ++i) {
-        expected[static_cast<std::size_t>(j) * n + i] = a[static_cast<std::size_t>(j) * n + order[i]];
+        expected[static_cast<std::size_t>(j) * n + i] =
+            a[static_cast<std::size_t>(j) * n + order[i]];
       }
     }
     SORT(n, m, a.data());
-    ASSERT_EQ(std::memcmp(a.data(), expected.data(), a.size() * sizeof(float)), 0) << "trial " << trial;
+    ASSERT_EQ(std::memcmp(a.data(), expected.data(), a.size() * sizeof(float)), 0)
+        << "trial " << trial;
   }
 }
 

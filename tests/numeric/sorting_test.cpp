@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
-#include <cmath>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -197,8 +197,8 @@ TEST(StableOrderByKey, IsTheStableSortByTheKeys) {
     std::iota(order.begin(), order.end(), 1);
     std::shuffle(order.begin(), order.end(), random);
     std::vector<int> expected = order;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](int a, int b) { return keys[a - 1] < keys[b - 1]; });
+    std::stable_sort(
+        expected.begin(), expected.end(), [&](int a, int b) { return keys[a - 1] < keys[b - 1]; });
     std::vector<int> work(static_cast<std::size_t>(n) + 1, -1);
     stableOrderByKey(n, order.data(), keys.data(), work.data());
     ASSERT_EQ(order, expected) << "trial " << trial;
@@ -206,7 +206,17 @@ TEST(StableOrderByKey, IsTheStableSortByTheKeys) {
 }
 
 TEST(AscendingBits, AscendWithTheValueWithZerosEqualAndNaNLast) {
-  const float ascending[] = {-kInfinity, -FLT_MAX, -1.5f, -FLT_MIN, -1e-45f, 0.0f, 1e-45f, FLT_MIN, 1.0f, FLT_MAX, kInfinity};
+  const float ascending[] = {-kInfinity,
+                             -FLT_MAX,
+                             -1.5f,
+                             -FLT_MIN,
+                             -1e-45f,
+                             0.0f,
+                             1e-45f,
+                             FLT_MIN,
+                             1.0f,
+                             FLT_MAX,
+                             kInfinity};
   for (std::size_t k = 1; k < std::size(ascending); ++k) {
     EXPECT_LT(ascendingBits(ascending[k - 1]), ascendingBits(ascending[k])) << ascending[k];
   }

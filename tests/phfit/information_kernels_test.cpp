@@ -152,7 +152,8 @@ TEST(InformationKernels, OrdersBeyondOneChunkOfColumns) {
     EXPECT_TRUE(sameBits(portable, expected));
 
     std::vector<float> expectedInformation = start;
-    referenceFailureInformation(n, 0.25f, start.data(), n, z.data(), 2.0f, expectedInformation.data(), n);
+    referenceFailureInformation(
+        n, 0.25f, start.data(), n, z.data(), 2.0f, expectedInformation.data(), n);
     std::vector<float> information = start;
     addFailureInformation(n, 0.25f, start.data(), n, z.data(), 2.0f, information.data(), n);
     EXPECT_TRUE(sameBits(information, expectedInformation));

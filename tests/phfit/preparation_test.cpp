@@ -502,24 +502,34 @@ TEST_F(P2GLMTest, EveryArgumentAcceptsTheEndsOfItsRange) {
   const std::vector<Case> cases = {
       {"NCOL = 2, IRT = 1 and no other role",
        [](FitCall& c) {
-         c.setData(6, 2, {5.5f, 2.25f, 8.0f, 3.5f, 1.75f, 6.0f, 0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f});
+         c.setData(
+             6, 2, {5.5f, 2.25f, 8.0f, 3.5f, 1.75f, 6.0f, 0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f});
          c.ICEN = 0;
          c.ISTRAT = 0;
          c.INDEF = {2};
        }},
       {"IRT = NCOL",
        [](FitCall& c) {
-         c.setData(6, 4, {0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f, 0, 1, 0, 0, 1, 0,
-                          1,    2,     1,    2,    1,     2,    5.5f, 2.25f, 8.0f, 3.5f, 1.75f, 6.0f});
+         c.setData(6, 4, {0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f, 0,     1,    0,    0,     1,   0, 1,
+                          2,    1,     2,    1,    2,     5.5f, 2.25f, 8.0f, 3.5f, 1.75f, 6.0f});
          c.IRT = 4;
          c.INDEF = {1};
        }},
-      {"IFRQ = NCOL", [&](FitCall& c) { withFifthColumn(c, 1.0f); c.IFRQ = 5; }},
-      {"IFIX = NCOL", [&](FitCall& c) { withFifthColumn(c, 0.0f); c.IFIX = 5; }},
+      {"IFRQ = NCOL",
+       [&](FitCall& c) {
+         withFifthColumn(c, 1.0f);
+         c.IFRQ = 5;
+       }},
+      {"IFIX = NCOL",
+       [&](FitCall& c) {
+         withFifthColumn(c, 0.0f);
+         c.IFIX = 5;
+       }},
       {"ICEN = NCOL",
        [](FitCall& c) {
-         c.setData(6, 4, {5.5f, 2.25f, 8.0f, 3.5f, 1.75f, 6.0f, 0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f,
-                          1,    2,     1,    2,    1,     2,    0,    1,     0,    0,    1,     0});
+         c.setData(
+             6, 4, {5.5f, 2.25f, 8.0f, 3.5f, 1.75f, 6.0f, 0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f,
+                    1,    2,     1,    2,    1,     2,    0,    1,     0,    0,    1,     0});
          c.ICEN = 4;
          c.INDEF = {2};
        }},
@@ -532,9 +542,9 @@ TEST_F(P2GLMTest, EveryArgumentAcceptsTheEndsOfItsRange) {
        }},
       {"INDEF = 1 and INDEF = NCOL, two effects",
        [](FitCall& c) {
-         c.setData(6, 5, {0.5f, 0.1f, -0.2f, 0.7f, -0.9f, 0.3f, 5.5f, 2.25f, 8.0f, 3.5f, 1.75f, 6.0f,
-                          0,    1,    0,     0,    1,     0,    1,    2,     1,    2,    1,     2,
-                          0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f});
+         c.setData(6, 5, {0.5f,  0.1f, -0.2f, 0.7f, -0.9f, 0.3f,  5.5f, 2.25f, 8.0f,  3.5f,
+                          1.75f, 6.0f, 0,     1,    0,     0,     1,    0,     1,     2,
+                          1,     2,    1,     2,    0.3f,  -1.2f, 0.8f, 1.9f,  -0.4f, 0.1f});
          c.IRT = 2;
          c.ICEN = 3;
          c.ISTRAT = 4;
@@ -547,7 +557,11 @@ TEST_F(P2GLMTest, EveryArgumentAcceptsTheEndsOfItsRange) {
          c.MAXIT = 0;
          c.INIT = 1;
        }},
-      {"MAXIT = 1 with INIT = 1", [](FitCall& c) { c.MAXIT = 1; c.INIT = 1; }},
+      {"MAXIT = 1 with INIT = 1",
+       [](FitCall& c) {
+         c.MAXIT = 1;
+         c.INIT = 1;
+       }},
       {"EPS = 0", [](FitCall& c) { c.EPS = 0.0f; }},
       {"EPS = -0", [](FitCall& c) { c.EPS = -0.0f; }},
       {"RATIO = 0", [](FitCall& c) { c.RATIO = 0.0f; }},
@@ -555,8 +569,8 @@ TEST_F(P2GLMTest, EveryArgumentAcceptsTheEndsOfItsRange) {
       {"RATIO = -1", [](FitCall& c) { c.RATIO = -1.0f; }},
       {"ITIE = 1, rows in order",
        [](FitCall& c) {
-         c.setData(6, 4, {8.0f, 5.5f, 1.75f, 6.0f, 3.5f, 2.25f, 0, 0, 1, 0, 0, 1,
-                          1,    1,    1,     2,    2,    2,     0.8f, 0.3f, -0.4f, 0.1f, 1.9f, -1.2f});
+         c.setData(6, 4, {8.0f, 5.5f, 1.75f, 6.0f, 3.5f, 2.25f, 0,    0,     1,    0,    0,    1, 1,
+                          1,    1,    2,     2,    2,    0.8f,  0.3f, -0.4f, 0.1f, 1.9f, -1.2f});
          c.ITIE = 1;
        }},
       {"IPRINT = 2", [](FitCall& c) { c.IPRINT = 2; }},
@@ -587,7 +601,11 @@ TEST_F(P2GLMTest, EveryArgumentAcceptsTheEndsOfItsRange) {
          c.LDCASE = 7;
          c.CASE.assign(35, 0.0f);
        }},
-      {"LDCOEF = LDCOV = NCOEF", [](FitCall& c) { c.LDCOEF = 1; c.LDCOV = 1; }},
+      {"LDCOEF = LDCOV = NCOEF",
+       [](FitCall& c) {
+         c.LDCOEF = 1;
+         c.LDCOV = 1;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -615,10 +633,14 @@ TEST_F(P2GLMTest, ScreeningBoundariesAreExact) {
     bool failure;  // 0 after rounding
   };
   const float below = 0.49999997f;  // the float just below 0.5
-  const Code codes[] = {{below, true, true},           {0.5f, true, false},
-                        {-below, true, true},          {1.4999999f, true, false},
-                        {1.5f, false, false},          {2.5f, false, false},
-                        {3.4999998f, false, false},    {-0.0f, true, true}};
+  const Code codes[] = {{below, true, true},
+                        {0.5f, true, false},
+                        {-below, true, true},
+                        {1.4999999f, true, false},
+                        {1.5f, false, false},
+                        {2.5f, false, false},
+                        {3.4999998f, false, false},
+                        {-0.0f, true, true}};
   for (const Code& code : codes) {
     SCOPED_TRACE(code.value);
     FitCall call;
@@ -665,7 +687,7 @@ TEST_F(P2GLMTest, ScreeningBoundariesAreExact) {
     data[7 + i] = 0.0f;                       // codes
   }
   for (int i = 0; i < 5; ++i) data[14 + i] = -1e-45f;  // frequencies
-  data[7 + 6] = 7.0f;                                   // row 7's code
+  data[7 + 6] = 7.0f;                                  // row 7's code
   weight.setData(7, 3, data);
   weight.ISTRAT = 0;
   weight.IFRQ = 3;

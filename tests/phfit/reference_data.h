@@ -81,7 +81,9 @@ inline ReferenceFit loadReference(const std::string& name, int nobs, int nef) {
 }
 
 // The fit call of the driver, with the report level given.
-inline void fitLikeTheDriver(ReferenceFit& fit, int iprint, int maxit = FitOptions{}.maxIterations) {
+inline void fitLikeTheDriver(ReferenceFit& fit,
+                             int iprint,
+                             int maxit = FitOptions{}.maxIterations) {
   FitOptions options;
   options.printLevel = iprint;
   options.maxIterations = maxit;

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../reference_functions.h"
 #include "numeric/distributions.h"
 #include "numeric/error_hooks.h"
 #include "numeric/machine.h"
-#include "../reference_functions.h"
 
 namespace pctdiff {
 namespace {
