@@ -642,5 +642,66 @@ TEST(PrinterOptionChecks, ReportTheirCodes) {
   EXPECT_EQ(page, 78) << "a refused setting changes nothing";
 }
 
+// Every option at the ends of the range its contract gives: the lowest and
+// the highest value are accepted and read back, the values one beyond are
+// refused (code 2) and change nothing. Options without an upper bound take
+// a large value.
+TEST(PrinterOptionChecks, EveryOptionAcceptsTheEndsOfItsRange) {
+  constexpr int kNoUpperBound = 1000000000;
+  struct Range {
+    int option;
+    int low;
+    int high;
+  };
+  const Range ranges[] = {{1, 0, 1},
+                          {2, 0, kNoUpperBound},
+                          {3, -2, kNoUpperBound},
+                          {4, 0, 3},
+                          {5, 0, 1},
+                          {6, 0, 5},
+                          {7, 0, 5},
+                          {8, 0, 255},
+                          {9, 0, 10},
+                          {10, 0, 50},
+                          {11, 0, 255},
+                          {12, 0, 50},
+                          {13, 1, 50},
+                          {14, 0, 1},
+                          {15, 0, 1},
+                          {16, 0, 1}};
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(r.option);
+    for (int value : {r.low, r.high}) {
+      testing::ConsoleCapture capture;
+      int set = value;
+      EXPECT_NO_THROW(WROPT(-r.option, set, 1));
+      int current = -99;
+      int lasting = -99;
+      WROPT(r.option, current, 0);
+      WROPT(r.option, lasting, 1);
+      EXPECT_EQ(current, value);
+      EXPECT_EQ(lasting, value);
+      EXPECT_EQ(capture.text(), "");
+    }
+    std::vector<int> refused = {r.low - 1};
+    if (r.high != kNoUpperBound) refused.push_back(r.high + 1);
+    for (int value : refused) {
+      testing::ConsoleCapture capture;
+      int before = -99;
+      WROPT(r.option, before, 0);
+      int set = value;
+      EXPECT_THROW(WROPT(-r.option, set, 0), RunStopped) << value;
+      EXPECT_NE(
+          capture.text().find("TERMINAL ERROR 2 from WROPT.  ISET = " + std::to_string(value)),
+          std::string::npos)
+          << capture.text();
+      resetErrorState();
+      int after = -99;
+      WROPT(r.option, after, 0);
+      EXPECT_EQ(after, before) << value;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff

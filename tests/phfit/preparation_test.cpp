@@ -801,5 +801,23 @@ TEST_F(P2GLMTest, AnAbsentColumnIsItsDefaultColumn) {
   }
 }
 
+// The leading dimensions are compared with NROW only when there is a row:
+// with NROW = 0 the size's own message is the only one, however small LDX
+// and LDCASE are; with NROW = 1 both comparisons are made.
+TEST_F(P2GLMTest, LeadingDimensionsAreJudgedOnlyAgainstRowsThatExist) {
+  FitCall none;
+  none.NROW = 0;
+  none.LDX = -1;
+  none.LDCASE = -1;
+  expectStop(none, {{1, "NROW = 0. NROW must be greater than or equal to 1."}});
+  FitCall one;
+  one.NROW = 1;
+  one.LDX = 0;
+  one.LDCASE = 0;
+  expectStop(one,
+             {{2, "LDX = 0. LDX must be greater than or equal to NROW = 1."},
+              {3, "LDCASE = 0. LDCASE must be greater than or equal to NROW = 1."}});
+}
+
 }  // namespace
 }  // namespace pctdiff
