@@ -13,7 +13,7 @@ namespace pctdiff {
 
 // Fw.d: rounded to d decimals, right-aligned in w positions, minus sign for a
 // negative value, a 0 before the point when the magnitude is below 1 and the
-// field has room.
+// field has room. A negative d counts as 0; w <= 0 gives an empty text.
 std::string editF(double value, int w, int d);
 // Ew.d with scale factor 0 (0.ddddE+xx) or 1 (d.ddddE+xx, d digits after the
 // point). The exponent has a sign and two digits (three without the letter E

@@ -43,24 +43,25 @@ namespace pctdiff {
 
 using Labels = std::vector<std::string>;
 
-// The printer options of WROPT, by number.
+// The printer options of WROPT, by number, with the values WROPT accepts
+// when one is set (a value outside is a terminal error, code 2).
 enum PrinterOption : int {
-  kCentreOnPage = 1,             // 1: centre on the page width, 0: on the table
-  kRowsPerBlock = 2,             // n > 0: row groups of n rows; 0: one wrapped block
-  kPageLineCount = 3,            // -1, -2: no paging; 0 and up: records on the page
-  kNonFiniteDisplay = 4,         // how NaN and the infinities are shown (0..3)
-  kRepeatTitle = 5,              // 1: the title again after a page eject
-  kAutomaticRealFormat = 6,      // the format chosen for a blank FMT (0..5)
-  kColumnGap = 7,                // blanks between columns
-  kRowLabelLimit = 8,            // row-label line length (0: from the page width)
-  kRowLabelIndent = 9,           // indent of a row label's continuation lines
-  kRowLabelWindow = 10,          // break window of row labels (0: a third of the limit)
-  kColumnLabelLimit = 11,        // column-heading line length (0: from the field width)
-  kColumnLabelWindow = 12,       // break window of column headings (0: a third)
-  kTitleWindow = 13,             // break window of the title
-  kCornerHeading = 14,           // 1: WRRRN and WRIRN head the row labels
-  kNoLeadingEmptyLine = 15,      // 1: WRRRN and WRIRN write no leading empty line
-  kValuesOnFirstLabelLine = 16,  // 1: values beside a label's first line, else its last
+  kCentreOnPage = 1,             // 0..1; 1: centre on the page width, 0: on the table
+  kRowsPerBlock = 2,             // 0 or more; n > 0: row groups of n rows; 0: one wrapped block
+  kPageLineCount = 3,            // -2 or more; -1, -2: no paging; 0 and up: records on the page
+  kNonFiniteDisplay = 4,         // 0..3; how NaN and the infinities are shown
+  kRepeatTitle = 5,              // 0..1; 1: the title again after a page eject
+  kAutomaticRealFormat = 6,      // 0..5; the format chosen for a blank FMT
+  kColumnGap = 7,                // 0..5; blanks between columns
+  kRowLabelLimit = 8,            // 0..255; row-label line length (0: from the page width)
+  kRowLabelIndent = 9,           // 0..10; indent of a row label's continuation lines
+  kRowLabelWindow = 10,          // 0..50; break window of row labels (0: a third of the limit)
+  kColumnLabelLimit = 11,        // 0..255; column-heading line length (0: from the field width)
+  kColumnLabelWindow = 12,       // 0..50; break window of column headings (0: a third)
+  kTitleWindow = 13,             // 1..50; break window of the title
+  kCornerHeading = 14,           // 0..1; 1: WRRRN and WRIRN head the row labels
+  kNoLeadingEmptyLine = 15,      // 0..1; 1: WRRRN and WRIRN write no leading empty line
+  kValuesOnFirstLabelLine = 16,  // 0..1; 1: values beside a label's first line, else its last
 };
 
 void WRRRN(std::string_view TITLE, int NRA, int NCA, const float* A, int LDA, int ITRING);

@@ -17,8 +17,8 @@ struct FitOptions {
   float eps = 1.0e-6f;     // EPS: convergence tolerance
   float ratio = 10000.0f;  // RATIO: limit of the group detection
   int printLevel = 1;      // IPRINT; 1: the log-likelihood and coefficient table
-  // false: the case statistics are not formed (caseTable comes back empty)
-  // unless printLevel 2 prints them; nothing else changes.
+  // false: caseTable comes back empty, and the case statistics are formed
+  // only when printLevel 2 prints them; nothing else changes.
   bool caseStatistics = true;
 };
 

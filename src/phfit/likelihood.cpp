@@ -188,17 +188,9 @@ namespace {
 
 // Inputs of one evaluation that do not change between passes.
 struct PassInputs {
-  int NROW;
-  int NCOL;
-  const float* X;
-  int IRT;
-  int IFRQ;
-  int IFIX;
-  int ICEN;
-  const RegressorModel& model;
+  const LikelihoodData& data;
   const float* BETA;
   bool NEWTON;
-  const float* XBAR;
 };
 
 // The linear predictors of the rows that take part in the pass (valid, with
@@ -210,16 +202,16 @@ void linearPredictors(const PassInputs& in,
                       PassViews& v,
                       const CentredRegressors& regressors,
                       float* z) {
-  const int ncoef = in.model.NCOEF;
+  const int ncoef = in.data.model.NCOEF;
   auto takesPart = [&](int row, float& fixedTerm) {
     if (!isValid(v.strata, row)) return false;
-    const ObservationValues obs =
-        readObservation(in.X, in.NCOL, row, in.IRT, in.IFRQ, in.IFIX, in.ICEN);
+    const ObservationValues obs = readObservation(
+        in.data.X, in.data.NCOL, row, in.data.IRT, in.data.IFRQ, in.data.IFIX, in.data.ICEN);
     fixedTerm = obs.fixedTerm;
     return obs.frequency > 0.0f;
   };
   if (regressors.adjacent(1) == nullptr) {
-    for (int row = 1; row <= in.NROW; ++row) {
+    for (int row = 1; row <= in.data.NROW; ++row) {
       float fixedTerm = 0.0f;
       if (!takesPart(row, fixedTerm)) continue;
       regressors.load(row, z);
@@ -250,7 +242,7 @@ void linearPredictors(const PassInputs& in,
     }
     gathered = 0;
   };
-  for (int row = 1; row <= in.NROW; ++row) {
+  for (int row = 1; row <= in.data.NROW; ++row) {
     if (!takesPart(row, fixedTerms[gathered])) continue;
     rows[gathered++] = row;
     if (gathered == kRowsAtOnce) flush();
@@ -268,13 +260,13 @@ void linearPredictors(const PassInputs& in,
 // factorisation, which reads the upper triangle only.
 void accumulatePass(
     const PassInputs& in, PassViews& v, float& ALNL, float* STEP, float* WKROW, float* WKREF) {
-  const int ncoef = in.model.NCOEF;
+  const int ncoef = in.data.model.NCOEF;
   for (int j = 1; j <= ncoef; ++j) std::fill_n(v.cov.at(1, j), paddedLength(j, ncoef), 0.0f);
   std::fill_n(STEP, ncoef, 0.0f);
   ALNL = 0.0f;
 
-  const CentredRegressors regressors(in.model, in.X, in.XBAR);
-  const ColMajor<const float> x(in.X, in.NCOL);
+  const CentredRegressors regressors(in.data.model, in.data.X, in.data.XBAR);
+  const ColMajor<const float> x(in.data.X, in.data.NCOL);
   float* const z = WKROW;
   float* const s1 = WKREF;
 
@@ -282,7 +274,7 @@ void accumulatePass(
 
   float s0 = 0.0f;
   int previousStratum = 0;
-  for (int k = 1; k <= in.NROW; ++k) {
+  for (int k = 1; k <= in.data.NROW; ++k) {
     const int row = v.order(k);
     if (!isValid(v.strata, row)) continue;
     if (v.strata(row) != previousStratum) {
@@ -291,8 +283,8 @@ void accumulatePass(
       s0 = 0.0f;
       previousStratum = v.strata(row);
     }
-    const ObservationValues obs =
-        readObservation(in.X, in.NCOL, row, in.IRT, in.IFRQ, in.IFIX, in.ICEN);
+    const ObservationValues obs = readObservation(
+        in.data.X, in.data.NCOL, row, in.data.IRT, in.data.IFRQ, in.data.IFIX, in.data.ICEN);
     const float f = obs.frequency;
     if (!(f > 0.0f)) continue;
 
@@ -306,8 +298,8 @@ void accumulatePass(
     v.caseStats(row, 1) = risk;
     v.caseStats(row, 4) = obs.censorCode;
     v.caseStats(row, 5) =
-        in.IFIX > 0 ? static_cast<float>(risk / std::exp(static_cast<double>(obs.fixedTerm)))
-                    : risk;
+        in.data.IFIX > 0 ? static_cast<float>(risk / std::exp(static_cast<double>(obs.fixedTerm)))
+                         : risk;
 
     const float weight = f * risk;
     s0 += weight;
@@ -330,7 +322,7 @@ void accumulatePass(
         if (position < 1) break;
         member = v.order(position);
       }
-      const float fr = in.IFRQ > 0 ? x(in.IFRQ, member) : 1.0f;
+      const float fr = in.data.IFRQ > 0 ? x(in.data.IFRQ, member) : 1.0f;
       const float share = fr / s0;
       ALNL -= fr * logS0;
       saxpyContiguous(ncoef, -share, s1, STEP);
@@ -449,17 +441,7 @@ EvaluationNotes evaluateLikelihood(
   float* const COV = data.COV;
   const int LDCOV = data.LDCOV;
   float* const STEP = data.STEP;
-  const PassInputs inputs{NROW,
-                          data.NCOL,
-                          data.X,
-                          data.IRT,
-                          data.IFRQ,
-                          data.IFIX,
-                          data.ICEN,
-                          data.model,
-                          BETA,
-                          NEWTON,
-                          data.XBAR};
+  const PassInputs inputs{data, BETA, NEWTON};
   PassViews views{ColMajor<const float>(data.X, data.NCOL),
                   ColMajor<float>(COV, LDCOV),
                   ColMajor<float>(data.WKINFO, NCOEF),

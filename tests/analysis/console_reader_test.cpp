@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <charconv>
+#include <cstdint>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace pctdiff {
 namespace {
@@ -150,6 +155,82 @@ TEST(FreeFormReader, ErrorsNameWhatWasExpected) {
               "input error: \"x\" is not a real number; a real number was expected for covariate "
               "value 2");
   }
+}
+
+// The data file's reads: every token as nextToken cuts it, and its value as
+// the correctly rounded double of its text rounded to single precision,
+// found here by the standard conversion: plain decimals of every length
+// around eight bytes and fifteen digits, with and without sign and point,
+// exponents of both letters, and tokens that are no number, on lines that
+// end anywhere.
+TEST(FreeFormReader, NextRealGivesTheTokensAndTheirCorrectlyRoundedValues) {
+  std::mt19937 random(4242);
+  auto digits = [&](int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  std::string input;
+  std::vector<std::string> tokens;
+  for (int k = 0; k < 4000; ++k) {
+    std::string token;
+    switch (random() % 6) {
+      case 0:
+        token = digits(1 + static_cast<int>(random() % 9));
+        break;
+      case 1:
+        token = "-" + digits(static_cast<int>(random() % 8)) + "." +
+                digits(static_cast<int>(random() % 9));
+        break;
+      case 2:
+        token =
+            digits(static_cast<int>(random() % 12)) + "." + digits(static_cast<int>(random() % 12));
+        break;
+      case 3:
+        token = digits(1 + static_cast<int>(random() % 4)) + ((random() % 2) ? "e" : "D") +
+                ((random() % 2) ? "-" : "") + digits(1 + static_cast<int>(random() % 2));
+        break;
+      case 4:
+        token = digits(16 + static_cast<int>(random() % 4));
+        break;
+      default: {
+        const char* words[] = {"-", ".", "-.", "1.2.3", "1-2", "+5", "7/8", "12x", "nan", "1,"};
+        token = words[random() % 10];
+      }
+    }
+    tokens.push_back(token);
+    const char* separators[] = {" ", "\t", ",", "\n", "  ", " \r\n"};
+    input += token + separators[random() % 6];
+  }
+  // The token "1," ends at its comma.
+  std::vector<std::string> expectedTokens;
+  for (const std::string& token : tokens) {
+    expectedTokens.push_back(token == "1," ? "1" : token);
+  }
+
+  std::istringstream in(input);
+  FreeFormReader reader(in);
+  std::string_view token;
+  float value = 0.0f;
+  bool isReal = false;
+  bool outOfRange = false;
+  for (const std::string& expected : expectedTokens) {
+    ASSERT_TRUE(reader.nextReal(token, value, isReal, outOfRange)) << expected;
+    ASSERT_EQ(token, expected);
+    float parsed = 0.0f;
+    bool parsedOutOfRange = false;
+    EXPECT_EQ(isReal, parseReal(expected, parsed, parsedOutOfRange)) << expected;
+    EXPECT_EQ(outOfRange, parsedOutOfRange) << expected;
+    if (!isReal || expected.find_first_of("eEdD") != std::string::npos) continue;
+    // The standard conversion takes no plus sign.
+    const std::string_view number = std::string_view(expected).substr(expected[0] == '+' ? 1 : 0);
+    double reference = 0.0;
+    std::from_chars(number.data(), number.data() + number.size(), reference);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(value),
+              std::bit_cast<std::uint32_t>(static_cast<float>(reference)))
+        << expected;
+  }
+  EXPECT_FALSE(reader.nextReal(token, value, isReal, outOfRange));
 }
 
 }  // namespace

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <numeric>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "analysis/console_reader.h"
 #include "numeric/column_major.h"
@@ -39,6 +45,38 @@ TEST(SORT, OrdersRowsByColumnOneAndKeepsTiesInOrder) {
   SORT(1, 2, single);
   EXPECT_EQ(single[0], 7);
   SORT(0, 2, nullptr);
+}
+
+// Against the stable sort of the standard library on many small matrices:
+// ties (also of -0 and +0) keep their order, every column follows column 1.
+TEST(SORT, IsTheStableSortByColumnOne) {
+  std::mt19937 random(17);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int n = 1 + static_cast<int>(random() % 80);
+    const int m = 1 + static_cast<int>(random() % 3);
+    std::vector<float> a(static_cast<std::size_t>(n) * m);
+    for (int i = 0; i < n; ++i) {
+      const float times[] = {0.0f, -0.0f, 2.5f, -2.5f, 1e-40f, 3e38f, -7.0f, 0.125f};
+      a[i] = random() % 3 == 0 ? times[random() % 8]
+                               : std::ldexp(float(random() % 1000), int(random() % 20) - 10) *
+                                     ((random() % 2) ? 1.0f : -1.0f);
+      for (int j = 1; j < m; ++j)
+        a[static_cast<std::size_t>(j) * n + i] = static_cast<float>(i + 100 * j);
+    }
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return a[x] < a[y]; });
+    std::vector<float> expected(a.size());
+    for (int j = 0; j < m; ++j) {
+      for (int i = 0; i < n; ++i) {
+        expected[static_cast<std::size_t>(j) * n + i] =
+            a[static_cast<std::size_t>(j) * n + order[i]];
+      }
+    }
+    SORT(n, m, a.data());
+    ASSERT_EQ(std::memcmp(a.data(), expected.data(), a.size() * sizeof(float)), 0)
+        << "trial " << trial;
+  }
 }
 
 TEST(LoadStudy, LayoutOfTheFileDoesNotMatterAndExtraValuesAreIgnored) {

@@ -96,6 +96,39 @@ TEST(EditDescriptors, RealConversionsFollowTheFormattedOutputRules) {
   }
 }
 
+// For each kind, the narrowest field that holds the text and the one a
+// position narrower: the last width that fits, and the first that does not.
+TEST(EditDescriptors, NarrowestFieldThatFitsAndOneNarrower) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {editF(-2.75, 5, 2), "-2.75"},
+      {editF(-2.75, 4, 2), "****"},
+      {editF(-0.4, 4, 2), "-.40"},
+      {editF(-0.4, 3, 2), "***"},
+      {editF(0.4, 3, 2), ".40"},
+      {editF(0.4, 2, 2), "**"},
+      {editF(99.5, 4, 0), "100."},
+      {editF(99.5, 3, 0), "***"},
+      {editI(42, 2), "42"},
+      {editI(42, 1), "*"},
+      {editI(-42, 3), "-42"},
+      {editI(-42, 2), "**"},
+      {editI(7, 3, 3), "007"},
+      {editI(7, 2, 3), "**"},
+      {editE(-1.0, 11, 5, 0), "-.10000E+01"},
+      {editE(-1.0, 10, 5, 0), "**********"},
+      {editE(-1.0, 11, 4, 1), "-1.0000E+00"},
+      {editE(-1.0, 10, 4, 1), "**********"},
+      // A negative number of decimals counts as none; no width, no text.
+      {editF(2.75, 5, -1), "   3."},
+      {editF(2.75, 0, 2), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
 TEST(EditDescriptors, DirectEntriesAgreeWithEditValue) {
   EXPECT_EQ(editF(1.5, 6, 2), "  1.50");
   EXPECT_EQ(editE(1.5, 10, 3, 0), " 0.150E+01");

@@ -117,6 +117,137 @@ TEST_F(MatrixPrinter, LowerStrictTriangleWithIntegerPrinter) {
   EXPECT_EQ(console.records(), expected);
 }
 
+// The element values of the layout tests: a 4 by 4 matrix, column-major,
+// with values of one to three integer digits and both signs.
+const float kLayoutValues[16] = {1.5f,
+                                 -22.25f,
+                                 0.126f,
+                                 4.0f,
+                                 3.75f,
+                                 0.5f,
+                                 -6.0f,
+                                 77.5f,
+                                 -0.25f,
+                                 8.0f,
+                                 9.5f,
+                                 -10.75f,
+                                 12.0f,
+                                 -0.5f,
+                                 1.25f,
+                                 100.0f};
+
+// Rows with labels of different lengths: every row's values stand in the
+// same columns, under headings aligned on the right of their fields, the
+// corner heading over the labels.
+TEST_F(MatrixPrinter, RowsWithLabelsOfDifferentLengthsStayAligned) {
+  W2RRL("Labelled rows",
+        4,
+        3,
+        kLayoutValues,
+        4,
+        0,
+        "(F8.3)",
+        {"a", "longer label", "mid", "x"},
+        {"Row", "c1", "second column", "3"},
+        nullptr);
+  const Records expected = {
+      "                  Labelled rows",
+      " Row                 c1  second column         3",
+      " a                1.500          3.750    -0.250",
+      " longer label   -22.250          0.500     8.000",
+      " mid              0.126         -6.000     9.500",
+      " x                4.000         77.500   -10.750",
+  };
+  EXPECT_EQ(console.records(), expected);
+}
+
+// Each triangle of a matrix of several rows: the places outside it are
+// blank, the rows keep their columns, and a row whose triangle part is
+// empty ends after its label.
+TEST_F(MatrixPrinter, EachTriangleOfAMultiRowMatrix) {
+  struct Case {
+    int itring;
+    Records expected;
+  };
+  const std::vector<Case> cases = {
+      {1,
+       {
+           "                    Triangle",
+           "                   1        2        3        4",
+           " first          1.50     3.75    -0.25    12.00",
+           " second row              0.50     8.00    -0.50",
+           " 3                                9.50     1.25",
+           " fourth                                  100.00",
+       }},
+      {2,
+       {
+           "                    Triangle",
+           "                   1        2        3        4",
+           " first                   3.75    -0.25    12.00",
+           " second row                       8.00    -0.50",
+           " 3                                         1.25",
+           " fourth",
+       }},
+      {-1,
+       {
+           "                    Triangle",
+           "                   1        2        3        4",
+           " first          1.50",
+           " second row   -22.25     0.50",
+           " 3              0.13    -6.00     9.50",
+           " fourth         4.00    77.50   -10.75   100.00",
+       }},
+      {-2,
+       {
+           "                    Triangle",
+           "                   1        2        3        4",
+           " first",
+           " second row   -22.25",
+           " 3              0.13    -6.00",
+           " fourth         4.00    77.50   -10.75",
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.itring);
+    console.clear();
+    W2RRL("Triangle",
+          4,
+          4,
+          kLayoutValues,
+          4,
+          c.itring,
+          "(F7.2)",
+          {"first", "second row", "3", "fourth"},
+          {"NUMBER"},
+          nullptr);
+    EXPECT_EQ(console.records(), c.expected);
+  }
+}
+
+// A field wider than 10 characters under a heading longer than the field:
+// the heading wraps within the field's width and stands on the right.
+TEST_F(MatrixPrinter, WideFieldUnderALongHeading) {
+  W2RRL("Wide",
+        3,
+        2,
+        kLayoutValues,
+        4,
+        0,
+        "(E15.6)",
+        {"NUMBER"},
+        {" ", "A heading longer than its field", "Short"},
+        nullptr);
+  const Records expected = {
+      "                   Wide",
+      "    A heading longer than            Short",
+      "                its field",
+      " 1           0.150000E+01     0.375000E+01",
+      " 2          -0.222500E+02     0.500000E+00",
+      " 3           0.126000E+00    -0.600000E+01",
+  };
+  EXPECT_EQ(console.records(), expected);
+}
+
 TEST_F(MatrixPrinter, IntegerVectorWithAutomaticWidth) {
   const int strata[3] = {1, -12, 3};
   WRIRN("ISTRNUM", 3, 1, strata, 3, 0);
@@ -509,6 +640,67 @@ TEST(PrinterOptionChecks, ReportTheirCodes) {
   int page = 0;
   PGOPT(1, page);
   EXPECT_EQ(page, 78) << "a refused setting changes nothing";
+}
+
+// Every option at the ends of the range its contract gives: the lowest and
+// the highest value are accepted and read back, the values one beyond are
+// refused (code 2) and change nothing. Options without an upper bound take
+// a large value.
+TEST(PrinterOptionChecks, EveryOptionAcceptsTheEndsOfItsRange) {
+  constexpr int kNoUpperBound = 1000000000;
+  struct Range {
+    int option;
+    int low;
+    int high;
+  };
+  const Range ranges[] = {{1, 0, 1},
+                          {2, 0, kNoUpperBound},
+                          {3, -2, kNoUpperBound},
+                          {4, 0, 3},
+                          {5, 0, 1},
+                          {6, 0, 5},
+                          {7, 0, 5},
+                          {8, 0, 255},
+                          {9, 0, 10},
+                          {10, 0, 50},
+                          {11, 0, 255},
+                          {12, 0, 50},
+                          {13, 1, 50},
+                          {14, 0, 1},
+                          {15, 0, 1},
+                          {16, 0, 1}};
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(r.option);
+    for (int value : {r.low, r.high}) {
+      testing::ConsoleCapture capture;
+      int set = value;
+      EXPECT_NO_THROW(WROPT(-r.option, set, 1));
+      int current = -99;
+      int lasting = -99;
+      WROPT(r.option, current, 0);
+      WROPT(r.option, lasting, 1);
+      EXPECT_EQ(current, value);
+      EXPECT_EQ(lasting, value);
+      EXPECT_EQ(capture.text(), "");
+    }
+    std::vector<int> refused = {r.low - 1};
+    if (r.high != kNoUpperBound) refused.push_back(r.high + 1);
+    for (int value : refused) {
+      testing::ConsoleCapture capture;
+      int before = -99;
+      WROPT(r.option, before, 0);
+      int set = value;
+      EXPECT_THROW(WROPT(-r.option, set, 0), RunStopped) << value;
+      EXPECT_NE(
+          capture.text().find("TERMINAL ERROR 2 from WROPT.  ISET = " + std::to_string(value)),
+          std::string::npos)
+          << capture.text();
+      resetErrorState();
+      int after = -99;
+      WROPT(r.option, after, 0);
+      EXPECT_EQ(after, before) << value;
+    }
+  }
 }
 
 }  // namespace

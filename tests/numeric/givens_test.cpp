@@ -222,5 +222,90 @@ TEST(ModifiedGivens, ApplyEachFlagWithStrides) {
   EXPECT_EQ(y, 2.0f);
 }
 
+// A weight that lands exactly on a bound of its range, 4096^-2 or 4096^2,
+// is rescaled (the range is open): the rotation has flag 0 with u rounding
+// to 1, so each weight keeps its value, and the rescaling makes H full with
+// the rows of the rescaled weight divided or multiplied by 4096. Worked by
+// hand from the definitions; every value is exact.
+TEST(ModifiedGivens, WeightsExactlyAtTheBoundsOfTheirRangeAreRescaled) {
+  struct Case {
+    const char* name;
+    float d1, d2, x1, y1;
+    float expectedD1, expectedD2, expectedX1;
+    float h11, h21, h12, h22;
+  };
+  const float g = 4096.0f;
+  const float low = 1.0f / (g * g);  // 2^-24
+  const float high = g * g;          // 2^24
+  const std::vector<Case> cases = {
+      // h12 = 0.5, h21 = -2^-25, u = 1 + 2^-26 -> 1.
+      {"first weight at the lower bound",
+       low,
+       1.0f,
+       1.0f,
+       0x1p-25f,
+       1.0f,
+       1.0f,
+       1.0f / g,
+       1.0f / g,
+       -0x1p-25f,
+       0.5f / g,
+       1.0f},
+      // h12 = 2^-54, h21 = -2^-30: u = 1.
+      {"first weight at the upper bound",
+       high,
+       1.0f,
+       1.0f,
+       0x1p-30f,
+       1.0f,
+       1.0f,
+       g,
+       g,
+       -0x1p-30f,
+       0x1p-54f * g,
+       1.0f},
+      // h12 = 2^-24, h21 = -1: u = 1 + 2^-24, a tie, rounds to 1.
+      {"second weight at the lower bound",
+       1.0f,
+       low,
+       1.0f,
+       1.0f,
+       1.0f,
+       1.0f,
+       1.0f,
+       1.0f,
+       -1.0f / g,
+       low,
+       1.0f / g},
+      // h12 = 2^-6, h21 = -2^-30: u = 1.
+      {"second weight at the upper bound",
+       1.0f,
+       high,
+       1.0f,
+       0x1p-30f,
+       1.0f,
+       1.0f,
+       1.0f,
+       1.0f,
+       -0x1p-30f * g,
+       0x1p-6f,
+       g},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float d1 = c.d1, d2 = c.d2, x1 = c.x1;
+    float param[5] = {kNaN, kNaN, kNaN, kNaN, kNaN};
+    SROTMG(d1, d2, x1, c.y1, param);
+    EXPECT_EQ(param[0], -1.0f);
+    EXPECT_EQ(d1, c.expectedD1);
+    EXPECT_EQ(d2, c.expectedD2);
+    EXPECT_EQ(x1, c.expectedX1);
+    EXPECT_EQ(param[1], c.h11);
+    EXPECT_EQ(param[2], c.h21);
+    EXPECT_EQ(param[3], c.h12);
+    EXPECT_EQ(param[4], c.h22);
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff

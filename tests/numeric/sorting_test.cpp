@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -21,7 +24,9 @@ using testing::keepRunningOnTerminalErrors;
 using testing::P2RMA;
 using testing::printedMessages;
 
+using testing::kInf;
 using testing::kNaN;
+constexpr float kInfinity = kInf;
 
 TEST(SortReal, SortsAscendingIntoSeparateOrSameArray) {
   const std::vector<float> ra = {2.75f, -0.125f, 1e-3f, -7.5f, 2.75f, 0.0f};
@@ -176,6 +181,49 @@ TEST(PermuteMatrix, PermutesRowsOrColumnsWithLeadingDimensions) {
 }
 
 class SortMessages : public testing::ErrorStateTest {};
+
+// Against the stable sort of the standard library: keys of every digit
+// pattern (shared low digits, which the passes skip, and keys that differ
+// only there), equal keys keeping the given order, which need not be 1..N.
+TEST(StableOrderByKey, IsTheStableSortByTheKeys) {
+  std::mt19937 random(31);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int n = static_cast<int>(random() % 300);
+    std::vector<std::uint32_t> keys(static_cast<std::size_t>(n) + 1);
+    const std::uint32_t masks[] = {0xFFFFFFFFu, 0xFFC00000u, 0x000007FFu, 0x7u, 0x00300000u};
+    const std::uint32_t mask = masks[trial % 5];
+    for (std::uint32_t& key : keys) key = static_cast<std::uint32_t>(random()) & mask;
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 1);
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<int> expected = order;
+    std::stable_sort(
+        expected.begin(), expected.end(), [&](int a, int b) { return keys[a - 1] < keys[b - 1]; });
+    std::vector<int> work(static_cast<std::size_t>(n) + 1, -1);
+    stableOrderByKey(n, order.data(), keys.data(), work.data());
+    ASSERT_EQ(order, expected) << "trial " << trial;
+  }
+}
+
+TEST(AscendingBits, AscendWithTheValueWithZerosEqualAndNaNLast) {
+  const float ascending[] = {-kInfinity,
+                             -FLT_MAX,
+                             -1.5f,
+                             -FLT_MIN,
+                             -1e-45f,
+                             0.0f,
+                             1e-45f,
+                             FLT_MIN,
+                             1.0f,
+                             FLT_MAX,
+                             kInfinity};
+  for (std::size_t k = 1; k < std::size(ascending); ++k) {
+    EXPECT_LT(ascendingBits(ascending[k - 1]), ascendingBits(ascending[k])) << ascending[k];
+  }
+  EXPECT_EQ(ascendingBits(-0.0f), ascendingBits(0.0f));
+  EXPECT_GT(ascendingBits(kNaN), ascendingBits(kInfinity));
+  EXPECT_EQ(ascendingBits(kNaN), ascendingBits(-kNaN));
+}
 
 TEST_F(SortMessages, LengthBelowOneIsTerminalAndLeavesOutputAlone) {
   keepRunningOnTerminalErrors();

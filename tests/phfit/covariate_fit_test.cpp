@@ -51,5 +51,28 @@ TEST(FitCovariates, IsTheFullCallWithTheDriversChoices) {
   }
 }
 
+TEST(FitCovariates, WithoutCaseStatisticsTheCaseTableIsEmptyAndTheRestTheSame) {
+  for (int printLevel : {0, 2}) {
+    SCOPED_TRACE(printLevel);
+    testing::ConsoleCapture console;
+    FitOptions options;
+    options.printLevel = printLevel;
+    std::vector<float> X = testing::FitCall{}.X;
+    CovariateFit with;
+    fitCovariates(6, 4, X.data(), 6, 1, options, with);
+    const std::string printed = console.text();
+    console.clear();
+    options.caseStatistics = false;
+    CovariateFit without;
+    fitCovariates(6, 4, X.data(), 6, 1, options, without);
+    EXPECT_EQ(console.text(), printed);
+    EXPECT_EQ(with.caseTable.size(), 30u);
+    EXPECT_TRUE(without.caseTable.empty());
+    EXPECT_EQ(without.coef, with.coef);
+    EXPECT_EQ(without.loglik, with.loglik);
+    EXPECT_EQ(without.cov, with.cov);
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff

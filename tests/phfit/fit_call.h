@@ -45,6 +45,8 @@ struct FitCall {
   std::vector<float> STEP = std::vector<float>(4, 0.0f);
   std::vector<int> ISTRNUM = std::vector<int>(6, 7);
   int NMISSROW = -3;
+  // Whether the fit forms the case statistics when they are not printed.
+  bool caseStatistics = true;
 
   // Work arrays for calling the preparation stage directly.
   std::vector<float> WKROW, WKREF, WKINFO;
@@ -97,20 +99,23 @@ struct FitCall {
           LDCASE,
           STEP.data(),
           ISTRNUM.data(),
-          NMISSROW);
+          NMISSROW,
+          caseStatistics);
   }
 
   // Calls the preparation stage with work arrays sized as the entry sizes
-  // them, for `coefficients` coefficients.
-  void prepare(int coefficients = 1) {
+  // them, for `coefficients` coefficients, holding `leftover` (0 as the
+  // entry gives them, or what an earlier use left).
+  void prepare(int coefficients = 1, int leftover = 0) {
     NCOEF = coefficients;
     const int rows = std::max(NROW, 1);
-    WKROW.assign(coefficients + 1, 0.0f);
-    WKREF.assign(std::max(coefficients, 1), 0.0f);
-    WKINFO.assign(std::max(coefficients * coefficients, 2), 0.0f);
-    IWKORD.assign(coefficients + rows, 0);
-    IWKTIE.assign(rows, 0);
-    IWKSRT.assign(3 * std::max(rows, NCOL), 0);
+    const auto real = static_cast<float>(leftover);
+    WKROW.assign(coefficients + 1, real);
+    WKREF.assign(std::max(coefficients, 1), real);
+    WKINFO.assign(std::max(coefficients * coefficients, 2), real);
+    IWKORD.assign(coefficients + rows, leftover);
+    IWKTIE.assign(rows, leftover);
+    IWKSRT.assign(3 * std::max(rows, NCOL), leftover);
     P2GLM(NROW,
           NCOL,
           X.data(),

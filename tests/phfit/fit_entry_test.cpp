@@ -240,5 +240,124 @@ TEST_F(PHGLMTest, AMarkerValueGainedAsClassLevelCannotOverrunTheWorkArrays) {
                "arrays NVEF, INDEF, and X."}});
 }
 
+// The case statistics left out change nothing else: every other output and
+// the printed text are the same bit for bit, for a fit that converges, one
+// that forms strata and one stopped by its iteration limit; and the report
+// that prints them (IPRINT = 2) forms them all the same.
+TEST_F(PHGLMTest, WithoutTheCaseStatisticsEveryOtherOutputIsTheSame) {
+  struct Case {
+    const char* name;
+    std::function<void(FitCall&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"converging", [](FitCall&) {}},
+      {"forming strata", [](FitCall& c) { c.RATIO = 0.5f; }},
+      {"at the iteration limit", [](FitCall& c) { c.MAXIT = 1; }},
+      {"from given estimates without iterations",
+       [](FitCall& c) {
+         c.MAXIT = 0;
+         c.INIT = 1;
+         c.COEF[0] = 0.25f;
+       }},
+      {"printing the case analysis", [](FitCall& c) { c.IPRINT = 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitCall with;
+    c.change(with);
+    FitCall without = with;
+    without.caseStatistics = false;
+    console.clear();
+    resetErrorState();
+    with.fit();
+    const std::string withText = console.text();
+    console.clear();
+    resetErrorState();
+    without.fit();
+    EXPECT_EQ(console.text(), withText);
+    EXPECT_EQ(without.NCOEF, with.NCOEF);
+    EXPECT_TRUE(sameBits(without.COEF, with.COEF));
+    EXPECT_TRUE(sameBits({without.LOGLIK}, {with.LOGLIK}));
+    EXPECT_TRUE(sameBits(without.COV, with.COV));
+    EXPECT_TRUE(sameBits(without.XBAR, with.XBAR));
+    EXPECT_TRUE(sameBits(without.STEP, with.STEP));
+    EXPECT_EQ(without.ISTRNUM, with.ISTRNUM);
+    EXPECT_EQ(without.NMISSROW, with.NMISSROW);
+    EXPECT_TRUE(sameBits(without.X, with.X));
+    if (with.IPRINT == 2) {
+      EXPECT_TRUE(sameBits(without.CASE, with.CASE));
+    }
+  }
+}
+
+// Every output inside a larger array full of a sentinel: the fit writes its
+// results where the contract puts them (NCOEF rows of COEF and COV, NROW
+// rows of CASE, NCOEF of XBAR and STEP, NROW of ISTRNUM, the gathered
+// values of NCLVAL and CLVAL) and nothing else; X, given with spare rows
+// beyond NROW, comes back as given.
+TEST_F(PHGLMTest, OutputsInLargerArraysLeaveTheRestAlone) {
+  const float sentinel = -777.0f;
+  for (int classes = 0; classes <= 1; ++classes) {
+    SCOPED_TRACE(classes == 0 ? "one covariate" : "a classification variable as well");
+    FitCall call;
+    const int nrow = 6;
+    const int ldx = nrow + 2;
+    std::vector<float> x(static_cast<std::size_t>(ldx) * 5, sentinel);
+    for (int i = 0; i < nrow; ++i) {
+      for (int j = 0; j < 4; ++j) x[j * ldx + i] = call.X[j * nrow + i];
+      x[4 * ldx + i] = i % 2 == 0 ? 2.0f : 4.0f;
+    }
+    call.X = x;
+    call.NCOL = 5;
+    call.LDX = ldx;
+    if (classes == 1) {
+      call.NCLVAR = 1;
+      call.INDCL = {5};
+      call.NEF = 2;
+      call.NVEF = {1, 1};
+      call.INDEF = {4, 5};
+    }
+    call.IPRINT = 2;
+    call.LDCOEF = 5;
+    call.LDCOV = 5;
+    call.LDCASE = nrow + 2;
+    call.COEF.assign(5 * 4, sentinel);
+    call.COV.assign(5 * 5, sentinel);
+    call.CASE.assign(static_cast<std::size_t>(call.LDCASE) * 5, sentinel);
+    call.XBAR.assign(5, sentinel);
+    call.STEP.assign(5, sentinel);
+    call.ISTRNUM.assign(nrow + 2, -777);
+    call.NCLVAL.assign(3, -777);
+    call.CLVAL.assign(call.MAXCL, sentinel);
+    call.fit();
+    const int ncoef = call.NCOEF;
+    ASSERT_EQ(ncoef, 1 + classes);
+    for (int column = 0; column < 4; ++column) {
+      for (int row = ncoef; row < 5; ++row) EXPECT_EQ(call.COEF[column * 5 + row], sentinel);
+    }
+    for (int column = 0; column < 5; ++column) {
+      for (int row = 0; row < 5; ++row) {
+        if (row >= ncoef || column >= ncoef) {
+          EXPECT_EQ(call.COV[column * 5 + row], sentinel);
+        }
+      }
+    }
+    for (int column = 0; column < 5; ++column) {
+      for (int row = nrow; row < call.LDCASE; ++row) {
+        EXPECT_EQ(call.CASE[column * call.LDCASE + row], sentinel);
+      }
+    }
+    for (int k = ncoef; k < 5; ++k) {
+      EXPECT_EQ(call.XBAR[k], sentinel);
+      EXPECT_EQ(call.STEP[k], sentinel);
+    }
+    EXPECT_EQ(call.ISTRNUM[nrow], -777);
+    EXPECT_EQ(call.ISTRNUM[nrow + 1], -777);
+    EXPECT_EQ(call.NCLVAL[classes], -777);
+    for (int k = 2 * classes; k < call.MAXCL; ++k) EXPECT_EQ(call.CLVAL[k], sentinel) << k;
+    EXPECT_TRUE(sameBits(x, call.X));
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff

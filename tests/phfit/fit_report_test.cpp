@@ -161,5 +161,27 @@ TEST_F(FitReportTest, TablesChosenByPrintLevelIterationLimitAndClassVariables) {
   EXPECT_EQ(console.records().back(), " Number of Missing Values           1");
 }
 
+// Two classification variables: each line shows its own block of CLVAL,
+// the second starting after the first's values.
+TEST_F(FitReportTest, EachClassVariableShowsItsOwnBlockOfValues) {
+  ReportInputs inputs;
+  inputs.nclval = {2, 3};
+  inputs.clval = {1.0f, 2.5f, 10.0f, 20.0f, 35.0f};
+  inputs.print(2, 30, 2);
+  const std::vector<std::string> records = console.records();
+  const auto heading =
+      std::find(records.begin(), records.end(), " Distinct Values For Each Class Variable");
+  ASSERT_NE(heading, records.end());
+  const std::vector<std::string> expected = {
+      " Distinct Values For Each Class Variable",
+      "  ",
+      " Variable  1:     1.0         2.5    ",
+      "  ",
+      " Variable  2:     10.         20.         35.    ",
+  };
+  ASSERT_GE(records.end() - heading, static_cast<std::ptrdiff_t>(expected.size()));
+  EXPECT_EQ(std::vector<std::string>(heading, heading + 5), expected);
+}
+
 }  // namespace
 }  // namespace pctdiff

@@ -185,6 +185,55 @@ TEST_F(GivensRegressionTest, CollinearAndDegenerateColumns) {
   }
 }
 
+// A collinear column with two columns after it: its row is rotated into
+// both later rows, whose parts to the right of their diagonals move with
+// them. The estimates of the other columns are the least-squares solution
+// without it, solved here in double precision from the normal equations.
+TEST_F(GivensRegressionTest, CollinearColumnBeforeTwoOthersLeavesTheirLeastSquares) {
+  const float x4[] = {0.7f, -0.2f, 1.5f, 2.6f, -1.1f, 0.4f, 1.9f};
+  const float noise[] = {1.0f, -1.0f, 2.0f, 0.0f, -2.0f, 1.0f, -1.0f};
+  FitRegression reg(4);
+  reg.initialise();
+  for (int n = 0; n < 7; ++n) reg.add({kX1[n], kX1[n] + 1.0e-5f * noise[n], kX3[n], x4[n], kY[n]});
+  reg.finish();
+
+  // Normal equations of y on (x1, x3, x4), solved by elimination.
+  const float* columns[] = {kX1, kX3, x4};
+  double a[3][4] = {};
+  for (int i = 0; i < 3; ++i) {
+    for (int n = 0; n < 7; ++n) {
+      for (int j = 0; j < 3; ++j) a[i][j] += double(columns[i][n]) * columns[j][n];
+      a[i][3] += double(columns[i][n]) * kY[n];
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    for (int i = k + 1; i < 3; ++i) {
+      const double factor = a[i][k] / a[k][k];
+      for (int j = k; j < 4; ++j) a[i][j] -= factor * a[k][j];
+    }
+  }
+  double solution[3];
+  for (int k = 2; k >= 0; --k) {
+    double sum = a[k][3];
+    for (int j = k + 1; j < 3; ++j) sum -= a[k][j] * solution[j];
+    solution[k] = sum / a[k][k];
+  }
+  double sse = 0.0;
+  for (int n = 0; n < 7; ++n) {
+    const double fitted = solution[0] * kX1[n] + solution[1] * kX3[n] + solution[2] * x4[n];
+    sse += (kY[n] - fitted) * (kY[n] - fitted);
+  }
+
+  const float* b = reg.coefficients();
+  EXPECT_NEAR(b[0], solution[0], 3e-5);
+  EXPECT_EQ(b[1], 0.0f);
+  EXPECT_NEAR(b[2], solution[1], 3e-5);
+  EXPECT_NEAR(b[3], solution[2], 3e-5);
+  EXPECT_NEAR(reg.scpe, sse, 3e-5 * sse + 1e-6);
+  EXPECT_EQ(reg.rank, 3);
+  EXPECT_EQ(reg.dfe, 4.0f);
+}
+
 TEST_F(GivensRegressionTest, ZeroColumnHasEqualZeroRange) {
   FitRegression reg(2);
   reg.initialise();

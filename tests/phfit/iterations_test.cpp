@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "diagnostics/error_stack.h"
+#include "phfit/factorization.h"
 #include "phfit/fit_fixture.h"
 #include "phfit/prep_test_support.h"
 #include "support/test_support.h"
@@ -343,6 +346,92 @@ TEST_F(IterationsTest, MeansOfValuesNearTheLargestRealDoNotOverflow) {
       EXPECT_TRUE(std::isfinite(data.caseAt(i, column))) << "row " << i << ", column " << column;
     }
   }
+}
+
+// The results at the estimates are those of one more evaluation there, with
+// the exact information, on the fit's final strata and order, whether the
+// last iteration made that evaluation (it is then kept) or not (the fit then
+// makes it): the log-likelihood, the last update and the covariance, the
+// inverse of the factored information, bit for bit.
+TEST_F(IterationsTest, ResultsAreThoseOfAnEvaluationAtTheEstimates) {
+  struct Case {
+    const char* name;
+    int maxit;
+    float eps;
+  };
+  const Case cases[] = {
+      {"converged, last iteration with the exact information", 30, 1.0e-6f},
+      {"stopped after one iteration of the outer-product information", 1, 1.0e-6f},
+      {"stopped after two iterations", 2, 1.0e-6f},
+      {"converged at a loose tolerance", 30, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitFixture data(twoStrata());
+    data.fit(c.maxit, c.eps);
+    FitFixture again = data;
+    const std::vector<float> estimates(data.coef.begin(), data.coef.begin() + data.ncoef);
+    EXPECT_FALSE(again.evaluate(estimates, true, FitOptions{}.ratio));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(again.loglik),
+              std::bit_cast<std::uint32_t>(data.loglik));
+    for (int j = 0; j < data.ncoef; ++j) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(again.step[j]),
+                std::bit_cast<std::uint32_t>(data.step[j]))
+          << j;
+    }
+    RCOVB(again.ncoef, again.cov.data(), again.ncoef, 1.0f, again.cov.data(), again.ncoef);
+    for (std::size_t k = 0; k < data.cov.size(); ++k) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(again.cov[k]),
+                std::bit_cast<std::uint32_t>(data.cov[k]))
+          << k;
+    }
+  }
+}
+
+// The correction after additional strata against a double-precision peer
+// (R's survival package; tests/phfit/reference/strata_correction.R has the
+// command and the data). The three shortest times of each group have x2 =
+// 1, x2 = 0 elsewhere, so x2's coefficient grows until those failures
+// dominate and form strata of their own, {group, x2}. In those x2 is
+// constant: its coefficient and standard error are exactly 0. The log
+// partial likelihood and x1's standard error at the fitted coefficient are
+// those of the four strata, evaluated by the peer at that coefficient.
+TEST_F(IterationsTest, StrataCorrectionAgreesWithADoublePrecisionPeer) {
+  const float x1[] = {0.30f,
+                      -0.80f,
+                      0.55f,
+                      -0.20f,
+                      1.10f,
+                      0.40f,
+                      -1.30f,
+                      0.90f,
+                      0.10f,
+                      -0.60f,
+                      0.75f,
+                      0.05f,
+                      1.20f,
+                      -0.45f,
+                      0.35f,
+                      -0.95f,
+                      0.65f,
+                      -0.15f};
+  const float status[] = {1, 1, 1, 1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0};
+  std::vector<SurvivalRow> rows;
+  for (int k = 0; k < 18; ++k) {
+    const int group = k < 9 ? 1 : 2;
+    const float time = static_cast<float>(k % 9 + 1) + (group == 2 ? 0.5f : 0.0f);
+    rows.push_back(
+        {time, 1.0f - status[k], static_cast<float>(group), {x1[k], k % 9 < 3 ? 1.0f : 0.0f}});
+  }
+  FitFixture data(rows);
+  data.fit();
+  // Strata 1 and 2 are the groups' rows with x2 = 0, 3 and 4 the new ones.
+  EXPECT_EQ(data.istrnum, (std::vector<int>{3, 3, 3, 1, 1, 1, 1, 1, 1, 4, 4, 4, 2, 2, 2, 2, 2, 2}));
+  EXPECT_EQ(data.coefAt(2, 1), 0.0f);
+  EXPECT_EQ(data.coefAt(2, 2), 0.0f);
+  ASSERT_NEAR(data.coefAt(1, 1), -0.292888582f, 1e-6);  // the coefficient the peer was given
+  EXPECT_NEAR(data.loglik, -12.807381087, 2e-6 * 12.807381087);
+  EXPECT_NEAR(data.coefAt(1, 2), 0.450478581, 2e-6 * 0.450478581);
 }
 
 }  // namespace

@@ -192,5 +192,40 @@ TEST_F(LikelihoodTest, TieGroupSplitByANewStratumIsRegrouped) {
   EXPECT_NEAR(data.loglik, expected, 1e-4);
 }
 
+// The group detection at exact equality of its bound RATIO * (largest risk
+// score so far), with beta = 1 and means 0 so that each risk score is
+// exp(x) as the pass forms it. Processing order: a failure with score 1,
+// a censored row with score exp(0.5), two failures with score exp(1).
+// A split needs the later failures strictly above the bound; a censored row
+// joins the new stratum when its score reaches the bound.
+TEST_F(LikelihoodTest, DetectionBoundsAtExactEquality) {
+  const std::vector<SurvivalRow> rows = {
+      {5.0f, 0, 1, {0.0f}}, {4.0f, 1, 1, {0.5f}}, {3.0f, 0, 1, {1.0f}}, {2.0f, 0, 1, {1.0f}}};
+  struct Case {
+    const char* name;
+    float ratio;
+    bool split;
+    std::vector<int> strata;
+  };
+  const float failureScore = std::exp(1.0f);
+  const float censoredScore = std::exp(0.5f);
+  const std::vector<Case> cases = {
+      {"bound equal to the failures' scores: no split", failureScore, false, {1, 1, 1, 1}},
+      {"bound just below them: split, the censored row below it stays",
+       std::nextafter(failureScore, 0.0f),
+       true,
+       {1, 1, 2, 2}},
+      {"bound equal to the censored score: it joins", censoredScore, true, {1, 2, 2, 2}},
+      {"bound just above it: it stays", std::nextafter(censoredScore, 10.0f), true, {1, 1, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitFixture data(rows);
+    data.prepareForEvaluation({0.0f});
+    EXPECT_EQ(data.evaluate({1.0f}, true, c.ratio), c.split);
+    EXPECT_EQ(data.istrnum, c.strata);
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff

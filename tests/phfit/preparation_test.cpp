@@ -44,6 +44,13 @@ class P2GLMTest : public testing::ErrorStateTest {
       EXPECT_EQ(messages[k].text, expected[k].second);
     }
   }
+  // No terminal or fatal message was printed.
+  void expectNoError() {
+    for (const auto& message : printedMessages(console.records())) {
+      EXPECT_TRUE(message.word != "TERMINAL" && message.word != "FATAL")
+          << message.word << " " << message.code << ": " << message.text;
+    }
+  }
   std::vector<int> order(const FitCall& call) const {
     return std::vector<int>(call.IWKORD.begin(), call.IWKORD.begin() + call.NROW);
   }
@@ -474,6 +481,342 @@ TEST_F(P2GLMTest, NaNToleranceAndRatioPassTheChecks) {
   for (const auto& message : printedMessages(console.records())) {
     EXPECT_NE(message.word, "TERMINAL") << message.text;
   }
+}
+
+// The last accepted value of every checked argument, at each end of its
+// range: the stage reports no error and fits (a warning about the fit itself
+// may come). The data are the
+// fixture's, rearranged where a column role moves to the last column.
+TEST_F(P2GLMTest, EveryArgumentAcceptsTheEndsOfItsRange) {
+  // The fixture's columns (time, code, stratum, covariate) with a fifth of
+  // frequencies 1 or fixed terms 0, where a role takes the last column.
+  auto withFifthColumn = [](FitCall& c, float value) {
+    std::vector<float> data = c.X;
+    data.insert(data.end(), 6, value);
+    c.setData(6, 5, data);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(FitCall&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"NCOL = 2, IRT = 1 and no other role",
+       [](FitCall& c) {
+         c.setData(
+             6, 2, {5.5f, 2.25f, 8.0f, 3.5f, 1.75f, 6.0f, 0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f});
+         c.ICEN = 0;
+         c.ISTRAT = 0;
+         c.INDEF = {2};
+       }},
+      {"IRT = NCOL",
+       [](FitCall& c) {
+         c.setData(6, 4, {0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f, 0,     1,    0,    0,     1,   0, 1,
+                          2,    1,     2,    1,    2,     5.5f, 2.25f, 8.0f, 3.5f, 1.75f, 6.0f});
+         c.IRT = 4;
+         c.INDEF = {1};
+       }},
+      {"IFRQ = NCOL",
+       [&](FitCall& c) {
+         withFifthColumn(c, 1.0f);
+         c.IFRQ = 5;
+       }},
+      {"IFIX = NCOL",
+       [&](FitCall& c) {
+         withFifthColumn(c, 0.0f);
+         c.IFIX = 5;
+       }},
+      {"ICEN = NCOL",
+       [](FitCall& c) {
+         c.setData(
+             6, 4, {5.5f, 2.25f, 8.0f, 3.5f, 1.75f, 6.0f, 0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f,
+                    1,    2,     1,    2,    1,     2,    0,    1,     0,    0,    1,     0});
+         c.ICEN = 4;
+         c.INDEF = {2};
+       }},
+      {"ISTRAT = NCOL",
+       [](FitCall& c) {
+         c.setData(6, 4, {5.5f, 2.25f, 8.0f, 3.5f, 1.75f, 6.0f, 0, 1, 0, 0, 1, 0,
+                          0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f, 1, 2, 1, 2, 1, 2});
+         c.ISTRAT = 4;
+         c.INDEF = {3};
+       }},
+      {"INDEF = 1 and INDEF = NCOL, two effects",
+       [](FitCall& c) {
+         c.setData(6, 5, {0.5f,  0.1f, -0.2f, 0.7f, -0.9f, 0.3f,  5.5f, 2.25f, 8.0f,  3.5f,
+                          1.75f, 6.0f, 0,     1,    0,     0,     1,    0,     1,     2,
+                          1,     2,    1,     2,    0.3f,  -1.2f, 0.8f, 1.9f,  -0.4f, 0.1f});
+         c.IRT = 2;
+         c.ICEN = 3;
+         c.ISTRAT = 4;
+         c.NEF = 2;
+         c.NVEF = {1, 1};
+         c.INDEF = {1, 5};
+       }},
+      {"MAXIT = 0 with INIT = 1",
+       [](FitCall& c) {
+         c.MAXIT = 0;
+         c.INIT = 1;
+       }},
+      {"MAXIT = 1 with INIT = 1",
+       [](FitCall& c) {
+         c.MAXIT = 1;
+         c.INIT = 1;
+       }},
+      {"EPS = 0", [](FitCall& c) { c.EPS = 0.0f; }},
+      {"EPS = -0", [](FitCall& c) { c.EPS = -0.0f; }},
+      {"RATIO = 0", [](FitCall& c) { c.RATIO = 0.0f; }},
+      {"RATIO = -0", [](FitCall& c) { c.RATIO = -0.0f; }},
+      {"RATIO = -1", [](FitCall& c) { c.RATIO = -1.0f; }},
+      {"ITIE = 1, rows in order",
+       [](FitCall& c) {
+         c.setData(6, 4, {8.0f, 5.5f, 1.75f, 6.0f, 3.5f, 2.25f, 0,    0,     1,    0,    0,    1, 1,
+                          1,    1,    2,     2,    2,    0.8f,  0.3f, -0.4f, 0.1f, 1.9f, -1.2f});
+         c.ITIE = 1;
+       }},
+      {"IPRINT = 2", [](FitCall& c) { c.IPRINT = 2; }},
+      {"IPRINT = 1", [](FitCall& c) { c.IPRINT = 1; }},
+      {"MAXCL = 0 without classification variables", [](FitCall& c) { c.MAXCL = 0; }},
+      {"a classification variable in column NCOL with MAXCL its two values",
+       [&](FitCall& c) {
+         std::vector<float> data = c.X;
+         for (int i = 0; i < 6; ++i) data.push_back(i % 2 == 0 ? 1.0f : 3.0f);
+         c.setData(6, 5, data);
+         c.NCLVAR = 1;
+         c.INDCL = {5};
+         c.MAXCL = 2;
+         c.CLVAL.assign(2, 0.0f);
+         c.NEF = 2;
+         c.NVEF = {1, 1};
+         c.INDEF = {4, 5};
+       }},
+      {"LDX = NROW + 1 and LDCASE = NROW + 1",
+       [](FitCall& c) {
+         std::vector<float> data;
+         for (int j = 0; j < 4; ++j) {
+           data.insert(data.end(), c.X.begin() + 6 * j, c.X.begin() + 6 * j + 6);
+           data.push_back(-1.0f);
+         }
+         c.X = data;
+         c.LDX = 7;
+         c.LDCASE = 7;
+         c.CASE.assign(35, 0.0f);
+       }},
+      {"LDCOEF = LDCOV = NCOEF",
+       [](FitCall& c) {
+         c.LDCOEF = 1;
+         c.LDCOV = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitCall call;
+    c.change(call);
+    console.clear();
+    resetErrorState();
+    const int coefficients = call.NCLVAR > 0 ? 2 : call.NEF;
+    EXPECT_NO_THROW(call.prepare(coefficients));
+    expectNoError();
+    EXPECT_EQ(call.NMISSROW, 0);
+    EXPECT_GE(call.ISTRNUM[0], 1);
+    EXPECT_TRUE(std::isfinite(call.LOGLIK));
+  }
+}
+
+// The screening's boundaries: censoring codes rounded to the nearest
+// integer, halves away from zero, on both sides of each half; frequencies
+// at and next to 0; and the error weight at its limit of 10, up to which
+// the scan goes on and reports every error.
+TEST_F(P2GLMTest, ScreeningBoundariesAreExact) {
+  struct Code {
+    float value;
+    bool used;     // 0 or 1 after rounding
+    bool failure;  // 0 after rounding
+  };
+  const float below = 0.49999997f;  // the float just below 0.5
+  const Code codes[] = {{below, true, true},
+                        {0.5f, true, false},
+                        {-below, true, true},
+                        {1.4999999f, true, false},
+                        {1.5f, false, false},
+                        {2.5f, false, false},
+                        {3.4999998f, false, false},
+                        {-0.0f, true, true}};
+  for (const Code& code : codes) {
+    SCOPED_TRACE(code.value);
+    FitCall call;
+    call.X[6] = code.value;  // row 1's code
+    call.prepare();
+    expectNoError();
+    EXPECT_EQ(call.ISTRNUM[0] >= 0, code.used);
+    console.clear();
+  }
+  // 3.5 and -0.5 round outside 0..3.
+  for (float value : {3.5f, -0.5f}) {
+    SCOPED_TRACE(value);
+    FitCall call;
+    call.X[6] = value;
+    EXPECT_THROW(call.prepare(), RunStopped);
+    const auto messages = printedMessages(console.records());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].code, 23);
+    console.clear();
+    resetErrorState();
+  }
+  // Frequencies: 0 and -0 leave the row out, the smallest positive one
+  // keeps it, the smallest negative one is an error.
+  const float frequencies[] = {0.0f, -0.0f, 1e-45f};
+  for (float frequency : frequencies) {
+    SCOPED_TRACE(frequency);
+    FitCall call;
+    std::vector<float> data = call.X;
+    data.insert(data.end(), 6, 1.0f);
+    data[24] = frequency;
+    call.setData(6, 5, data);
+    call.IFRQ = 5;
+    call.prepare();
+    expectNoError();
+    EXPECT_EQ(call.ISTRNUM[0] >= 0, frequency > 0.0f);
+    console.clear();
+  }
+  // Five negative frequencies weigh exactly 10: the scan goes on to the
+  // censoring code of the last row, and all six errors are reported.
+  FitCall weight;
+  std::vector<float> data(7 * 3, 1.0f);
+  for (int i = 0; i < 7; ++i) {
+    data[i] = 10.0f - static_cast<float>(i);  // times
+    data[7 + i] = 0.0f;                       // codes
+  }
+  for (int i = 0; i < 5; ++i) data[14 + i] = -1e-45f;  // frequencies
+  data[7 + 6] = 7.0f;                                  // row 7's code
+  weight.setData(7, 3, data);
+  weight.ISTRAT = 0;
+  weight.IFRQ = 3;
+  weight.INDEF = {1};
+  std::vector<std::pair<int, std::string>> expected;
+  for (int i = 1; i <= 5; ++i) {
+    expected.push_back({22,
+                        "X(" + std::to_string(i) +
+                            ",3) = -1.401298E-45. All observation frequencies must be positive."});
+  }
+  expected.push_back({23, "X(7,2) = 7.000000E+00. All censoring codes must be either 0 or 1."});
+  expectStop(weight, expected);
+}
+
+// Whatever an earlier use left in the work arrays changes nothing: every
+// output, bit for bit, and the printed text, for a fit that converges, one
+// that forms strata and one with a classification variable, reported at
+// the fullest level.
+TEST_F(P2GLMTest, LeftoverWorkArrayContentsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(FitCall&)> change;
+    int coefficients;
+  };
+  const std::vector<Case> cases = {
+      {"converging", [](FitCall&) {}, 1},
+      {"forming strata", [](FitCall& c) { c.RATIO = 0.5f; }, 1},
+      {"with a classification variable",
+       [](FitCall& c) {
+         std::vector<float> data = c.X;
+         for (int i = 0; i < 6; ++i) data.push_back(i % 3 == 0 ? 1.0f : 3.0f);
+         c.setData(6, 5, data);
+         c.NCLVAR = 1;
+         c.INDCL = {5};
+         c.NEF = 2;
+         c.NVEF = {1, 1};
+         c.INDEF = {4, 5};
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitCall fresh;
+    c.change(fresh);
+    fresh.IPRINT = 2;
+    FitCall used = fresh;
+    console.clear();
+    resetErrorState();
+    fresh.prepare(c.coefficients, 0);
+    const std::string printed = console.text();
+    console.clear();
+    resetErrorState();
+    // -1: as integers, out of every range; as reals, large and negative.
+    used.prepare(c.coefficients, -1);
+    EXPECT_EQ(console.text(), printed);
+    EXPECT_TRUE(sameBits(used.COEF, fresh.COEF));
+    EXPECT_TRUE(sameBits({used.LOGLIK}, {fresh.LOGLIK}));
+    EXPECT_TRUE(sameBits(used.COV, fresh.COV));
+    EXPECT_TRUE(sameBits(used.XBAR, fresh.XBAR));
+    EXPECT_TRUE(sameBits(used.CASE, fresh.CASE));
+    EXPECT_TRUE(sameBits(used.STEP, fresh.STEP));
+    EXPECT_EQ(used.ISTRNUM, fresh.ISTRNUM);
+    EXPECT_EQ(used.NMISSROW, fresh.NMISSROW);
+    EXPECT_EQ(used.NCLVAL, fresh.NCLVAL);
+    EXPECT_TRUE(sameBits(used.CLVAL, fresh.CLVAL));
+    EXPECT_TRUE(sameBits(used.X, fresh.X));
+  }
+}
+
+// A column index of 0 stands for the default of its role: no frequency
+// column is a column of ones, no fixed term a column of zeros, no censoring
+// code a column of failures, no stratum column one stratum. Each fit with
+// the index 0 equals the fit with the default column, bit for bit.
+TEST_F(P2GLMTest, AnAbsentColumnIsItsDefaultColumn) {
+  struct Case {
+    const char* name;
+    float value;  // of the explicit column, appended as column 5
+    std::function<void(FitCall&)> absent;
+    std::function<void(FitCall&)> explicitColumn;
+  };
+  const std::vector<Case> cases = {
+      {"frequency", 1.0f, [](FitCall& c) { c.IFRQ = 0; }, [](FitCall& c) { c.IFRQ = 5; }},
+      {"fixed term", 0.0f, [](FitCall& c) { c.IFIX = 0; }, [](FitCall& c) { c.IFIX = 5; }},
+      {"censoring code", 0.0f, [](FitCall& c) { c.ICEN = 0; }, [](FitCall& c) { c.ICEN = 5; }},
+      {"stratum", 1.0f, [](FitCall& c) { c.ISTRAT = 0; }, [](FitCall& c) { c.ISTRAT = 5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitCall absent;
+    std::vector<float> data = absent.X;
+    data.insert(data.end(), 6, c.value);
+    absent.setData(6, 5, data);
+    FitCall given = absent;
+    c.absent(absent);
+    c.explicitColumn(given);
+    absent.IPRINT = 2;
+    given.IPRINT = 2;
+    console.clear();
+    resetErrorState();
+    absent.prepare();
+    const std::string printed = console.text();
+    console.clear();
+    resetErrorState();
+    given.prepare();
+    EXPECT_EQ(console.text(), printed);
+    EXPECT_TRUE(sameBits(given.COEF, absent.COEF));
+    EXPECT_TRUE(sameBits({given.LOGLIK}, {absent.LOGLIK}));
+    EXPECT_TRUE(sameBits(given.COV, absent.COV));
+    EXPECT_TRUE(sameBits(given.CASE, absent.CASE));
+    EXPECT_EQ(given.ISTRNUM, absent.ISTRNUM);
+  }
+}
+
+// The leading dimensions are compared with NROW only when there is a row:
+// with NROW = 0 the size's own message is the only one, however small LDX
+// and LDCASE are; with NROW = 1 both comparisons are made.
+TEST_F(P2GLMTest, LeadingDimensionsAreJudgedOnlyAgainstRowsThatExist) {
+  FitCall none;
+  none.NROW = 0;
+  none.LDX = -1;
+  none.LDCASE = -1;
+  expectStop(none, {{1, "NROW = 0. NROW must be greater than or equal to 1."}});
+  FitCall one;
+  one.NROW = 1;
+  one.LDX = 0;
+  one.LDCASE = 0;
+  expectStop(one,
+             {{2, "LDX = 0. LDX must be greater than or equal to NROW = 1."},
+              {3, "LDCASE = 0. LDCASE must be greater than or equal to NROW = 1."}});
 }
 
 }  // namespace
