@@ -198,5 +198,56 @@ TEST(FormatValidation, AcceptedFormatsAreReadIntoDescriptors) {
   EXPECT_EQ(capture.text(), "");
 }
 
+// Every bound of the grammar at exact equality: the last accepted value of
+// each width, digit count, repeat count and scale factor, and the first
+// refused one with its code.
+TEST(FormatValidation, EveryBoundOfTheGrammarAtItsLastAcceptedAndFirstRefusedValue) {
+  const char* accepted[] = {"(F1.0)",
+                            "(F40.39)",
+                            "(F5.4)",
+                            "(E2.1)",
+                            "(E40.39)",
+                            "(E5.4)",
+                            "(G2.1)",
+                            "(D2.1)",
+                            "(V3.1)",
+                            "(V40.38)",
+                            "(V5.3)",
+                            "(W3.0)",
+                            "(1F5.1)",
+                            "(1PE10.3)",
+                            "(0PF10.3)",
+                            "(I1)",
+                            "(I40)",
+                            "(I5.5)",
+                            "(E10.3E2)"};
+  for (const char* format : accepted) {
+    testing::ConsoleCapture capture;
+    MatrixFormat parsed;
+    EXPECT_TRUE(parseRealMatrixFormat(format, parsed)) << format;
+    EXPECT_EQ(capture.text(), "") << format;
+  }
+  const Rejection refused[] = {
+      {"(F41.2)", 17, "F41.2"},     {"(F0.0)", 17, "F0.0"},       {"(F5.5)", 19, "F5.5"},
+      {"(E41.5)", 23, "E41.5"},     {"(E5.0)", 26, "E5.0"},       {"(E5.5)", 26, "E5.5"},
+      {"(G5.5)", 26, "G5.5"},       {"(D5.5)", 26, "D5.5"},       {"(G41.3)", 23, "G41.3"},
+      {"(V2.0)", 12, "V2.0"},       {"(V41.3)", 12, "V41.3"},     {"(V5.4)", 14, "V5.4"},
+      {"(W5.4)", 14, "W5.4"},       {"(0F5.1)", 9, "0F5.1"},      {"(2PE10.3)", 15, "2PE10.3"},
+      {"(1PF10.3)", 15, "1PF10.3"}, {"(I41)", 20, "I41"},         {"(I0)", 20, "I0"},
+      {"(I5.6)", 21, "I5.6"},       {"(E10.3E3)", 25, "E10.3E3"}, {"(E10.3E1)", 25, "E10.3E1"},
+  };
+  for (const Rejection& r : refused) expectRejected(false, r);
+
+  const char* integers[] = {"(I1)", "(I40)", "(I5.5)", "(1I3)"};
+  for (const char* format : integers) {
+    testing::ConsoleCapture capture;
+    MatrixFormat parsed;
+    EXPECT_TRUE(parseIntegerMatrixFormat(format, parsed)) << format;
+  }
+  const Rejection refusedIntegers[] = {
+      {"(I41)", 10, "I41"}, {"(I0)", 10, "I0"}, {"(I5.6)", 12, "I5.6"}, {"(0I3)", 9, "0I3"}};
+  for (const Rejection& r : refusedIntegers) expectRejected(true, r);
+}
+
 }  // namespace
 }  // namespace pctdiff
