@@ -338,6 +338,38 @@ bool FreeFormReader::nextReal(std::string_view& token,
   return true;
 }
 
+int FreeFormReader::nextReals(
+    int count, float* values, int stride, std::string_view& token, bool& outOfRange) {
+  int done = 0;
+  while (done < count) {
+    // The common case in a loop of its own: short decimals within eight
+    // bytes, one after another on the same line.
+    const char* const line = line_.data();
+    const char* const end = line + length_;
+    const char* at = line + position_;
+    for (; done < count; ++done) {
+      while (at < end && isSeparator(*at)) ++at;
+      if (at == end) break;
+      const int length = eightByteDecimal(at,
+                                          static_cast<std::size_t>(end - at),
+                                          values[static_cast<std::ptrdiff_t>(done) * stride]);
+      if (length == 0) break;
+      at += length;
+    }
+    position_ = static_cast<std::size_t>(at - line);
+    if (done == count) break;
+    // Anything else, one token.
+    bool isReal = false;
+    if (!nextReal(token, values[static_cast<std::ptrdiff_t>(done) * stride], isReal, outOfRange)) {
+      token = {};
+      return done;
+    }
+    if (!isReal) return done;
+    ++done;
+  }
+  return done;
+}
+
 bool FreeFormReader::nextToken(std::string& token) {
   std::string_view view;
   if (!nextToken(view)) return false;

@@ -51,6 +51,11 @@ class FreeFormReader {
   // at the end of the input. The data file's reader, in one walk over the
   // characters of a plain decimal.
   bool nextReal(std::string_view& token, float& value, bool& isReal, bool& outOfRange);
+  // The next COUNT tokens as reals, as nextReal reads them, into VALUES(1),
+  // VALUES(1 + STRIDE), ...; returns how many were read. Fewer than COUNT
+  // means that the input ended (TOKEN is then empty) or that TOKEN is not a
+  // real number (OUTOFRANGE as parseReal gives it).
+  int nextReals(int count, float* values, int stride, std::string_view& token, bool& outOfRange);
   // Ends the current read: the rest of the line is discarded.
   void endRead() { line_.clear(), length_ = 0, position_ = 0; }
 

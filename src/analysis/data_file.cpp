@@ -46,21 +46,19 @@ void readDataMatrix(const std::string& path, int nrow, int ncol, float* data) {
   ColMajor<float> matrix(data, nrow);
   std::string_view token;
   for (int i = 1; i <= nrow; ++i) {
-    for (int j = 1; j <= ncol; ++j) {
-      bool isReal = false;
-      bool outOfRange = false;
-      if (!reader.nextReal(token, matrix(i, j), isReal, outOfRange)) {
-        if (file.bad()) throw InputError("input error: cannot read the data file " + path);
-        throw InputError("input error: " + where(path, i, j) + ": the file ends; " +
-                         std::to_string(nrow) + " observations of " + std::to_string(ncol) +
-                         " values were expected");
-      }
-      if (!isReal) {
-        throw InputError("input error: " + where(path, i, j) + ": \"" + std::string(token) +
-                         "\" is not " +
-                         (outOfRange ? "a finite single-precision number" : "a real number"));
-      }
+    bool outOfRange = false;
+    const int read = reader.nextReals(ncol, matrix.at(i, 1), nrow, token, outOfRange);
+    if (read == ncol) continue;
+    const int j = read + 1;
+    if (token.empty()) {
+      if (file.bad()) throw InputError("input error: cannot read the data file " + path);
+      throw InputError("input error: " + where(path, i, j) + ": the file ends; " +
+                       std::to_string(nrow) + " observations of " + std::to_string(ncol) +
+                       " values were expected");
     }
+    throw InputError("input error: " + where(path, i, j) + ": \"" + std::string(token) +
+                     "\" is not " +
+                     (outOfRange ? "a finite single-precision number" : "a real number"));
   }
 }
 

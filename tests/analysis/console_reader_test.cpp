@@ -231,6 +231,41 @@ TEST(FreeFormReader, NextRealGivesTheTokensAndTheirCorrectlyRoundedValues) {
         << expected;
   }
   EXPECT_FALSE(reader.nextReal(token, value, isReal, outOfRange));
+
+  // nextReals reads the same values in runs, stopping at each token that is
+  // no number and at the end.
+  std::istringstream again(input);
+  FreeFormReader runs(again);
+  std::size_t next = 0;
+  while (next < expectedTokens.size()) {
+    const int count = 1 + static_cast<int>(random() % 9);
+    std::vector<float> values(2 * static_cast<std::size_t>(count), -1.0f);
+    const int read = runs.nextReals(count, values.data(), 2, token, outOfRange);
+    for (int k = 0; k < read; ++k, ++next) {
+      float expected = 0.0f;
+      bool expectedOutOfRange = false;
+      ASSERT_TRUE(parseReal(expectedTokens[next], expected, expectedOutOfRange))
+          << expectedTokens[next];
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(values[2 * static_cast<std::size_t>(k)]),
+                std::bit_cast<std::uint32_t>(expected))
+          << expectedTokens[next];
+      EXPECT_EQ(values[2 * static_cast<std::size_t>(k) + 1], -1.0f) << "stride";
+    }
+    if (read < count && token.empty()) break;  // the end of the input
+    if (read < count) {
+      ASSERT_LT(next, expectedTokens.size());
+      EXPECT_EQ(token, expectedTokens[next]);
+      float ignored = 0.0f;
+      bool expectedOutOfRange = false;
+      EXPECT_FALSE(parseReal(expectedTokens[next], ignored, expectedOutOfRange));
+      EXPECT_EQ(outOfRange, expectedOutOfRange);
+      ++next;
+    }
+  }
+  EXPECT_EQ(next, expectedTokens.size());
+  float last[3] = {};
+  EXPECT_EQ(runs.nextReals(3, last, 1, token, outOfRange), 0);
+  EXPECT_TRUE(token.empty());
 }
 
 }  // namespace

@@ -427,6 +427,34 @@ TEST_F(MatrixPrinter, BlockModeZeroWrapsRowsOntoContinuationLines) {
   EXPECT_EQ(set, 1000000);
 }
 
+// Block mode 0 with a single column of several rows: one block as wide as
+// its widest line, the column's format kept in the work space.
+TEST_F(MatrixPrinter, BlockModeZeroWithOneColumnOfSeveralRows) {
+  const float a[3] = {1.5f, -2.25f, 30.0f};
+  int set = 0;
+  WROPT(-2, set, 0);
+  char work[20];
+  W2RRL("One column",
+        3,
+        1,
+        a,
+        3,
+        0,
+        "(F8.2)",
+        {"first", "second row", "3"},
+        {"Label", "Value"},
+        work);
+  const Records expected = {
+      "      One column",
+      " Label          Value",
+      " first           1.50",
+      " second row     -2.25",
+      " 3              30.00",
+  };
+  EXPECT_EQ(console.records(), expected);
+  EXPECT_EQ(std::string(work, 10), "(0PF 8. 2)");
+}
+
 TEST_F(MatrixPrinter, TitleWiderThanTableMovesTheTable) {
   const float x[1] = {2.0f};
   W2RRL("A title much wider than the table", 1, 1, x, 1, 0, "(F5.1)", {"NONE"}, {"NONE"}, nullptr);

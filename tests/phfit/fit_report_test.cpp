@@ -183,5 +183,20 @@ TEST_F(FitReportTest, EachClassVariableShowsItsOwnBlockOfValues) {
   EXPECT_EQ(std::vector<std::string>(heading, heading + 5), expected);
 }
 
+// The class values are shown for 1 to 99 classification variables: at 99
+// the table is there, at 100 it is left out.
+TEST_F(FitReportTest, ClassValuesAreShownForFewerThanAHundredVariables) {
+  for (int nclvar : {99, 100}) {
+    SCOPED_TRACE(nclvar);
+    console.clear();
+    ReportInputs inputs;
+    inputs.nclval.assign(static_cast<std::size_t>(nclvar), 1);
+    inputs.clval.assign(static_cast<std::size_t>(nclvar), 2.0f);
+    inputs.print(2, 30, nclvar);
+    EXPECT_EQ(printed("Distinct Values For Each Class Variable"), nclvar < 100);
+    EXPECT_EQ(printed("Variable 99:"), nclvar < 100);
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff

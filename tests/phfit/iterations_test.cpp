@@ -434,5 +434,38 @@ TEST_F(IterationsTest, StrataCorrectionAgreesWithADoublePrecisionPeer) {
   EXPECT_NEAR(data.coefAt(1, 2), 0.450478581, 2e-6 * 0.450478581);
 }
 
+// A regressor that varies within no stratum, first or between two that do:
+// its row and column leave the information entirely, so the fit of the
+// other two is the fit without it, estimates and covariance, to rounding.
+TEST_F(IterationsTest, ConstantRegressorLeavesTheFitOfTheOthersAsWithoutIt) {
+  const std::vector<SurvivalRow> without = twoStrata();
+  FitFixture reference(without);
+  reference.fit();
+  for (int position : {0, 1}) {
+    SCOPED_TRACE(::testing::Message() << "constant regressor " << position + 1);
+    std::vector<SurvivalRow> with = without;
+    for (SurvivalRow& row : with) {
+      row.x.insert(row.x.begin() + position, row.stratum == 1 ? 2.5f : -4.0f);
+    }
+    FitFixture data(with);
+    data.fit();
+    const int constant = position + 1;
+    EXPECT_EQ(data.coefAt(constant, 1), 0.0f);
+    EXPECT_EQ(data.coefAt(constant, 2), 0.0f);
+    const int others[2] = {constant == 1 ? 2 : 1, 3};
+    for (int j = 1; j <= 2; ++j) {
+      for (int column = 1; column <= 2; ++column) {
+        EXPECT_NEAR(data.coefAt(others[j - 1], column), reference.coefAt(j, column), 1e-5)
+            << "coefficient " << j << ", column " << column;
+      }
+      for (int k = 1; k <= 2; ++k) {
+        EXPECT_NEAR(data.covAt(others[j - 1], others[k - 1]), reference.covAt(j, k), 1e-5)
+            << j << ", " << k;
+      }
+    }
+    EXPECT_NEAR(data.loglik, reference.loglik, 1e-5);
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff
