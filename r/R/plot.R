@@ -14,7 +14,7 @@ statistic_axis_cut <- 3
 flat_tail_shown <- 0.05
 
 plot.pctdiff <- function(x, which = seq_along(x$pages),
-                         ask = length(which) > 1L && grDevices::dev.interactive(), ...) {
+                         ask = length(which) > 1L && dev.interactive(), ...) {
   pages <- x$pages[which]
   if (ask) {
     previous <- grDevices::devAskNewPage(TRUE)

@@ -49,11 +49,11 @@ engine_real <- function(x) {
 }
 
 # The built `pctdiff` program of the repository, which scripts/test.sh names
-# in PCTDIFF_BINARY; the test is skipped without it.
+# in PCTDIFF_BINARY; the test is skipped when it is not set.
 analyse_program <- function() {
   program <- Sys.getenv("PCTDIFF_BINARY")
   if (!nzchar(program)) skip("PCTDIFF_BINARY does not name the pctdiff program")
-  if (!file.exists(program)) skip(paste("no program", program))
+  if (!file.exists(program)) stop("PCTDIFF_BINARY names ", program, ", which does not exist")
   program
 }
 
