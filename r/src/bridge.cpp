@@ -150,8 +150,8 @@ std::string profileText(SEXP profile) {
   const std::vector<std::string> names = strings(values.names());
   std::string text;
   for (R_xlen_t k = 0; k < values.size(); ++k) {
-    text += (k == 0 ? "" : ",") + names[static_cast<std::size_t>(k)] + "=" +
-            valueText(values[k], 0);
+    text +=
+        (k == 0 ? "" : ",") + names[static_cast<std::size_t>(k)] + "=" + valueText(values[k], 0);
   }
   return text;
 }
@@ -210,9 +210,9 @@ std::string withArguments(const std::string& message) {
     bool replaced = false;
     for (const auto& [option, argument] : kArgumentOfOption) {
       const std::size_t end = i + option.size();
-      const bool wordEnds = end >= message.size() ||
-                            !(std::isalnum(static_cast<unsigned char>(message[end])) ||
-                              message[end] == '-');
+      const bool wordEnds =
+          end >= message.size() ||
+          !(std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '-');
       if (message.compare(i, option.size(), option) == 0 && wordEnds) {
         text += "'" + std::string(argument) + "'";
         i = end;
@@ -234,8 +234,8 @@ std::string withRows(const std::string& message, const Request& r) {
   while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) ++end;
   if (end == prefix.size() || end >= message.size() || message[end] != ':') return message;
   const int line = std::stoi(message.substr(prefix.size(), end - prefix.size()));
-  const auto row = std::upper_bound(r.recordLine.begin(), r.recordLine.end(), line) -
-                   r.recordLine.begin();
+  const auto row =
+      std::upper_bound(r.recordLine.begin(), r.recordLine.end(), line) - r.recordLine.begin();
   return r.dataName + ", row " + std::to_string(row) + ":" + message.substr(end + 1);
 }
 

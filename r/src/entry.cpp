@@ -15,7 +15,8 @@ namespace {
 
 Rcpp::List failure(const char* kind, const std::string& message) {
   Rcpp::CharacterVector text(1);
-  SET_STRING_ELT(text, 0, Rf_mkCharLenCE(message.data(), static_cast<int>(message.size()), CE_UTF8));
+  SET_STRING_ELT(
+      text, 0, Rf_mkCharLenCE(message.data(), static_cast<int>(message.size()), CE_UTF8));
   return Rcpp::List::create(
       Rcpp::_["error"] = Rcpp::List::create(Rcpp::_["kind"] = kind, Rcpp::_["message"] = text));
 }
