@@ -44,12 +44,18 @@ run_case <- function(case) {
 
 number <- function(value) if (is.null(value)) NA_real_ else engine_real(value)
 
+# The case's data as a CSV file for the command.
+case_file <- function(case) {
+  file <- tempfile(fileext = ".csv")
+  write_study(case$data, file)
+  file
+}
+
 test_that("every field of the JSON is the same as in the R result", {
   program <- analyse_program()
   for (name in names(identity_cases)) {
     case <- identity_cases[[name]]
-    file <- tempfile(fileext = ".csv")
-    write_study(case$data, file)
+    file <- case_file(case)
     json <- jsonlite::fromJSON(paste(run_analyse(program, file, c(case$options, "--format", "json")),
                                      collapse = "\n"), simplifyVector = FALSE)
     res <- run_case(case)
@@ -98,8 +104,7 @@ test_that("as.data.frame has the columns and values of the CSV, and print the te
   program <- analyse_program()
   for (name in names(identity_cases)) {
     case <- identity_cases[[name]]
-    file <- tempfile(fileext = ".csv")
-    write_study(case$data, file)
+    file <- case_file(case)
     res <- run_case(case)
     frame <- as.data.frame(res)
 
