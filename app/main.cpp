@@ -49,12 +49,9 @@ void printUsage() {
       << ") and answers percentile queries\n"
          "  typed on standard input.\n"
          "usage: pctdiff analyse DATA --time COL --status COL --group COL --covariates "
-         "COL[,COL...]\n"
-         "                       [--event-value V] [--groups LABEL1,LABEL2] [--no-header]\n"
-         "                       [--delimiter comma|semicolon|tab|space] [--p P[,P...]]\n"
-         "                       [--at PROFILE]... [--format text|csv|json] [--output FILE]\n"
+         "COL[,COL...] [OPTION]...\n"
          "  Answers the queries for a study in a delimited text file in one command\n"
-         "  (also spelt analyze; 'pctdiff analyse --help' explains the options).\n"
+         "  (also spelt analyze); 'pctdiff analyse --help' lists all its options.\n"
          "usage: pctdiff --version\n";
 }
 

@@ -1,22 +1,28 @@
 // The coverage study: simulates two-group studies from known stratified
-// Weibull models, analyses each with the program's fit and query, and
-// prints per scenario and query how often the 95 % and 90 % intervals
-// contain the true difference of the percentiles.
+// Weibull models, analyses each with the program's fits and queries, and
+// prints per scenario, query and method how often the 95 % and 90 %
+// intervals contain the true difference of the percentiles.
 //
-//   coverage [--replicates N] [--threads N] [--scenario NAME|all] [--format text|csv]
+//   coverage [--replicates N] [--threads N] [--scenario NAME|all]
+//            [--engine double|dialogue[,...]] [--interval default|calibrated[,...]]
+//            [--bootstrap B] [--format text|csv|markdown] [--csv FILE]
 //
-// Progress goes to stderr, the table to stdout.
+// Every engine is asked for every interval, except that calibrated
+// intervals exist on the double engine only. Progress goes to stderr, the
+// table to stdout.
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "analysis/calibrated_intervals.h"
+#include "analysis/parallel_tasks.h"
 #include "simulation/coverage_summary.h"
 #include "simulation/coverage_table.h"
 #include "simulation/replicate_runner.h"
@@ -28,6 +34,9 @@ constexpr std::int64_t kDefaultReplicates = 2000;
 // Every replicate's answers are kept until its scenario is summarised.
 constexpr std::int64_t kMaxReplicates = 1000000;
 constexpr int kMaxThreads = 1024;
+// The largest bootstrap of a calibrated interval here; the default is
+// that of `pctdiff analyse`.
+constexpr int kMaxBootstrap = 100000;
 // Progress lines per scenario.
 constexpr std::int64_t kProgressLines = 10;
 
@@ -39,14 +48,42 @@ std::string scenarioNames() {
   return names;
 }
 
+// The methods of the run: each engine with each interval, calibrated
+// intervals on the double engine only.
+std::vector<pctdiff::AnalysisMethod> chosenMethods(const std::vector<std::string>& engines,
+                                                   const std::vector<std::string>& intervals,
+                                                   int bootstrap) {
+  std::vector<pctdiff::AnalysisMethod> methods;
+  for (const std::string& engine : engines) {
+    for (const std::string& interval : intervals) {
+      pctdiff::AnalysisMethod method;
+      method.engine = engine == "dialogue" ? pctdiff::SimulationEngine::kDialogue
+                                           : pctdiff::SimulationEngine::kDouble;
+      method.interval = interval == "calibrated" ? pctdiff::SimulationInterval::kCalibrated
+                                                 : pctdiff::SimulationInterval::kDefault;
+      method.bootstrap = bootstrap;
+      if (method.engine == pctdiff::SimulationEngine::kDialogue &&
+          method.interval == pctdiff::SimulationInterval::kCalibrated) {
+        continue;
+      }
+      methods.push_back(method);
+    }
+  }
+  return methods;
+}
+
 // Parses the options, runs the chosen scenarios and prints the table;
 // returns the exit status.
 int run(int argc, char** argv) {
   CLI::App app{"Coverage of pctdiff's intervals for the difference of percentiles, by simulation."};
   std::int64_t replicates = kDefaultReplicates;
-  int threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  int threads = pctdiff::processorThreads();
   std::string scenarioName = "all";
+  std::vector<std::string> engines = {"double"};
+  std::vector<std::string> intervals = {"default"};
+  int bootstrap = pctdiff::kDefaultBootstrapReplicates;
   std::string format = "text";
+  std::string csvPath;
   app.add_option("--replicates", replicates, "replicates per scenario")
       ->check(CLI::Range(std::int64_t{1}, kMaxReplicates))
       ->capture_default_str();
@@ -55,11 +92,32 @@ int run(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--scenario", scenarioName, "one scenario, or all: " + scenarioNames())
       ->capture_default_str();
-  app.add_option("--format", format, "table format")
-      ->check(CLI::IsMember({"text", "csv"}))
+  app.add_option("--engine", engines, "engines, comma-separated: double (analyse's), dialogue")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"double", "dialogue"}))
       ->capture_default_str();
+  app.add_option("--interval",
+                 intervals,
+                 "intervals, comma-separated: default (chi-squared points), calibrated (bootstrap; "
+                 "double engine only)")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"default", "calibrated"}))
+      ->capture_default_str();
+  app.add_option("--bootstrap", bootstrap, "bootstrap replicates B of a calibrated interval")
+      ->check(CLI::Range(1, kMaxBootstrap))
+      ->capture_default_str();
+  app.add_option("--format", format, "table format")
+      ->check(CLI::IsMember({"text", "csv", "markdown"}))
+      ->capture_default_str();
+  app.add_option("--csv", csvPath, "also write the table as CSV to this file");
   CLI11_PARSE(app, argc, argv);
 
+  const std::vector<pctdiff::AnalysisMethod> methods = chosenMethods(engines, intervals, bootstrap);
+  if (methods.empty()) {
+    std::cerr << "coverage: --interval calibrated: calibrated intervals need --engine double\n"
+              << "Run with --help for more information.\n";
+    return 2;
+  }
   std::vector<const pctdiff::Scenario*> chosen;
   if (scenarioName == "all") {
     for (const pctdiff::Scenario& scenario : pctdiff::coverageScenarios()) {
@@ -74,21 +132,33 @@ int run(int argc, char** argv) {
     return 2;
   }
 
+  // Opened before the run, so that a path that cannot be written is
+  // refused before any work.
+  std::ofstream csv;
+  if (!csvPath.empty()) {
+    csv.open(csvPath);
+    if (!csv) {
+      std::cerr << "coverage: --csv: " << csvPath << ": cannot be written\n";
+      return 1;
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
   std::vector<pctdiff::QuerySummary> summaries;
   for (const pctdiff::Scenario* scenario : chosen) {
     std::cerr << "coverage: " << scenario->name << ": " << scenario->description << "\n";
     const std::int64_t every = std::max<std::int64_t>(1, replicates / kProgressLines);
+    std::int64_t reported = 0;
     auto progress = [&](std::int64_t finished) {
-      if (finished % every == 0 || finished == replicates) {
+      if (finished / every > reported / every || finished == replicates) {
         std::cerr << "coverage: " << scenario->name << ": " << finished << "/" << replicates
                   << " replicates\n";
+        reported = finished;
       }
     };
     const std::vector<pctdiff::ReplicateResult> results =
-        pctdiff::runReplicates(*scenario, replicates, threads, progress);
+        pctdiff::runReplicates(*scenario, replicates, methods, threads, progress);
     const std::vector<pctdiff::QuerySummary> made =
-        pctdiff::summarizeReplicates(*scenario, results);
+        pctdiff::summarizeReplicates(*scenario, methods, results);
     summaries.insert(summaries.end(), made.begin(), made.end());
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -96,8 +166,17 @@ int run(int argc, char** argv) {
   std::cerr << "coverage: " << total << " replicates in " << elapsed.count() << " s on " << threads
             << " threads (" << total / elapsed.count() << " replicates/s)\n";
 
+  if (csv.is_open()) {
+    pctdiff::writeCoverageCsv(csv, summaries);
+    if (!csv.flush()) {
+      std::cerr << "coverage: --csv: " << csvPath << ": cannot be written\n";
+      return 1;
+    }
+  }
   if (format == "csv") {
     pctdiff::writeCoverageCsv(std::cout, summaries);
+  } else if (format == "markdown") {
+    pctdiff::writeCoverageMarkdown(std::cout, summaries);
   } else {
     pctdiff::writeCoverageText(std::cout, summaries);
   }

@@ -2,8 +2,8 @@
 // table built from its records. Every record must carry fields with line
 // numbers that never fall and start at its own line; a table that is built
 // must hold its usable rows, group 1's first, with finite times and
-// covariates and status 1 or 0. Anything else must end in the reader's
-// input error.
+// covariates (a text covariate as 0/1 indicators) and status 1 or 0.
+// Anything else must end in the reader's input error.
 //
 // Input layout: a byte choosing the delimiter (0 detected, 1 comma, 2
 // semicolon, 3 tab, 4 blanks) and the header mode (bit 3: no header, the
@@ -79,15 +79,31 @@ void readTable(const std::string& text, std::optional<Delimiter> delimiter, bool
     const pctdiff::batch::StudyTable table = pctdiff::batch::readStudyTable(in, "fuzz.csv", choice);
     const int n = table.rowsUsed;
     if (n != table.groups[0].rows + table.groups[1].rows) invariantFailed("row counts");
-    if (n < 2 || n > pctdiff::batch::kMaxUsableRows) invariantFailed("usable rows out of range");
-    if (table.rowsRead != n + table.rowsLeftOut) invariantFailed("rows read");
-    if (table.data.size() != static_cast<std::size_t>(n) * 4) invariantFailed("data size");
-    pctdiff::ColMajor<const float> data(table.data.data(), n);
+    if (n < 2) invariantFailed("usable rows out of range");
+    if (table.rowsRead != n + table.rowsLeftOut + table.rowsOtherGroups) {
+      invariantFailed("rows read");
+    }
+    const int ncol = table.nef() + 3;
+    if (table.data.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(ncol)) {
+      invariantFailed("data size");
+    }
+    pctdiff::ColMajor<const double> data(table.data.data(), n);
     for (int i = 1; i <= n; ++i) {
-      const float group = i <= table.groups[0].rows ? 1.0f : 2.0f;
+      const double group = i <= table.groups[0].rows ? 1.0 : 2.0;
       if (data(i, 3) != group) invariantFailed("group 1's rows not first");
-      if (data(i, 2) != 0.0f && data(i, 2) != 1.0f) invariantFailed("status not 0 or 1");
-      if (!std::isfinite(data(i, 1)) || !std::isfinite(data(i, 4))) invariantFailed("not finite");
+      if (data(i, 2) != 0.0 && data(i, 2) != 1.0) invariantFailed("status not 0 or 1");
+      for (int j = 1; j <= ncol; ++j) {
+        if (j != 2 && j != 3 && !std::isfinite(data(i, j))) invariantFailed("not finite");
+      }
+      // A factor's indicators are 0 or 1, at most one of them 1.
+      if (table.covariates.front().isFactor()) {
+        double sum = 0.0;
+        for (int j = 4; j <= ncol; ++j) {
+          if (data(i, j) != 0.0 && data(i, j) != 1.0) invariantFailed("indicator not 0 or 1");
+          sum += data(i, j);
+        }
+        if (sum > 1.0) invariantFailed("two levels in one row");
+      }
     }
   } catch (const pctdiff::batch::InputProblem&) {
   } catch (const pctdiff::batch::UsageProblem&) {

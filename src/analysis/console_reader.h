@@ -19,11 +19,12 @@ class InputError : public std::runtime_error {
 
 // Conversion of one free-form token. Both return false when the token is not
 // a number of the kind asked for; `outOfRange` is set when it is one but its
-// magnitude does not fit (a 32-bit integer, or the finite single-precision
-// range). A real may carry a sign, a decimal point and an exponent introduced
+// magnitude does not fit (a 32-bit integer, or the finite single- or
+// double-precision range). A real may carry a sign, a decimal point and an exponent introduced
 // by E or D; NaN and infinity spellings are not numbers here.
 bool parseInteger(std::string_view token, int& value, bool& outOfRange);
 bool parseReal(std::string_view token, float& value, bool& outOfRange);
+bool parseReal(std::string_view token, double& value, bool& outOfRange);
 
 // Free-form reads from a line-oriented stream. Values are separated by
 // blanks, tabs, commas or line ends. Each read starts on a fresh line,
@@ -43,12 +44,31 @@ class FreeFormReader {
   // The next token of the current read, or false at the end of the input.
   // Used by readers that keep their own count of values (the data file).
   bool nextToken(std::string& token);
+  // The same as a view into the reader's line, valid until the next call.
+  bool nextToken(std::string_view& token);
+  // The next token as nextToken gives it, and whether it is a real number
+  // (isReal), with its value and outOfRange as parseReal gives them; false
+  // at the end of the input. The data file's reader, in one walk over the
+  // characters of a plain decimal.
+  bool nextReal(std::string_view& token, float& value, bool& isReal, bool& outOfRange);
   // Ends the current read: the rest of the line is discarded.
-  void endRead() { line_.clear(), position_ = 0; }
+  void endRead() { line_.clear(), length_ = 0, position_ = 0; }
 
  private:
+  // Moves to the start of the next token, reading lines as needed; false
+  // at the end of the input.
+  bool tokenStart();
+  // The token from the current position to LAST, which becomes the
+  // position.
+  std::string_view takeToken(const char* last);
+
+  // Bytes after each line that the word-at-a-time reads may look at; they
+  // belong to no token.
+  static constexpr std::size_t kLinePadding = 8;
+
   std::istream& in_;
-  std::string line_;
+  std::string line_;        // the current line, then kLinePadding zero bytes
+  std::size_t length_ = 0;  // the line's own length
   std::size_t position_ = 0;
 };
 

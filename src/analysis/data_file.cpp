@@ -1,12 +1,13 @@
 #include "analysis/data_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
-#include <numeric>
 #include <string>
 
 #include "analysis/console_reader.h"
 #include "numeric/column_major.h"
+#include "numeric/sorting.h"
 #include "phfit/covariate_fit.h"
 
 namespace pctdiff {
@@ -14,15 +15,24 @@ namespace pctdiff {
 void SORT(int n, int m, float* A) {
   if (n <= 1) return;
   ColMajor<float> a(A, n);
-  std::vector<int> order(static_cast<std::size_t>(n));
-  std::iota(order.begin(), order.end(), 1);
-  std::stable_sort(order.begin(), order.end(), [&](int first, int second) {
-    return a(first, 1) < a(second, 1);
-  });
+  // Each row as its time's ascending bits above its index: the plain order
+  // of these integers is the stable order by time, and they compare in one
+  // instruction.
+  constexpr int kIndexBits = 32;
+  std::vector<std::uint64_t> keyed(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    keyed[static_cast<std::size_t>(i - 1)] =
+        (static_cast<std::uint64_t>(ascendingBits(a(i, 1))) << kIndexBits) |
+        static_cast<std::uint32_t>(i);
+  }
+  std::sort(keyed.begin(), keyed.end());
   std::vector<float> column(static_cast<std::size_t>(n));
   Vec1<float> sorted(column.data());
   for (int j = 1; j <= m; ++j) {
-    for (int i = 1; i <= n; ++i) sorted(i) = a(order[static_cast<std::size_t>(i - 1)], j);
+    for (int i = 1; i <= n; ++i) {
+      const auto row = static_cast<int>(keyed[static_cast<std::size_t>(i - 1)] & UINT32_MAX);
+      sorted(i) = a(row, j);
+    }
     for (int i = 1; i <= n; ++i) a(i, j) = sorted(i);
   }
 }
@@ -40,18 +50,20 @@ void readDataMatrix(const std::string& path, int nrow, int ncol, float* data) {
   if (!file) throw InputError("input error: cannot open the data file " + path);
   FreeFormReader reader(file);
   ColMajor<float> matrix(data, nrow);
-  std::string token;
+  std::string_view token;
   for (int i = 1; i <= nrow; ++i) {
     for (int j = 1; j <= ncol; ++j) {
-      if (!reader.nextToken(token)) {
+      bool isReal = false;
+      bool outOfRange = false;
+      if (!reader.nextReal(token, matrix(i, j), isReal, outOfRange)) {
         if (file.bad()) throw InputError("input error: cannot read the data file " + path);
         throw InputError("input error: " + where(path, i, j) + ": the file ends; " +
                          std::to_string(nrow) + " observations of " + std::to_string(ncol) +
                          " values were expected");
       }
-      bool outOfRange = false;
-      if (!parseReal(token, matrix(i, j), outOfRange)) {
-        throw InputError("input error: " + where(path, i, j) + ": \"" + token + "\" is not " +
+      if (!isReal) {
+        throw InputError("input error: " + where(path, i, j) + ": \"" + std::string(token) +
+                         "\" is not " +
                          (outOfRange ? "a finite single-precision number" : "a real number"));
       }
     }
@@ -94,14 +106,18 @@ void loadStudy(const std::string& path, int nobs1, int nobs2, int nef, Study& st
 
 void fitStudy(Study& study, const FitOptions& options) {
   const int nrow = study.nobs1 + study.nobs2;
+  // The study keeps no case statistics; the report forms them when it
+  // prints them.
+  FitOptions withoutCase = options;
+  withoutCase.caseStatistics = false;
   CovariateFit fit;
-  fitCovariates(nrow, study.ncol, study.fit.data(), nrow, study.nef, options, fit);
+  fitCovariates(nrow, study.ncol, study.fit.data(), nrow, study.nef, withoutCase, fit);
   const int count = std::max(study.nef, 0);
-  study.beta.assign(fit.COEF.begin(), fit.COEF.begin() + count);
-  study.cov.assign(fit.COV.begin(), fit.COV.begin() + static_cast<std::ptrdiff_t>(count) * count);
-  // COEF has leading dimension NEF, so its four columns are contiguous.
-  study.coef.assign(fit.COEF.begin(), fit.COEF.begin() + static_cast<std::ptrdiff_t>(count) * 4);
-  study.loglik = fit.LOGLIK;
+  study.beta.assign(fit.coef.begin(), fit.coef.begin() + count);
+  study.cov.assign(fit.cov.begin(), fit.cov.begin() + static_cast<std::ptrdiff_t>(count) * count);
+  // coef has leading dimension NEF, so its four columns are contiguous.
+  study.coef.assign(fit.coef.begin(), fit.coef.begin() + static_cast<std::ptrdiff_t>(count) * 4);
+  study.loglik = fit.loglik;
 }
 
 }  // namespace pctdiff

@@ -61,7 +61,7 @@ void buildStudy(int nobs1, int nobs2, int nef, const float* data, Study& study);
 void loadStudy(const std::string& path, int nobs1, int nobs2, int nef, Study& study);
 
 // Fits the Cox model stratified by the group value (column 3) with PHGLM,
-// which prints its summary report when options.IPRINT asks for it, and
+// which prints its summary report when options.printLevel asks for it, and
 // keeps column 1 of COEF and COV in `study.beta` and `study.cov`, the whole
 // coefficient table in `study.coef` and the log-likelihood in
 // `study.loglik`. Faults of the fit are handled by the error stack.

@@ -15,6 +15,24 @@ constexpr float kNoStatistic = 5000.0f;
 
 }  // namespace
 
+template <class Real>
+Real pairStatistic(Real S1, Real S2, Real VS1, Real VS2, Real QQ, double scale, double level) {
+  const double one = S1;
+  const double two = S2;
+  const double cv = static_cast<Real>(scale * (one * two) * QQ);
+  const double vs1 = VS1;
+  const double vs2 = VS2;
+  const double e1 = one - level;
+  const double e2 = two - level;
+  const auto DD = static_cast<Real>(vs1 * vs2 - cv * cv);
+  // 2 (e1 e2) is 2 e1 e2 exactly; the grouping makes it symmetric.
+  return static_cast<Real>((e1 * e1 * vs2 + e2 * e2 * vs1 - 2.0 * (e1 * e2) * cv) /
+                           static_cast<double>(DD));
+}
+
+template float pairStatistic<float>(float, float, float, float, float, double, double);
+template double pairStatistic<double>(double, double, double, double, double, double, double);
+
 DifferenceGrid differenceGrid(float tau1First, float tau1Last, float tau2First, float tau2Last) {
   DifferenceGrid grid;
   grid.DLO = tau1First - tau2Last;
@@ -142,17 +160,9 @@ class PairStatistics {
     ColMajor<const float> G2(two_.G, two_.LDG);
     double sum = 0.0;
     for (int k = 1; k <= nef_; ++k) sum += row[k - 1] * G2(j, k);
-    const float QQ = static_cast<float>(sum);
-    const double S1 = one_.S[i - 1];
-    const double S2 = two_.S[j - 1];
-    const double cv = static_cast<float>(scale_ * (S1 * S2) * QQ);
-    const double vs1 = one_.VS[i - 1];
-    const double vs2 = two_.VS[j - 1];
-    const double e1 = S1 - level_;
-    const double e2 = S2 - level_;
-    const float DD = static_cast<float>(vs1 * vs2 - cv * cv);
-    return static_cast<float>((e1 * e1 * vs2 + e2 * e2 * vs1 - 2.0 * e1 * e2 * cv) /
-                              static_cast<double>(DD));
+    const auto QQ = static_cast<float>(sum);
+    return pairStatistic(
+        one_.S[i - 1], two_.S[j - 1], one_.VS[i - 1], two_.VS[j - 1], QQ, scale_, level_);
   }
 
   double scale() const { return scale_; }

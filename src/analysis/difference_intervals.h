@@ -31,9 +31,9 @@ DifferenceGrid differenceGrid(float tau1First, float tau1Last, float tau2First, 
 // One group's curve and variance at its event times, as the interval
 // computation reads them. tau, S, VS have KE entries (indexed from 1); G is
 // KE by nef with leading dimension LDG. QF, when given, holds the quadratic
-// forms of survivalVariance (KE entries); it only lets the search pass over
-// pairs whose statistic is certainly above both critical values, and never
-// changes a result.
+// forms of varianceUnderCovariates (KE entries); it only lets the search
+// pass over pairs whose statistic is certainly above both critical values,
+// and never changes a result.
 struct GroupCurveView {
   int KE = 0;
   const float* tau = nullptr;
@@ -43,6 +43,21 @@ struct GroupCurveView {
   int LDG = 0;
   const float* QF = nullptr;
 };
+
+// The test statistic of one pair of steps, written once for both engines
+// (Real is float in the dialogue's engine, double in the adjusted-curve
+// engine; explicit instantiations in difference_intervals.cpp). S1, S2 are
+// the two groups' survival estimates, VS1, VS2 their variances, QQ =
+// G1(i, .) V G2(j, .) the cross-group quadratic form, `scale` exp(2 LPZ) and
+// `level` 1 - p. With e1 = S1 - level, e2 = S2 - level,
+// CV = scale S1 S2 QQ and DD = VS1 VS2 - CV^2, both stored as Real,
+//   W = (e1^2 VS2 + e2^2 VS1 - 2 e1 e2 CV) / DD,
+// formed in double precision and returned as Real: the quadratic form of
+// (e1, e2) with the inverse of their covariance matrix. Every product is
+// formed so that exchanging the two groups gives the same bits. W is not
+// finite when DD is 0.
+template <class Real>
+Real pairStatistic(Real S1, Real S2, Real VS1, Real VS2, Real QQ, double scale, double level);
 
 // Result of the test inversion: for each level whether any grid value was
 // accepted, and the smallest and largest accepted value.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "analysis/data_file.h"
+#include "analysis/group_summaries.h"
 
 namespace pctdiff {
 
@@ -16,21 +17,12 @@ namespace pctdiff {
 // exp(eta) over the rows with time at least tau(i), `e` (KE by nef, leading
 // dimension KE) holds the risk-weighted covariate means, `h` and `H` the
 // baseline hazard and its cumulative sum, `dH` the increments of H and `VA`
-// the baseline part of the variance (baselineVariance). Vectors are indexed
-// from 1 through Vec1/ColMajor.
-struct FittedGroup {
+// the baseline part of the variance (baselineVariance): the summaries of
+// GroupEventTimes. Vectors are indexed from 1 through Vec1/ColMajor.
+struct FittedGroup : GroupEventTimes<float> {
   int n = 0;
-  int KE = 0;
   std::vector<float> rows;
   std::vector<float> eta;
-  std::vector<float> tau;
-  std::vector<float> d;
-  std::vector<float> s0;
-  std::vector<float> e;
-  std::vector<float> h;
-  std::vector<float> H;
-  std::vector<float> dH;
-  std::vector<float> VA;
 };
 
 // The fitted study: the counts, the coefficients and their covariance as the

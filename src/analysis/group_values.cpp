@@ -1,12 +1,12 @@
 #include "analysis/group_values.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "analysis/console_reader.h"
 #include "numeric/column_major.h"
 #include "numeric/sorting.h"
+#include "text/shortest_text.h"
 
 namespace pctdiff {
 
@@ -32,13 +32,6 @@ int firstSharedRow(
   return 0;
 }
 
-// The shortest text that reads back as VALUE.
-std::string shortestText(float value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 }  // namespace
 
 int firstSharedGroupValue(int nobs1, int nobs2, int ncol, const float* data, int lddata) {
@@ -50,7 +43,7 @@ int firstSharedGroupValue(int nobs1, int nobs2, int ncol, const float* data, int
 
 std::string sharedGroupValueReason(int observation, int nobs1, float value) {
   return "observation " + std::to_string(observation) + " (group 2) has the group value " +
-         shortestText(value) + ", which also occurs in group 1 (observations 1 to " +
+         text::shortestText(value) + ", which also occurs in group 1 (observations 1 to " +
          std::to_string(nobs1) +
          "); group 1's rows come first, and each group needs a group value of its own";
 }

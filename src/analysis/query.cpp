@@ -48,31 +48,27 @@ bool curveAndPercentile(const FittedGroup& group, float LPZ, float p, GroupQuery
 }
 
 void variance(const FittedStudy& study, const float* z, float LPZ, GroupQuery& query) {
-  const FittedGroup& group = *query.group;
-  const int KE = group.KE;
-  const int nef = study.nef();
-  const auto steps = static_cast<std::size_t>(KE);
-  query.G.assign(steps * static_cast<std::size_t>(std::max(nef, 1)), 0.0f);
-  query.QF.assign(steps, 0.0f);
-  query.VS.assign(steps, 0.0f);
-  varianceUnderCovariates(KE,
-                          nef,
-                          group.e.data(),
-                          std::max(KE, 1),
-                          group.dH.data(),
-                          group.VA.data(),
-                          query.S.data() + 1,
-                          z,
-                          LPZ,
-                          study.cov(),
-                          study.ldcov(),
-                          query.G.data(),
-                          std::max(KE, 1),
-                          query.QF.data(),
-                          query.VS.data());
+  curveVariance(*query.group,
+                study.nef(),
+                z,
+                LPZ,
+                study.cov(),
+                study.ldcov(),
+                query.S.data() + 1,
+                query.G,
+                query.QF,
+                query.VS);
 }
 
 }  // namespace
+
+bool timesDefined(QueryOutcome outcome) {
+  return outcome != QueryOutcome::kRefusedGroup1 && outcome != QueryOutcome::kRefusedGroup2;
+}
+
+bool intervalsSearched(QueryOutcome outcome) {
+  return outcome == QueryOutcome::kAnswered || outcome == QueryOutcome::kNoDifference;
+}
 
 float linearPredictor(int nef, const float* beta, const float* z) {
   Vec1<const float> coefficient(beta);

@@ -8,20 +8,27 @@
 
 namespace pctdiff {
 
-// How a query ended.
+// How a query ended. The order of the values carries no meaning; ask the
+// answer what it defines.
 enum class QueryOutcome {
   kRefusedGroup1,  // group 1's curve under z does not reach 1 - p
   kRefusedGroup2,  // group 2's curve does not reach it
   kGridTooLarge,   // the range of differences needs more grid points than a 32-bit count
-  kNoDifference,   // no grid value accepted at 95% or at 90%
+  kNoDifference,   // no difference accepted at 95% or at 90%
   kAnswered,
 };
 
+// Whether an outcome defines both percentile times and their difference
+// (every outcome but a refusal), and whether the intervals were searched
+// (so that found95 / found90 say whether each level accepted a difference).
+bool timesDefined(QueryOutcome outcome);
+bool intervalsSearched(QueryOutcome outcome);
+
 struct QueryAnswer {
   QueryOutcome outcome = QueryOutcome::kRefusedGroup1;
-  float Q1 = 0.0f;  // percentile times, valid from kGridTooLarge on
+  float Q1 = 0.0f;  // percentile times, when timesDefined(outcome)
   float Q2 = 0.0f;
-  DifferenceIntervals intervals;  // the grid from kGridTooLarge on, the limits for kAnswered
+  DifferenceIntervals intervals;  // the grid when timesDefined, the limits when intervalsSearched
 };
 
 // LPZ = sum over k of beta(k) * z(k), accumulated in single precision.

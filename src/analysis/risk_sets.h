@@ -4,7 +4,9 @@ namespace pctdiff {
 
 // riskSetSums(n, nef, A, LDA, w, K, u, d, s0, s1, LDS1): the sums over the
 // risk sets of one group at K times, the one routine behind the event-time
-// summaries and the variance of the survival estimate.
+// summaries of both engines. Real is float in the dialogue's engine and
+// double in the adjusted-curve engine (explicit instantiations in
+// risk_sets.cpp).
 //
 // A(LDA, nef + 3)  in   the group's rows sorted by time (column 1, never
 //                       decreasing, no NaN), converted status in column 2
@@ -19,17 +21,18 @@ namespace pctdiff {
 //
 // The risk sets are nested suffixes of the sorted rows, so one walk from the
 // last row up adds each row once; the sums are accumulated in double
-// precision in that order and rounded once when stored.
+// precision in that order and rounded once to Real when stored.
+template <class Real>
 void riskSetSums(int n,
                  int nef,
-                 const float* A,
+                 const Real* A,
                  int LDA,
                  const double* w,
                  int K,
-                 const float* u,
-                 float* d,
-                 float* s0,
-                 float* s1,
+                 const Real* u,
+                 Real* d,
+                 Real* s0,
+                 Real* s1,
                  int LDS1);
 
 }  // namespace pctdiff

@@ -4,147 +4,191 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/group_summaries.h"
-#include "analysis/risk_sets.h"
 #include "numeric/column_major.h"
 
 namespace pctdiff {
 
-void ESTIMATE(int KE,
-              int n,
-              int nef,
-              int m,
-              const float* A,
-              const float* v,
-              float* s0,
-              float* s1,
-              float* e,
-              const float* eta) {
-  static_cast<void>(m);
-  const std::size_t rows = static_cast<std::size_t>(std::max(n, 0));
-  const std::size_t cells = rows * static_cast<std::size_t>(std::max(nef, 0));
-  std::fill(s0, s0 + rows, 0.0f);
-  std::fill(s1, s1 + cells, 0.0f);
-  std::fill(e, e + cells, 0.0f);
-  const std::vector<double> weights = riskWeights(n, eta);
-  riskSetSums(n, nef, A, std::max(n, 1), weights.data(), KE, v, nullptr, s0, s1, std::max(n, 1));
-  riskSetMeans(KE, nef, s0, s1, std::max(n, 1), e, std::max(n, 1));
-}
-
-void riskSetMeans(int KE, int nef, const float* s0, const float* s1, int LDS1, float* e, int LDE) {
-  Vec1<const float> riskSum(s0);
-  ColMajor<const float> weightedSum(s1, LDS1);
-  ColMajor<float> mean(e, LDE);
+template <class Real>
+void riskSetMeans(int KE, int nef, const Real* s0, const Real* s1, int LDS1, Real* e, int LDE) {
+  Vec1<const Real> riskSum(s0);
+  ColMajor<const Real> weightedSum(s1, LDS1);
+  ColMajor<Real> mean(e, LDE);
   for (int i = 1; i <= KE; ++i) {
     // The means are the ratios of the rounded sums.
-    if (riskSum(i) == 0.0f) continue;
+    if (riskSum(i) == 0) continue;
     for (int k = 1; k <= nef; ++k) {
-      mean(i, k) = static_cast<float>(static_cast<double>(weightedSum(i, k)) / riskSum(i));
+      mean(i, k) = static_cast<Real>(static_cast<double>(weightedSum(i, k)) / riskSum(i));
     }
   }
 }
 
-void baselineVariance(int KE, const float* H, const float* s0, float* dH, float* VA) {
-  Vec1<const float> cumulative(H);
-  Vec1<const float> riskSum(s0);
-  Vec1<float> increment(dH);
-  Vec1<float> baseline(VA);
-  float previousH = 0.0f;
-  float previousVA = 0.0f;
+template <class Real>
+void baselineVariance(int KE, const Real* H, const Real* s0, Real* dH, Real* VA) {
+  Vec1<const Real> cumulative(H);
+  Vec1<const Real> riskSum(s0);
+  Vec1<Real> increment(dH);
+  Vec1<Real> baseline(VA);
+  Real previousH = 0;
+  Real previousVA = 0;
   for (int i = 1; i <= KE; ++i) {
     increment(i) = cumulative(i) - previousH;
     previousH = cumulative(i);
-    baseline(i) = static_cast<float>(previousVA + static_cast<double>(increment(i)) / riskSum(i));
+    baseline(i) = static_cast<Real>(previousVA + static_cast<double>(increment(i)) / riskSum(i));
     previousVA = baseline(i);
   }
 }
 
+template <class Real>
 void varianceUnderCovariates(int KE,
                              int nef,
-                             const float* e,
+                             const Real* e,
                              int LDE,
-                             const float* dH,
-                             const float* VA,
-                             const float* S,
-                             const float* z,
-                             float LPZ,
-                             const float* V,
+                             const Real* dH,
+                             const Real* VA,
+                             const Real* S,
+                             const Real* z,
+                             Real LPZ,
+                             const Real* V,
                              int LDV,
-                             float* G,
+                             Real* G,
                              int LDG,
-                             float* QF,
-                             float* VS) {
-  Vec1<const float> increment(dH);
-  Vec1<const float> baseline(VA);
-  Vec1<const float> survival(S);
-  Vec1<const float> covariate(z);
-  ColMajor<const float> mean(e, LDE);
-  ColMajor<const float> covariance(V, LDV);
-  ColMajor<float> distance(G, LDG);
-  Vec1<float> quadraticForm(QF);
-  Vec1<float> variance(VS);
-  const double scale = std::exp(2.0 * LPZ);
+                             Real* QF,
+                             Real* VS) {
+  Vec1<const Real> increment(dH);
+  Vec1<const Real> baseline(VA);
+  Vec1<const Real> survival(S);
+  Vec1<const Real> covariate(z);
+  ColMajor<const Real> mean(e, LDE);
+  ColMajor<const Real> covariance(V, LDV);
+  ColMajor<Real> distance(G, LDG);
+  Vec1<Real> quadraticForm(QF);
+  Vec1<Real> variance(VS);
+  const double scale = std::exp(2.0 * static_cast<double>(LPZ));
+  // The loop reads z, V and the row G(i-1, .) from copies in double
+  // precision (exact conversions), V column by column, instead of from the
+  // caller's strided arrays; every value and every operation is the same.
+  const auto columns = static_cast<std::size_t>(std::max(nef, 0));
+  std::vector<double> covariates(columns);
+  std::vector<double> covariances(columns * columns);
+  for (int k = 1; k <= nef; ++k) {
+    covariates[static_cast<std::size_t>(k - 1)] = covariate(k);
+    for (int l = 1; l <= nef; ++l) {
+      covariances[static_cast<std::size_t>(k - 1) * columns + static_cast<std::size_t>(l - 1)] =
+          covariance(l, k);
+    }
+  }
+  std::vector<double> row(columns, 0.0);  // G(i-1, .) as stored, 0 before i = 1
   for (int i = 1; i <= KE; ++i) {
     const double deltaH = increment(i);
-    for (int k = 1; k <= nef; ++k) {
-      const double previous = i > 1 ? distance(i - 1, k) : 0.0;
-      distance(i, k) =
-          static_cast<float>(previous + (static_cast<double>(covariate(k)) - mean(i, k)) * deltaH);
+    for (std::size_t k = 0; k < columns; ++k) {
+      const auto stored = static_cast<Real>(
+          row[k] +
+          (covariates[k] - static_cast<double>(mean(i, static_cast<int>(k) + 1))) * deltaH);
+      distance(i, static_cast<int>(k) + 1) = stored;
+      row[k] = stored;
     }
     double form = 0.0;
-    for (int k = 1; k <= nef; ++k) {
-      for (int l = 1; l <= nef; ++l) {
-        form += static_cast<double>(distance(i, l)) * covariance(l, k) * distance(i, k);
-      }
+    for (std::size_t k = 0; k < columns; ++k) {
+      const double* column = covariances.data() + k * columns;
+      for (std::size_t l = 0; l < columns; ++l) form += row[l] * column[l] * row[k];
     }
-    quadraticForm(i) = static_cast<float>(form);
+    quadraticForm(i) = static_cast<Real>(form);
     const double s = survival(i);
     variance(i) =
-        static_cast<float>(s * s * scale * (static_cast<double>(baseline(i)) + quadraticForm(i)));
+        static_cast<Real>(s * s * scale * (static_cast<double>(baseline(i)) + quadraticForm(i)));
   }
 }
 
-void survivalVariance(int KE,
-                      int n,
-                      int nef,
-                      int m,
-                      const float* A,
-                      const float* v,
-                      const float* eta,
-                      const float* H,
-                      const float* S,
-                      const float* z,
-                      float LPZ,
-                      const float* V,
-                      int LDV,
-                      float* G,
-                      int LDG,
-                      float* QF,
-                      float* VS) {
-  const std::size_t rows = static_cast<std::size_t>(std::max(n, 1));
-  const std::size_t cells = rows * static_cast<std::size_t>(std::max(nef, 1));
-  std::vector<float> riskSums(rows);
-  std::vector<float> weightedSums(cells);
-  std::vector<float> means(cells);
-  ESTIMATE(KE, n, nef, m, A, v, riskSums.data(), weightedSums.data(), means.data(), eta);
-  std::vector<float> increments(rows);
-  std::vector<float> baselines(rows);
-  baselineVariance(KE, H, riskSums.data(), increments.data(), baselines.data());
+template <class Real, class Vector>
+void curveVariance(const GroupEventTimes<Real>& group,
+                   int nef,
+                   const Real* z,
+                   Real LPZ,
+                   const Real* V,
+                   int LDV,
+                   const Real* S,
+                   Vector& G,
+                   Vector& QF,
+                   Vector& VS) {
+  const int KE = group.KE;
+  const auto steps = static_cast<std::size_t>(KE);
+  // varianceUnderCovariates writes every entry of QF, VS and G, except G's
+  // one column when nef = 0, which is cleared.
+  G.resize(steps * static_cast<std::size_t>(std::max(nef, 1)));
+  if (nef == 0) std::fill(G.begin(), G.end(), Real(0));
+  QF.resize(steps);
+  VS.resize(steps);
   varianceUnderCovariates(KE,
                           nef,
-                          means.data(),
-                          std::max(n, 1),
-                          increments.data(),
-                          baselines.data(),
+                          group.e.data(),
+                          std::max(KE, 1),
+                          group.dH.data(),
+                          group.VA.data(),
                           S,
                           z,
                           LPZ,
                           V,
                           LDV,
-                          G,
-                          LDG,
-                          QF,
-                          VS);
+                          G.data(),
+                          std::max(KE, 1),
+                          QF.data(),
+                          VS.data());
 }
+
+template void riskSetMeans<float>(int, int, const float*, const float*, int, float*, int);
+template void riskSetMeans<double>(int, int, const double*, const double*, int, double*, int);
+template void baselineVariance<float>(int, const float*, const float*, float*, float*);
+template void baselineVariance<double>(int, const double*, const double*, double*, double*);
+template void varianceUnderCovariates<float>(int,
+                                             int,
+                                             const float*,
+                                             int,
+                                             const float*,
+                                             const float*,
+                                             const float*,
+                                             const float*,
+                                             float,
+                                             const float*,
+                                             int,
+                                             float*,
+                                             int,
+                                             float*,
+                                             float*);
+template void varianceUnderCovariates<double>(int,
+                                              int,
+                                              const double*,
+                                              int,
+                                              const double*,
+                                              const double*,
+                                              const double*,
+                                              const double*,
+                                              double,
+                                              const double*,
+                                              int,
+                                              double*,
+                                              int,
+                                              double*,
+                                              double*);
+
+template void curveVariance<float, std::vector<float>>(const GroupEventTimes<float>&,
+                                                       int,
+                                                       const float*,
+                                                       float,
+                                                       const float*,
+                                                       int,
+                                                       const float*,
+                                                       std::vector<float>&,
+                                                       std::vector<float>&,
+                                                       std::vector<float>&);
+template void curveVariance<double, UninitializedVector<double>>(const GroupEventTimes<double>&,
+                                                                 int,
+                                                                 const double*,
+                                                                 double,
+                                                                 const double*,
+                                                                 int,
+                                                                 const double*,
+                                                                 UninitializedVector<double>&,
+                                                                 UninitializedVector<double>&,
+                                                                 UninitializedVector<double>&);
 
 }  // namespace pctdiff

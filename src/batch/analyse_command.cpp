@@ -1,11 +1,8 @@
 #include "batch/analyse_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -14,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "batch/analyse_options.h"
 #include "batch/analysis_run.h"
 #include "batch/batch_error.h"
 #include "batch/csv_writer.h"
+#include "batch/dialogue_run.h"
 #include "batch/json_writer.h"
 #include "batch/plot_writer.h"
 #include "batch/study_table.h"
 #include "batch/text_writer.h"
+#include "files/file_replacement.h"
 #include "plot/plot_files.h"
 
 namespace pctdiff::batch {
@@ -33,18 +33,39 @@ struct CommandOptions {
   std::string data;
   ColumnChoice columns;
   std::string covariates;
+  std::string factors;
+  std::string censoredValues;
   std::string groups;
   std::string delimiter;
   std::string levels = "0.5";
   std::vector<std::string> profiles;
   std::string format = "text";
-  std::string output;
-  std::string plot;
+  std::optional<std::string> output;
+  std::optional<std::string> plot;
+  bool asDialogue = false;
+  std::string curve = "exp";
+  std::string interval = "test";
+  int bootstrap = kDefaultBootstrapReplicates;
+  std::uint64_t seed = kDefaultBootstrapSeed;
+  int threads = 0;
 };
 
-// The items of a comma-separated list.
+// Bounds of the bootstrap's options.
+constexpr int kMaxBootstrapReplicates = 1000000;
+constexpr int kMaxThreads = 1024;
+
+// Runs longer than this get a progress line on standard error.
+constexpr double kProgressAfterSeconds = 2.0;
+
+// A failed write of results: the message names the output and the reason.
+struct WriteFailed {
+  std::string message;
+};
+
+// The items of a comma-separated list; none for an empty text.
 std::vector<std::string> listItems(const std::string& list) {
   std::vector<std::string> items;
+  if (list.empty()) return items;
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = list.find(',', start);
@@ -54,62 +75,54 @@ std::vector<std::string> listItems(const std::string& list) {
   }
 }
 
+// Adds an option with its value's name and help from the one usage text.
+template <class Value>
+CLI::Option* addOption(CLI::App& app, std::string_view name, Value& value) {
+  const OptionText& text = analyseOption(name);
+  CLI::Option* option = app.add_option(std::string(name), value, std::string(text.help));
+  if (!text.value.empty()) option->type_name(std::string(text.value));
+  return option;
+}
+
 void defineOptions(CLI::App& app, CommandOptions& options) {
   ColumnChoice& columns = options.columns;
   // As with other utilities, an option given twice takes its last value;
   // only --at gathers every occurrence.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.add_option("DATA", options.data, "The study: a delimited text file, one row per subject")
-      ->required();
-  app.add_option("--time", columns.time, "Column of the survival or censoring times")
-      ->required()
-      ->type_name("COL");
-  app.add_option("--status", columns.status, "Column of the status codes (event or censored)")
-      ->required()
-      ->type_name("COL");
-  app.add_option("--group", columns.group, "Column of the group labels (exactly two)")
-      ->required()
-      ->type_name("COL");
-  app.add_option("--covariates", options.covariates, "Covariate columns, 1 to 12, comma-separated")
-      ->required()
-      ->type_name("COL[,COL...]");
-  app.add_option("--event-value",
-                 columns.eventValue,
-                 "Status code of an event; the one other code means censored (default 1)")
-      ->type_name("V");
-  app.add_option("--groups",
-                 options.groups,
-                 "Labels of group 1 and group 2 (default: in order of first appearance)")
-      ->type_name("LABEL1,LABEL2");
+  addOption(app, "DATA", options.data)->required();
+  addOption(app, "--time", columns.time)->required();
+  addOption(app, "--status", columns.status)->required();
+  addOption(app, "--group", columns.group)->required();
+  addOption(app, "--covariates", options.covariates)->required();
+  addOption(app, "--factors", options.factors);
+  addOption(app, "--event-value", columns.eventValue);
+  addOption(app, "--censored-values", options.censoredValues);
+  addOption(app, "--groups", options.groups);
   app.add_flag_function(
       "--no-header",
       [&columns](std::int64_t) { columns.header = false; },
-      "The file has no header line; COL is then a 1-based column number");
-  app.add_option("--delimiter",
-                 options.delimiter,
-                 "Field delimiter (default: detected from the first line)")
-      ->check(CLI::IsMember({"comma", "semicolon", "tab", "space"}))
-      ->type_name("D");
-  app.add_option("--p", options.levels, "Levels 0 < p < 1, comma-separated (default 0.5)")
-      ->type_name("P[,P...]");
-  app.add_option("--at",
-                 options.profiles,
-                 "Covariate profile, repeatable: mean (the default) or NAME=VALUE,...; "
-                 "covariates not named are at their means")
+      std::string(analyseOption("--no-header").help));
+  addOption(app, "--delimiter", options.delimiter)
+      ->check(CLI::IsMember({"comma", "semicolon", "tab", "space"}));
+  app.add_flag_function(
+      "--decimal-comma",
+      [&columns](std::int64_t) { columns.decimalComma = true; },
+      std::string(analyseOption("--decimal-comma").help));
+  addOption(app, "--p", options.levels);
+  addOption(app, "--at", options.profiles)
       ->allow_extra_args(false)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->type_name("PROFILE");
-  app.add_option("--format", options.format, "Output format (default text)")
-      ->check(CLI::IsMember({"text", "csv", "json"}))
-      ->type_name("FORMAT");
-  app.add_option("--output", options.output, "Write the results to FILE instead of standard output")
-      ->type_name("FILE");
-  app.add_option("--plot",
-                 options.plot,
-                 "Draw each query's curves and test statistic, and each profile's difference "
-                 "across levels, into PATH (.png, .svg or .pdf; several PNG or SVG pages are "
-                 "numbered name-1.png, name-2.png, ...)")
-      ->type_name("PATH");
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  addOption(app, "--curve", options.curve)->check(CLI::IsMember({"exp", "product"}));
+  addOption(app, "--interval", options.interval)->check(CLI::IsMember({"test", "calibrated"}));
+  addOption(app, "--bootstrap", options.bootstrap)
+      ->check(CLI::Range(kMinimumReplicatesKept, kMaxBootstrapReplicates));
+  addOption(app, "--seed", options.seed);
+  addOption(app, "--threads", options.threads)->check(CLI::Range(1, kMaxThreads));
+  app.add_flag(
+      "--as-dialogue", options.asDialogue, std::string(analyseOption("--as-dialogue").help));
+  addOption(app, "--format", options.format)->check(CLI::IsMember({"text", "csv", "json"}));
+  addOption(app, "--output", options.output);
+  addOption(app, "--plot", options.plot);
 }
 
 std::optional<Delimiter> delimiterNamed(const std::string& name) {
@@ -132,45 +145,98 @@ std::string resultText(const AnalysisResult& result, const std::string& format) 
   return text.str();
 }
 
-// Writes `text` to a new file beside `path` and renames it to `path`.
-void writeOutputFile(const std::string& path, const std::string& text) {
-  std::string temporary = path + ".XXXXXX";
-  const int descriptor = ::mkstemp(temporary.data());
-  if (descriptor < 0) {
-    throw InputProblem("--output: cannot write " + path + ": " + std::strerror(errno));
+// The checks of the output paths, made before any work.
+void checkOutputPaths(const CommandOptions& options) {
+  if (options.output) {
+    const std::string& path = *options.output;
+    if (path.empty()) throw UsageProblem("--output: an empty path");
+    if (std::optional<std::string> problem = files::replacementProblem(path)) {
+      throw InputProblem("--output " + quoted(path) + ": " + *problem);
+    }
   }
-  // mkstemp creates the file for its owner only; the results get the mode
-  // of any new file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const int modeError = ::fchmod(descriptor, 0666 & ~mask) == 0 ? 0 : errno;
-  std::size_t written = 0;
-  while (modeError == 0 && written < text.size()) {
-    const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    written += static_cast<std::size_t>(count);
+  if (options.plot) {
+    if (options.plot->empty()) throw UsageProblem("--plot: an empty path");
+    if (std::optional<std::string> problem = plot::plotPathError(*options.plot)) {
+      throw InputProblem("--plot: " + *problem);
+    }
   }
-  const int writeError = modeError != 0 ? modeError : written == text.size() ? 0 : errno;
-  const bool closed = ::close(descriptor) == 0;
-  if (writeError != 0 || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = writeError != 0 ? writeError : errno;
-    std::remove(temporary.c_str());
-    throw InputProblem("--output: cannot write " + path + ": " + std::strerror(error));
+  for (const std::optional<std::string>& path : {options.output, options.plot}) {
+    if (path && files::sameFile(*path, options.data)) {
+      throw UsageProblem(std::string(path == options.output ? "--output" : "--plot") + " " +
+                         quoted(*path) + " names the data file");
+    }
+  }
+  if (options.output && options.plot && files::sameFile(*options.output, *options.plot)) {
+    throw UsageProblem("--output and --plot name the same file, " + quoted(*options.output));
+  }
+}
+
+void writeStandardOutput(const std::string& text, std::ostream& out) {
+  errno = 0;
+  out << text;
+  out.flush();
+  if (!out) {
+    const int error = errno;
+    throw WriteFailed{"cannot write the results to standard output" +
+                      (error != 0 ? std::string(": ") + std::strerror(error) : std::string())};
+  }
+}
+
+void reportPlots(const std::vector<std::string>& files, std::ostream& err) {
+  err << kProgram << ": plot written to ";
+  for (std::size_t i = 0; i < files.size(); ++i) err << (i == 0 ? "" : ", ") << files[i];
+  err << '\n';
+}
+
+// Writes the results and the plot. A results file is complete (in its
+// temporary file) before the plot is drawn and put in place after it, so
+// that a failure of either replaces no file; results on standard output
+// come after the plot, so that the plot files a JSON lists exist. Throws
+// WriteFailed; `plotsWritten` tells whether the plot files were put in
+// place before a later failure.
+void writeOutputs(const CommandOptions& options,
+                  const std::string& text,
+                  const std::vector<plot::Page>& pages,
+                  std::ostream& out,
+                  bool& plotsWritten) {
+  std::optional<files::ReplacementFile> output;
+  try {
+    if (options.output) {
+      output.emplace(*options.output);
+      output->write(text.data(), text.size());
+      output->finish();
+    }
+    if (options.plot) {
+      try {
+        plot::writePlots(pages, *options.plot);
+      } catch (const plot::PlotError& error) {
+        throw WriteFailed{std::string("--plot: ") + error.what()};
+      }
+      plotsWritten = true;
+    }
+    if (output) {
+      output->commit();
+    } else {
+      writeStandardOutput(text, out);
+    }
+  } catch (const files::FileError& error) {
+    throw WriteFailed{std::string("--output: ") + error.what()};
   }
 }
 
 int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err) {
   ColumnChoice columns = options.columns;
   columns.covariates = listItems(options.covariates);
-  if (!options.groups.empty()) columns.groups = listItems(options.groups);
+  columns.factors = listItems(options.factors);
+  columns.censoredValues = listItems(options.censoredValues);
+  columns.groups = listItems(options.groups);
   columns.delimiter = delimiterNamed(options.delimiter);
   checkColumnChoice(columns);
-  const std::vector<float> levels = parseLevels(listItems(options.levels));
-  if (!options.plot.empty()) {
-    if (const std::optional<std::string> problem = plot::plotPathError(options.plot)) {
-      throw InputProblem("--plot: " + *problem);
-    }
+  const std::vector<double> levels = parseLevels(listItems(options.levels));
+  checkOutputPaths(options);
+  if (options.asDialogue && options.interval != "test") {
+    throw UsageProblem(
+        "--interval calibrated: the dialogue's engine (--as-dialogue) has the test interval only");
   }
 
   std::ifstream file(options.data, std::ios::binary);
@@ -180,67 +246,84 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   StudyTable table = readStudyTable(file, options.data, columns);
   std::vector<std::string> profileTexts = options.profiles;
   if (profileTexts.empty()) profileTexts.emplace_back(kMeanProfile);
-  const std::vector<Profile> profiles =
-      parseProfiles(profileTexts, table.covariateNames, table.means);
+  const std::vector<Profile> profiles = parseProfiles(profileTexts, table.covariates, table.means);
 
+  RunOptions run;
+  run.form = options.curve == "product" ? CurveForm::kProduct : CurveForm::kExponential;
+  run.interval =
+      options.interval == "calibrated" ? IntervalMethod::kCalibrated : IntervalMethod::kTest;
+  run.bootstrap.replicates = options.bootstrap;
+  run.bootstrap.seed = options.seed;
+  run.bootstrap.threads = options.threads;
+  const auto started = std::chrono::steady_clock::now();
+  auto lastReport = started;
+  bool reported = false;
+  run.bootstrap.progress = [&](int done, int total) {
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> running = now - started;
+    const std::chrono::duration<double> sinceReport = now - lastReport;
+    if (running.count() < kProgressAfterSeconds) return;
+    if (reported && sinceReport.count() < kProgressAfterSeconds && done < total) return;
+    err << kProgram << ": bootstrap: " << done << " of " << total << " replicates done\n";
+    lastReport = now;
+    reported = true;
+  };
   std::string messages;
   AnalysisResult result;
   try {
-    result = runAnalysis(std::move(table), profiles, levels, messages);
+    result = options.asDialogue ? runDialogueEngine(std::move(table), profiles, levels, messages)
+                                : runAnalysis(std::move(table), profiles, levels, run);
   } catch (const FitStopped& stopped) {
     err << stopped.messages;
     return kAnalyseStopped;
+  } catch (const FitImpossible& impossible) {
+    err << kProgram << ": " << options.data << ": " << impossible.reason << '\n';
+    return kAnalyseStopped;
   }
   err << messages;
-  if (!options.plot.empty()) {
-    try {
-      result.plots = writeAnalysisPlots(result, options.plot);
-    } catch (const plot::PlotError& error) {
-      throw InputProblem(std::string("--plot: ") + error.what());
+  if (result.engine == Engine::kAdjusted) {
+    for (const std::string& warning : result.warnings) {
+      err << kProgram << ": warning: " << warning << '\n';
     }
+  }
+  std::vector<plot::Page> pages;
+  if (options.plot) {
+    pages = analysisPlotPages(result);
+    result.plots = plot::plotFileNames(*options.plot, pages.size());
   }
   const std::string text = resultText(result, options.format);
   if (options.format == "csv") {
-    err << kProgram << ": " << result.table.file << ": " << result.table.rowsRead << " rows read, "
-        << result.table.rowsUsed << " used, " << result.table.rowsLeftOut
-        << " left out for missing values\n";
+    const StudyTable& read = result.table;
+    err << kProgram << ": " << read.file << ": " << read.rowsRead << " rows read, " << read.rowsUsed
+        << " used, " << leftOutText(read) << '\n';
   }
-  if (!result.plots.empty() && options.format != "json") {
-    err << kProgram << ": plot written to ";
-    for (std::size_t i = 0; i < result.plots.size(); ++i) {
-      err << (i == 0 ? "" : ", ") << result.plots[i];
-    }
-    err << '\n';
+  bool plotsWritten = false;
+  try {
+    writeOutputs(options, text, pages, out, plotsWritten);
+  } catch (const WriteFailed& failure) {
+    if (plotsWritten) reportPlots(result.plots, err);
+    err << kProgram << ": " << failure.message << '\n';
+    return kAnalyseWriteFailed;
   }
-  if (options.output.empty()) {
-    out << text;
-  } else {
-    try {
-      writeOutputFile(options.output, text);
-    } catch (const InputProblem&) {
-      // A run that fails leaves nothing behind, its plots included.
-      for (const std::string& file : result.plots) std::remove(file.c_str());
-      throw;
-    }
-  }
+  if (!result.plots.empty() && options.format != "json") reportPlots(result.plots, err);
   return kAnalyseSucceeded;
 }
 
 }  // namespace
 
 int runAnalyseCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  CLI::App app{
-      "Fits a Cox model stratified by group to a two-group study in a delimited text "
-      "file and answers percentile queries: each group's p-th percentile survival "
-      "time, their difference (group 1 - group 2) and its 95% and 90% confidence "
-      "intervals.",
-      kProgram};
+  CLI::App app{std::string(analyseDescription()), kProgram};
   CommandOptions options;
   defineOptions(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    out << app.help();
+    try {
+      writeStandardOutput(app.help(), out);
+    } catch (const WriteFailed& failure) {
+      err << kProgram << ": " << failure.message << '\n';
+      return kAnalyseWriteFailed;
+    }
     return kAnalyseSucceeded;
   } catch (const CLI::ParseError& error) {
     err << kProgram << ": " << error.what() << "\nTry '" << kProgram
@@ -256,6 +339,10 @@ int runAnalyseCommand(int argc, const char* const* argv, std::ostream& out, std:
     err << kProgram << ": " << problem.what() << '\n';
   } catch (const std::bad_alloc&) {
     err << kProgram << ": not enough memory for the computation\n";
+  } catch (const std::exception& failure) {
+    // A fault of the program itself, not of the input: said, not hidden.
+    err << kProgram << ": internal error: " << failure.what() << '\n';
+    return kAnalyseStopped;
   }
   return kAnalyseInputError;
 }

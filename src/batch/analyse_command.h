@@ -8,20 +8,27 @@ namespace pctdiff::batch {
 inline constexpr int kAnalyseSucceeded = 0;
 inline constexpr int kAnalyseInputError = 1;  // usage or input error
 inline constexpr int kAnalyseStopped = 2;     // the error stack stopped the fit
+// The results were computed but a write failed: standard output, the
+// --output file or a --plot file.
+inline constexpr int kAnalyseWriteFailed = 3;
 
 // Runs `pctdiff analyse DATA [options]`: argv[0] is the word "analyse" (or
-// "analyze"), the rest are its arguments. Reads the study from DATA, fits
-// the model once, answers every --at profile at every --p level and writes
-// the results in the --format to `out`, or with --output to that file
-// (written beside it under another name and renamed into place, so the
-// file is only created or replaced when the run succeeds). `--help` writes
-// the option list to `out`.
+// "analyze"), the rest are its arguments. Checks the options and the output
+// paths, reads the study from DATA, fits the model once, answers every --at
+// profile at every --p level and writes the results in the --format to
+// `out`, or with --output to that file, replaced by the rules of
+// files::ReplacementFile. `--help` writes the option list to `out`.
 //
 // Everything else goes to `err`: the error stack's messages printed during
-// the fit, the count of rows left out with --format csv, and on failure one
-// line naming the culprit (with a hint to --help for usage errors). On
-// failure nothing is written to `out` or to the --output file. Returns the
-// exit status.
+// the fit, the count of rows left out with --format csv, the plot files
+// written (unless the JSON lists them), and on failure one line naming the
+// culprit (with a hint to --help for usage errors). Until the results are
+// complete nothing is written. A results file is complete (in its temporary
+// file) before the plot is drawn and put in place after it, so that a
+// failure of either leaves the paths that are renamed over as they were;
+// results for `out` are written after the plot, so that the plot files a
+// JSON lists exist, and `out` is checked after it is flushed. Only files
+// that exist at the end are reported. Returns the exit status.
 int runAnalyseCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace pctdiff::batch

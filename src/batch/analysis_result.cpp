@@ -2,8 +2,9 @@
 
 namespace pctdiff::batch {
 
-const char* statusWord(QueryOutcome outcome) {
-  switch (outcome) {
+const char* statusWord(const QueryResult& query) {
+  if (query.calibration.failed) return "bootstrap_failed";
+  switch (query.outcome) {
     case QueryOutcome::kRefusedGroup1:
       return "not_reached_group1";
     case QueryOutcome::kRefusedGroup2:
@@ -12,20 +13,9 @@ const char* statusWord(QueryOutcome outcome) {
       return "grid_too_large";
     case QueryOutcome::kNoDifference:
     case QueryOutcome::kAnswered:
-      return "ok";
+      return query.ci95.found || query.ci90.found ? "ok" : "no_interval";
   }
   return "ok";
-}
-
-bool timesDefined(const QueryAnswer& answer) {
-  return answer.outcome != QueryOutcome::kRefusedGroup1 &&
-         answer.outcome != QueryOutcome::kRefusedGroup2;
-}
-
-bool limitsDefined(const QueryAnswer& answer, bool level95) {
-  const bool searched =
-      answer.outcome == QueryOutcome::kAnswered || answer.outcome == QueryOutcome::kNoDifference;
-  return searched && (level95 ? answer.intervals.found95 : answer.intervals.found90);
 }
 
 }  // namespace pctdiff::batch

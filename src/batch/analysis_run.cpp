@@ -1,152 +1,210 @@
 #include "batch/analysis_run.h"
 
 #include <algorithm>
-#include <atomic>
+#include <array>
+#include <boost/math/distributions/chi_squared.hpp>
 #include <cmath>
-#include <exception>
-#include <mutex>
-#include <sstream>
-#include <thread>
 #include <utility>
 
-#include "analysis/data_file.h"
-#include "diagnostics/console.h"
-#include "diagnostics/error_stack.h"
+#include "analysis/calibrated_intervals.h"
+#include "analysis/parallel_tasks.h"
+#include "batch/batch_error.h"
 #include "numeric/column_major.h"
-#include "numeric/distributions.h"
-#include "phfit/covariate_fit.h"
+#include "text/shortest_text.h"
 
 namespace pctdiff::batch {
 
 namespace {
 
-constexpr std::string_view kMessageStart = " *** ";
-constexpr std::string_view kMessageContinued = " ***   ";
+// The levels of the default interval: the upper 5% and 10% points of the
+// chi-squared distribution with one degree of freedom.
+constexpr double kLevel95 = 0.95;
+constexpr double kLevel90 = 0.90;
 
-// Sends the console to `stream` while it lives, then back where it went.
-class ConsoleRedirect {
- public:
-  explicit ConsoleRedirect(std::ostream& stream) : previous_(&consoleOut()) {
-    setConsoleOut(&stream);
-  }
-  ~ConsoleRedirect() { setConsoleOut(previous_); }
-  ConsoleRedirect(const ConsoleRedirect&) = delete;
-  ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
-
- private:
-  std::ostream* previous_;
-};
-
-std::string afterBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+double chiSquaredPoint(double level) {
+  return boost::math::quantile(boost::math::chi_squared_distribution<double>(1.0), level);
 }
 
-// Answers every query with the const query of the fitted study, which reads
-// the study only: the queries are shared out among up to one thread per
-// processor, each answer stored in its own query. The first exception of
-// any thread (storage for a grid, say) is passed on after all have ended.
-void answerAll(const FittedStudy& study,
-               float crit95,
-               float crit90,
-               std::vector<QueryResult>& queries) {
-  std::atomic<std::size_t> next{0};
-  std::mutex failureLock;
-  std::exception_ptr failure;
-  const auto work = [&]() {
-    try {
-      for (std::size_t q = next++; q < queries.size(); q = next++) {
-        QueryResult& query = queries[q];
-        query.answer = answerQuery(study, query.covariates.data(), query.p, crit95, crit90);
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(failureLock);
-      if (!failure) failure = std::current_exception();
-      next = queries.size();
+// The study table's columns as the fit reads them: the status and group
+// columns as integers, the covariates in place.
+struct FitColumns {
+  std::vector<int> event;
+  std::vector<int> stratum;
+  CoxData data;
+};
+
+FitColumns fitColumns(const StudyTable& table) {
+  FitColumns columns;
+  const int n = table.rowsUsed;
+  ColMajor<const double> values(table.data.data(), std::max(n, 1));
+  columns.event.resize(static_cast<std::size_t>(n));
+  columns.stratum.resize(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    columns.event[static_cast<std::size_t>(i - 1)] = values(i, 2) == 1.0 ? 1 : 0;
+    columns.stratum[static_cast<std::size_t>(i - 1)] = static_cast<int>(values(i, 3));
+  }
+  CoxData& data = columns.data;
+  data.N = n;
+  data.NEF = table.nef();
+  data.time = table.data.data();
+  data.event = columns.event.data();
+  data.stratum = columns.stratum.data();
+  data.X = table.data.empty() ? nullptr : values.at(1, 4);
+  data.LDX = std::max(n, 1);
+  return columns;
+}
+
+void takeAnswer(const AdjustedAnswer& answer, QueryResult& query) {
+  query.outcome = answer.outcome;
+  query.timeDefined1 = answer.timeDefined1;
+  query.timeDefined2 = answer.timeDefined2;
+  query.Q1 = answer.Q1;
+  query.Q2 = answer.Q2;
+  query.difference = answer.difference;
+  query.ci95 = {answer.ci95.found, answer.ci95.lower, answer.ci95.upper};
+  query.ci90 = {answer.ci90.found, answer.ci90.lower, answer.ci90.upper};
+  query.inside95 = answer.inside95;
+  query.inside90 = answer.inside90;
+}
+
+// The calibrated intervals of every query of `result` (whose study is fitted
+// and built), with the bootstrap of `options`.
+void answerCalibrated(const CoxData& data,
+                      const RunOptions& options,
+                      const StudyTable& table,
+                      AnalysisResult& result) {
+  result.interval = IntervalMethod::kCalibrated;
+  result.bootstrap = options.bootstrap.replicates;
+  result.seed = options.bootstrap.seed;
+  std::vector<CalibrationQuery> queries;
+  for (const QueryResult& query : result.queries) queries.push_back({query.covariates, query.p});
+  const std::array<std::string, 2> labels = {table.groups[0].label, table.groups[1].label};
+  const std::vector<CalibratedAnswer> answers = calibratedAnswers(
+      data, CoxOptions{}, result.adjusted, queries, options.form, labels, options.bootstrap);
+  for (std::size_t q = 0; q < answers.size(); ++q) {
+    const CalibratedAnswer& calibrated = answers[q];
+    QueryResult& query = result.queries[q];
+    takeAnswer(calibrated.answer, query);
+    query.calibration = {true,
+                         calibrated.kept,
+                         calibrated.leftOutFit,
+                         calibrated.leftOutLevel,
+                         calibrated.crit95,
+                         calibrated.crit90,
+                         calibrated.failed};
+    const int made = calibrated.kept + calibrated.leftOutFit + calibrated.leftOutLevel;
+    const int leftOut = calibrated.leftOutFit + calibrated.leftOutLevel;
+    if (made > 0 && static_cast<double>(leftOut) > kLeftOutWarningShare * made) {
+      result.warnings.push_back(
+          "query " + std::to_string(q + 1) + " (profile " + batch::quoted(query.profile) +
+          ", p = " + text::shortestText(query.p) + "): " + std::to_string(leftOut) + " of " +
+          std::to_string(made) + " bootstrap replicates were left out (" +
+          std::to_string(calibrated.leftOutFit) + " fits, " +
+          std::to_string(calibrated.leftOutLevel) + " curves not reaching the level)");
     }
-  };
-  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers = std::min(processors, queries.size()) - (queries.empty() ? 0 : 1);
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
-  work();
-  for (std::thread& thread : threads) thread.join();
-  if (failure) std::rethrow_exception(failure);
+  }
 }
 
 }  // namespace
 
-std::vector<std::string> printedMessages(const std::string& printed) {
-  std::vector<std::string> messages;
-  std::istringstream lines(printed);
-  std::string line;
-  bool open = false;
-  while (std::getline(lines, line)) {
-    const std::string_view view = line;
-    if (open && view.substr(0, kMessageContinued.size()) == kMessageContinued) {
-      messages.back() += " " + afterBlanks(view.substr(kMessageStart.size() - 1));
-    } else if (view.substr(0, kMessageStart.size()) == kMessageStart) {
-      messages.push_back(afterBlanks(view.substr(kMessageStart.size())));
-      open = true;
-    } else {
-      open = false;
-    }
+std::string warningText(const CoxWarning& warning,
+                        const std::vector<std::string>& names,
+                        int iterations,
+                        bool additionalStrata) {
+  const bool named =
+      warning.covariate >= 1 && static_cast<std::size_t>(warning.covariate) <= names.size();
+  const std::string covariate =
+      named ? "covariate " + quoted(names[static_cast<std::size_t>(warning.covariate - 1)])
+            : "a covariate";
+  switch (warning.kind) {
+    case CoxWarningKind::kConstantCovariate:
+      return covariate +
+             (additionalStrata ? " does not vary within the strata of the fit (the groups and the "
+                                 "strata formed for dominating tie groups)"
+                               : " does not vary within either group") +
+             ", so the model cannot estimate it; it is left out (estimate 0)";
+    case CoxWarningKind::kCollinearCovariate:
+      return covariate +
+             " is a linear combination of the covariates before it; it is left out (estimate 0)";
+    case CoxWarningKind::kNotFinite:
+      return "the estimate of " + covariate +
+             " grows without bound (the likelihood keeps rising, as when the covariate separates "
+             "events from censored times); its estimate, standard error and p-value are not "
+             "meaningful";
+    case CoxWarningKind::kNotConverged:
+      return "the fit did not converge in " + std::to_string(iterations) +
+             " iterations; the last estimates are reported";
+    case CoxWarningKind::kStepHalvings:
+      return "no step increased the likelihood, even after halving it ten times; the fit stopped "
+             "after " +
+             std::to_string(iterations) + " iterations with the last estimates";
+    case CoxWarningKind::kAdditionalStrata:
+      return "some tied event times have risk scores far above the rest of their group's risk "
+             "set; they were given strata of their own and the estimates corrected";
   }
-  return messages;
+  return "the fit reported a problem";
 }
 
 AnalysisResult runAnalysis(StudyTable table,
                            const std::vector<Profile>& profiles,
-                           const std::vector<float>& levels,
-                           std::string& messages) {
+                           const std::vector<double>& levels,
+                           const RunOptions& options) {
   AnalysisResult result;
-  const int nef = table.nef();
-  Study study;
-  buildStudy(table.groups[0].rows, table.groups[1].rows, nef, table.data.data(), study);
-  FitOptions options;
-  options.IPRINT = 0;
-  std::ostringstream printed;
-  float crit95 = 0.0f;
-  float crit90 = 0.0f;
-  try {
-    const ConsoleRedirect redirect(printed);
-    fitStudy(study, options);
-    // The dialogue's critical values, computed the same way.
-    crit95 = CHIIN(0.95f, 1.0f);
-    crit90 = CHIIN(0.90f, 1.0f);
-  } catch (const RunStopped&) {
-    throw FitStopped{printed.str()};
+  result.engine = Engine::kAdjusted;
+  result.form = options.form;
+  const FitColumns columns = fitColumns(table);
+  const CoxFit fit = fitCox(columns.data, CoxOptions{});
+  if (fit.stopped) throw FitImpossible{fit.stopReason};
+  const bool additionalStrata =
+      std::any_of(fit.warnings.begin(), fit.warnings.end(), [](const CoxWarning& warning) {
+        return warning.kind == CoxWarningKind::kAdditionalStrata;
+      });
+  for (const CoxWarning& warning : fit.warnings) {
+    result.warnings.push_back(
+        warningText(warning, table.covariateNames, fit.iterations, additionalStrata));
   }
-  messages = printed.str();
-  result.warnings = printedMessages(messages);
-
-  result.loglik = study.loglik;
-  ColMajor<const float> coef(study.coef.data(), nef);
-  for (int k = 1; k <= nef; ++k) {
-    Coefficient row;
-    row.name = table.covariateNames[static_cast<std::size_t>(k - 1)];
-    row.estimate = coef(k, 1);
-    row.se = coef(k, 2);
-    row.z = coef(k, 3);
-    row.pValue = coef(k, 4);
-    row.hazardRatio = static_cast<float>(std::exp(static_cast<double>(row.estimate)));
-    result.coefficients.push_back(row);
+  result.loglik = fit.loglik;
+  result.covariance = fit.cov;
+  for (int k = 0; k < table.nef(); ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    result.coefficients.push_back({table.covariateNames[index],
+                                   fit.beta[index],
+                                   fit.se[index],
+                                   fit.z[index],
+                                   fit.pValue[index],
+                                   std::exp(fit.beta[index])});
   }
-
-  result.fitted = makeFittedStudy(study);
+  result.adjusted = makeAdjustedStudy(columns.data, fit);
+  result.crit95 = chiSquaredPoint(kLevel95);
+  result.crit90 = chiSquaredPoint(kLevel90);
   for (const Profile& profile : profiles) {
-    for (const float p : levels) {
+    for (const double p : levels) {
       QueryResult query;
       query.profile = profile.name;
       query.covariates = profile.values;
       query.p = p;
-      query.survivalLevel = static_cast<float>(1.0 - static_cast<double>(p));
+      query.survivalLevel = 1.0 - p;
       result.queries.push_back(std::move(query));
     }
   }
-  result.crit95 = crit95;
-  result.crit90 = crit90;
-  answerAll(result.fitted, crit95, crit90, result.queries);
+  const AdjustedStudy& study = result.adjusted;
+  if (options.interval == IntervalMethod::kCalibrated) {
+    answerCalibrated(columns.data, options, table, result);
+    result.table = std::move(table);
+    return result;
+  }
+  runParallelTasks(
+      static_cast<std::int64_t>(result.queries.size()), 0, [&](std::int64_t task, int) {
+        const auto q = static_cast<std::size_t>(task);
+        QueryResult& query = result.queries[q];
+        takeAnswer(answerAdjusted(study,
+                                  query.covariates.data(),
+                                  query.p,
+                                  options.form,
+                                  result.crit95,
+                                  result.crit90),
+                   query);
+      });
   result.table = std::move(table);
   return result;
 }

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "text/message_text.h"
+
 namespace pctdiff::batch {
 
 // An input error of `pctdiff analyse`: the data file or the values in it.
@@ -21,7 +23,10 @@ class UsageProblem : public std::runtime_error {
   explicit UsageProblem(const std::string& message) : std::runtime_error(message) {}
 };
 
-// `text` in double quotes, as the messages show values and names.
-std::string quoted(const std::string& text);
+// Messages show names and paths as text::quoted does, and the texts of a
+// data file (values, labels) as text::quotedExcerpt does: in double quotes,
+// control characters escaped, a long text cut.
+using text::quoted;
+using text::quotedExcerpt;
 
 }  // namespace pctdiff::batch

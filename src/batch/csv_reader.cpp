@@ -46,10 +46,6 @@ void recordCallback(int /*terminator*/, void* reader) {
 
 }  // namespace
 
-std::string quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
-
 Delimiter detectDelimiter(std::string_view line) {
   // Counts of comma, semicolon and tab, in the order that wins a tie.
   std::array<int, 3> counts = {0, 0, 0};
@@ -137,10 +133,29 @@ void CsvReader::feed(std::string text) {
   }
 }
 
+bool CsvReader::nextLine(std::string& line) {
+  if (lines_.empty()) {
+    std::string chunk;
+    if (!std::getline(in_, chunk)) return false;
+    // A carriage return ends a line as a line feed does: on its own (old
+    // spreadsheet exports) or before the line feed. The one that ends the
+    // chunk is the latter's.
+    std::size_t start = 0;
+    for (std::size_t cr = chunk.find('\r'); cr != std::string::npos; cr = chunk.find('\r', start)) {
+      lines_.push_back(chunk.substr(start, cr - start));
+      start = cr + 1;
+    }
+    if (start < chunk.size() || start == 0) lines_.push_back(chunk.substr(start));
+  }
+  line = std::move(lines_.front());
+  lines_.pop_front();
+  return true;
+}
+
 bool CsvReader::next(CsvRecord& record) {
   std::string line;
   while (ready_.empty() && !finished_) {
-    if (!std::getline(in_, line)) {
+    if (!nextLine(line)) {
       if (in_.bad()) throw InputProblem(name_ + ": the file cannot be read");
       finished_ = true;
       if (!started_) start("");

@@ -39,9 +39,10 @@ struct CsvRecord {
 // end inside double quotes belongs to the field. Unquoted fields lose their
 // leading and trailing blanks; quoted fields keep them. Blank lines are
 // skipped, a UTF-8 byte-order mark at the start is ignored, and lines may
-// end in LF or CR LF. The delimiter is `forced` when given, otherwise it is
-// detected from the first non-blank line. `name` names the file in error
-// messages.
+// end in LF, CR LF or CR alone; lines are numbered as an editor shows them,
+// and a line end inside quotes reaches the field as LF. The delimiter is
+// `forced` when given, otherwise it is detected from the first non-blank
+// line alone. `name` names the file in error messages.
 //
 // next() throws InputProblem ("NAME:LINE: ...") for text after a closing
 // quote, a quote that is never closed, or a read error of the stream.
@@ -66,6 +67,7 @@ class CsvReader {
  private:
   void start(std::string_view firstLine);
   void feed(std::string text);
+  bool nextLine(std::string& line);
   [[noreturn]] void parseFailure(int line);
 
   struct Parser;
@@ -79,6 +81,8 @@ class CsvReader {
   int line_ = 0;
   bool insideQuotes_ = false;
   CsvRecord pending_;
+  // Lines read from the stream but not yet parsed.
+  std::deque<std::string> lines_;
   std::deque<CsvRecord> ready_;
 };
 

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "batch/number_text.h"
+#include "text/shortest_text.h"
 
 namespace pctdiff::batch {
 
 namespace {
+
+using text::shortestText;
 
 std::string csvText(const std::string& text) {
   const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
@@ -21,33 +23,57 @@ std::string csvText(const std::string& text) {
   return field;
 }
 
-void writeNumber(std::ostream& out, bool defined, float value) {
+void writeNumber(std::ostream& out, bool defined, double value, bool singlePrecision) {
   out << ',';
-  if (defined) out << shortestText(value);
+  if (defined) out << shortestText(value, singlePrecision);
+}
+
+void writeFlag(std::ostream& out, bool defined, bool value) {
+  out << ',';
+  if (defined) out << (value ? "true" : "false");
 }
 
 }  // namespace
 
 void writeCsv(const AnalysisResult& result, std::ostream& out) {
+  const bool single = result.singlePrecision();
   out << "profile,p,survival_level";
   for (const std::string& name : result.table.covariateNames) out << ',' << csvText(name);
-  out << ",time_group1,time_group2,difference,lower95,upper95,lower90,upper90,status\n";
+  out << ",time_group1,time_group2,difference,lower95,upper95,lower90,upper90,status"
+         ",difference_in95,difference_in90,interval,bootstrap,seed,replicates_kept,"
+         "replicates_left_out,crit95,crit90\n";
   for (const QueryResult& query : result.queries) {
-    const QueryAnswer& answer = query.answer;
-    out << csvText(query.profile) << ',' << shortestText(query.p) << ','
-        << shortestText(query.survivalLevel);
-    for (const float value : query.covariates) out << ',' << shortestText(value);
-    const bool times = timesDefined(answer);
-    const bool limits95 = limitsDefined(answer, true);
-    const bool limits90 = limitsDefined(answer, false);
-    writeNumber(out, times, answer.Q1);
-    writeNumber(out, times, answer.Q2);
-    writeNumber(out, times, answer.Q1 - answer.Q2);
-    writeNumber(out, limits95, answer.intervals.lower95);
-    writeNumber(out, limits95, answer.intervals.upper95);
-    writeNumber(out, limits90, answer.intervals.lower90);
-    writeNumber(out, limits90, answer.intervals.upper90);
-    out << ',' << statusWord(answer.outcome) << '\n';
+    out << csvText(query.profile) << ',' << shortestText(query.p, single) << ','
+        << shortestText(query.survivalLevel, single);
+    for (const double value : query.covariates) out << ',' << shortestText(value, single);
+    writeNumber(out, query.timeDefined1, query.Q1, single);
+    writeNumber(out, query.timeDefined2, query.Q2, single);
+    writeNumber(out, query.differenceDefined(), query.difference, single);
+    writeNumber(out, query.ci95.found, query.ci95.lower, single);
+    writeNumber(out, query.ci95.found, query.ci95.upper, single);
+    writeNumber(out, query.ci90.found, query.ci90.lower, single);
+    writeNumber(out, query.ci90.found, query.ci90.upper, single);
+    out << ',' << statusWord(query);
+    const bool times = query.differenceDefined();
+    writeFlag(out, times && query.ci95.found, query.inside95);
+    writeFlag(out, times && query.ci90.found, query.inside90);
+    const Calibration& calibration = query.calibration;
+    const bool calibrated = result.interval == IntervalMethod::kCalibrated;
+    out << ',' << (calibrated ? "calibrated" : "test") << ',';
+    if (calibrated)
+      out << result.bootstrap << ',' << result.seed;
+    else
+      out << ',';
+    out << ',';
+    if (calibration.made) {
+      out << calibration.kept << ',' << calibration.leftOutFit + calibration.leftOutLevel;
+    } else {
+      out << ',';
+    }
+    const bool critical = !calibrated || (calibration.made && !calibration.failed);
+    writeNumber(out, critical, calibrated ? calibration.crit95 : result.crit95, single);
+    writeNumber(out, critical, calibrated ? calibration.crit90 : result.crit90, single);
+    out << '\n';
   }
 }
 

@@ -1,9 +1,10 @@
 #include "batch/number_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "text/shortest_text.h"
 
 namespace pctdiff::batch {
 
@@ -16,15 +17,9 @@ constexpr double kFixedUpTo = 1e15;
 
 }  // namespace
 
-std::string shortestText(float value) {
-  char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return error == std::errc() ? std::string(text, end) : std::string("nan");
-}
-
-std::string readableText(float value) {
-  const double x = static_cast<double>(value);
-  if (!std::isfinite(x)) return shortestText(value);
+std::string readableText(double value) {
+  const double x = value;
+  if (!std::isfinite(x)) return text::shortestText(value);
   char text[64];
   const double magnitude = std::fabs(x);
   if (magnitude != 0.0 && (magnitude < kFixedFrom || magnitude >= kFixedUpTo)) {

@@ -4,15 +4,13 @@
 
 namespace pctdiff::batch {
 
-// The shortest decimal text that reads back as the same single-precision
-// value ("0.1", "28.604012", "1e+30"); "inf", "-inf" or "nan" for values
-// that are not finite.
-std::string shortestText(float value);
+// Numbers as the text report shows them to a person. The machine-readable
+// writers use text::shortestText, which reads back as the same value.
 
 // `value` with kReadableDigits significant digits for a person, in fixed
 // notation from 1e-4 up to 1e15 and in exponent notation beyond; trailing
 // zeros are dropped. Never asterisks, at any scale.
 inline constexpr int kReadableDigits = 6;
-std::string readableText(float value);
+std::string readableText(double value);
 
 }  // namespace pctdiff::batch

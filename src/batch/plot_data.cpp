@@ -5,14 +5,15 @@
 #include <numeric>
 
 #include "plot/axis_ticks.h"
+#include "text/shortest_text.h"
 
 namespace pctdiff {
 
 namespace {
 
 using plot::complementText;
-using plot::shortestText;
 using plot::valueText;
+using text::shortestFixedText;
 
 // The grid index of an accepted limit: the point whose value is the limit.
 // The limit was stored from grid.point, so one of the points next to the
@@ -62,11 +63,6 @@ std::string refusalNote(int group, const plot::StepCurve& curve, float p) {
   }
   return who + "stays above " + target + " up to its last event time, " +
          valueText(curve.time.back()) + ".";
-}
-
-bool hasDifference(QueryOutcome outcome) {
-  return outcome == QueryOutcome::kGridTooLarge || outcome == QueryOutcome::kNoDifference ||
-         outcome == QueryOutcome::kAnswered;
 }
 
 plot::StepCurve stepCurve(const FittedStudy& study,
@@ -123,7 +119,7 @@ plot::QueryPage queryPage(const FittedStudy& study,
   page.timeLabel = labels.time;
   page.group1 = stepCurve(study, 1, z, labels.group1);
   page.group2 = stepCurve(study, 2, z, labels.group2);
-  page.title = "Profile " + labels.profile + ", p = " + shortestText(p) + " (survival level " +
+  page.title = "Profile " + labels.profile + ", p = " + shortestFixedText(p) + " (survival level " +
                complementText(p) + "): " + pairText(labels);
 
   switch (answer.outcome) {
@@ -186,7 +182,7 @@ std::optional<plot::SummaryPage> summaryPage(const std::vector<float>& levels,
   const std::size_t count = std::min(levels.size(), answers.size());
   for (std::size_t i = 0; i < count; ++i) {
     const QueryAnswer& answer = answers[i];
-    if (!hasDifference(answer.outcome)) {
+    if (!timesDefined(answer.outcome)) {
       leftOut.push_back(levels[i]);
       continue;
     }
@@ -208,7 +204,7 @@ std::optional<plot::SummaryPage> summaryPage(const std::vector<float>& levels,
   if (!leftOut.empty()) {
     page.note = "Not drawn (no difference at this level):";
     for (std::size_t i = 0; i < leftOut.size(); ++i) {
-      page.note += (i == 0 ? " p = " : ", ") + shortestText(leftOut[i]);
+      page.note += (i == 0 ? " p = " : ", ") + shortestFixedText(leftOut[i]);
     }
   }
   page.timeLabel = labels.time;

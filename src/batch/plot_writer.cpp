@@ -4,11 +4,10 @@
 #include <optional>
 
 #include "batch/plot_data.h"
-#include "plot/plot_files.h"
 
 namespace pctdiff::batch {
 
-std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result, const std::string& path) {
+std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result) {
   const StudyTable& table = result.table;
   std::vector<plot::Page> pages;
   std::vector<plot::Page> summaries;
@@ -23,15 +22,16 @@ std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result, const 
     std::size_t next = first;
     for (; next < result.queries.size() && result.queries[next].profile == profile; ++next) {
       const QueryResult& query = result.queries[next];
+      const std::vector<float> z(query.covariates.begin(), query.covariates.end());
       pages.emplace_back(queryPage(result.fitted,
-                                   query.covariates.data(),
-                                   query.p,
-                                   query.answer,
-                                   result.crit95,
-                                   result.crit90,
+                                   z.data(),
+                                   static_cast<float>(query.p),
+                                   query.dialogueAnswer,
+                                   static_cast<float>(result.crit95),
+                                   static_cast<float>(result.crit90),
                                    labels));
-      levels.push_back(query.p);
-      answers.push_back(query.answer);
+      levels.push_back(static_cast<float>(query.p));
+      answers.push_back(query.dialogueAnswer);
     }
     if (std::optional<plot::SummaryPage> summary = summaryPage(levels, answers, labels)) {
       summaries.emplace_back(std::move(*summary));
@@ -39,7 +39,7 @@ std::vector<std::string> writeAnalysisPlots(const AnalysisResult& result, const 
     first = next;
   }
   pages.insert(pages.end(), summaries.begin(), summaries.end());
-  return plot::writePlots(pages, path);
+  return pages;
 }
 
 }  // namespace pctdiff::batch

@@ -3,29 +3,36 @@
 #include <string>
 #include <vector>
 
+#include "batch/study_table.h"
+
 namespace pctdiff::batch {
 
 // A covariate profile of --at: its text as given and the value of every
 // covariate under it, in the order of the covariates.
 struct Profile {
   std::string name;
-  std::vector<float> values;
+  std::vector<double> values;
 };
 
 // The profile that takes every covariate at its mean.
 inline constexpr const char* kMeanProfile = "mean";
 
-// Parses the --p levels. Each text is a real number with 0 < p < 1 in
-// single precision. Throws UsageProblem naming the text otherwise.
-std::vector<float> parseLevels(const std::vector<std::string>& texts);
+// Parses the --p levels. Each text is a real number with 0 < p < 1. Throws UsageProblem naming the
+// text otherwise.
+std::vector<double> parseLevels(const std::vector<std::string>& texts);
 
-// Parses the --at profiles over the covariates `names` with their means
-// `means`. A profile is `mean`, or NAME=VALUE items separated by commas;
-// a covariate a profile does not name is taken at its mean. Throws
-// UsageProblem naming the profile for an unknown or repeated name, an item
-// without "=", or a value that is not a finite single-precision number.
+// Parses the --at profiles over the study's covariates, whose data-matrix
+// columns have the means `means`. A profile is `mean`, or NAME=VALUE items
+// separated by commas, NAME a covariate as --covariates names it: a number
+// for a numeric covariate, one of the levels for a factor (or a number of
+// the same value, as "2.0" names the level "2"), which sets its
+// indicator columns (1 for that level's column, 0 for the others; all 0
+// for the reference level). A covariate a profile does not name is taken
+// at its means, a factor's indicators included. Throws UsageProblem naming
+// the profile for an unknown or repeated name, an item without "=", a value
+// that is not a finite number, or a level the factor does not have.
 std::vector<Profile> parseProfiles(const std::vector<std::string>& texts,
-                                   const std::vector<std::string>& names,
-                                   const std::vector<float>& means);
+                                   const std::vector<StudyCovariate>& covariates,
+                                   const std::vector<double>& means);
 
 }  // namespace pctdiff::batch

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -14,11 +16,12 @@ namespace pctdiff::batch {
 
 namespace {
 
-// The used columns of a record in the order of the data matrix: the time
-// (column 0), status, group, covariates 1..NEF.
-constexpr int kStatusColumn = 1;
-constexpr int kGroupColumn = 2;
-constexpr int kFirstCovariateColumn = 3;
+// The used columns of a record in the order of the data matrix: the time,
+// status, group, then the covariates as chosen.
+constexpr std::size_t kTimeColumn = 0;
+constexpr std::size_t kStatusColumn = 1;
+constexpr std::size_t kGroupColumn = 2;
+constexpr std::size_t kFirstCovariateColumn = 3;
 
 std::string trimmed(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -27,12 +30,86 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
-bool sameCode(const std::string& first, const std::string& second) {
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+    return static_cast<char>(std::tolower(c));
+  });
+  return text;
+}
+
+// A number of the file as parseReal reads it. Under --decimal-comma the
+// comma is the decimal mark and a point makes the text no number, so that
+// a point used to group thousands ("1.234,5") is not misread.
+bool parseNumber(const std::string& text, bool decimalComma, double& value, bool& outOfRange) {
+  outOfRange = false;
+  if (!decimalComma) return parseReal(text, value, outOfRange);
+  if (text.find('.') != std::string::npos) return false;
+  std::string pointed = text;
+  std::replace(pointed.begin(), pointed.end(), ',', '.');
+  return parseReal(pointed, value, outOfRange);
+}
+
+// Codes and levels are the same when their texts are, or when both are
+// numbers of the same value ("2" and "2.0").
+bool sameCode(const std::string& first, const std::string& second, bool decimalComma) {
   if (first == second) return true;
-  float a = 0.0f;
-  float b = 0.0f;
+  double a = 0.0;
+  double b = 0.0;
   bool outOfRange = false;
-  return parseReal(first, a, outOfRange) && parseReal(second, b, outOfRange) && a == b;
+  return parseNumber(first, decimalComma, a, outOfRange) &&
+         parseNumber(second, decimalComma, b, outOfRange) && a == b;
+}
+
+// Distinct texts in order of first appearance, each with the line it first
+// appears on, telling numbers of the same value apart from none.
+class DistinctTexts {
+ public:
+  explicit DistinctTexts(bool decimalComma) : decimalComma_(decimalComma) {}
+
+  // The index of `text` among the distinct texts, added when new.
+  std::size_t add(const std::string& text, int line) {
+    double value = 0.0;
+    bool outOfRange = false;
+    const bool number = parseNumber(text, decimalComma_, value, outOfRange);
+    if (number) {
+      const auto [found, added] = byValue_.try_emplace(value, texts_.size());
+      if (!added) return found->second;
+    } else {
+      const auto [found, added] = byText_.try_emplace(text, texts_.size());
+      if (!added) return found->second;
+    }
+    texts_.push_back(text);
+    lines_.push_back(line);
+    values_.push_back(number ? std::optional<double>(value) : std::nullopt);
+    return texts_.size() - 1;
+  }
+
+  const std::vector<std::string>& texts() const { return texts_; }
+  int line(std::size_t index) const { return lines_[index]; }
+  const std::optional<double>& value(std::size_t index) const { return values_[index]; }
+  bool allNumbers() const {
+    return std::all_of(values_.begin(), values_.end(), [](const auto& v) { return v.has_value(); });
+  }
+
+ private:
+  bool decimalComma_;
+  std::map<double, std::size_t> byValue_;
+  std::map<std::string, std::size_t> byText_;
+  std::vector<std::string> texts_;
+  std::vector<int> lines_;
+  std::vector<std::optional<double>> values_;
+};
+
+// "a", "b" and "c": texts of the file in a message, at most kListedTexts.
+std::string textList(const std::vector<std::string>& texts) {
+  const std::size_t shown = std::min(texts.size(), kListedTexts);
+  std::string list;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) list += i + 1 == shown && shown == texts.size() ? " and " : ", ";
+    list += quotedExcerpt(texts[i]);
+  }
+  if (shown < texts.size()) list += " and " + std::to_string(texts.size() - shown) + " more";
+  return list;
 }
 
 // A column number of --no-header: a positive decimal integer.
@@ -61,222 +138,392 @@ std::vector<UsedColumn> usedColumnsOf(const ColumnChoice& choice) {
   return used;
 }
 
-// Finds each column's field in the header record, or takes its number.
-void locateUsedColumns(std::vector<UsedColumn>& used,
-                       const CsvRecord* header,
-                       const std::string& file) {
+// Finds each column's field in the header record.
+void locateInHeader(std::vector<UsedColumn>& used,
+                    const CsvRecord& header,
+                    const std::string& file) {
+  std::vector<std::string> names;
+  for (const CsvField& field : header.fields) names.push_back(trimmed(field.text));
   for (UsedColumn& column : used) {
-    if (header == nullptr) {
-      column.index = static_cast<std::size_t>(*columnNumber(column.name)) - 1;
-      column.shown = "column " + column.name;
-      continue;
-    }
-    int found = 0;
-    for (std::size_t i = 0; i < header->fields.size(); ++i) {
-      if (trimmed(header->fields[i].text) == column.name) {
-        if (found == 0) column.index = i;
-        ++found;
-      }
-    }
+    const auto found = std::count(names.begin(), names.end(), column.name);
     if (found == 0) {
-      throw UsageProblem(column.option + ": no column " + quoted(column.name) +
-                         " in the header of " + file);
+      std::string message = column.option + ": no column " + quoted(column.name) +
+                            " in the header of " + file + "; its columns are " + textList(names);
+      std::vector<std::string> alike;
+      std::copy_if(names.begin(), names.end(), std::back_inserter(alike), [&](const auto& name) {
+        return lowerCase(name) == lowerCase(column.name);
+      });
+      if (alike.size() == 1) message += " (did you mean " + quoted(alike.front()) + "?)";
+      throw UsageProblem(message);
     }
     if (found > 1) {
       throw UsageProblem(column.option + ": column " + quoted(column.name) + " occurs " +
                          std::to_string(found) + " times in the header of " + file);
     }
+    column.index = static_cast<std::size_t>(std::find(names.begin(), names.end(), column.name) -
+                                            names.begin());
     column.shown = "column " + quoted(column.name);
   }
 }
 
-// Gathers the usable rows of each group while the records are read.
+// Takes each column's number, which must lie within the first record.
+void locateByNumber(std::vector<UsedColumn>& used,
+                    const CsvRecord& first,
+                    const std::string& file) {
+  for (UsedColumn& column : used) {
+    column.index = static_cast<std::size_t>(*columnNumber(column.name)) - 1;
+    column.shown = "column " + column.name;
+    if (column.index >= first.fields.size()) {
+      throw UsageProblem(column.option + ": column " + column.name + " is beyond the " +
+                         std::to_string(first.fields.size()) + " fields of the first record of " +
+                         file);
+    }
+  }
+}
+
+const char* delimiterWord(Delimiter delimiter) {
+  switch (delimiter) {
+    case Delimiter::kComma:
+      return "a comma";
+    case Delimiter::kSemicolon:
+      return "a semicolon";
+    case Delimiter::kTab:
+      return "a tab";
+    case Delimiter::kSpace:
+      return "a blank";
+  }
+  return "a delimiter";
+}
+
+// A record without a missing value in its used fields: their texts, trimmed,
+// in the order of the used columns, and the line each field ends on.
+struct UsableRow {
+  std::vector<std::string> texts;
+  std::vector<int> lines;
+};
+
+// Gathers the records, leaving out those with a missing value, and then
+// classifies the usable ones into the study table.
 class RowCollector {
  public:
-  RowCollector(const std::string& file, const ColumnChoice& choice, std::vector<UsedColumn> used)
-      : file_(file), choice_(choice), used_(std::move(used)) {
-    for (std::size_t g = 0; g < choice.groups.size(); ++g) labels_.push_back(choice.groups[g]);
-    seen_.assign(2, false);
-  }
+  RowCollector(const std::string& file,
+               const ColumnChoice& choice,
+               std::vector<UsedColumn> used,
+               std::size_t headerFields,
+               Delimiter delimiter)
+      : file_(file),
+        choice_(choice),
+        used_(std::move(used)),
+        headerFields_(headerFields),
+        delimiter_(delimiter) {}
 
   void add(const CsvRecord& record);
   StudyTable finish();
 
  private:
-  [[noreturn]] void fail(const CsvField& field,
-                         const UsedColumn& column,
-                         const std::string& what) const {
-    throw InputProblem(file_ + ":" + std::to_string(field.line) + ": " + column.shown + ": " +
-                       what);
+  [[noreturn]] void fail(int line, const UsedColumn& column, const std::string& what) const {
+    throw InputProblem(file_ + ":" + std::to_string(line) + ": " + column.shown + ": " + what);
   }
-  float number(const CsvField& field, const std::string& text, const UsedColumn& column) const;
-  bool isEvent(const CsvField& field, const std::string& text, const UsedColumn& column);
-  int groupOf(const CsvField& field, const std::string& text, const UsedColumn& column);
+  [[noreturn]] void fail(const std::string& what) const { throw InputProblem(file_ + ": " + what); }
+
+  std::array<std::string, 2> chooseGroups(const std::vector<std::string>& labels) const;
+  std::vector<double> statusValues(const std::vector<const UsableRow*>& rows) const;
+  std::vector<double> numbers(const std::vector<const UsableRow*>& rows, std::size_t k) const;
+  std::vector<double> readCovariate(const std::vector<const UsableRow*>& rows,
+                                    std::size_t k,
+                                    StudyCovariate& covariate) const;
 
   const std::string& file_;
   const ColumnChoice& choice_;
   std::vector<UsedColumn> used_;
-  std::vector<std::string> labels_;
-  std::vector<bool> seen_;
-  std::optional<std::string> censoredCode_;
-  int censoredLine_ = 0;
+  std::size_t headerFields_;
+  Delimiter delimiter_;
+  std::vector<UsableRow> rows_;
+  // The labels of the rows left out, for the message about a --groups
+  // label that has none but those.
+  std::set<std::string> leftOutLabels_;
   int rowsRead_ = 0;
-  int rowsUsed_ = 0;
-  // Row-major usable rows of each group, NEF + 3 values each.
-  std::vector<float> rows_[2];
-  GroupSummary summaries_[2];
+  int rowsLeftOut_ = 0;
 };
-
-float RowCollector::number(const CsvField& field,
-                           const std::string& text,
-                           const UsedColumn& column) const {
-  float value = 0.0f;
-  bool outOfRange = false;
-  if (!parseReal(text, value, outOfRange)) {
-    fail(
-        field,
-        column,
-        quoted(text) + " is not " + (outOfRange ? "a finite single-precision number" : "a number"));
-  }
-  return value;
-}
-
-bool RowCollector::isEvent(const CsvField& field,
-                           const std::string& text,
-                           const UsedColumn& column) {
-  if (sameCode(text, choice_.eventValue)) return true;
-  if (!censoredCode_) {
-    censoredCode_ = text;
-    censoredLine_ = field.line;
-    return false;
-  }
-  if (sameCode(text, *censoredCode_)) return false;
-  fail(field,
-       column,
-       "a third status code " + quoted(text) + " (the event code is " + quoted(choice_.eventValue) +
-           " and the censored code " + quoted(*censoredCode_) + ", from line " +
-           std::to_string(censoredLine_) + ")");
-}
-
-int RowCollector::groupOf(const CsvField& field,
-                          const std::string& text,
-                          const UsedColumn& column) {
-  for (std::size_t g = 0; g < labels_.size(); ++g) {
-    if (labels_[g] == text) {
-      seen_[g] = true;
-      return static_cast<int>(g);
-    }
-  }
-  if (!choice_.groups.empty()) {
-    fail(field,
-         column,
-         "the label " + quoted(text) + " is neither of the --groups labels " + quoted(labels_[0]) +
-             " and " + quoted(labels_[1]));
-  }
-  if (labels_.size() == 2) {
-    fail(field,
-         column,
-         "a third group label " + quoted(text) + " (the others are " + quoted(labels_[0]) +
-             " and " + quoted(labels_[1]) + ")");
-  }
-  labels_.push_back(text);
-  seen_[labels_.size() - 1] = true;
-  return static_cast<int>(labels_.size()) - 1;
-}
 
 void RowCollector::add(const CsvRecord& record) {
   ++rowsRead_;
-  const std::size_t ncol = used_.size();
-  std::vector<float> row(ncol, 0.0f);
-  bool usable = true;
-  int group = -1;
-  for (std::size_t k = 0; k < ncol; ++k) {
-    const UsedColumn& column = used_[k];
-    if (column.index >= record.fields.size()) {
+  const std::vector<CsvField>& fields = record.fields;
+  for (std::size_t i = headerFields_; headerFields_ > 0 && i < fields.size(); ++i) {
+    if (!trimmed(fields[i].text).empty()) {
       throw InputProblem(file_ + ":" + std::to_string(record.line) + ": the record has " +
-                         std::to_string(record.fields.size()) + " fields, so " + column.shown +
-                         " is missing");
-    }
-    const CsvField& field = record.fields[column.index];
-    const std::string text = trimmed(field.text);
-    if (isMissing(text)) {
-      usable = false;
-      continue;
-    }
-    const int kind = static_cast<int>(k);
-    if (kind == kStatusColumn) {
-      row[k] = isEvent(field, text, column) ? 1.0f : 0.0f;
-    } else if (kind == kGroupColumn) {
-      group = groupOf(field, text, column);
-      row[k] = static_cast<float>(group + 1);
-    } else {
-      row[k] = number(field, text, column);
+                         std::to_string(fields.size()) + " fields but the header has " +
+                         std::to_string(headerFields_) + "; a field that holds " +
+                         delimiterWord(delimiter_) + " must be quoted");
     }
   }
-  if (!usable) return;
-  ++rowsUsed_;
-  if (rowsUsed_ > kMaxUsableRows) return;
-  GroupSummary& summary = summaries_[group];
-  ++summary.rows;
-  if (row[kStatusColumn] == 1.0f) ++summary.events;
-  rows_[group].insert(rows_[group].end(), row.begin(), row.end());
+  UsableRow row;
+  bool usable = true;
+  for (const UsedColumn& column : used_) {
+    if (column.index >= fields.size()) {
+      throw InputProblem(file_ + ":" + std::to_string(record.line) + ": the record has " +
+                         std::to_string(fields.size()) + " fields, so " + column.shown +
+                         " is missing");
+    }
+    const CsvField& field = fields[column.index];
+    row.texts.push_back(trimmed(field.text));
+    row.lines.push_back(field.line);
+    if (isMissing(row.texts.back())) usable = false;
+  }
+  if (usable) {
+    rows_.push_back(std::move(row));
+    return;
+  }
+  ++rowsLeftOut_;
+  if (!isMissing(row.texts[kGroupColumn])) leftOutLabels_.insert(row.texts[kGroupColumn]);
+}
+
+// Group 1's label and group 2's among the labels of the usable rows (in
+// order of first appearance).
+std::array<std::string, 2> RowCollector::chooseGroups(
+    const std::vector<std::string>& labels) const {
+  const UsedColumn& column = used_[kGroupColumn];
+  if (!choice_.groups.empty()) {
+    for (const std::string& label : choice_.groups) {
+      if (std::find(labels.begin(), labels.end(), label) != labels.end()) continue;
+      if (leftOutLabels_.count(label) > 0) {
+        fail("group " + quotedExcerpt(label) +
+             " has no usable rows: each of its rows has a missing value in a used column");
+      }
+      fail("--groups: the label " + quotedExcerpt(label) + " does not occur in " + column.shown +
+           (labels.empty() ? std::string() : ", whose labels are " + textList(labels)));
+    }
+    return {choice_.groups[0], choice_.groups[1]};
+  }
+  if (labels.empty()) fail("no row is usable: every row has a missing value in a used column");
+  if (labels.size() == 1) {
+    fail(column.shown + " holds only the label " + quotedExcerpt(labels[0]) +
+         "; two groups are needed");
+  }
+  if (labels.size() > 2) {
+    fail(column.shown + " holds " + std::to_string(labels.size()) + " labels, " + textList(labels) +
+         "; --groups LABEL1,LABEL2 chooses two of them");
+  }
+  return {labels[0], labels[1]};
+}
+
+// The status of each row: 1 for the event code, 0 for a censored one.
+std::vector<double> RowCollector::statusValues(const std::vector<const UsableRow*>& rows) const {
+  const UsedColumn& column = used_[kStatusColumn];
+  const bool comma = choice_.decimalComma;
+  DistinctTexts codes(comma);
+  std::vector<std::size_t> codeOfRow;
+  codeOfRow.reserve(rows.size());
+  for (const UsableRow* row : rows) {
+    codeOfRow.push_back(codes.add(row->texts[kStatusColumn], row->lines[kStatusColumn]));
+  }
+  const std::vector<std::string>& found = codes.texts();
+  const std::string& event = choice_.eventValue;
+  if (std::none_of(found.begin(), found.end(), [&](const auto& code) {
+        return sameCode(code, event, comma);
+      })) {
+    fail(column.shown + ": the event code " + quotedExcerpt(event) +
+         " does not occur; the codes found are " + textList(found) +
+         " (--event-value names the event code)");
+  }
+  std::vector<double> codeValue(found.size(), 0.0);
+  std::optional<std::size_t> censored;
+  for (std::size_t c = 0; c < found.size(); ++c) {
+    const std::string& code = found[c];
+    if (sameCode(code, event, comma)) {
+      codeValue[c] = 1.0;
+      continue;
+    }
+    const std::vector<std::string>& listed = choice_.censoredValues;
+    if (!listed.empty()) {
+      if (std::none_of(listed.begin(), listed.end(), [&](const auto& value) {
+            return sameCode(code, value, comma);
+          })) {
+        fail(codes.line(c),
+             column,
+             "the code " + quotedExcerpt(code) + " is neither the event code " +
+                 quotedExcerpt(event) + " nor one of the --censored-values " + textList(listed));
+      }
+    } else if (!censored) {
+      censored = c;
+    } else {
+      fail(codes.line(c),
+           column,
+           "a third status code " + quotedExcerpt(code) + " (the event code is " +
+               quotedExcerpt(event) + " and the censored code " + quotedExcerpt(found[*censored]) +
+               ", from line " + std::to_string(codes.line(*censored)) +
+               "); --censored-values names several censored codes");
+    }
+  }
+  std::vector<double> values;
+  values.reserve(rows.size());
+  for (const std::size_t code : codeOfRow) values.push_back(codeValue[code]);
+  return values;
+}
+
+// The numbers of used column k, one per row.
+std::vector<double> RowCollector::numbers(const std::vector<const UsableRow*>& rows,
+                                          std::size_t k) const {
+  std::vector<double> values;
+  values.reserve(rows.size());
+  for (const UsableRow* row : rows) {
+    double value = 0.0;
+    bool outOfRange = false;
+    if (!parseNumber(row->texts[k], choice_.decimalComma, value, outOfRange)) {
+      fail(row->lines[k],
+           used_[k],
+           quotedExcerpt(row->texts[k]) + " is not " +
+               (outOfRange ? "a finite number" : "a number"));
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
+// Reads covariate column k: as numbers, one value per row, or as a factor,
+// whose levels go into `covariate` and whose level index (0 for the
+// reference) each row gets.
+std::vector<double> RowCollector::readCovariate(const std::vector<const UsableRow*>& rows,
+                                                std::size_t k,
+                                                StudyCovariate& covariate) const {
+  const UsedColumn& column = used_[k];
+  const bool comma = choice_.decimalComma;
+  const std::vector<std::string>& named = choice_.factors;
+  bool factor = std::find(named.begin(), named.end(), column.name) != named.end();
+  if (!factor) {
+    // A column without a number is a factor; one with numbers and text is
+    // an error at its first text, which is more often a slip than a level.
+    const UsableRow* firstText = nullptr;
+    bool anyNumber = false;
+    for (const UsableRow* row : rows) {
+      double value = 0.0;
+      bool outOfRange = false;
+      const bool number = parseNumber(row->texts[k], comma, value, outOfRange) || outOfRange;
+      anyNumber = anyNumber || number;
+      if (!number && firstText == nullptr) firstText = row;
+    }
+    if (firstText == nullptr) return numbers(rows, k);
+    if (anyNumber) {
+      fail(firstText->lines[k],
+           column,
+           quotedExcerpt(firstText->texts[k]) +
+               " is not a number, and the column holds numbers elsewhere (--factors " +
+               column.name + " reads every value as a level)");
+    }
+    factor = true;
+  }
+  DistinctTexts levels(comma);
+  std::vector<std::size_t> levelOfRow;
+  levelOfRow.reserve(rows.size());
+  for (const UsableRow* row : rows) levelOfRow.push_back(levels.add(row->texts[k], row->lines[k]));
+  // The sorted order: by value when every level is a number, else by bytes.
+  std::vector<std::size_t> order(levels.texts().size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const bool byValue = levels.allNumbers();
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return byValue ? *levels.value(a) < *levels.value(b) : levels.texts()[a] < levels.texts()[b];
+  });
+  if (order.size() < 2) {
+    fail(column.shown + ": a factor needs two levels or more, and the rows used hold only " +
+         quotedExcerpt(levels.texts().front()));
+  }
+  std::vector<double> rank(order.size());
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    covariate.levels.push_back(levels.texts()[order[r]]);
+    rank[order[r]] = static_cast<double>(r);
+  }
+  std::vector<double> values;
+  values.reserve(rows.size());
+  for (const std::size_t level : levelOfRow) values.push_back(rank[level]);
+  return values;
 }
 
 StudyTable RowCollector::finish() {
-  const UsedColumn& groupPart = used_[kGroupColumn];
-  if (rowsRead_ == 0) throw InputProblem(file_ + ": the file has no data rows");
-  for (std::size_t g = 0; g < labels_.size(); ++g) {
-    if (!seen_[g]) {
-      throw InputProblem(file_ + ": --groups: the label " + quoted(labels_[g]) +
-                         " does not occur in " + groupPart.shown);
-    }
-  }
-  if (labels_.empty()) throw InputProblem(file_ + ": " + groupPart.shown + " holds no labels");
-  if (labels_.size() == 1) {
-    throw InputProblem(file_ + ": " + groupPart.shown + " holds only the label " +
-                       quoted(labels_[0]) + "; two groups are needed");
-  }
-  if (rowsUsed_ > kMaxUsableRows) {
-    throw InputProblem(file_ + ": " + std::to_string(rowsUsed_) + " usable rows; at most " +
-                       std::to_string(kMaxUsableRows) + " are allowed");
-  }
+  if (rowsRead_ == 0) fail("the file has no data rows");
   StudyTable table;
   table.file = file_;
   table.rowsRead = rowsRead_;
-  table.rowsUsed = rowsUsed_;
-  table.rowsLeftOut = rowsRead_ - rowsUsed_;
-  for (int g = 0; g < 2; ++g) {
-    summaries_[g].label = labels_[static_cast<std::size_t>(g)];
-    const std::string group = "group " + quoted(summaries_[g].label);
-    if (summaries_[g].rows == 0) {
-      throw InputProblem(file_ + ": " + group + " has no usable rows");
-    }
-    if (summaries_[g].events == 0) {
-      throw InputProblem(file_ + ": " + group +
-                         " has no observed event, so its survival curve cannot be estimated");
-    }
-    table.groups[g] = summaries_[g];
-  }
-  for (std::size_t k = kFirstCovariateColumn; k < used_.size(); ++k) {
-    table.covariateNames.push_back(used_[k].name);
-  }
-  table.timeName = choice_.header ? used_[0].name : "column " + used_[0].name;
+  table.rowsLeftOut = rowsLeftOut_;
 
-  const int ncol = static_cast<int>(used_.size());
-  const int nrow = rowsUsed_;
-  table.data.assign(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol), 0.0f);
-  ColMajor<float> data(table.data.data(), nrow);
-  int i = 0;
-  for (const std::vector<float>& rows : rows_) {
-    for (std::size_t start = 0; start < rows.size(); start += static_cast<std::size_t>(ncol)) {
-      ++i;
-      for (int j = 1; j <= ncol; ++j) data(i, j) = rows[start + static_cast<std::size_t>(j - 1)];
+  // The groups decide which rows are used; the rows of other labels take
+  // no part in what follows.
+  std::vector<std::string> labels;
+  std::set<std::string> seen;
+  for (const UsableRow& row : rows_) {
+    if (seen.insert(row.texts[kGroupColumn]).second) labels.push_back(row.texts[kGroupColumn]);
+  }
+  const std::array<std::string, 2> chosen = chooseGroups(labels);
+  std::vector<const UsableRow*> rows;
+  std::vector<int> groupOf;
+  for (const UsableRow& row : rows_) {
+    const std::string& label = row.texts[kGroupColumn];
+    const int group = label == chosen[0] ? 0 : label == chosen[1] ? 1 : -1;
+    if (group < 0) {
+      ++table.rowsOtherGroups;
+      continue;
+    }
+    rows.push_back(&row);
+    groupOf.push_back(group);
+  }
+  const int nrow = static_cast<int>(rows.size());
+  table.rowsUsed = nrow;
+
+  const std::vector<double> status = statusValues(rows);
+  std::vector<std::vector<double>> columns = {numbers(rows, kTimeColumn), status};
+  columns.emplace_back();
+  for (const int group : groupOf) columns.back().push_back(group + 1.0);
+  for (std::size_t k = kFirstCovariateColumn; k < used_.size(); ++k) {
+    StudyCovariate covariate;
+    covariate.name = used_[k].name;
+    covariate.firstColumn = static_cast<int>(table.covariateNames.size());
+    const std::vector<double> values = readCovariate(rows, k, covariate);
+    if (!covariate.isFactor()) {
+      table.covariateNames.push_back(covariate.name);
+      columns.push_back(values);
+    }
+    for (std::size_t level = 1; level < covariate.levels.size(); ++level) {
+      table.covariateNames.push_back(covariate.name + "=" + covariate.levels[level]);
+      columns.emplace_back();
+      for (const double rank : values) {
+        columns.back().push_back(rank == static_cast<double>(level) ? 1.0 : 0.0);
+      }
+    }
+    table.covariates.push_back(std::move(covariate));
+  }
+
+  for (int g = 0; g < 2; ++g) {
+    GroupCount& count = table.groups[static_cast<std::size_t>(g)];
+    count.label = chosen[static_cast<std::size_t>(g)];
+    for (int r = 0; r < nrow; ++r) {
+      if (groupOf[static_cast<std::size_t>(r)] != g) continue;
+      ++count.rows;
+      if (status[static_cast<std::size_t>(r)] == 1.0) ++count.events;
+    }
+    if (count.events == 0) {
+      fail("group " + quotedExcerpt(count.label) +
+           " has no observed event, so its survival curve cannot be estimated");
     }
   }
-  for (int j = kFirstCovariateColumn + 1; j <= ncol; ++j) {
+  table.timeName = choice_.header ? used_[kTimeColumn].name : "column " + used_[kTimeColumn].name;
+
+  // Group 1's rows first, each group's in file order.
+  const int ncol = static_cast<int>(columns.size());
+  table.data.assign(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol), 0.0);
+  ColMajor<double> data(table.data.data(), std::max(nrow, 1));
+  int i = 0;
+  for (int g = 0; g < 2; ++g) {
+    for (int r = 0; r < nrow; ++r) {
+      if (groupOf[static_cast<std::size_t>(r)] != g) continue;
+      ++i;
+      for (int j = 1; j <= ncol; ++j) {
+        data(i, j) = columns[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(r)];
+      }
+    }
+  }
+  for (int j = static_cast<int>(kFirstCovariateColumn) + 1; j <= ncol; ++j) {
     double sum = 0.0;
-    for (int r = 1; r <= nrow; ++r) sum += static_cast<double>(data(r, j));
-    table.means.push_back(static_cast<float>(sum / nrow));
+    for (int r = 1; r <= nrow; ++r) sum += data(r, j);
+    table.means.push_back(sum / nrow);
   }
   return table;
 }
@@ -287,18 +534,17 @@ ColumnChoice trimmedChoice(const ColumnChoice& given) {
   for (std::string* text : {&choice.time, &choice.status, &choice.group, &choice.eventValue}) {
     *text = trimmed(*text);
   }
-  for (std::string& name : choice.covariates) name = trimmed(name);
-  for (std::string& label : choice.groups) label = trimmed(label);
+  for (std::vector<std::string>* list :
+       {&choice.covariates, &choice.factors, &choice.censoredValues, &choice.groups}) {
+    for (std::string& text : *list) text = trimmed(text);
+  }
   return choice;
 }
 
 }  // namespace
 
 bool isMissing(const std::string& text) {
-  std::string lower = trimmed(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-    return static_cast<char>(std::tolower(c));
-  });
+  const std::string lower = lowerCase(trimmed(text));
   return lower.empty() || lower == "na" || lower == "nan" || lower == ".";
 }
 
@@ -319,16 +565,28 @@ void checkColumnChoice(const ColumnChoice& given) {
     }
   }
   const int nef = static_cast<int>(choice.covariates.size());
-  if (nef < 1 || nef > kMaxCovariates) {
-    throw UsageProblem("--covariates: " + std::to_string(nef) + " covariates given; 1 to " +
-                       std::to_string(kMaxCovariates) + " are allowed");
+  if (nef < 1) throw UsageProblem("--covariates: no covariate given");
+  for (const std::string& factor : choice.factors) {
+    const auto& covariates = choice.covariates;
+    if (std::find(covariates.begin(), covariates.end(), factor) == covariates.end()) {
+      throw UsageProblem("--factors: " + quoted(factor) + " is not one of the --covariates");
+    }
   }
   if (choice.eventValue.empty()) throw UsageProblem("--event-value: an empty code");
+  for (const std::string& code : choice.censoredValues) {
+    if (code.empty()) throw UsageProblem("--censored-values: an empty code");
+    if (sameCode(code, choice.eventValue, choice.decimalComma)) {
+      throw UsageProblem("--censored-values: " + quoted(code) + " is the --event-value too");
+    }
+  }
   if (!choice.groups.empty()) {
     if (choice.groups.size() != 2 || choice.groups[0].empty() || choice.groups[1].empty() ||
         choice.groups[0] == choice.groups[1]) {
       throw UsageProblem("--groups: two different labels are needed, as LABEL1,LABEL2");
     }
+  }
+  if (choice.decimalComma && choice.delimiter == Delimiter::kComma) {
+    throw UsageProblem("--decimal-comma: the comma cannot mark decimals under --delimiter comma");
   }
 }
 
@@ -338,19 +596,23 @@ StudyTable readStudyTable(std::istream& in, const std::string& file, const Colum
   CsvReader reader(in, file, choice.delimiter);
   CsvRecord record;
   std::vector<UsedColumn> used = usedColumnsOf(choice);
+  const bool any = reader.next(record);
+  if (!any) throw InputProblem(file + ": the file is empty");
+  if (choice.decimalComma && reader.delimiter() == Delimiter::kComma) {
+    throw InputProblem(file +
+                       ": --decimal-comma: the first line separates its fields by commas, "
+                       "so a comma cannot mark decimals (--delimiter names another)");
+  }
+  std::size_t headerFields = 0;
   if (choice.header) {
-    if (!reader.next(record)) throw InputProblem(file + ": the file is empty");
-    locateUsedColumns(used, &record, file);
+    locateInHeader(used, record, file);
+    headerFields = record.fields.size();
   } else {
-    locateUsedColumns(used, nullptr, file);
+    locateByNumber(used, record, file);
   }
-  RowCollector rows(file, choice, std::move(used));
-  bool any = false;
-  while (reader.next(record)) {
-    rows.add(record);
-    any = true;
-  }
-  if (!any && !choice.header) throw InputProblem(file + ": the file is empty");
+  RowCollector rows(file, choice, std::move(used), headerFields, reader.delimiter());
+  if (!choice.header) rows.add(record);
+  while (reader.next(record)) rows.add(record);
   return rows.finish();
 }
 

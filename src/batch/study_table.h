@@ -17,45 +17,80 @@ struct ColumnChoice {
   std::string status;
   std::string group;
   std::vector<std::string> covariates;
-  // The status code that means an event; the one other code means censored.
+  // Covariates read as factors although their values are numbers
+  // (--factors); each is one of `covariates`.
+  std::vector<std::string> factors;
+  // The status code that means an event.
   std::string eventValue = "1";
-  // Group 1's label and group 2's, or empty for the order of first appearance.
+  // The codes that mean censored (--censored-values). Empty: the one code
+  // other than the event code, whichever it is.
+  std::vector<std::string> censoredValues;
+  // Group 1's label and group 2's; the rows of other labels are left out.
+  // Empty: the only two labels, in order of first appearance.
   std::vector<std::string> groups;
   bool header = true;
   std::optional<Delimiter> delimiter;
+  // The numbers of the file have a decimal comma ("13,1") instead of a
+  // point (--decimal-comma); the delimiter is then not a comma.
+  bool decimalComma = false;
 };
 
-// At most this many covariates and usable rows, as in the dialogue.
-inline constexpr int kMaxCovariates = 12;
-inline constexpr int kMaxUsableRows = 2000;
+// In messages, a list of labels or codes from the file shows at most this
+// many of them, and how many more there are.
+inline constexpr std::size_t kListedTexts = 10;
 
 // One group of the study as read: its label and its usable rows and events.
-struct GroupSummary {
+struct GroupCount {
   std::string label;
   int rows = 0;
   int events = 0;
+};
+
+// A covariate as --covariates names it, and the columns of the data matrix
+// it fills, from covariateNames[firstColumn] on. A number fills one column,
+// named as the covariate. A factor (a column of text, or one named by
+// --factors) with the levels L1 < L2 < ... < Lk fills k - 1 columns of 0/1
+// indicators named "NAME=L2", ..., "NAME=Lk": 1 where a row has that level.
+// L1, the reference level, has no column. Levels are the texts found in the
+// rows used, sorted in byte order; a factor whose values are all numbers
+// sorts them by value. `levels` is empty for a number.
+struct StudyCovariate {
+  std::string name;
+  std::vector<std::string> levels;
+  int firstColumn = 0;
+
+  bool isFactor() const { return !levels.empty(); }
+  // The number of data-matrix columns: 1, or k - 1 for a factor.
+  int columns() const { return isFactor() ? static_cast<int>(levels.size()) - 1 : 1; }
 };
 
 // The study read from a delimited file, in the layout the engine takes.
 //
 // `data` is the rowsUsed by NEF + 3 data matrix (leading dimension
 // rowsUsed, column-major): time, status (1 = event, 0 = censored), group
-// value (1 or 2), the covariates in the order chosen. Group 1's rows come
-// first, each group's rows in file order. `means` holds each covariate's
-// mean over the rows used (summed in double precision). `covariateNames`
-// are the covariates as the command line named them.
+// value (1 or 2), the NEF covariate columns. Group 1's rows come first,
+// each group's rows in file order. `covariateNames` names the NEF columns
+// (a number's name, or "NAME=LEVEL" for a factor's indicator), `covariates`
+// the covariates as chosen, and `means` holds each column's mean over the
+// rows used (for an indicator, the share of rows at its level).
+//
+// rowsRead = rowsUsed + rowsLeftOut + rowsOtherGroups: rowsLeftOut rows have
+// a missing value in a used column, rowsOtherGroups rows (without one) have
+// a label that --groups did not choose.
 struct StudyTable {
   std::string file;
   std::vector<std::string> covariateNames;
+  std::vector<StudyCovariate> covariates;
   // The time column as a reader names it: its header name, or "column N"
   // for a file without a header.
   std::string timeName;
-  std::array<GroupSummary, 2> groups;
+  std::array<GroupCount, 2> groups;
   int rowsRead = 0;
   int rowsUsed = 0;
   int rowsLeftOut = 0;
-  std::vector<float> data;
-  std::vector<float> means;
+  int rowsOtherGroups = 0;
+  std::vector<double> data;
+  std::vector<double> means;
 
   int nef() const { return static_cast<int>(covariateNames.size()); }
 };
@@ -65,21 +100,31 @@ struct StudyTable {
 bool isMissing(const std::string& text);
 
 // Checks the column choice on its own: each part named, no column named
-// twice, 1..12 covariates, two different --groups labels, numbers when
-// there is no header. Throws UsageProblem naming the option.
+// twice, at least one covariate, --factors among them, two different --groups
+// labels, --censored-values without the event code, numbers when there is
+// no header, no --decimal-comma with --delimiter comma. Throws UsageProblem
+// naming the option.
 void checkColumnChoice(const ColumnChoice& given);
 
 // Reads the study from `in` (the file `file`). The first record is the
-// header unless choice.header is false. A record with a missing value in
-// a used column is left out; missing values elsewhere do not matter.
+// header unless choice.header is false. Every used field of a record is
+// checked for a missing value first: a record with one is left out and
+// decides nothing (not the status codes, not the group labels or their
+// order, not a factor's levels). The usable records are then classified.
 //
-// Throws UsageProblem for a column that is not in the header (or beyond
-// the first record's fields), and InputProblem ("FILE:LINE: column \"C\":
-// ...") for: an empty file; a record without a used column; a time or
-// covariate that is not a finite single-precision number; a third status
-// code; a third group label, or with --groups a label that is neither; a
-// --groups label that does not occur, a single label; a group without
-// usable rows or without events; more than 2000 usable rows.
+// Throws UsageProblem for a column that is not in the header (listing the
+// header's names, and suggesting one that differs only in letter case) or,
+// without a header, beyond the fields of the first record. Throws
+// InputProblem ("FILE:LINE: column \"C\": ...") for: an empty file; a
+// record without a used column, or with more fields than the header unless
+// the extra ones are empty; a time, or a value of a numeric covariate, that
+// is not a finite number; a covariate that holds both numbers and text;
+// a factor with one level; an event code that does not occur (listing the
+// codes found); a second non-event code without --censored-values, or with
+// it a code that is neither; one group label, or more than two without
+// --groups (listing them); a --groups label that does not occur; a group
+// without usable rows or without events; a comma delimiter detected under
+// --decimal-comma.
 StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& given);
 
 }  // namespace pctdiff::batch

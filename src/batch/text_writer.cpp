@@ -1,10 +1,12 @@
 #include "batch/text_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <string>
 #include <vector>
 
+#include "analysis/calibrated_intervals.h"
 #include "batch/batch_error.h"
 #include "batch/number_text.h"
 
@@ -27,8 +29,10 @@ void writeCoefficients(const AnalysisResult& result, std::ostream& out) {
   out << '\n';
   for (const Coefficient& c : result.coefficients) {
     out << "  " << std::left << std::setw(width) << c.name << std::right;
-    for (const float value : {c.estimate, c.se, c.z, c.pValue, c.hazardRatio}) {
-      out << std::setw(kNumberWidth + 1) << readableText(value);
+    // A statistic the fit leaves undefined (z and p of a covariate left
+    // out) shows as a dash.
+    for (const double value : {c.estimate, c.se, c.z, c.pValue, c.hazardRatio}) {
+      out << std::setw(kNumberWidth + 1) << (std::isnan(value) ? "-" : readableText(value));
     }
     out << '\n';
   }
@@ -38,13 +42,61 @@ std::string groupName(const AnalysisResult& result, int group) {
   return quoted(result.table.groups[group - 1].label) + " (group " + std::to_string(group) + ")";
 }
 
-void writeLimits(const char* level, bool defined, float lower, float upper, std::ostream& out) {
+void writeLimits(const AnalysisResult& result,
+                 const char* level,
+                 const Limits& limits,
+                 bool inside,
+                 double difference,
+                 std::ostream& out) {
   out << "  " << level << " interval: ";
-  if (defined) {
-    out << readableText(lower) << " to " << readableText(upper) << '\n';
-  } else {
-    out << "none (no difference on the grid is accepted at this level)\n";
+  if (!limits.found) {
+    out << (result.singlePrecision()
+                ? "none (no difference on the grid is accepted at this level)\n"
+                : "none (no difference is accepted at this level)\n");
+    return;
   }
+  out << readableText(limits.lower) << " to " << readableText(limits.upper) << '\n';
+  if (!inside) {
+    out << "  note: the difference " << readableText(difference) << " lies outside its " << level
+        << " interval (a percentile time read off between event times, where its curve is flat)\n";
+  }
+}
+
+// One line on how the numbers were obtained.
+void writeMethod(const AnalysisResult& result, std::ostream& out) {
+  if (result.singlePrecision()) {
+    out << "\nMethod: the dialogue's engine (--as-dialogue): single precision, curves at "
+           "covariates "
+           "0, group 2's event times paired with group 1's steps, differences on a grid of 0.1\n";
+    return;
+  }
+  out << "\nMethod: adjusted curves "
+      << (result.form == CurveForm::kProduct ? "prod (1 - h0)^exp(b'(z - xbar))"
+                                             : "exp(-H0(t) exp(b'(z - xbar)))")
+      << " at the covariate means; intervals by inverting the test over the pairs of steps of "
+         "both groups, limits exact\n";
+  if (result.interval == IntervalMethod::kCalibrated) {
+    out << "Intervals calibrated by a bootstrap within the groups: " << result.bootstrap
+        << " replicates, seed " << result.seed
+        << "; the critical values are the 0.95 and 0.90 quantiles (the inverse empirical "
+           "distribution) of each replicate's smallest statistic at the point difference\n";
+  }
+}
+
+void writeCalibration(const Calibration& calibration, std::ostream& out) {
+  if (!calibration.made) return;
+  const int made = calibration.kept + calibration.leftOutFit + calibration.leftOutLevel;
+  out << "  bootstrap: " << calibration.kept << " of " << made << " replicates kept";
+  if (calibration.leftOutFit + calibration.leftOutLevel > 0) {
+    out << " (left out: " << calibration.leftOutFit << " fits, " << calibration.leftOutLevel
+        << " curves not reaching the level)";
+  }
+  if (calibration.failed) {
+    out << "; too few for an interval (at least " << kMinimumReplicatesKept << " are needed)\n";
+    return;
+  }
+  out << "; critical values " << readableText(calibration.crit95) << " (95%) and "
+      << readableText(calibration.crit90) << " (90%)\n";
 }
 
 void writeQuery(const AnalysisResult& result,
@@ -52,7 +104,6 @@ void writeQuery(const AnalysisResult& result,
                 const QueryResult& query,
                 std::ostream& out) {
   const std::vector<std::string>& names = result.table.covariateNames;
-  const QueryAnswer& answer = query.answer;
   out << "\nQuery " << number << ": profile " << quoted(query.profile)
       << ", p = " << readableText(query.p) << " (the time at which survival falls to "
       << readableText(query.survivalLevel) << ")\n";
@@ -61,39 +112,62 @@ void writeQuery(const AnalysisResult& result,
     out << (k == 0 ? " " : ", ") << names[k] << " = " << readableText(query.covariates[k]);
   }
   out << '\n';
-  if (!timesDefined(answer)) {
-    const int group = answer.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
+  const auto writeTime = [&](int group, bool defined, double time) {
+    if (defined)
+      out << "  time, " << groupName(result, group) << ": " << readableText(time) << '\n';
+  };
+  if (!query.differenceDefined()) {
+    const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
     out << "  not answered: the survival curve of " << groupName(result, group)
         << " does not fall to " << readableText(query.survivalLevel) << " within its event times\n";
+    writeTime(1, query.timeDefined1, query.Q1);
+    writeTime(2, query.timeDefined2, query.Q2);
     return;
   }
-  out << "  time, " << groupName(result, 1) << ": " << readableText(answer.Q1) << '\n';
-  out << "  time, " << groupName(result, 2) << ": " << readableText(answer.Q2) << '\n';
+  writeTime(1, true, query.Q1);
+  writeTime(2, true, query.Q2);
   out << "  difference (" << quoted(result.table.groups[0].label) << " - "
-      << quoted(result.table.groups[1].label) << "): " << readableText(answer.Q1 - answer.Q2)
-      << '\n';
-  if (answer.outcome == QueryOutcome::kGridTooLarge) {
+      << quoted(result.table.groups[1].label) << "): " << readableText(query.difference) << '\n';
+  if (query.outcome == QueryOutcome::kGridTooLarge) {
     out << "  intervals: not computed; the differences of the event times range from "
-        << readableText(answer.intervals.grid.DLO) << " to "
-        << readableText(answer.intervals.grid.DHI) << ", too wide for a grid of steps of 0.1\n";
+        << readableText(query.rangeLow) << " to " << readableText(query.rangeHigh)
+        << ", too wide for a grid of steps of 0.1\n";
     return;
   }
-  const DifferenceIntervals& limits = answer.intervals;
-  writeLimits("95%", limitsDefined(answer, true), limits.lower95, limits.upper95, out);
-  writeLimits("90%", limitsDefined(answer, false), limits.lower90, limits.upper90, out);
+  writeCalibration(query.calibration, out);
+  if (query.calibration.failed) return;
+  writeLimits(result, "95%", query.ci95, query.inside95, query.difference, out);
+  writeLimits(result, "90%", query.ci90, query.inside90, query.difference, out);
 }
 
 }  // namespace
+
+std::string leftOutText(const StudyTable& table) {
+  std::string text = std::to_string(table.rowsLeftOut) + " left out for missing values";
+  if (table.rowsOtherGroups > 0) {
+    text += ", " + std::to_string(table.rowsOtherGroups) + " of other groups";
+  }
+  return text;
+}
 
 void writeText(const AnalysisResult& result, std::ostream& out) {
   const StudyTable& table = result.table;
   out << "Data: " << table.file << '\n';
   out << "  rows: " << table.rowsRead << " read, " << table.rowsUsed << " used, "
-      << table.rowsLeftOut << " left out for missing values\n";
+      << leftOutText(table) << '\n';
   for (int group = 1; group <= 2; ++group) {
-    const GroupSummary& summary = table.groups[group - 1];
+    const GroupCount& summary = table.groups[group - 1];
     out << "  group " << group << ": " << quoted(summary.label) << ", " << summary.rows << " rows, "
         << summary.events << " events\n";
+  }
+  for (const StudyCovariate& covariate : table.covariates) {
+    if (!covariate.isFactor()) continue;
+    out << "  factor " << quoted(covariate.name) << ": levels";
+    for (std::size_t level = 0; level < covariate.levels.size(); ++level) {
+      out << (level == 0 ? " " : ", ") << quoted(covariate.levels[level])
+          << (level == 0 ? " (reference)" : "");
+    }
+    out << '\n';
   }
   out << "\nFit: Cox model stratified by group, log partial likelihood "
       << readableText(result.loglik) << '\n';
@@ -102,6 +176,7 @@ void writeText(const AnalysisResult& result, std::ostream& out) {
     out << "\nWarnings of the fit:\n";
     for (const std::string& warning : result.warnings) out << "  " << warning << '\n';
   }
+  writeMethod(result, out);
   for (std::size_t q = 0; q < result.queries.size(); ++q) {
     writeQuery(result, q + 1, result.queries[q], out);
   }

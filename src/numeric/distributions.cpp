@@ -2,8 +2,6 @@
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/normal.hpp>
-#include <boost/math/special_functions/erf.hpp>
-#include <boost/math/special_functions/gamma.hpp>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -96,11 +94,9 @@ float CHIIN(float P, float DF) {
   return static_cast<float>(sevenDigits(quantile));
 }
 
-float CHIDF(float CHSQ, float DF) {
-  if (std::isnan(CHSQ) || !(DF > 0.0f)) return static_cast<float>(kNaN);
-  if (CHSQ <= 0.0f) return 0.0f;
-  if (std::isinf(CHSQ)) return 1.0f;
-  return static_cast<float>(boost::math::cdf(ChiSquared(DF), CHSQ));
+double chiSquaredQuantile(double P, double DF) {
+  if (!(P > 0.0 && P < 1.0) || !(DF > 0.0)) return kNaN;
+  return boost::math::quantile(ChiSquared(DF), P);
 }
 
 float ANORDF(float X) {
@@ -114,24 +110,6 @@ float ANORIN(float P) {
   if (P == 1.0f) return std::numeric_limits<float>::infinity();
   if (!(P > 0.0f && P < 1.0f)) return static_cast<float>(kNaN);
   return static_cast<float>(boost::math::quantile(Normal(), static_cast<double>(P)));
-}
-
-float ERFC(float X) {
-  if (std::isnan(X)) return static_cast<float>(kNaN);
-  return static_cast<float>(boost::math::erfc(static_cast<double>(X), QuietPolicy()));
-}
-
-float ERFCI(float X) {
-  if (X == 0.0f) return std::numeric_limits<float>::infinity();
-  if (X == 2.0f) return -std::numeric_limits<float>::infinity();
-  if (!(X > 0.0f && X < 2.0f)) return static_cast<float>(kNaN);
-  return static_cast<float>(boost::math::erfc_inv(static_cast<double>(X), QuietPolicy()));
-}
-
-float GAMMA(float X) {
-  if (std::isnan(X)) return static_cast<float>(kNaN);
-  if (X <= 0.0f && X == std::floor(X)) return static_cast<float>(kNaN);
-  return static_cast<float>(boost::math::tgamma(static_cast<double>(X), QuietPolicy()));
 }
 
 }  // namespace pctdiff

@@ -11,8 +11,8 @@ namespace pctdiff {
 // terminal errors stop the run, so the call throws RunStopped instead of
 // returning, and the NaN or last estimate described below is what it returns
 // only when the stop attribute of that type is off. A program whose error
-// stack is not installed aborts on CHIIN's first report. The other functions
-// neither report nor throw.
+// stack is not installed aborts on CHIIN's first report. The normal
+// distribution functions neither report nor throw.
 
 // Chi-squared quantile: x with F(x; DF) = P, for 0 < P < 1 and DF >= 0.5.
 // P is taken at the shortest decimal value that reads back as the given
@@ -25,19 +25,14 @@ namespace pctdiff {
 // terminal error code 4 and NaN; a root search that runs out of iterations
 // is the fatal error code 1 and returns its last estimate.
 float CHIIN(float P, float DF);
-// Chi-squared distribution function with DF > 0 degrees of freedom; 0 for
-// CHSQ <= 0, 1 for an infinite CHSQ, NaN for a NaN CHSQ or DF <= 0.
-float CHIDF(float CHSQ, float DF);
+// The same quantile in double precision for the engine of `pctdiff analyse`,
+// without the error stack and without rounding: NaN when P is not in
+// (0, 1) or DF is not positive (chiSquaredQuantile(0.95, 1) is
+// 3.841458820694124).
+double chiSquaredQuantile(double P, double DF);
 // Standard normal distribution function (0 and 1 at the infinities).
 float ANORDF(float X);
 // Its inverse for 0 < P < 1; -infinity at 0, +infinity at 1, NaN elsewhere.
 float ANORIN(float P);
-// Complementary error function.
-float ERFC(float X);
-// Its inverse for 0 < X < 2; +infinity at 0, -infinity at 2, NaN elsewhere.
-float ERFCI(float X);
-// Gamma function; NaN at 0 and the negative integers, +infinity where the
-// value exceeds the largest single-precision number.
-float GAMMA(float X);
 
 }  // namespace pctdiff

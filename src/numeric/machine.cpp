@@ -1,7 +1,5 @@
 #include "numeric/machine.h"
 
-#include <bit>
-#include <cstdint>
 #include <limits>
 
 #include "numeric/error_hooks.h"
@@ -34,13 +32,6 @@ float AMACH(int N) {
   report::mes(5, 5, "The argument must be between 1 and 8 inclusive. N = %(I1)");
   report::pop("AMACH");
   return std::numeric_limits<float>::quiet_NaN();
-}
-
-bool IFNAN(float X) {
-  constexpr std::uint32_t exponentBits = 0x7f800000u;
-  constexpr std::uint32_t fractionBits = 0x007fffffu;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(X);
-  return (bits & exponentBits) == exponentBits && (bits & fractionBits) != 0;
 }
 
 }  // namespace pctdiff

@@ -144,32 +144,4 @@ void PERMU(int N, const float* X, const int* IPERMU, int IPATH, float* XPERMU) {
   }
 }
 
-void P2RMA(int NRA,
-           int NCA,
-           const float* A,
-           int LDA,
-           const int* IPERMU,
-           int IPATH,
-           float* APER,
-           int LDAPER,
-           float* WORK) {
-  if (NRA < 1 || NCA < 1 || (IPATH != 1 && IPATH != 2)) return;
-  const ColMajor<const float> a(A, LDA);
-  const ColMajor<float> aper(APER, LDAPER);
-  const Vec1<const int> permutation(IPERMU);
-  const Vec1<float> work(WORK);
-  // Each row or column goes through WORK first, so APER may be A.
-  if (IPATH == 1) {
-    for (int j = 1; j <= NCA; ++j) {
-      for (int i = 1; i <= NRA; ++i) work(i) = a(i, j);
-      PERMU(NRA, WORK, IPERMU, 1, aper.at(1, j));
-    }
-  } else {
-    for (int i = 1; i <= NRA; ++i) {
-      for (int j = 1; j <= NCA; ++j) work(j) = a(i, j);
-      for (int j = 1; j <= NCA; ++j) aper(i, j) = work(permutation(j));
-    }
-  }
-}
-
 }  // namespace pctdiff

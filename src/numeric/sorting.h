@@ -1,6 +1,24 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
+#include "numeric/machine.h"
+
 namespace pctdiff {
+
+// VALUE as an unsigned integer that ascends with it, for sorting by integer
+// comparisons: the numbers as they compare with < (so -0 and +0 are
+// equal), and above them every NaN, all equal. A number's bit pattern with
+// the sign bit set for the positive ones and every bit inverted for the
+// negative ones ascends with the number.
+inline std::uint32_t ascendingBits(float value) {
+  if (IFNAN(value)) return UINT32_MAX;
+  if (value == 0.0f) value = 0.0f;
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  constexpr std::uint32_t kSignBit = 0x80000000u;
+  return (bits & kSignBit) != 0 ? ~bits : bits | kSignBit;
+}
 
 // The three sorts register on the error stack under their own names. A
 // length N < 1 records a terminal error with code 1 and leaves the outputs
@@ -20,19 +38,5 @@ void SVRBP(int N, const float* RA, float* RB, int* IPERM);
 // is then applied in place, cycle by cycle, without work storage. N < 1 or
 // an IPATH other than 1 or 2 does nothing.
 void PERMU(int N, const float* X, const int* IPERMU, int IPATH, float* XPERMU);
-// Rows (IPATH 1: APER(i, j) = A(IPERMU(i), j), IPERMU of length NRA) or
-// columns (IPATH 2: APER(i, j) = A(i, IPERMU(j)), IPERMU of length NCA) of
-// the NRA by NCA matrix A, stored with leading dimension LDA, into APER
-// with leading dimension LDAPER. APER may be A (with LDAPER = LDA). WORK
-// holds max(NRA, NCA) reals. NRA < 1, NCA < 1 or another IPATH does nothing.
-void P2RMA(int NRA,
-           int NCA,
-           const float* A,
-           int LDA,
-           const int* IPERMU,
-           int IPATH,
-           float* APER,
-           int LDAPER,
-           float* WORK);
 
 }  // namespace pctdiff

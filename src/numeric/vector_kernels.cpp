@@ -14,13 +14,6 @@ void SCOPY(int N, const float* SX, int INCX, float* SY, int INCY) {
   for (int i = 1; i <= N; ++i) y(i) = x(i);
 }
 
-void ICOPY(int N, const int* IX, int INCX, int* IY, int INCY) {
-  if (N <= 0) return;
-  const StridedVec<const int> x(IX, N, INCX);
-  const StridedVec<int> y(IY, N, INCY);
-  for (int i = 1; i <= N; ++i) y(i) = x(i);
-}
-
 void SSET(int N, float SA, float* SX, int INCX) {
   if (N <= 0) return;
   const StridedVec<float> x(SX, N, INCX);

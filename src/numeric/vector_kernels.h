@@ -10,7 +10,6 @@ namespace pctdiff {
 // kernels do not register on the error stack and report nothing.
 
 void SCOPY(int N, const float* SX, int INCX, float* SY, int INCY);
-void ICOPY(int N, const int* IX, int INCX, int* IY, int INCY);
 void SSET(int N, float SA, float* SX, int INCX);
 void ISET(int N, int IA, int* IX, int INCX);
 void SSCAL(int N, float SA, float* SX, int INCX);

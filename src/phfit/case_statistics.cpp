@@ -70,7 +70,10 @@ float influence(const FitState& fit, float riskSum) {
 // STRATUM from position LAST (a valid row, or 0 for none) back to the
 // stratum's first row, keeping each row's frequency and censoring code in
 // CASE columns 2 and 4 as scratch. WKROW is overwritten.
-float gatherRiskSet(const FitState& fit, int last, int stratum) {
+float gatherRiskSet(const FitState& fit,
+                    const CentredRegressors& regressors,
+                    int last,
+                    int stratum) {
   const int ncoef = fit.NCOEF();
   Vec1<const int> order(fit.IWKORD);
   Vec1<const int> strata(fit.ISTRNUM);
@@ -86,7 +89,7 @@ float gatherRiskSet(const FitState& fit, int last, int stratum) {
     if (!(obs.frequency > 0.0f)) continue;
     const float weight = obs.frequency * stats(member, 5);
     riskSum += weight;
-    fit.model.generateCentred(fit.X, member, fit.XBAR, fit.WKROW);
+    regressors.load(member, fit.WKROW);
     SAXPY(ncoef, weight, fit.WKROW, 1, fit.WKREF, 1);
   }
   return riskSum;
@@ -111,6 +114,7 @@ void caseStatistics(const FitState& fit) {
   Vec1<const int> ties(fit.IWKTIE);
   ColMajor<float> stats(fit.CASE, fit.LDCASE);
   const float nan = AMACH(6);
+  const CentredRegressors regressors(fit.model, fit.X, fit.XBAR);
 
   float riskSum = 0.0f;  // S0
   float fullSum = 0.0f;  // S0 when last summed in full
@@ -119,7 +123,7 @@ void caseStatistics(const FitState& fit) {
   // After the rows from position FIRST on have left the risk set.
   auto leaveRiskSet = [&](int first) {
     if (riskSum <= kResumFraction * fullSum) {
-      riskSum = gatherRiskSet(fit, previousValidPosition(fit, first), currentStratum);
+      riskSum = gatherRiskSet(fit, regressors, previousValidPosition(fit, first), currentStratum);
       fullSum = riskSum;
     }
   };
@@ -130,7 +134,7 @@ void caseStatistics(const FitState& fit) {
     if (strata(row) != currentStratum) {
       // Risk set of the whole stratum; frequency and code kept as scratch.
       currentStratum = strata(row);
-      riskSum = gatherRiskSet(fit, k, currentStratum);
+      riskSum = gatherRiskSet(fit, regressors, k, currentStratum);
       fullSum = riskSum;
       hazard = 0.0f;
     }
@@ -141,7 +145,7 @@ void caseStatistics(const FitState& fit) {
     if (censorClass(stats(row, 4)) != 0) {
       const float weight = frequency * risk;
       riskSum -= weight;
-      fit.model.generateCentred(fit.X, row, fit.XBAR, fit.WKROW);
+      regressors.load(row, fit.WKROW);
       SAXPY(ncoef, -weight, fit.WKROW, 1, fit.WKREF, 1);
       stats(row, 1) = static_cast<float>(std::exp(-static_cast<double>(hazard)));
       stats(row, 2) = nan;
@@ -174,7 +178,7 @@ void caseStatistics(const FitState& fit) {
       stats(member, 1) = survival;
       stats(member, 3) = hazard * memberRisk;
       stats(member, 4) = hazard;
-      fit.model.generateCentred(fit.X, member, fit.XBAR, fit.WKROW);
+      regressors.load(member, fit.WKROW);
       SAXPY(ncoef, memberFrequency * memberRisk, fit.WKROW, 1, fit.WKINFO, 1);
       stats(member, 2) = influence(fit, riskSum);
       first = p;
@@ -187,20 +191,21 @@ void caseStatistics(const FitState& fit) {
 
 }  // namespace
 
-void finishFit(const FitState& fit, bool DROPPED) {
+void finishFit(const FitState& fit, bool DROPPED, bool EVALUATED) {
   const int ncoef = fit.NCOEF();
-  fit.evaluate(fit.coefColumn(1), true, fit.LOGLIK, DROPPED);
+  if (!EVALUATED) fit.evaluate(fit.coefColumn(1), true, fit.LOGLIK, DROPPED);
 
-  ColMajor<float> stats(fit.CASE, fit.LDCASE);
   const float nan = AMACH(6);
-  SCOPY(fit.NROW, stats.at(1, 1), 1, stats.at(1, 5), 1);
-  for (int column = 1; column <= 4; ++column) SSET(fit.NROW, nan, stats.at(1, column), 1);
-  Vec1<const int> strata(fit.ISTRNUM);
-  for (int i = 1; i <= fit.NROW; ++i) {
-    if (strata(i) < 0) stats(i, 5) = nan;
+  if (fit.caseStatistics) {
+    ColMajor<float> stats(fit.CASE, fit.LDCASE);
+    SCOPY(fit.NROW, stats.at(1, 1), 1, stats.at(1, 5), 1);
+    for (int column = 1; column <= 4; ++column) SSET(fit.NROW, nan, stats.at(1, column), 1);
+    Vec1<const int> strata(fit.ISTRNUM);
+    for (int i = 1; i <= fit.NROW; ++i) {
+      if (strata(i) < 0) stats(i, 5) = nan;
+    }
+    caseStatistics(fit);
   }
-
-  caseStatistics(fit);
 
   RCOVB(ncoef, fit.COV, fit.LDCOV, 1.0f, fit.COV, fit.LDCOV);
 

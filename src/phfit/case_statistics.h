@@ -16,10 +16,14 @@ float safeQuotient(float a, float b);
 //   CASE(LDCASE,5)         survival probability, influence (failures only),
 //                          residual, Breslow cumulative hazard and risk
 //                          score of every valid row; NaN for rows left out;
+//                          only when fit.caseStatistics is set;
 //   COV(LDCOV,NCOEF)       inverse information on the estimable
 //                          coefficients, both triangles, 0 elsewhere;
 //   COEF(LDCOEF,2..4)      standard error, z statistic, two-sided p-value.
+// EVALUATED says that the last evaluation was that one (at COEF column 1,
+// exact information, DROPPED false, nothing cancelled on the error stack)
+// and that its results are still in place, so that it is not repeated.
 // Uses WKROW, WKREF and WKINFO as work space.
-void finishFit(const FitState& fit, bool DROPPED);
+void finishFit(const FitState& fit, bool DROPPED, bool EVALUATED);
 
 }  // namespace pctdiff

@@ -2,44 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "diagnostics/error_stack.h"
 #include "numeric/column_major.h"
 #include "numeric/machine.h"
+#include "numeric/sorting.h"
 
 namespace pctdiff {
 
 namespace {
 
-// Three-way comparison of two key values: -1, 0 or 1. NaN sorts above every
-// number so that the comparison stays a strict weak order.
-int compareKeys(float left, float right, bool byMagnitude) {
-  const bool leftNaN = IFNAN(left);
-  const bool rightNaN = IFNAN(right);
-  if (leftNaN || rightNaN) return static_cast<int>(leftNaN) - static_cast<int>(rightNaN);
-  if (byMagnitude) {
-    left = std::fabs(left);
-    right = std::fabs(right);
+// The NKEY keys of the NCX columns, read once, so that each of the sort's
+// comparisons reads two short contiguous runs of integers.
+class SortKeys {
+ public:
+  SortKeys(
+      int NCX, const ColMajor<float>& x, int NKEY, const Vec1<const int>& indkey, bool byMagnitude)
+      : nkey_(NKEY), keys_(static_cast<std::size_t>(NCX) * static_cast<std::size_t>(NKEY)) {
+    for (int column = 1; column <= NCX; ++column) {
+      for (int k = 1; k <= NKEY; ++k) {
+        keys_[slot(column) + static_cast<std::size_t>(k - 1)] =
+            ascendingBits(byMagnitude ? std::fabs(x(indkey(k), column)) : x(indkey(k), column));
+      }
+    }
   }
-  if (left < right) return -1;
-  if (right < left) return 1;
-  return 0;
-}
 
-// Lexicographic comparison of columns a and b (1-based) over the key rows.
-int compareColumns(const ColMajor<float>& x,
-                   int NKEY,
-                   const Vec1<const int>& indkey,
-                   bool byMagnitude,
-                   int a,
-                   int b) {
-  for (int k = 1; k <= NKEY; ++k) {
-    const int row = indkey(k);
-    const int order = compareKeys(x(row, a), x(row, b), byMagnitude);
-    if (order != 0) return order;
+  // Lexicographic comparison of columns a and b (1-based) over the keys: -1,
+  // 0 or 1.
+  int compare(int a, int b) const {
+    const std::uint32_t* left = &keys_[slot(a)];
+    const std::uint32_t* right = &keys_[slot(b)];
+    for (int k = 0; k < nkey_; ++k) {
+      if (left[k] != right[k]) return left[k] < right[k] ? -1 : 1;
+    }
+    return 0;
   }
-  return 0;
-}
+
+ private:
+  std::size_t slot(int column) const {
+    return static_cast<std::size_t>(column - 1) * static_cast<std::size_t>(nkey_);
+  }
+
+  int nkey_;
+  std::vector<std::uint32_t> keys_;
+};
 
 // Rearranges the columns of X so that column k receives input column
 // IPERM(k), following the cycles of the permutation with one column buffer.
@@ -164,12 +172,13 @@ void S2OLR(int NRX,
   const Vec1<const int> indkey(INDKEY);
   const bool byMagnitude = ICOMP == 1;
   const bool descending = IORDR == 1;
+  const SortKeys keys(NCX, x, NKEY, indkey, byMagnitude);
   Vec1<int> iperm(IPERM);
   for (int k = 1; k <= NCX; ++k) iperm(k) = k;
   // A stable merge sort of the column indices: n log n comparisons, and
   // columns with equal keys keep their input order.
   std::stable_sort(IPERM, IPERM + NCX, [&](int a, int b) {
-    const int order = compareColumns(x, NKEY, indkey, byMagnitude, a, b);
+    const int order = keys.compare(a, b);
     return descending ? order > 0 : order < 0;
   });
 
@@ -177,7 +186,7 @@ void S2OLR(int NRX,
   NGRP = 1;
   igrpsz(1) = 1;
   for (int k = 2; k <= NCX; ++k) {
-    if (compareColumns(x, NKEY, indkey, byMagnitude, iperm(k - 1), iperm(k)) == 0) {
+    if (keys.compare(iperm(k - 1), iperm(k)) == 0) {
       ++igrpsz(NGRP);
     } else {
       ++NGRP;

@@ -20,25 +20,25 @@ void fitCovariates(
   int classCounts[1] = {0};
   std::vector<float> classValues(kClassCapacity, 0.0f);
 
-  fit.LDCOEF = NEF;
-  fit.COEF.assign(covariates * 4, 0.0f);
-  fit.COV.assign(covariates * covariates, 0.0f);
-  fit.XBAR.assign(covariates, 0.0f);
-  fit.STEP.assign(covariates, 0.0f);
-  fit.CASE.assign(rows * 5, 0.0f);
-  fit.ISTRNUM.assign(rows, 0);
+  fit.leadingDimension = NEF;
+  fit.coef.assign(covariates * 4, 0.0f);
+  fit.cov.assign(covariates * covariates, 0.0f);
+  fit.means.assign(covariates, 0.0f);
+  fit.step.assign(covariates, 0.0f);
+  fit.caseTable.assign(rows * 5, 0.0f);
+  fit.strata.assign(rows, 0);
   PHGLM(NROW,
         NCOL,
         X,
         LDX,
-        options.IRT,
+        options.timeColumn,
         0,
         0,
-        options.ICEN,
-        options.ISTRAT,
-        options.MAXIT,
-        options.EPS,
-        options.RATIO,
+        options.censorColumn,
+        options.stratumColumn,
+        options.maxIterations,
+        options.eps,
+        options.ratio,
         0,
         noClassColumns,
         NEF,
@@ -46,22 +46,25 @@ void fitCovariates(
         effectColumns.data(),
         0,
         0,
-        options.IPRINT,
+        options.printLevel,
         kClassCapacity,
         classCounts,
         classValues.data(),
-        fit.NCOEF,
-        fit.COEF.data(),
+        fit.coefficientCount,
+        fit.coef.data(),
         NEF,
-        fit.LOGLIK,
-        fit.COV.data(),
+        fit.loglik,
+        fit.cov.data(),
         NEF,
-        fit.XBAR.data(),
-        fit.CASE.data(),
+        fit.means.data(),
+        fit.caseTable.data(),
         NROW,
-        fit.STEP.data(),
-        fit.ISTRNUM.data(),
-        fit.NMISSROW);
+        fit.step.data(),
+        fit.strata.data(),
+        fit.missingRows,
+        options.caseStatistics);
+  // CASE was the fit's work space; its capacity is kept for the next fit.
+  if (!options.caseStatistics) fit.caseTable.clear();
 }
 
 }  // namespace pctdiff

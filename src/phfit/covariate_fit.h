@@ -6,34 +6,39 @@ namespace pctdiff {
 
 // The options with which the program fits the stratified model: the column
 // roles of the observation matrix (time, censoring code, stratum) and the
-// iteration controls. The dialogue uses the defaults; a front end that
-// reports the fit itself sets IPRINT to 0.
+// iteration controls, each the PHGLM argument named beside it. The dialogue
+// uses the defaults; a front end that reports the fit itself sets
+// printLevel to 0.
 struct FitOptions {
-  int IRT = 1;             // time column
-  int ICEN = 2;            // censoring-code column (0 = event, 1 = censored)
-  int ISTRAT = 3;          // stratum column: the group value
-  int MAXIT = 30;          // iteration limit
-  float EPS = 1.0e-6f;     // convergence tolerance
-  float RATIO = 10000.0f;  // limit of the group detection
-  int IPRINT = 1;          // 1: the log-likelihood and coefficient table
+  int timeColumn = 1;      // IRT
+  int censorColumn = 2;    // ICEN: censoring codes, 0 = event, 1 = censored
+  int stratumColumn = 3;   // ISTRAT: the group value
+  int maxIterations = 30;  // MAXIT
+  float eps = 1.0e-6f;     // EPS: convergence tolerance
+  float ratio = 10000.0f;  // RATIO: limit of the group detection
+  int printLevel = 1;      // IPRINT; 1: the log-likelihood and coefficient table
+  // false: the case statistics are not formed (caseTable comes back empty)
+  // unless printLevel 2 prints them; nothing else changes.
+  bool caseStatistics = true;
 };
 
-// What the fit returns, by name (the arguments of PHGLM with the same
-// names). COEF is NCOEF by 4 (estimate, standard error, z, two-sided
-// p-value) and COV NCOEF by NCOEF, both with leading dimension max(NEF, 1);
-// CASE is NROW by 5 (leading dimension max(NROW, 1)); ISTRNUM has NROW
-// entries, XBAR and STEP NCOEF.
+// What the fit returns, each the PHGLM output named beside it. coef is
+// coefficientCount by 4 (estimate, standard error, z, two-sided p-value)
+// and cov coefficientCount by coefficientCount, both with leading dimension
+// leadingDimension = max(NEF, 1); caseTable is NROW by 5 (leading dimension
+// max(NROW, 1)), or empty when options.caseStatistics is false; strata has
+// NROW entries, means and step coefficientCount.
 struct CovariateFit {
-  int NCOEF = 0;
-  std::vector<float> COEF;
-  float LOGLIK = 0.0f;
-  std::vector<float> COV;
-  std::vector<float> XBAR;
-  std::vector<float> CASE;
-  std::vector<float> STEP;
-  std::vector<int> ISTRNUM;
-  int NMISSROW = 0;
-  int LDCOEF = 1;  // the leading dimension of COEF and COV
+  int coefficientCount = 0;      // NCOEF
+  std::vector<float> coef;       // COEF
+  float loglik = 0.0f;           // LOGLIK
+  std::vector<float> cov;        // COV
+  std::vector<float> means;      // XBAR
+  std::vector<float> caseTable;  // CASE
+  std::vector<float> step;       // STEP
+  std::vector<int> strata;       // ISTRNUM
+  int missingRows = 0;           // NMISSROW
+  int leadingDimension = 1;      // LDCOEF = LDCOV
 };
 
 // fitCovariates(NROW, NCOL, X, LDX, NEF, options, fit): the program's one

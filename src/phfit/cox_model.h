@@ -20,11 +20,13 @@ namespace pctdiff {
 // | NEF      |            | number of covariates, NEF >= 0                           |
 // | time     | time(N)    | survival or censoring time, finite                       |
 // | event    | event(N)   | 1 = event observed, 0 = censored                         |
-// | stratum  | stratum(N) | stratum of the row, an integer >= 1 (the group: 1 or 2)  |
+// | stratum  | stratum(N) | stratum of the row, an integer (the group: 1 or 2); rows |
+// |          |            | with equal values form one stratum                       |
 // | X        | X(LDX,NEF) | covariates, column-major; covariate k of row i X(i, k)   |
 // | LDX      |            | leading dimension of X, LDX >= max(N, 1)                 |
 //
-// The rows may come in any order; every value is finite.
+// The rows may come in any order; every value is finite. The arrays may be
+// null when N = 0, and X when NEF = 0.
 struct CoxData {
   int N = 0;
   int NEF = 0;
@@ -39,8 +41,20 @@ struct CoxData {
 // damped Newton-Raphson from 0, a trial step halved while the log partial
 // likelihood falls by more than `eps` (relative), convergence when its
 // relative change is at most `eps`; `ratio` the factor of the detection of
-// tie groups whose risk scores dominate the rest of their stratum (-1 turns
-// the detection off).
+// tie groups whose risk scores dominate the rest of their stratum (-1, or
+// any negative value, turns the detection off).
+//
+// | option        | valid values | meaning                                          |
+// |---------------|--------------|--------------------------------------------------|
+// | maxIterations | >= 0         | accepted Newton steps at most; 0 gives the       |
+// |               |              | statistics at beta = 0                           |
+// | eps           | >= 0         | relative change of the log-likelihood; 1e-12,    |
+// |               |              | about 10^4 roundings of a double, stays above    |
+// |               |              | the rounding of the log-likelihood of a million  |
+// |               |              | rows (about 1e-15), and the final Newton step    |
+// |               |              | taken after it brings the estimates to the       |
+// |               |              | optimum                                          |
+// | ratio         | >= 0, or < 0 | the detection's factor, or off                   |
 struct CoxOptions {
   int maxIterations = 30;
   double eps = 1.0e-12;
@@ -57,6 +71,38 @@ enum class CoxWarningKind {
   kAdditionalStrata,    // tie groups dominating their stratum formed strata of their own
 };
 
+// The rules behind the warnings, in the order in which the fit raises them:
+//
+// kConstantCovariate  the covariate takes one value among the rows of every
+//                     stratum that are at risk at an event of that stratum
+//                     (its information is zero whatever the coefficients);
+//                     also, after kAdditionalStrata, a covariate whose
+//                     variation within the strata then in force is
+//                     negligible (see cox_dominant_groups.h).
+// kCollinearCovariate at beta = 0, taking the covariates in order, what
+//                     remains of the covariate's information after the
+//                     earlier ones are projected out is at most
+//                     kDependenceTolerance (cox_model.cpp) times its
+//                     risk-weighted second moment: the later column of a
+//                     dependent set is named, as R names it with NA.
+// kAdditionalStrata   the detection formed strata (covariate 0); see
+//                     rowStratum.
+// kStepHalvings       all trial points of an iteration fell (covariate 0).
+// kNotConverged       maxIterations accepted steps without convergence
+//                     (covariate 0).
+// kNotFinite          per covariate: beta, se or exp(beta) is not finite
+//                     (se is +infinity when the covariate's information
+//                     vanished during the iterations, as it does along a
+//                     monotone likelihood), or the coefficient runs away: the
+//                     Newton step left at the final estimates, in units of
+//                     the covariate's spread, exceeds kRunawayStep
+//                     (cox_model.cpp) times 1 + |beta| in those units, and
+//                     either the fit converged and the final Newton step
+//                     taken after convergence did not shrink it below
+//                     kRunawayShrink of itself, or the fit did not converge
+//                     and the step promises a gain below kFlatGain. Its
+//                     numbers are those of the last iterate; its Wald
+//                     statistics mean nothing.
 struct CoxWarning {
   CoxWarningKind kind = CoxWarningKind::kNotConverged;
   int covariate = 0;  // 1-based covariate the warning names, 0 for none
@@ -65,9 +111,19 @@ struct CoxWarning {
 // The fit. beta, se, z and pValue have NEF entries; cov is NEF by NEF
 // (leading dimension max(NEF, 1), both triangles); means the covariates'
 // means over the N rows, the centre of the baseline. A covariate that is
-// left out (estimable false) has estimate 0 and zero rows and columns in
-// cov. `stopped` is set when there is nothing to fit (no row, no event);
-// `stopReason` then says why and the numbers are not defined.
+// left out (estimable false) has estimate 0, SE 0, z and pValue NaN and
+// zero rows and columns in cov. se = sqrt(cov(k,k)), z = beta / se and
+// pValue = 2 (1 - Phi(|z|)). A covariate whose information vanished during
+// the iterations (kNotFinite) keeps its estimate, with se and cov(k,k)
+// +infinity, z, pValue and the rest of its row and column of cov NaN.
+// loglik is the log partial likelihood at beta; `iterations` counts the
+// accepted Newton steps, without the final step taken after convergence.
+// rowStratum (N entries, the caller's row order) is the stratum each row
+// was fitted in: its own stratum value, or for a row moved by the detection
+// the label of the stratum formed, above every value in the data.
+// `stopped` is set when there is nothing to fit (no row, one row, no event)
+// or an argument is invalid; `stopReason` then says why in one line and
+// the numbers are not defined (the vectors are empty).
 struct CoxFit {
   int NEF = 0;
   bool stopped = false;
@@ -83,10 +139,15 @@ struct CoxFit {
   std::vector<double> means;
   std::vector<bool> estimable;
   std::vector<CoxWarning> warnings;
+  std::vector<int> rowStratum;
 };
 
 // Fits the stratified model (Breslow's common risk set for tied times) to
 // `data` with `options`. Reads the data only; allocates its own work space.
+// Checks, in this order, each stopping the fit with its reason: N, NEF >= 0;
+// LDX >= max(N, 1); the arrays present; the options valid; then row by row
+// the time finite, the event 0 or 1, the covariates finite; N >= 2; at
+// least one event.
 CoxFit fitCox(const CoxData& data, const CoxOptions& options);
 
 }  // namespace pctdiff

@@ -69,7 +69,8 @@ void PHGLM(int NROW,
            int LDCASE,
            float* STEP,
            int* ISTRNUM,
-           int& NMISSROW) {
+           int& NMISSROW,
+           bool caseStatistics) {
   E1PSH("PHGLM");
 
   // Sizes; any failure here ends the call after all five are made.
@@ -200,7 +201,8 @@ void PHGLM(int NROW,
         WKINFO.data(),
         IWKORD.data(),
         IWKTIE.data(),
-        IWKSRT.data());
+        IWKSRT.data(),
+        caseStatistics);
   E1POP("PHGLM");
 }
 

@@ -47,6 +47,12 @@ namespace pctdiff {
 // STEP(NCOEF)        out  last coefficient update.
 // ISTRNUM(NROW)      out  stratum number per row, -1 for rows left out.
 // NMISSROW           out  rows left out for a missing regressor value.
+// caseStatistics     in   not one of the 35 arguments; true unless given.
+//                         false: the case statistics are not formed unless
+//                         IPRINT = 2 prints them, and CASE is then work space
+//                         whose contents on return are unspecified. Every
+//                         other output, the report and the messages are the
+//                         same either way.
 //
 // PHGLM owns its six work arrays for the duration of the call: WKROW(NCOEF+1),
 // WKREF(NCOEF), WKINFO(max(NCOEF*NCOEF,2)), IWKORD(NCOEF+NROW), IWKTIE(NROW)
@@ -97,7 +103,8 @@ void PHGLM(int NROW,
            int LDCASE,
            float* STEP,
            int* ISTRNUM,
-           int& NMISSROW);
+           int& NMISSROW,
+           bool caseStatistics = true);
 
 // Test hook for the storage-failure path: while the limit is 0 or more,
 // PHGLM fails to obtain any work array of more than `elements` elements, as

@@ -34,6 +34,8 @@ struct FitState {
   float* WKINFO;
   int* IWKORD;
   int* IWKTIE;
+  // false: CASE is work space only, its case statistics are not formed.
+  bool caseStatistics;
 
   int NCOEF() const { return model.NCOEF; }
   float* coefColumn(int column) const { return COEF + (column - 1) * LDCOEF; }
@@ -41,46 +43,15 @@ struct FitState {
     return readObservation(X, NCOL, row, IRT, IFRQ, IFIX, ICEN);
   }
 
-  // One evaluation of the likelihood at BETA through P4GLM; returns its
-  // NEWSTR flag.
-  bool evaluate(const float* BETA, bool NEWTON, float& ALNL, bool DROPPED) const {
-    bool newStrata = false;
-    P4GLM(NROW,
-          NCOL,
-          X,
-          IRT,
-          IFRQ,
-          IFIX,
-          ICEN,
-          ISTRAT,
-          ITIE,
-          RATIO,
-          model.NCLVAR,
-          model.INDCL,
-          model.NEF,
-          model.NVEF,
-          model.INDEF,
-          model.NCLVAL,
-          model.CLVAL,
-          model.NCOEF,
-          BETA,
-          NEWTON,
-          ALNL,
-          COV,
-          LDCOV,
-          XBAR,
-          CASE,
-          LDCASE,
-          STEP,
-          WKROW,
-          WKREF,
-          WKINFO,
-          IWKORD,
-          IWKTIE,
-          ISTRNUM,
-          newStrata,
-          DROPPED);
-    return newStrata;
+  // The arguments of the likelihood evaluations.
+  LikelihoodData likelihood() const {
+    return LikelihoodData{NROW,  NCOL,  X,      IRT,    IFRQ,   IFIX,   ICEN,   ITIE,
+                          RATIO, model, COV,    LDCOV,  XBAR,   CASE,   LDCASE, STEP,
+                          WKROW, WKREF, WKINFO, IWKORD, IWKTIE, ISTRNUM};
+  }
+  // One evaluation of the likelihood at BETA, as P4GLM makes it.
+  EvaluationNotes evaluate(const float* BETA, bool NEWTON, float& ALNL, bool DROPPED) const {
+    return evaluateLikelihood(likelihood(), BETA, NEWTON, ALNL, DROPPED);
   }
 };
 

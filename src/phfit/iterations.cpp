@@ -363,7 +363,8 @@ void P3GLM(int NROW,
            float* WKREF,
            float* WKINFO,
            int* IWKORD,
-           int* IWKTIE) {
+           int* IWKTIE,
+           bool caseStatistics) {
   E1PSH("P3GLM");
   const FitState fit{NROW,
                      NCOL,
@@ -390,7 +391,8 @@ void P3GLM(int NROW,
                      WKREF,
                      WKINFO,
                      IWKORD,
-                     IWKTIE};
+                     IWKTIE,
+                     caseStatistics || IPRINT == 2};
 
   if (!numberStrataAndMeans(fit, NMISSROW)) {
     E1POP("P3GLM");
@@ -402,6 +404,10 @@ void P3GLM(int NROW,
   bool dropped = false;
   int convergenceWarning = 0;
   bool strataFormed = false;
+  // Whether the last evaluation was the final one: at the estimates, with
+  // the exact information and nothing cancelled on the error stack, so that
+  // evaluating there again would repeat it bit for bit.
+  bool finalEvaluationMade = false;
   if (MAXIT > 0) {
     float* current = fit.coefColumn(1);
     float* trial = fit.coefColumn(2);
@@ -422,10 +428,13 @@ void P3GLM(int NROW,
       const float scaledUpdate = largestScaledUpdate(NCOEF, current, direction);
       float stepSize = 1.0f;
       float change = 0.0f;
+      EvaluationNotes notes;
+      finalEvaluationMade = false;
       for (;;) {
         SCOPY(NCOEF, current, 1, trial, 1);
         SAXPY(NCOEF, stepSize, direction, 1, trial, 1);
-        if (fit.evaluate(trial, newton, LOGLIK, false)) strataFormed = true;
+        notes = fit.evaluate(trial, newton, LOGLIK, false);
+        if (notes.newStrata) strataFormed = true;
         change = LOGLIK - previousLoglik;
         if (change != 0.0f && std::fabs(previousLoglik) * kRelativeChangeGuard > change) {
           change /= std::fabs(LOGLIK);
@@ -443,6 +452,7 @@ void P3GLM(int NROW,
       if (IPRINT == 2) {
         printIterationLine(newton, iteration, stepSize, stepSize * scaledUpdate, LOGLIK);
       }
+      finalEvaluationMade = newton && !notes.warningsCancelled;
       if (change < kNewtonSwitchChange) newton = true;
       SCOPY(NCOEF, trial, 1, current, 1);
       previousLoglik = LOGLIK;
@@ -459,10 +469,11 @@ void P3GLM(int NROW,
             "One or more groups have been detected in the failure times.  Additional strata "
             "have been formed.");
       correctForNewStrata(fit, dropped);
+      finalEvaluationMade = false;
     }
   }
 
-  finishFit(fit, dropped);
+  finishFit(fit, dropped, finalEvaluationMade);
 
   // The final evaluation cancels the warnings of its factorisation and
   // solves, which also discards a convergence warning still waiting to be

@@ -11,6 +11,15 @@ namespace pctdiff {
 // column i). On entry COEF column 1 holds the starting coefficients,
 // IWKORD(1..NROW) the processing order (rows of a stratum contiguous, times
 // non-increasing within a stratum), ISTRNUM(i) is 0 or -1, NMISSROW is 0.
+//
+// caseStatistics, which follows the 37 arguments and is true unless given:
+// false leaves CASE as work space, with its contents on return unspecified,
+// unless IPRINT = 2 has it printed; every other output, the report and the
+// messages are the same either way.
+//
+// When the last accepted iteration evaluated the likelihood at the
+// estimates with the exact information (and no strata were formed), its
+// results are those of the final evaluation, which is then not repeated.
 void P3GLM(int NROW,
            int NCOL,
            const float* X,
@@ -47,6 +56,7 @@ void P3GLM(int NROW,
            float* WKREF,
            float* WKINFO,
            int* IWKORD,
-           int* IWKTIE);
+           int* IWKTIE,
+           bool caseStatistics = true);
 
 }  // namespace pctdiff

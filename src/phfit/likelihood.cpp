@@ -6,9 +6,11 @@
 
 #include "diagnostics/error_stack.h"
 #include "numeric/column_major.h"
+#include "numeric/inline_kernels.h"
 #include "numeric/machine.h"
 #include "numeric/vector_kernels.h"
 #include "phfit/factorization.h"
+#include "phfit/information_kernels.h"
 #include "phfit/regressors.h"
 
 namespace pctdiff {
@@ -40,20 +42,9 @@ inline bool isMissing(float value) {
   return std::isnan(value);
 }
 
-bool isFailureCode(float code) {
-  return censorClass(code) == 0;
-}
-
-// y(1..n) := a * x(1..n) + y(1..n) for contiguous vectors, rounded as SAXPY
-// rounds. The information updates run it NCOEF times for every row and
-// every failure of a pass, where a library call per column costs more than
-// the arithmetic.
-inline void addScaled(int n, float a, const float* x, float* y) {
-  Vec1<const float> xv(x);
-  Vec1<float> yv(y);
-  for (int i = 1; i <= n; ++i) {
-    yv(i) = static_cast<float>(yv(i) + static_cast<double>(a) * xv(i));
-  }
+// SAXPY(N, A, X, 1, Y, 1) with its return at A = 0, inline.
+inline void saxpyContiguous(int n, float a, const float* x, float* y) {
+  if (a != 0.0f) addScaledExact(n, a, x, y);
 }
 
 }  // namespace
@@ -129,9 +120,26 @@ bool RegressorModel::singleVariableEffects() const {
   return true;
 }
 
-void RegressorModel::generateCentred(const float* X, int ROW, const float* XBAR, float* REG) const {
-  generate(X, ROW, REG);
-  SAXPY(NCOEF, -1.0f, XBAR, 1, REG, 1);
+CentredRegressors::CentredRegressors(const RegressorModel& model, const float* X, const float* XBAR)
+    : model_(model), X_(X), XBAR_(XBAR), direct_(model.singleVariableEffects()), firstColumn_(0) {
+  if (!direct_) return;
+  Vec1<const int> columns(model.INDEF);
+  bool consecutive = true;
+  for (int e = 2; e <= model.NEF && consecutive; ++e)
+    consecutive = columns(e) == columns(1) + e - 1;
+  if (consecutive) firstColumn_ = columns(1);
+}
+
+void CentredRegressors::loadByColumns(int ROW, float* Z) const {
+  const int ncoef = model_.NCOEF;
+  if (!direct_) {
+    model_.generate(X_, ROW, Z);
+    SAXPY(ncoef, -1.0f, XBAR_, 1, Z, 1);
+    return;
+  }
+  const ColMajor<const float> x(X_, model_.NCOL);
+  Vec1<const int> columns(model_.INDEF);
+  for (int e = 1; e <= ncoef; ++e) Z[e - 1] = x(columns(e), ROW) - XBAR_[e - 1];
 }
 
 void markTieGroups(int NROW,
@@ -209,26 +217,93 @@ struct PassInputs {
   const float* XBAR;
 };
 
+// The linear predictors of the rows that take part in the pass (valid, with
+// a positive frequency), into their CASE column 1, where the pass replaces
+// them by the risk scores. Each is a sum of its own, added in regressor
+// order; formed here, apart from the running sums of the pass, several of
+// them are under way at once. Z is work space for one row's regressors.
+void linearPredictors(const PassInputs& in,
+                      PassViews& v,
+                      const CentredRegressors& regressors,
+                      float* z) {
+  const int ncoef = in.model.NCOEF;
+  auto takesPart = [&](int row, float& fixedTerm) {
+    if (!isValid(v.strata, row)) return false;
+    const ObservationValues obs =
+        readObservation(in.X, in.NCOL, row, in.IRT, in.IFRQ, in.IFIX, in.ICEN);
+    fixedTerm = obs.fixedTerm;
+    return obs.frequency > 0.0f;
+  };
+  if (regressors.adjacent(1) == nullptr) {
+    for (int row = 1; row <= in.NROW; ++row) {
+      float fixedTerm = 0.0f;
+      if (!takesPart(row, fixedTerm)) continue;
+      regressors.load(row, z);
+      v.caseStats(row, 1) = fixedTerm + dotExact(ncoef, in.BETA, z);
+    }
+    return;
+  }
+  // Four rows at a time, straight from X, each element centred as load
+  // centres it.
+  constexpr int kRowsAtOnce = 4;
+  const float* means = regressors.means();
+  int rows[kRowsAtOnce];
+  float fixedTerms[kRowsAtOnce];
+  int gathered = 0;
+  auto flush = [&]() {
+    const float* values[kRowsAtOnce];
+    double sums[kRowsAtOnce] = {};
+    for (int r = 0; r < kRowsAtOnce; ++r)
+      values[r] = regressors.adjacent(rows[r < gathered ? r : 0]);
+    for (int j = 0; j < ncoef; ++j) {
+      const double beta = in.BETA[j];
+      for (int r = 0; r < kRowsAtOnce; ++r) {
+        sums[r] += beta * static_cast<double>(values[r][j] - means[j]);
+      }
+    }
+    for (int r = 0; r < gathered; ++r) {
+      v.caseStats(rows[r], 1) = fixedTerms[r] + static_cast<float>(sums[r]);
+    }
+    gathered = 0;
+  };
+  for (int row = 1; row <= in.NROW; ++row) {
+    if (!takesPart(row, fixedTerms[gathered])) continue;
+    rows[gathered++] = row;
+    if (gathered == kRowsAtOnce) flush();
+  }
+  if (gathered > 0) flush();
+}
+
 // Accumulates the log-likelihood, the score (in STEP) and the information
 // (upper triangle of COV) over all strata, and writes CASE columns 1, 4, 5.
+// WKROW holds the current row's centred regressors z, WKREF the risk-
+// weighted sum s1 of the stratum's rows so far and WKINFO (NEWTON only) the
+// upper triangle of their risk-weighted second moments s2. Both triangles
+// are updated in their padded columns (information_kernels.h); the padding
+// below the diagonal of COV is set to 0 here and cleared again by the
+// factorisation, which reads the upper triangle only.
 void accumulatePass(
     const PassInputs& in, PassViews& v, float& ALNL, float* STEP, float* WKROW, float* WKREF) {
   const int ncoef = in.model.NCOEF;
-  for (int j = 1; j <= ncoef; ++j) SSET(j, 0.0f, v.cov.at(1, j), 1);
-  SSET(ncoef, 0.0f, STEP, 1);
+  for (int j = 1; j <= ncoef; ++j) std::fill_n(v.cov.at(1, j), paddedLength(j, ncoef), 0.0f);
+  std::fill_n(STEP, ncoef, 0.0f);
   ALNL = 0.0f;
 
-  Vec1<float> z(WKROW);
-  Vec1<float> s1(WKREF);
+  const CentredRegressors regressors(in.model, in.X, in.XBAR);
+  const ColMajor<const float> x(in.X, in.NCOL);
+  float* const z = WKROW;
+  float* const s1 = WKREF;
+
+  linearPredictors(in, v, regressors, z);
+
   float s0 = 0.0f;
   int previousStratum = 0;
-
   for (int k = 1; k <= in.NROW; ++k) {
     const int row = v.order(k);
     if (!isValid(v.strata, row)) continue;
     if (v.strata(row) != previousStratum) {
-      SSET(ncoef * ncoef, 0.0f, v.secondMoments.data(), 1);
-      SSET(ncoef, 0.0f, WKREF, 1);
+      std::fill_n(v.secondMoments.data(), ncoef * ncoef, 0.0f);
+      std::fill_n(s1, ncoef, 0.0f);
       s0 = 0.0f;
       previousStratum = v.strata(row);
     }
@@ -237,10 +312,10 @@ void accumulatePass(
     const float f = obs.frequency;
     if (!(f > 0.0f)) continue;
 
-    in.model.generateCentred(in.X, row, in.XBAR, WKROW);
-    const float eta = obs.fixedTerm + SDOT(ncoef, in.BETA, 1, WKROW, 1);
+    regressors.load(row, z);
+    const float eta = v.caseStats(row, 1);
     if (isFailureCode(obs.censorCode)) {
-      SAXPY(ncoef, f, WKROW, 1, STEP, 1);
+      saxpyContiguous(ncoef, f, z, STEP);
       ALNL += f * std::min(eta, kEtaClamp);
     }
     const float risk = static_cast<float>(std::exp(std::clamp(eta, -kEtaClamp, kEtaClamp)));
@@ -252,12 +327,8 @@ void accumulatePass(
 
     const float weight = f * risk;
     s0 += weight;
-    addScaled(ncoef, weight, WKROW, WKREF);
-    if (in.NEWTON) {
-      for (int j = 1; j <= ncoef; ++j) {
-        addScaled(j, weight * z(j), WKROW, v.secondMoments.at(1, j));
-      }
-    }
+    addScaledExact(ncoef, weight, z, s1);
+    if (in.NEWTON) addOuterProduct(ncoef, weight, z, v.secondMoments.data(), ncoef);
 
     const int groupSize = v.ties(row);
     if (groupSize <= 0) continue;
@@ -275,21 +346,18 @@ void accumulatePass(
         if (position < 1) break;
         member = v.order(position);
       }
-      const float fr = in.IFRQ > 0 ? ColMajor<const float>(in.X, in.NCOL)(in.IFRQ, member) : 1.0f;
+      const float fr = in.IFRQ > 0 ? x(in.IFRQ, member) : 1.0f;
+      const float share = fr / s0;
       ALNL -= fr * logS0;
-      SAXPY(ncoef, -(fr / s0), WKREF, 1, STEP, 1);
+      saxpyContiguous(ncoef, -share, s1, STEP);
       if (in.NEWTON) {
-        for (int j = 1; j <= ncoef; ++j) {
-          addScaled(j, fr / s0, v.secondMoments.at(1, j), v.cov.at(1, j));
-          addScaled(j, -(fr / s0) * (s1(j) / s0), WKREF, v.cov.at(1, j));
-        }
+        addFailureInformation(
+            ncoef, share, v.secondMoments.data(), ncoef, s1, s0, v.cov.data(), v.cov.ld());
       } else {
         // The current row's centred regressors are still in WKROW.
-        if (handled > 0) in.model.generateCentred(in.X, member, in.XBAR, WKROW);
-        for (int j = 1; j <= ncoef; ++j) z(j) -= s1(j) / s0;
-        for (int j = 1; j <= ncoef; ++j) {
-          addScaled(j, fr * z(j), WKROW, v.cov.at(1, j));
-        }
+        if (handled > 0) regressors.load(member, z);
+        for (int j = 0; j < ncoef; ++j) z[j] -= s1[j] / s0;
+        addOuterProduct(ncoef, fr, z, v.cov.data(), v.cov.ld());
       }
     }
   }
@@ -374,6 +442,94 @@ bool detectFailureGroups(int NROW, float RATIO, PassViews& v) {
 
 }  // namespace
 
+EvaluationNotes evaluateLikelihood(
+    const LikelihoodData& data, const float* BETA, bool NEWTON, float& ALNL, bool DROPPED) {
+  E1PSH("P4GLM");
+  int savedPrint = 0;
+  int savedStop = 0;
+  E1ATTR(-4, savedPrint, savedStop);
+  int silent = 0;
+  E1ATTR(4, silent, silent);
+  EvaluationNotes notes;
+  // Warnings of the factorisation and the solves are cancelled; so is, with
+  // them, any message pending when they were raised.
+  auto cancelWarnings = [&notes]() {
+    if (N1RTY(1) >= 3) {
+      E1MES(0, 0, " ");
+      notes.warningsCancelled = true;
+    }
+  };
+
+  const int NROW = data.NROW;
+  const int NCOEF = data.model.NCOEF;
+  float* const COV = data.COV;
+  const int LDCOV = data.LDCOV;
+  float* const STEP = data.STEP;
+  const PassInputs inputs{NROW,
+                          data.NCOL,
+                          data.X,
+                          data.IRT,
+                          data.IFRQ,
+                          data.IFIX,
+                          data.ICEN,
+                          data.model,
+                          BETA,
+                          NEWTON,
+                          data.XBAR};
+  PassViews views{ColMajor<const float>(data.X, data.NCOL),
+                  ColMajor<float>(COV, LDCOV),
+                  ColMajor<float>(data.WKINFO, NCOEF),
+                  ColMajor<float>(data.CASE, data.LDCASE),
+                  Vec1<int>(data.IWKORD),
+                  Vec1<int>(data.IWKTIE),
+                  Vec1<int>(data.ISTRNUM)};
+  const bool detection = data.RATIO != -1.0f;
+
+  for (;;) {
+    accumulatePass(inputs, views, ALNL, STEP, data.WKROW, data.WKREF);
+    if (!detection || !detectFailureGroups(NROW, data.RATIO, views)) break;
+    notes.newStrata = true;
+    // Rows of a tie group may now lie in two strata; regroup them.
+    markTieGroups(NROW,
+                  data.NCOL,
+                  data.X,
+                  data.IRT,
+                  data.ICEN,
+                  data.ITIE,
+                  data.IWKORD,
+                  data.ISTRNUM,
+                  data.IWKTIE);
+  }
+
+  Vec1<const int> variationFlag(data.IWKORD + NROW);
+  Vec1<const float> beta(BETA);
+  for (int j = 1; j <= NCOEF; ++j) {
+    if (variationFlag(j) == 0 || (DROPPED && beta(j) == 0.0f)) {
+      removeCoefficient(NCOEF, j, COV, LDCOV, STEP);
+    }
+  }
+
+  int rank = 0;
+  CHFAC(NCOEF, COV, LDCOV, 100.0f * AMACH(4), rank, COV, LDCOV);
+  cancelWarnings();
+
+  for (int j = 1; j <= NCOEF; ++j) {
+    if (variationFlag(j) == 1 && views.cov(j, j) == 0.0f) {
+      removeCoefficient(NCOEF, j, COV, LDCOV, STEP);
+    }
+  }
+
+  // Newton step: R'y = score, then R x = y, in place.
+  GIRTS(NCOEF, COV, LDCOV, 1, STEP, NCOEF, 2, rank, STEP, NCOEF, data.WKINFO, NCOEF);
+  cancelWarnings();
+  GIRTS(NCOEF, COV, LDCOV, 1, STEP, NCOEF, 1, rank, STEP, NCOEF, data.WKINFO, NCOEF);
+  cancelWarnings();
+
+  E1ATTR(4, savedPrint, savedStop);
+  E1POP("P4GLM");
+  return notes;
+}
+
 void P4GLM(int NROW,
            int NCOL,
            const float* X,
@@ -409,59 +565,19 @@ void P4GLM(int NROW,
            int* ISTRNUM,
            bool& NEWSTR,
            bool DROPPED) {
-  E1PSH("P4GLM");
-  int savedPrint = 0;
-  int savedStop = 0;
-  E1ATTR(-4, savedPrint, savedStop);
-  int silent = 0;
-  E1ATTR(4, silent, silent);
-  NEWSTR = false;
-
-  const RegressorModel model{NCOL, NCLVAR, INDCL, NEF, NVEF, INDEF, NCLVAL, CLVAL, NCOEF};
-  const PassInputs inputs{NROW, NCOL, X, IRT, IFRQ, IFIX, ICEN, model, BETA, NEWTON, XBAR};
-  PassViews views{ColMajor<const float>(X, NCOL),
-                  ColMajor<float>(COV, LDCOV),
-                  ColMajor<float>(WKINFO, NCOEF),
-                  ColMajor<float>(CASE, LDCASE),
-                  Vec1<int>(IWKORD),
-                  Vec1<int>(IWKTIE),
-                  Vec1<int>(ISTRNUM)};
-  const bool detection = RATIO != -1.0f;
-
-  for (;;) {
-    accumulatePass(inputs, views, ALNL, STEP, WKROW, WKREF);
-    if (!detection || !detectFailureGroups(NROW, RATIO, views)) break;
-    NEWSTR = true;
-    // Rows of a tie group may now lie in two strata; regroup them.
-    markTieGroups(NROW, NCOL, X, IRT, ICEN, ITIE, IWKORD, ISTRNUM, IWKTIE);
-  }
-
-  Vec1<const int> variationFlag(IWKORD + NROW);
-  Vec1<const float> beta(BETA);
-  for (int j = 1; j <= NCOEF; ++j) {
-    if (variationFlag(j) == 0 || (DROPPED && beta(j) == 0.0f)) {
-      removeCoefficient(NCOEF, j, COV, LDCOV, STEP);
-    }
-  }
-
-  int rank = 0;
-  CHFAC(NCOEF, COV, LDCOV, 100.0f * AMACH(4), rank, COV, LDCOV);
-  if (N1RTY(1) >= 3) E1MES(0, 0, " ");
-
-  for (int j = 1; j <= NCOEF; ++j) {
-    if (variationFlag(j) == 1 && views.cov(j, j) == 0.0f) {
-      removeCoefficient(NCOEF, j, COV, LDCOV, STEP);
-    }
-  }
-
-  // Newton step: R'y = score, then R x = y, in place.
-  GIRTS(NCOEF, COV, LDCOV, 1, STEP, NCOEF, 2, rank, STEP, NCOEF, WKINFO, NCOEF);
-  if (N1RTY(1) >= 3) E1MES(0, 0, " ");
-  GIRTS(NCOEF, COV, LDCOV, 1, STEP, NCOEF, 1, rank, STEP, NCOEF, WKINFO, NCOEF);
-  if (N1RTY(1) >= 3) E1MES(0, 0, " ");
-
-  E1ATTR(4, savedPrint, savedStop);
-  E1POP("P4GLM");
+  const LikelihoodData data{
+      NROW,   NCOL,
+      X,      IRT,
+      IFRQ,   IFIX,
+      ICEN,   ITIE,
+      RATIO,  RegressorModel{NCOL, NCLVAR, INDCL, NEF, NVEF, INDEF, NCLVAL, CLVAL, NCOEF},
+      COV,    LDCOV,
+      XBAR,   CASE,
+      LDCASE, STEP,
+      WKROW,  WKREF,
+      WKINFO, IWKORD,
+      IWKTIE, ISTRNUM};
+  NEWSTR = evaluateLikelihood(data, BETA, NEWTON, ALNL, DROPPED).newStrata;
 }
 
 }  // namespace pctdiff

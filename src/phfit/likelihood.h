@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace pctdiff {
 
 // Values of one observation that the likelihood needs besides its
@@ -18,6 +20,12 @@ ObservationValues readObservation(
 
 // The censoring code taken to the nearest integer, halves away from zero.
 int censorClass(float code);
+
+// True when the censoring code stands for a failure: censorClass(code) is 0,
+// that is |code| < 0.5 (a NaN is no failure).
+inline bool isFailureCode(float code) {
+  return code > -0.5f && code < 0.5f;
+}
 
 // The model description that the regressor generator needs, bundled so that
 // the fit's helpers can regenerate the regressors of one observation.
@@ -38,8 +46,46 @@ struct RegressorModel {
   // True when there are no classification variables and every effect is a
   // single variable, so that regressor e is the value in column INDEF(e).
   bool singleVariableEffects() const;
-  // As generate, then subtracts XBAR: REG receives z = x - XBAR.
-  void generateCentred(const float* X, int ROW, const float* XBAR, float* REG) const;
+};
+
+// The centred regressors z = x - XBAR of one observation after another of
+// the transposed matrix X(NCOL,NROW), for the loops of the fit that need
+// them for every row and every pass. Each element is rounded as SAXPY
+// rounds x + (-1) * XBAR, that is as the single-precision difference. When
+// every effect is one continuous variable they are read straight from X;
+// otherwise the generator forms them. The model, X and XBAR must outlive the
+// object and not change while it is used.
+class CentredRegressors {
+ public:
+  CentredRegressors(const RegressorModel& model, const float* X, const float* XBAR);
+
+  // The NCOEF regressors of observation ROW, uncentred, where they stand
+  // side by side in X (every effect one continuous variable, in consecutive
+  // columns); nullptr otherwise.
+  const float* adjacent(int ROW) const {
+    return firstColumn_ > 0
+               ? X_ + static_cast<std::ptrdiff_t>(ROW - 1) * model_.NCOL + (firstColumn_ - 1)
+               : nullptr;
+  }
+  // Writes the NCOEF centred regressors of observation ROW into Z.
+  void load(int ROW, float* Z) const {
+    const float* values = adjacent(ROW);
+    if (values == nullptr) {
+      loadByColumns(ROW, Z);
+      return;
+    }
+    for (int e = 0; e < model_.NCOEF; ++e) Z[e] = values[e] - XBAR_[e];
+  }
+  const float* means() const { return XBAR_; }
+
+ private:
+  void loadByColumns(int ROW, float* Z) const;
+
+  const RegressorModel& model_;
+  const float* X_;
+  const float* XBAR_;
+  bool direct_;      // every effect one continuous variable
+  int firstColumn_;  // and in consecutive columns from this one (0: not)
 };
 
 // Tie groups of the ordered rows. With ITIE = 1 every valid failure row gets
@@ -136,6 +182,47 @@ void P4GLM(int NROW,
            int* ISTRNUM,
            bool& NEWSTR,
            bool DROPPED);
+
+// The arguments of P4GLM that stay the same over the evaluations of one fit,
+// by their names in P4GLM (ISTRAT, never read, is left out). Every pointer
+// refers to the caller's storage; nothing is owned.
+struct LikelihoodData {
+  int NROW;
+  int NCOL;
+  const float* X;
+  int IRT;
+  int IFRQ;
+  int IFIX;
+  int ICEN;
+  int ITIE;
+  float RATIO;
+  RegressorModel model;
+  float* COV;
+  int LDCOV;
+  const float* XBAR;
+  float* CASE;
+  int LDCASE;
+  float* STEP;
+  float* WKROW;
+  float* WKREF;
+  float* WKINFO;
+  int* IWKORD;
+  int* IWKTIE;
+  int* ISTRNUM;
+};
+
+// What an evaluation has to say besides its outputs.
+struct EvaluationNotes {
+  bool newStrata = false;          // P4GLM's NEWSTR: the evaluation formed a stratum
+  bool warningsCancelled = false;  // a warning of its factorisation or solves was cancelled
+};
+
+// The evaluation P4GLM makes, on DATA at BETA, registered on the error stack
+// as P4GLM and with P4GLM's effect on it. P4GLM is this call; the fit's
+// iterations call it directly, for the notes: an evaluation that cancelled a
+// warning also discarded any message then pending.
+EvaluationNotes evaluateLikelihood(
+    const LikelihoodData& data, const float* BETA, bool NEWTON, float& ALNL, bool DROPPED);
 
 // Zeroes STEP(j), COV(1..j,j) and COV(j,j+1..NCOEF): coefficient j is held
 // at a zero step and has no row or column in the factor.

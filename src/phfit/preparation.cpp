@@ -115,6 +115,7 @@ struct Preparation {
   int* IWKORD;
   int* IWKTIE;
   int* IWKSRT;
+  bool caseStatistics;
 
   bool optionsValid() const;
   bool modelValid() const;
@@ -372,7 +373,8 @@ void Preparation::fitAndReport(MatrixLayout& layout) const {
         WKREF,
         WKINFO,
         IWKORD,
-        IWKTIE);
+        IWKTIE,
+        caseStatistics);
   M1RAN(NCOL, LDX, X, X);
   layout.transposed = false;
 
@@ -456,7 +458,8 @@ void P2GLM(int NROW,
            float* WKINFO,
            int* IWKORD,
            int* IWKTIE,
-           int* IWKSRT) {
+           int* IWKSRT,
+           bool caseStatistics) {
   E1PSH("P2GLM");
   const int sizedCoefficients = NCOEF;
   const Preparation stage{.NROW = NROW,
@@ -499,7 +502,8 @@ void P2GLM(int NROW,
                           .WKINFO = WKINFO,
                           .IWKORD = IWKORD,
                           .IWKTIE = IWKTIE,
-                          .IWKSRT = IWKSRT};
+                          .IWKSRT = IWKSRT,
+                          .caseStatistics = caseStatistics};
 
   // Each group of checks ends the stage before the next group is made.
   if (!stage.optionsValid() || !stage.modelValid() || !stage.estimateOptionsValid()) {

@@ -36,6 +36,9 @@ namespace pctdiff {
 // IWKSRT(3*max(NROW,NCOL))
 //                    work: the replaced entries of the screening, and the
 //                         sort's work space.
+// caseStatistics     in   after the 41 arguments, true unless given: false
+//                         leaves CASE as work space unless IPRINT = 2 (see
+//                         P3GLM).
 //
 // On entry NCOEF holds the coefficient count the work arrays were sized for
 // (PHGLM's count); the stage counts again on the screened matrix and refuses
@@ -101,7 +104,8 @@ void P2GLM(int NROW,
            float* WKINFO,
            int* IWKORD,
            int* IWKTIE,
-           int* IWKSRT);
+           int* IWKSRT,
+           bool caseStatistics = true);
 
 // The missing-value marker that stands in the time, censoring and stratum
 // columns while the fit runs.

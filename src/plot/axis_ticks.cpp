@@ -1,9 +1,10 @@
 #include "plot/axis_ticks.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "text/shortest_text.h"
 
 namespace pctdiff::plot {
 
@@ -114,16 +115,8 @@ std::string valueText(double value) {
   return text;
 }
 
-std::string shortestText(float value) {
-  if (!std::isfinite(value)) return valueText(value);
-  char text[64];
-  const std::to_chars_result result =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-  return std::string(text, result.ptr);
-}
-
 std::string complementText(float p) {
-  const std::string text = shortestText(p);
+  const std::string text = text::shortestFixedText(p);
   const std::size_t point = text.find('.');
   const int decimals = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
   return printed("%.*f", decimals, 1.0 - static_cast<double>(p));

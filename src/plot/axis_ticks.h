@@ -39,12 +39,8 @@ std::string tickLabel(double value, int decimals);
 // that), "inf", "-inf" or "nan" for those, and no minus sign on zero.
 std::string valueText(double value);
 
-// The shortest fixed-point text that reads back as `value` in single
-// precision (0.999 for 0.999f), as machine-readable output writes it.
-std::string shortestText(float value);
-
 // The survival level 1 - p of a level p in (0, 1), written with the
-// decimals of shortestText(p), so that p = 0.999 gives 0.001 and not the
+// decimals of text::shortestFixedText(p), so that p = 0.999 gives 0.001 and not the
 // 0.00099998713 of the single-precision difference.
 std::string complementText(float p);
 

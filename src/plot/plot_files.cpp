@@ -3,20 +3,15 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
+#include "files/file_replacement.h"
 #include "plot/page_drawing.h"
+#include "text/message_text.h"
 
 namespace pctdiff::plot {
 
@@ -39,91 +34,53 @@ std::optional<Format> formatOf(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
-std::filesystem::path folderOf(const std::filesystem::path& path) {
-  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
-std::string quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
-
-// A file being written under a temporary name in the folder of its final
-// name. Unless committed, it is removed when the object goes.
-class TemporaryFile {
+// A plot file being written by the rules of files::ReplacementFile, with
+// the write callback of cairo's stream surfaces.
+class PlotFile {
  public:
-  explicit TemporaryFile(const std::filesystem::path& finalPath) : finalPath_(finalPath) {
-    const std::filesystem::path folder = folderOf(finalPath);
-    // The name does not grow with the final name, so that it stays within
-    // the length a folder allows; the process's counter keeps the files of
-    // one plot apart, and O_EXCL those of other processes.
-    static std::atomic<unsigned long> counter{0};
-    for (int attempt = 0;; ++attempt) {
-      path_ = folder / (".pctdiff-plot-" + std::to_string(::getpid()) + "-" +
-                        std::to_string(counter++) + ".tmp");
-      const int descriptor = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (descriptor >= 0) {
-        file_ = ::fdopen(descriptor, "wb");
-        if (file_ == nullptr) {
-          ::close(descriptor);
-          ::unlink(path_.c_str());
-          throw PlotError("cannot write the plot " + quoted(finalPath.string()));
-        }
-        return;
-      }
-      if (errno != EEXIST || attempt > 1000) {
-        throw PlotError("cannot write the plot " + quoted(finalPath.string()) + ": " +
-                        std::strerror(errno));
-      }
-    }
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (file_ != nullptr) std::fclose(file_);
-    if (!committed_) ::unlink(path_.c_str());
-  }
+  explicit PlotFile(const std::string& finalPath) : file_(opened(finalPath)) {}
 
-  // The write callback of cairo's stream surfaces.
   static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-    auto* self = static_cast<TemporaryFile*>(closure);
-    if (std::fwrite(data, 1, length, self->file_) != length) {
-      self->failed_ = true;
-      return CAIRO_STATUS_WRITE_ERROR;
-    }
-    return CAIRO_STATUS_SUCCESS;
+    auto* self = static_cast<PlotFile*>(closure);
+    return self->file_.write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
   }
 
   // Closes the file; throws when anything written did not reach it.
   void close() {
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (failed_ || !closed) throw PlotError("cannot write the plot " + quoted(finalPath_.string()));
+    guarded([this] { file_.finish(); });
   }
-
-  // Renames the closed file to its final name.
+  // Puts the closed file in place of its path.
   void commit() {
-    std::error_code error;
-    std::filesystem::rename(path_, finalPath_, error);
-    if (error) {
-      throw PlotError("cannot write the plot " + quoted(finalPath_.string()) + ": " +
-                      error.message());
-    }
-    committed_ = true;
+    guarded([this] { file_.commit(); });
   }
 
-  const std::filesystem::path& finalPath() const { return finalPath_; }
+  const std::string& finalPath() const { return file_.path(); }
 
  private:
-  std::filesystem::path finalPath_;
-  std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
-  bool committed_ = false;
+  static files::ReplacementFile opened(const std::string& path) {
+    try {
+      return files::ReplacementFile(path);
+    } catch (const files::FileError& error) {
+      throw PlotError(error.what());
+    }
+  }
+  template <class Step>
+  static void guarded(Step step) {
+    try {
+      step();
+    } catch (const files::FileError& error) {
+      throw PlotError(error.what());
+    }
+  }
+
+  files::ReplacementFile file_;
 };
 
-void check(cairo_status_t status, const TemporaryFile& file) {
+void check(cairo_status_t status, PlotFile& file) {
+  // A failed write is reported with the file's own reason.
+  if (status == CAIRO_STATUS_WRITE_ERROR) file.close();
   if (status != CAIRO_STATUS_SUCCESS) {
-    throw PlotError("cannot write the plot " + quoted(file.finalPath().string()) + ": " +
+    throw PlotError("cannot write " + text::quoted(file.finalPath()) + ": " +
                     cairo_status_to_string(status));
   }
 }
@@ -133,7 +90,7 @@ void check(cairo_status_t status, const TemporaryFile& file) {
 void drawOnto(cairo_surface_t* surface,
               const std::vector<const Page*>& pages,
               double scale,
-              TemporaryFile& file) {
+              PlotFile& file) {
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, scale, scale);
   for (const Page* page : pages) {
@@ -149,7 +106,7 @@ void drawOnto(cairo_surface_t* surface,
   check(finished, file);
 }
 
-void writePng(const Page& page, TemporaryFile& file) {
+void writePng(const Page& page, PlotFile& file) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPngWidth, kPngHeight);
   cairo_t* cr = cairo_create(surface);
   drawPage(cr, page);
@@ -157,46 +114,35 @@ void writePng(const Page& page, TemporaryFile& file) {
   cairo_destroy(cr);
   const cairo_status_t written =
       drawn == CAIRO_STATUS_SUCCESS
-          ? cairo_surface_write_to_png_stream(surface, TemporaryFile::write, &file)
+          ? cairo_surface_write_to_png_stream(surface, PlotFile::write, &file)
           : drawn;
   cairo_surface_destroy(surface);
   check(written, file);
 }
 
-void writeVector(Format format, const std::vector<const Page*>& pages, TemporaryFile& file) {
-  cairo_surface_t* surface =
-      format == Format::kPdf
-          ? cairo_pdf_surface_create_for_stream(
-                TemporaryFile::write, &file, kVectorPageWidth, kVectorPageHeight)
-          : cairo_svg_surface_create_for_stream(
-                TemporaryFile::write, &file, kVectorPageWidth, kVectorPageHeight);
+void writeVector(Format format, const std::vector<const Page*>& pages, PlotFile& file) {
+  cairo_surface_t* surface = format == Format::kPdf
+                                 ? cairo_pdf_surface_create_for_stream(
+                                       PlotFile::write, &file, kVectorPageWidth, kVectorPageHeight)
+                                 : cairo_svg_surface_create_for_stream(
+                                       PlotFile::write, &file, kVectorPageWidth, kVectorPageHeight);
   drawOnto(surface, pages, kVectorPageWidth / kPageWidth, file);
 }
 
 }  // namespace
 
 std::optional<std::string> plotPathError(const std::string& path) {
-  const std::string where = "plot path " + quoted(path) + ": ";
   if (path.empty()) return std::string("plot path is empty");
+  const std::string where = "plot path " + text::quoted(path) + ": ";
   const std::filesystem::path target(path);
   if (!formatOf(target)) {
     const std::string extension = target.extension().string();
-    return where + (extension.empty() ? "no extension" : "unknown extension " + quoted(extension)) +
+    return where +
+           (extension.empty() ? "no extension" : "unknown extension " + text::quoted(extension)) +
            " (use .png, .svg or .pdf)";
   }
-  const std::filesystem::path folder = folderOf(target);
-  std::error_code error;
-  if (!std::filesystem::exists(folder, error))
-    return where + "the folder " + quoted(folder.string()) + " does not exist";
-  if (!std::filesystem::is_directory(folder, error))
-    return where + quoted(folder.string()) + " is not a folder";
-  if (std::filesystem::is_directory(target, error)) return where + "it is a folder";
-  // Writing is tried rather than predicted from permission bits, which do
-  // not tell the whole story (read-only file systems, the super-user).
-  try {
-    const TemporaryFile probe(target);
-  } catch (const PlotError&) {
-    return where + "cannot create a file in the folder " + quoted(folder.string());
+  if (std::optional<std::string> problem = files::replacementProblem(path)) {
+    return where + *problem;
   }
   return std::nullopt;
 }
@@ -217,22 +163,25 @@ std::vector<std::string> plotFileNames(const std::string& path, std::size_t page
 
 std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::string& path) {
   if (const std::optional<std::string> error = plotPathError(path)) throw PlotError(*error);
-  if (pages.empty()) throw PlotError("plot path " + quoted(path) + ": there are no pages to draw");
+  if (pages.empty())
+    throw PlotError("plot path " + text::quoted(path) + ": there are no pages to draw");
   const Format format = *formatOf(path);
   std::vector<std::string> names = plotFileNames(path, pages.size());
 
-  std::vector<std::unique_ptr<TemporaryFile>> files;
+  // Every file is drawn and closed before any is put in place, so that a
+  // failure leaves every path as it was.
+  std::vector<std::unique_ptr<PlotFile>> files;
   files.reserve(names.size());
   if (format == Format::kPdf) {
     std::vector<const Page*> all;
     all.reserve(pages.size());
     for (const Page& page : pages) all.push_back(&page);
-    files.push_back(std::make_unique<TemporaryFile>(names.front()));
+    files.push_back(std::make_unique<PlotFile>(names.front()));
     writeVector(format, all, *files.back());
     files.back()->close();
   } else {
     for (std::size_t i = 0; i < pages.size(); ++i) {
-      files.push_back(std::make_unique<TemporaryFile>(names[i]));
+      files.push_back(std::make_unique<PlotFile>(names[i]));
       if (format == Format::kPng) {
         writePng(pages[i], *files.back());
       } else {
@@ -241,14 +190,7 @@ std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::s
       files.back()->close();
     }
   }
-
-  std::size_t renamed = 0;
-  try {
-    for (; renamed < files.size(); ++renamed) files[renamed]->commit();
-  } catch (const PlotError&) {
-    for (std::size_t i = 0; i < renamed; ++i) ::unlink(names[i].c_str());
-    throw;
-  }
+  for (const std::unique_ptr<PlotFile>& file : files) file->commit();
   return names;
 }
 

@@ -17,10 +17,11 @@ class PlotError : public std::runtime_error {
 };
 
 // The checks that a plot path can be written, made before any work: the
-// extension names a format (.png, .svg or .pdf, in any letter case), the
-// folder exists and a file can be created in it, and the path is not a
-// folder. Returns the reason, naming the path, when a check fails, and
-// nothing when all pass. Creates and removes one empty probe file.
+// path is not empty, its extension names a format (.png, .svg or .pdf, in
+// any letter case), and files::replacementProblem finds nothing (the path
+// is not a folder, its folder exists and can take a new file, and so on).
+// Returns the reason, naming the path, when a check fails, and nothing
+// when all pass.
 std::optional<std::string> plotPathError(const std::string& path);
 
 // The files that `pageCount` pages (at least 1) go to: `path` itself for a
@@ -34,11 +35,13 @@ std::vector<std::string> plotFileNames(const std::string& path, std::size_t page
 // into the files that plotFileNames names, and returns those names in
 // page order. A PNG page is kPngWidth by kPngHeight pixels; SVG and PDF
 // pages keep its proportions at kVectorPageWidth by kVectorPageHeight
-// points. Each file is written to a temporary file in the same folder and
-// renamed once every page is complete, so a reader never sees a partial
-// file. Throws PlotError when the path fails plotPathError or a file
-// cannot be written; the temporary files and any file already renamed by
-// this call are then removed.
+// points. Each file replaces what its name names by the rules of
+// files::ReplacementFile (a link followed, a FIFO or device written
+// through, a regular file renamed over once complete), and every file is
+// drawn and closed before any is put in place, so that a reader never sees
+// a partial file and a failure while drawing or writing leaves every file
+// that would be renamed over as it was. Throws PlotError when the path fails plotPathError or a
+// file cannot be written.
 std::vector<std::string> writePlots(const std::vector<Page>& pages, const std::string& path);
 
 inline constexpr int kPngWidth = 1000;

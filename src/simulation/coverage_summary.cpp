@@ -11,24 +11,36 @@ double share(std::int64_t count, std::int64_t total) {
   return total > 0 ? static_cast<double>(count) / static_cast<double>(total) : 0.0;
 }
 
+double mean(double sum, std::int64_t count) {
+  return count > 0 ? sum / static_cast<double>(count) : 0.0;
+}
+
 // Running counts of one level's intervals.
 struct IntervalTally {
   std::int64_t intervals = 0;
   std::int64_t covered = 0;
   std::int64_t belowLower = 0;
   std::int64_t aboveUpper = 0;
+  std::int64_t pointOutside = 0;
   double widthSum = 0.0;
+  std::int64_t finiteCriticals = 0;
+  double criticalSum = 0.0;
 
-  void add(float lower, float upper, double truth) {
+  void add(const SimulatedInterval& limits, double difference, double critical, double truth) {
     ++intervals;
-    if (truth < lower) {
+    if (truth < limits.lower) {
       ++belowLower;
-    } else if (truth > upper) {
+    } else if (truth > limits.upper) {
       ++aboveUpper;
     } else {
       ++covered;
     }
-    widthSum += static_cast<double>(upper) - lower;
+    if (!(limits.lower <= difference && difference <= limits.upper)) ++pointOutside;
+    widthSum += limits.upper - limits.lower;
+    if (std::isfinite(critical)) {
+      ++finiteCriticals;
+      criticalSum += critical;
+    }
   }
 
   IntervalSummary summary() const {
@@ -39,23 +51,24 @@ struct IntervalTally {
         intervals > 0 ? std::sqrt(made.coverage * (1.0 - made.coverage) / intervals) : 0.0;
     made.belowLower = share(belowLower, intervals);
     made.aboveUpper = share(aboveUpper, intervals);
-    made.meanWidth = intervals > 0 ? widthSum / static_cast<double>(intervals) : 0.0;
+    made.meanWidth = mean(widthSum, intervals);
+    made.pointOutside = share(pointOutside, intervals);
+    made.meanCritical = mean(criticalSum, finiteCriticals);
     return made;
   }
 };
 
-bool refused(QueryOutcome outcome) {
-  return outcome == QueryOutcome::kRefusedGroup1 || outcome == QueryOutcome::kRefusedGroup2 ||
-         outcome == QueryOutcome::kGridTooLarge;
-}
-
 QuerySummary summarizeQuery(const Scenario& scenario,
                             std::size_t queryIndex,
+                            const AnalysisMethod& method,
+                            std::size_t methodIndex,
                             const std::vector<ReplicateResult>& results) {
   const SimulatedQuery& query = scenario.queries[queryIndex];
+  const bool calibrated = method.interval == SimulationInterval::kCalibrated;
   QuerySummary summary;
   summary.scenario = scenario.name;
   summary.query = query.label;
+  summary.method = methodName(method);
   summary.nobs1 = scenario.nobs1;
   summary.nobs2 = scenario.nobs2;
   summary.p = query.p;
@@ -66,32 +79,38 @@ QuerySummary summarizeQuery(const Scenario& scenario,
   std::int64_t refusals = 0;
   std::int64_t no95 = 0;
   std::int64_t no90 = 0;
+  std::int64_t failed = 0;
   double errorSum = 0.0;
   double squaredErrorSum = 0.0;
+  double leftOutSum = 0.0;
   IntervalTally tally95;
   IntervalTally tally90;
-  for (const ReplicateResult& result : results) {
-    censored += result.censored;
+  for (const ReplicateResult& replicate : results) {
+    censored += replicate.censored;
+    const MethodResult& result = replicate.methods[methodIndex];
     if (!result.fitted) continue;
     ++summary.fitted;
     if (result.fitWarned) ++summary.warnedFits;
-    const QueryAnswer& answer = result.answers[queryIndex];
-    if (refused(answer.outcome)) {
+    const SimulatedAnswer& answer = result.answers[queryIndex];
+    if (answer.refused) {
       ++refusals;
       continue;
     }
     ++summary.estimates;
-    const double error = (static_cast<double>(answer.Q1) - answer.Q2) - summary.trueDifference;
+    const double error = answer.difference - summary.trueDifference;
     errorSum += error;
     squaredErrorSum += error * error;
-    const DifferenceIntervals& limits = answer.intervals;
-    if (limits.found95) {
-      tally95.add(limits.lower95, limits.upper95, summary.trueDifference);
+    if (calibrated) {
+      if (answer.bootstrapFailed) ++failed;
+      leftOutSum += share(answer.leftOut, method.bootstrap);
+    }
+    if (answer.ci95.found) {
+      tally95.add(answer.ci95, answer.difference, answer.crit95, summary.trueDifference);
     } else {
       ++no95;
     }
-    if (limits.found90) {
-      tally90.add(limits.lower90, limits.upper90, summary.trueDifference);
+    if (answer.ci90.found) {
+      tally90.add(answer.ci90, answer.difference, answer.crit90, summary.trueDifference);
     } else {
       ++no90;
     }
@@ -103,11 +122,10 @@ QuerySummary summarizeQuery(const Scenario& scenario,
   summary.refusedShare = share(refusals, summary.fitted);
   summary.no95Share = share(no95, summary.fitted);
   summary.no90Share = share(no90, summary.fitted);
-  if (summary.estimates > 0) {
-    const auto count = static_cast<double>(summary.estimates);
-    summary.bias = errorSum / count;
-    summary.rmse = std::sqrt(squaredErrorSum / count);
-  }
+  summary.bias = mean(errorSum, summary.estimates);
+  summary.rmse = std::sqrt(mean(squaredErrorSum, summary.estimates));
+  summary.bootstrapFailedShare = share(failed, summary.estimates);
+  summary.leftOutShare = mean(leftOutSum, summary.estimates);
   summary.level95 = tally95.summary();
   summary.level90 = tally90.summary();
   return summary;
@@ -116,11 +134,14 @@ QuerySummary summarizeQuery(const Scenario& scenario,
 }  // namespace
 
 std::vector<QuerySummary> summarizeReplicates(const Scenario& scenario,
+                                              const std::vector<AnalysisMethod>& methods,
                                               const std::vector<ReplicateResult>& results) {
   std::vector<QuerySummary> summaries;
-  summaries.reserve(scenario.queries.size());
-  for (std::size_t index = 0; index < scenario.queries.size(); ++index) {
-    summaries.push_back(summarizeQuery(scenario, index, results));
+  summaries.reserve(scenario.queries.size() * methods.size());
+  for (std::size_t q = 0; q < scenario.queries.size(); ++q) {
+    for (std::size_t m = 0; m < methods.size(); ++m) {
+      summaries.push_back(summarizeQuery(scenario, q, methods[m], m, results));
+    }
   }
   return summaries;
 }

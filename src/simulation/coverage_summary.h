@@ -12,7 +12,9 @@ namespace pctdiff {
 // How the intervals of one level did over the replicates that have one.
 // The three shares add up to 1: the interval covers the true difference
 // (lower <= truth <= upper), lies wholly above it (truth below the lower
-// limit) or wholly below it (truth above the upper limit).
+// limit) or wholly below it (truth above the upper limit). `pointOutside`
+// is the share of the intervals that do not contain their own point
+// difference.
 struct IntervalSummary {
   std::int64_t intervals = 0;  // replicates with an interval at this level
   double coverage = 0.0;
@@ -20,25 +22,31 @@ struct IntervalSummary {
   double belowLower = 0.0;     // share with the truth below the lower limit
   double aboveUpper = 0.0;     // share with the truth above the upper limit
   double meanWidth = 0.0;      // mean of upper - lower
+  double pointOutside = 0.0;
+  double meanCritical = 0.0;  // calibrated intervals: the mean critical value
 };
 
-// The results of one query of a scenario over all its replicates. Shares
-// are fractions (0.95, not 95). Every share and mean is 0 when its
-// denominator is 0.
+// The results of one query of a scenario by one method over all its
+// replicates. Shares are fractions (0.95, not 95). Every share and mean
+// is 0 when its denominator is 0.
 //
 // `replicates` were simulated; `fitted` of them were analysed (the others
-// are `replicates - fitted`: fits the error stack stopped, or a group
-// without an event); `warnedFits` of the fitted ones printed a fit
-// warning. `censoredShare` is the share of censored observations over all
+// are `replicates - fitted`: fits that stopped, or a group without an
+// event); `warnedFits` of the fitted ones had a fit warning.
+// `censoredShare` is the share of censored observations over all
 // simulated observations. Of the fitted replicates, `refusedShare` is the
 // share of queries refused (a group's curve does not reach the level, or
-// the grid is too large) and `no95Share`, `no90Share` the share with
-// percentile times but no interval at that level. `estimates` queries gave
-// both percentile times; `bias` and `rmse` are the mean and the root mean
-// square of Q1 - Q2 minus the true difference over them.
+// the dialogue's grid is too large) and `no95Share`, `no90Share` the share
+// with percentile times but no interval at that level. `estimates`
+// queries gave both percentile times; `bias` and `rmse` are the mean and
+// the root mean square of Q1 - Q2 minus the true difference over them.
+// For calibrated intervals, of the `estimates`: `bootstrapFailedShare`
+// had too few replicates kept (and so no interval), and `leftOutShare` is
+// the mean share of the bootstrap replicates left out.
 struct QuerySummary {
   std::string scenario;
   std::string query;
+  std::string method;
   int nobs1 = 0;
   int nobs2 = 0;
   float p = 0.0f;
@@ -53,14 +61,18 @@ struct QuerySummary {
   std::int64_t estimates = 0;
   double bias = 0.0;
   double rmse = 0.0;
+  double bootstrapFailedShare = 0.0;
+  double leftOutShare = 0.0;
   IntervalSummary level95;
   IntervalSummary level90;
 };
 
-// One summary per query of SCENARIO, in the scenario's order, from the
-// results of runReplicates for it. The sums run in replicate order, so
-// the figures do not depend on how the replicates were scheduled.
+// The summaries of SCENARIO from the results of runReplicates for it with
+// METHODS: for each query in the scenario's order, one per method in the
+// order of METHODS. The sums run in replicate order, so the figures do not
+// depend on how the replicates were scheduled.
 std::vector<QuerySummary> summarizeReplicates(const Scenario& scenario,
+                                              const std::vector<AnalysisMethod>& methods,
                                               const std::vector<ReplicateResult>& results);
 
 }  // namespace pctdiff

@@ -1,19 +1,23 @@
 #include "simulation/replicate_runner.h"
 
-#include <atomic>
-#include <exception>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
-#include <thread>
 
+#include "analysis/adjusted_study.h"
+#include "analysis/calibrated_intervals.h"
 #include "analysis/data_file.h"
 #include "analysis/fitted_study.h"
+#include "analysis/parallel_tasks.h"
+#include "analysis/query.h"
 #include "diagnostics/console.h"
 #include "diagnostics/error_stack.h"
 #include "numeric/column_major.h"
 #include "numeric/distributions.h"
+#include "numeric/uniform_stream.h"
 #include "phfit/covariate_fit.h"
+#include "phfit/cox_model.h"
 
 namespace pctdiff {
 
@@ -25,14 +29,17 @@ std::mutex fitMutex;
 // The marker with which the error stack prints a warning.
 constexpr const char* kWarningMarker = " *** WARNING";
 
-// The critical values of the program, from the same routine; it registers
+// The names of the groups, which seed their bootstrap streams.
+const std::array<std::string, 2> kGroupLabels = {"1", "2"};
+
+// The critical values of the dialogue, from its own routine; it registers
 // on the error stack, so they are obtained under the fit lock.
 struct CriticalValues {
   float crit95 = 0.0f;
   float crit90 = 0.0f;
 };
 
-CriticalValues criticalValues() {
+CriticalValues dialogueCriticalValues() {
   const std::lock_guard<std::mutex> lock(fitMutex);
   return {CHIIN(0.95f, 1.0f), CHIIN(0.90f, 1.0f)};
 }
@@ -73,7 +80,7 @@ bool fitQuietly(Study& study, bool& warned) {
     const ConsoleRedirect redirect(sink);
     try {
       FitOptions options;
-      options.IPRINT = 0;
+      options.printLevel = 0;
       fitStudy(study, options);
     } catch (const RunStopped&) {
       resetErrorState();
@@ -84,64 +91,160 @@ bool fitQuietly(Study& study, bool& warned) {
   return fitted;
 }
 
-ReplicateResult runReplicate(const Scenario& scenario,
-                             std::int64_t replicate,
-                             const CriticalValues& critical) {
-  ReplicateResult result;
-  std::vector<float> data;
-  result.censored = simulateStudyData(scenario, replicate, data);
-  if (!bothGroupsHaveEvents(scenario.nobs1, scenario.nobs2, data)) return result;
+SimulatedInterval interval(bool found, double lower, double upper) {
+  return {found, found ? lower : 0.0, found ? upper : 0.0};
+}
+
+SimulatedAnswer fromDialogue(const QueryAnswer& answer) {
+  SimulatedAnswer made;
+  made.refused = answer.outcome == QueryOutcome::kRefusedGroup1 ||
+                 answer.outcome == QueryOutcome::kRefusedGroup2 ||
+                 answer.outcome == QueryOutcome::kGridTooLarge;
+  if (made.refused) return made;
+  made.Q1 = answer.Q1;
+  made.Q2 = answer.Q2;
+  made.difference = made.Q1 - made.Q2;
+  const DifferenceIntervals& limits = answer.intervals;
+  made.ci95 = interval(limits.found95, limits.lower95, limits.upper95);
+  made.ci90 = interval(limits.found90, limits.lower90, limits.upper90);
+  return made;
+}
+
+SimulatedAnswer fromDouble(const AdjustedAnswer& answer) {
+  SimulatedAnswer made;
+  made.refused = answer.outcome == QueryOutcome::kRefusedGroup1 ||
+                 answer.outcome == QueryOutcome::kRefusedGroup2;
+  if (made.refused) return made;
+  made.Q1 = answer.Q1;
+  made.Q2 = answer.Q2;
+  made.difference = answer.difference;
+  made.ci95 = interval(answer.ci95.found, answer.ci95.lower, answer.ci95.upper);
+  made.ci90 = interval(answer.ci90.found, answer.ci90.lower, answer.ci90.upper);
+  return made;
+}
+
+MethodResult dialogueResult(const Scenario& scenario,
+                            const std::vector<float>& data,
+                            const CriticalValues& critical) {
+  MethodResult result;
   Study study;
   const int nef = static_cast<int>(scenario.covariates.size());
   buildStudy(scenario.nobs1, scenario.nobs2, nef, data.data(), study);
   if (!fitQuietly(study, result.fitWarned)) return result;
   result.fitted = true;
   const FittedStudy fitted = makeFittedStudy(study);
-  result.answers.reserve(scenario.queries.size());
   for (const SimulatedQuery& query : scenario.queries) {
-    result.answers.push_back(
-        answerQuery(fitted, query.z.data(), query.p, critical.crit95, critical.crit90));
+    result.answers.push_back(fromDialogue(
+        answerQuery(fitted, query.z.data(), query.p, critical.crit95, critical.crit90)));
   }
+  return result;
+}
+
+std::vector<CalibrationQuery> calibrationQueries(const Scenario& scenario) {
+  std::vector<CalibrationQuery> queries;
+  for (const SimulatedQuery& query : scenario.queries) {
+    queries.push_back({std::vector<double>(query.z.begin(), query.z.end()), query.p});
+  }
+  return queries;
+}
+
+// The double engine's results for every method that asks for it, the fit
+// made once for all of them.
+void doubleResults(const Scenario& scenario,
+                   std::int64_t replicate,
+                   const std::vector<float>& matrix,
+                   const std::vector<AnalysisMethod>& methods,
+                   ReplicateResult& result) {
+  const SimulatedStudy study = simulatedStudy(scenario, matrix);
+  const CoxOptions options;
+  const CoxFit fit = fitCox(study.data(), options);
+  if (fit.stopped) return;
+  const AdjustedStudy adjusted = makeAdjustedStudy(study.data(), fit);
+  const std::vector<CalibrationQuery> queries = calibrationQueries(scenario);
+  const double crit95 = chiSquaredQuantile(kCalibrationLevel95, 1.0);
+  const double crit90 = chiSquaredQuantile(kCalibrationLevel90, 1.0);
+  for (std::size_t m = 0; m < methods.size(); ++m) {
+    if (methods[m].engine != SimulationEngine::kDouble) continue;
+    MethodResult& made = result.methods[m];
+    made.fitted = true;
+    made.fitWarned = !fit.warnings.empty();
+    if (methods[m].interval == SimulationInterval::kDefault) {
+      for (const CalibrationQuery& query : queries) {
+        made.answers.push_back(fromDouble(answerAdjusted(
+            adjusted, query.z.data(), query.p, CurveForm::kExponential, crit95, crit90)));
+      }
+      continue;
+    }
+    BootstrapOptions bootstrap;
+    bootstrap.replicates = methods[m].bootstrap;
+    bootstrap.seed = namedStreamSeed(scenario.seed, replicate, labelHash("bootstrap"));
+    bootstrap.threads = 1;
+    const std::vector<CalibratedAnswer> calibrated = calibratedAnswers(
+        study.data(), options, adjusted, queries, CurveForm::kExponential, kGroupLabels, bootstrap);
+    for (const CalibratedAnswer& answer : calibrated) {
+      SimulatedAnswer simulated = fromDouble(answer.answer);
+      simulated.bootstrapFailed = answer.failed;
+      simulated.leftOut = answer.leftOutFit + answer.leftOutLevel;
+      simulated.crit95 = answer.crit95;
+      simulated.crit90 = answer.crit90;
+      made.answers.push_back(simulated);
+    }
+  }
+}
+
+ReplicateResult runReplicate(const Scenario& scenario,
+                             std::int64_t replicate,
+                             const std::vector<AnalysisMethod>& methods,
+                             const CriticalValues& critical) {
+  ReplicateResult result;
+  result.methods.resize(methods.size());
+  std::vector<float> data;
+  result.censored = simulateStudyData(scenario, replicate, data);
+  if (!bothGroupsHaveEvents(scenario.nobs1, scenario.nobs2, data)) return result;
+  bool doubleEngine = false;
+  for (std::size_t m = 0; m < methods.size(); ++m) {
+    if (methods[m].engine == SimulationEngine::kDialogue) {
+      result.methods[m] = dialogueResult(scenario, data, critical);
+    } else {
+      doubleEngine = true;
+    }
+  }
+  if (doubleEngine) doubleResults(scenario, replicate, data, methods, result);
   return result;
 }
 
 }  // namespace
 
+std::string methodName(const AnalysisMethod& method) {
+  if (method.engine == SimulationEngine::kDialogue) return "dialogue";
+  return method.interval == SimulationInterval::kCalibrated ? "calibrated" : "double";
+}
+
 std::vector<ReplicateResult> runReplicates(const Scenario& scenario,
                                            std::int64_t replicates,
+                                           const std::vector<AnalysisMethod>& methods,
                                            int threads,
                                            const ReplicateProgress& progress) {
-  std::vector<ReplicateResult> results(static_cast<std::size_t>(replicates));
-  const CriticalValues critical = criticalValues();
-  std::atomic<std::int64_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr failure;
-  std::mutex reportMutex;  // guards `finished`, `failure` and the progress calls
-  std::int64_t finished = 0;
-
-  auto work = [&] {
-    while (!failed.load()) {
-      const std::int64_t replicate = next.fetch_add(1);
-      if (replicate >= replicates) return;
-      try {
-        results[static_cast<std::size_t>(replicate)] = runReplicate(scenario, replicate, critical);
-        const std::lock_guard<std::mutex> lock(reportMutex);
-        ++finished;
-        if (progress) progress(finished);
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(reportMutex);
-        if (!failure) failure = std::current_exception();
-        failed.store(true);
-      }
+  bool dialogue = false;
+  for (const AnalysisMethod& method : methods) {
+    if (method.engine != SimulationEngine::kDialogue) continue;
+    dialogue = true;
+    if (method.interval == SimulationInterval::kCalibrated) {
+      throw std::invalid_argument("calibrated intervals need the double engine");
     }
-  };
-
-  std::vector<std::thread> workers;
-  const int count = threads < 1 ? 1 : threads;
-  workers.reserve(static_cast<std::size_t>(count));
-  for (int t = 0; t < count; ++t) workers.emplace_back(work);
-  for (std::thread& worker : workers) worker.join();
-  if (failure) std::rethrow_exception(failure);
+  }
+  const CriticalValues critical = dialogue ? dialogueCriticalValues() : CriticalValues{};
+  std::vector<ReplicateResult> results(static_cast<std::size_t>(replicates));
+  TaskProgress told;
+  if (progress) told = [&](std::int64_t finished, std::int64_t) { progress(finished); };
+  runParallelTasks(
+      replicates,
+      threads < 1 ? 1 : threads,
+      [&](std::int64_t replicate, int) {
+        results[static_cast<std::size_t>(replicate)] =
+            runReplicate(scenario, replicate, methods, critical);
+      },
+      told);
   return results;
 }
 

@@ -2,48 +2,110 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
-#include "analysis/query.h"
 #include "simulation/scenario.h"
 
 namespace pctdiff {
 
-// What became of one simulated study.
-//
-// `fitted` is false when the study could not be analysed: the error stack
-// stopped the fit, or a group had no event (the query needs one in each).
-// `fitWarned` is set when the fit printed a warning. `answers` holds one
-// answer per query of the scenario, in the scenario's order, when fitted.
-struct ReplicateResult {
-  bool fitted = false;
-  bool fitWarned = false;
-  int censored = 0;
-  std::vector<QueryAnswer> answers;
+// The engines a simulated study can be analysed with.
+enum class SimulationEngine {
+  // The dialogue's: the single-precision fit on the error stack, curves
+  // at covariates 0, group 2's event times paired with group 1's steps,
+  // limits on the 0.1 grid; the critical values CHIIN(0.95, 1) and
+  // CHIIN(0.90, 1).
+  kDialogue,
+  // `pctdiff analyse`'s: fitCox, makeAdjustedStudy and answerAdjusted in
+  // double precision with the exponential curve at the covariates' means,
+  // exact limits from the pairs both ways.
+  kDouble,
 };
 
-// Called with the number of finished replicates, from the worker that
-// finished the last of them; calls do not overlap and the counts rise.
+// The intervals asked of an engine.
+enum class SimulationInterval {
+  kDefault,     // the test inverted with the chi-squared(1) points
+  kCalibrated,  // with critical values from a bootstrap (calibratedAnswers)
+};
+
+// One way of analysing a simulated study. Calibrated intervals exist on
+// the double engine only; `bootstrap` is their number of replicates B.
+struct AnalysisMethod {
+  SimulationEngine engine = SimulationEngine::kDouble;
+  SimulationInterval interval = SimulationInterval::kDefault;
+  int bootstrap = 0;
+};
+
+// "dialogue", "double" or "calibrated": the name of the method in tables.
+std::string methodName(const AnalysisMethod& method);
+
+struct SimulatedInterval {
+  bool found = false;
+  double lower = 0.0;
+  double upper = 0.0;
+};
+
+// One query's answer, whatever the engine. `refused` is set when a
+// group's curve does not reach 1 - p (on the dialogue's engine also when
+// the grid is too large); otherwise Q1 and Q2 are the percentile times
+// and `difference` the point difference (Q1 - Q2), and each level has an
+// interval or none. A calibrated interval also tells whether its
+// bootstrap failed (then it has no interval), the replicates left out and
+// the critical values (0 when failed).
+struct SimulatedAnswer {
+  bool refused = true;
+  double Q1 = 0.0;
+  double Q2 = 0.0;
+  double difference = 0.0;
+  SimulatedInterval ci95;
+  SimulatedInterval ci90;
+  bool bootstrapFailed = false;
+  int leftOut = 0;
+  double crit95 = 0.0;
+  double crit90 = 0.0;
+};
+
+// What one method made of a simulated study. `fitted` is false when the
+// study could not be analysed: the fit stopped, or a group had no event
+// (the queries need one in each). `fitWarned` is set when the fit warned.
+// `answers` holds one answer per query of the scenario, in the scenario's
+// order, when fitted.
+struct MethodResult {
+  bool fitted = false;
+  bool fitWarned = false;
+  std::vector<SimulatedAnswer> answers;
+};
+
+// What became of one simulated study: its censored observations and one
+// result per method, in the order the methods were asked for.
+struct ReplicateResult {
+  int censored = 0;
+  std::vector<MethodResult> methods;
+};
+
+// Called with the number of finished replicates, on the calling thread,
+// with rising counts, the last call with every replicate finished.
 using ReplicateProgress = std::function<void(std::int64_t finished)>;
 
-// Simulates and analyses replicates 0 .. REPLICATES - 1 of SCENARIO on
-// THREADS worker threads (at least 1) and returns their results by
-// replicate number. Each replicate's data come from its own uniform
-// stream, so the results do not depend on THREADS or on the order in
-// which the workers take the replicates.
+// Simulates replicates 0 .. REPLICATES - 1 of SCENARIO, analyses each with
+// every one of METHODS, on THREADS threads (at least 1), and returns the
+// results by replicate number. Each replicate's data come from its own
+// uniform stream, and its bootstrap from streams seeded by the scenario's
+// seed and the replicate number, so the results do not depend on THREADS
+// or on the order in which the replicates run.
 //
-// The fits are made one at a time: the error stack and the fit's scratch
-// values are process-wide. While a fit runs, the console output goes to a
-// string of its own, which is searched for warnings and then dropped, so
-// nothing of the fit reaches standard output. A fit the error stack
-// stops leaves the error state reset and counts as a replicate that was
-// not fitted. The queries, which only read the fitted study, run in
-// parallel, with the critical values CHIIN(0.95, 1) and CHIIN(0.90, 1)
-// of the program. PROGRESS, when given, is told after every replicate.
+// The double engine runs in parallel throughout. The dialogue's fits are
+// made one at a time (the error stack and the fit's scratch values are
+// process-wide), with the console going to a string of their own, which is
+// searched for warnings and then dropped, so nothing of the fit reaches
+// standard output; a fit the error stack stops leaves the error state
+// reset. Its queries, which only read the fitted study, run in parallel.
 // An exception other than the stop of a fit is passed on to the caller
-// once every worker has ended.
+// once every thread has ended. std::invalid_argument for a calibrated
+// interval asked of the dialogue's engine.
 std::vector<ReplicateResult> runReplicates(const Scenario& scenario,
                                            std::int64_t replicates,
+                                           const std::vector<AnalysisMethod>& methods,
                                            int threads,
                                            const ReplicateProgress& progress = {});
 

@@ -1,11 +1,13 @@
 #include "simulation/scenario.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 #include "numeric/column_major.h"
+#include "numeric/uniform_stream.h"
 #include "simulation/inverse_cdf.h"
-#include "simulation/uniform_stream.h"
 
 namespace pctdiff {
 
@@ -29,21 +31,51 @@ constexpr WeibullBaseline kShorterLived{28.0, 1.2};
 constexpr double kModerateCensoring = 170.0;
 constexpr double kHeavyCensoring = 70.0;
 
+using Kind = SimulatedCovariate::Kind;
+
+// Two standard normal covariates and a binary one.
 std::vector<SimulatedCovariate> modelCovariates() {
-  using Kind = SimulatedCovariate::Kind;
   return {{Kind::kNormal, 1.0, 0.5}, {Kind::kBernoulli, 0.5, -0.6}, {Kind::kNormal, 1.0, 0.3}};
 }
 
-// Two levels at the covariate zero point and at a point away from it
-// (1.5 and 1 standard deviations on the continuous covariates, the other
-// value of the binary one).
-std::vector<SimulatedQuery> modelQueries() {
-  const std::vector<float> zero{0.0f, 0.0f, 0.0f};
-  const std::vector<float> away{1.5f, 1.0f, -1.0f};
-  return {{"p=0.25 z=0", zero, 0.25f},
-          {"p=0.50 z=0", zero, 0.5f},
-          {"p=0.25 z=away", away, 0.25f},
-          {"p=0.50 z=away", away, 0.5f}};
+// The same model with the normal covariates far from 0: an age (mean 60,
+// SD 10) and, when WITHYEAR, a calendar year (mean 2005, SD 5; otherwise
+// the third covariate stays standard normal), with the coefficients per
+// unit that give the effects per SD of modelCovariates. Drawn from the
+// same uniforms, x1 = 60 + 10 u and x3 = 2005 + 5 v where modelCovariates
+// gives u and v.
+constexpr double kAgeMean = 60.0;
+constexpr double kAgeSd = 10.0;
+constexpr double kYearMean = 2005.0;
+constexpr double kYearSd = 5.0;
+std::vector<SimulatedCovariate> farCovariates(bool withYear) {
+  std::vector<SimulatedCovariate> made = modelCovariates();
+  made[0] = {Kind::kNormal, kAgeSd, made[0].coefficient / kAgeSd, kAgeMean};
+  if (withYear) made[2] = {Kind::kNormal, kYearSd, made[2].coefficient / kYearSd, kYearMean};
+  return made;
+}
+
+// Queries at two levels, at the covariates' centre (zero) and at a point
+// away from it (AWAY: 1.5 and -1 SD on the continuous covariates, the
+// other value of the binary one).
+std::vector<SimulatedQuery> modelQueries(const std::vector<float>& zero,
+                                         const std::vector<float>& away,
+                                         const char* zeroName,
+                                         float firstLevel,
+                                         float secondLevel) {
+  auto label = [](float p, const std::string& where) {
+    char level[16];
+    std::snprintf(level, sizeof level, "p=%.2f", static_cast<double>(p));
+    return std::string(level) + " z=" + where;
+  };
+  return {{label(firstLevel, zeroName), zero, firstLevel},
+          {label(secondLevel, zeroName), zero, secondLevel},
+          {label(firstLevel, "away"), away, firstLevel},
+          {label(secondLevel, "away"), away, secondLevel}};
+}
+
+std::vector<SimulatedQuery> modelQueries(float firstLevel, float secondLevel) {
+  return modelQueries({0.0f, 0.0f, 0.0f}, {1.5f, 1.0f, -1.0f}, "0", firstLevel, secondLevel);
 }
 
 Scenario scenario(const char* name,
@@ -62,12 +94,48 @@ Scenario scenario(const char* name,
   made.covariates = modelCovariates();
   made.censoringLimit = censoringLimit;
   made.seed = seed;
-  made.queries = modelQueries();
+  made.queries = modelQueries(0.25f, 0.5f);
+  return made;
+}
+
+// 25 per group, asked for the median and the 75th percentile.
+Scenario smallScenario() {
+  Scenario made = scenario(
+      "n25", "25 per group, about 25 % censored", 25, kShorterLived, kModerateCensoring, 251);
+  made.queries = modelQueries(0.5f, 0.75f);
+  return made;
+}
+
+// The study of SAME with the normal covariates far from 0: the same seed,
+// so the same uniforms, and the same model in the units of farCovariates.
+// An answer that depends neither on the covariates' origin nor on their
+// scale is the same as SAME's up to rounding.
+Scenario farScenario(const char* name,
+                     const char* description,
+                     const Scenario& same,
+                     bool withYear) {
+  Scenario made = same;
+  made.name = name;
+  made.description = description;
+  made.covariates = farCovariates(withYear);
+  std::vector<float> centre;
+  std::vector<float> away;
+  // The centre and the point 1.5 SD up, the other binary value, 1 SD down.
+  const float distances[] = {1.5f, 0.0f, -1.0f};
+  for (std::size_t k = 0; k < made.covariates.size(); ++k) {
+    const SimulatedCovariate& covariate = made.covariates[k];
+    centre.push_back(static_cast<float>(covariate.mean));
+    away.push_back(covariate.kind == Kind::kBernoulli
+                       ? 1.0f
+                       : static_cast<float>(covariate.mean + distances[k] * covariate.parameter));
+  }
+  made.queries = modelQueries(centre, away, "centre", 0.25f, 0.5f);
   return made;
 }
 
 std::vector<Scenario> buildScenarios() {
-  return {
+  std::vector<Scenario> made = {
+      smallScenario(),
       scenario(
           "n50", "50 per group, about 25 % censored", 50, kShorterLived, kModerateCensoring, 501),
       scenario("n100",
@@ -107,11 +175,30 @@ std::vector<Scenario> buildScenarios() {
                kHeavyCensoring,
                9501),
   };
+  auto named = [&made](const std::string& name) -> const Scenario& {
+    return *std::find_if(
+        made.begin(), made.end(), [&](const Scenario& s) { return s.name == name; });
+  };
+  const Scenario age =
+      farScenario("far-age", "n100 with an age (mean 60, SD 10) for x1", named("n100"), false);
+  const Scenario ageYear =
+      farScenario("far-age-year",
+                  "n100 with an age (mean 60, SD 10) and a year (mean 2005, SD 5)",
+                  named("n100"),
+                  true);
+  const Scenario age50 =
+      farScenario("far-age-n50", "n50 with an age (mean 60, SD 10) for x1", named("n50"), false);
+  made.push_back(age);
+  made.push_back(ageYear);
+  made.push_back(age50);
+  return made;
 }
 
 double linearPredictor(const std::vector<SimulatedCovariate>& covariates, const float* z) {
   double sum = 0.0;
-  for (std::size_t k = 0; k < covariates.size(); ++k) sum += covariates[k].coefficient * z[k];
+  for (std::size_t k = 0; k < covariates.size(); ++k) {
+    sum += covariates[k].coefficient * (z[k] - covariates[k].mean);
+  }
   return sum;
 }
 
@@ -119,7 +206,7 @@ double covariateDraw(const SimulatedCovariate& covariate, double U) {
   if (covariate.kind == SimulatedCovariate::Kind::kBernoulli) {
     return bernoulliQuantile(U, covariate.parameter);
   }
-  return covariate.parameter * normalQuantile(U);
+  return covariate.mean + covariate.parameter * normalQuantile(U);
 }
 
 }  // namespace
@@ -181,6 +268,27 @@ int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vec
     for (int k = 1; k <= nef; ++k) matrix(i, k + 3) = x[static_cast<std::size_t>(k - 1)];
   }
   return censored;
+}
+
+CoxData SimulatedStudy::data() const {
+  return {N, NEF, time.data(), event.data(), stratum.data(), X.data(), N > 0 ? N : 1};
+}
+
+SimulatedStudy simulatedStudy(const Scenario& scenario, const std::vector<float>& data) {
+  SimulatedStudy study;
+  study.N = scenario.nobs1 + scenario.nobs2;
+  study.NEF = static_cast<int>(scenario.covariates.size());
+  const int N = study.N;
+  ColMajor<const float> rows(data.data(), N);
+  study.X.resize(static_cast<std::size_t>(N) * static_cast<std::size_t>(study.NEF));
+  ColMajor<double> covariates(study.X.data(), N);
+  for (int i = 1; i <= N; ++i) {
+    study.time.push_back(rows(i, 1));
+    study.event.push_back(rows(i, 2) == 1.0f ? 1 : 0);
+    study.stratum.push_back(rows(i, 3) == 1.0f ? 1 : 2);
+    for (int k = 1; k <= study.NEF; ++k) covariates(i, k) = rows(i, k + 3);
+  }
+  return study;
 }
 
 }  // namespace pctdiff

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "phfit/cox_model.h"
+
 namespace pctdiff {
 
 // A Weibull baseline of one group: cumulative baseline hazard
@@ -14,12 +16,15 @@ struct WeibullBaseline {
 };
 
 // One covariate of the simulated model: its distribution and its
-// coefficient, common to both groups.
+// coefficient, common to both groups. The model's hazard is the group's
+// baseline times exp(sum of coefficient * (x - mean)): a covariate far
+// from 0 (an age, a calendar year) moves the data, not the model.
 struct SimulatedCovariate {
   enum class Kind { kNormal, kBernoulli };
   Kind kind = Kind::kNormal;
-  double parameter = 1.0;  // kNormal: the standard deviation (mean 0); kBernoulli: P(1)
+  double parameter = 1.0;  // kNormal: the standard deviation; kBernoulli: P(1)
   double coefficient = 0.0;
+  double mean = 0.0;  // kNormal: the mean; kBernoulli: 0
 };
 
 // One query asked of every replicate: covariates z and level p.
@@ -56,8 +61,8 @@ const Scenario* findScenario(const std::string& name);
 
 // The true p-th percentile of a group with baseline B at covariates z
 // under the coefficients of COVARIATES (NEF = covariates.size() values of
-// z): B.scale * (-log(1 - p) / exp(beta' z))^(1 / B.shape), in double
-// precision from the single-precision z and p.
+// z): B.scale * (-log(1 - p) / exp(beta' (z - mean)))^(1 / B.shape), in
+// double precision from the single-precision z and p.
 double truePercentile(const WeibullBaseline& baseline,
                       const std::vector<SimulatedCovariate>& covariates,
                       const std::vector<float>& z,
@@ -76,5 +81,24 @@ double trueDifference(const Scenario& scenario, const SimulatedQuery& query);
 // depends only on the scenario and the replicate number. Returns the
 // number of censored observations.
 int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vector<float>& data);
+
+// A simulated study in double precision, as fitCox reads it: the rows of
+// the data matrix of simulateStudyData in their order, status 1 an event,
+// the group value the stratum.
+struct SimulatedStudy {
+  int N = 0;
+  int NEF = 0;
+  std::vector<double> time;
+  std::vector<int> event;
+  std::vector<int> stratum;
+  std::vector<double> X;  // N by NEF, leading dimension N
+
+  // The study's arrays, valid while it lives unchanged.
+  CoxData data() const;
+};
+
+// The study of the data matrix DATA (simulateStudyData's layout) of
+// SCENARIO.
+SimulatedStudy simulatedStudy(const Scenario& scenario, const std::vector<float>& data);
 
 }  // namespace pctdiff

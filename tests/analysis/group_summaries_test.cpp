@@ -4,10 +4,16 @@
 
 #include <cmath>
 
+#include "reference_routines.h"
 #include "support/test_support.h"
 
 namespace pctdiff {
 namespace {
+
+using testing::COMB;
+using testing::GroupSummary;
+using testing::summarizeGroup;
+using testing::YDCOM;
 
 TEST(RANK, ListsTheValueAtEveryChangeAlongTheColumn) {
   const float A[] = {1, 1, 2, 1, 3, 3};

@@ -14,18 +14,20 @@
 #include <vector>
 
 #include "analysis/data_file.h"
-#include "analysis/group_summaries.h"
 #include "analysis/survival_curve.h"
-#include "analysis/survival_variance.h"
 #include "grid_walk.h"
 #include "numeric/column_major.h"
 #include "numeric/distributions.h"
+#include "reference_routines.h"
 #include "support/test_support.h"
 
 namespace pctdiff {
 namespace {
 
 using testing::GridWalk;
+using testing::GroupSummary;
+using testing::summarizeGroup;
+using testing::survivalVariance;
 using testing::walkEveryGridPoint;
 
 bool sameBits(float a, float b) {
@@ -370,7 +372,7 @@ const FittedStudy& limitStudy() {
     Study loaded;
     loadStudy(testing::referencePath("limit2000.txt"), 1000, 1000, 12, loaded);
     FitOptions options;
-    options.IPRINT = 0;
+    options.printLevel = 0;
     fitStudy(loaded, options);
     return makeFittedStudy(loaded);
   }();

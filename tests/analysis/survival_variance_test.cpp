@@ -4,10 +4,14 @@
 
 #include <cmath>
 
+#include "reference_routines.h"
 #include "support/test_support.h"
 
 namespace pctdiff {
 namespace {
+
+using testing::ESTIMATE;
+using testing::survivalVariance;
 
 // Three rows, times 1, 2, 3, one covariate 1, 2, 4 in column 4, weights
 // exp(eta) = 1, 2, 1; event times 1 and 3.

@@ -3,16 +3,24 @@
 
 #include "batch/analyse_command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch/analyse_options.h"
 #include "command_runner.h"
 #include "diagnostics/error_stack.h"
 #include "support/test_support.h"
@@ -45,6 +53,27 @@ std::vector<std::string> withData(const std::string& path, std::vector<std::stri
   return args;
 }
 
+// Stands for the data file's path in an expected message.
+const std::string kPathMark = "<path>";
+
+// Rows whose score is a text of `levels` levels, each with events in both
+// groups.
+std::string manyLevels(int levels) {
+  std::string rows;
+  for (int i = 0; i < 2 * levels; ++i) {
+    rows += std::to_string(i + 1) + ",2," + (i % 2 ? "a" : "b") + "," + std::to_string(40 + i) +
+            ",level" + std::to_string(i / 2) + "\n";
+  }
+  return rows;
+}
+
+// Rows of the labels c1, c2, ...
+std::string manyLabels(int labels) {
+  std::string rows;
+  for (int i = 1; i <= labels; ++i) rows += "9,2,c" + std::to_string(i) + ",50,1\n";
+  return rows;
+}
+
 std::string manyRows(int count) {
   std::string rows = kHeader;
   for (int i = 1; i <= count; ++i) {
@@ -65,32 +94,126 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
     bool usage;           // followed by the hint to --help
   };
   const std::string covariates13 = "a1,a2,a3,a4,a5,a6,a7,a8,a9,a10,a11,a12,a13";
+  std::string thirteenCovariates = "time,status,trt,age,score," + covariates13 + "\n";
+  for (int i = 0; i < 12; ++i) {
+    thirteenCovariates += std::to_string(i + 1) + ",2," + (i % 2 ? "a" : "b") + ",1,1";
+    for (int k = 1; k <= 13; ++k) thirteenCovariates += "," + std::to_string((i * k) % 7);
+    thirteenCovariates += "\n";
+  }
   const std::vector<Case> cases = {
       {"unknown column",
        kHeader + kRows,
        {"--time", "tme"},
        "--time: no column \"tme\" in the header of ",
        true},
+      {"an unknown column differing in case only",
+       kHeader + kRows,
+       {"--group", "Trt"},
+       "--group: no column \"Trt\" in the header of " + kPathMark +
+           "; its columns are \"time\", \"status\", \"trt\", \"age\" and \"score\" (did you "
+           "mean \"trt\"?)",
+       true},
       {"three group labels",
        kHeader + kRows + "9,2,c,50,1\n",
        {},
-       ":12: column \"trt\": a third group label \"c\" (the others are \"a\" and \"b\")",
+       ": column \"trt\" holds 3 labels, \"a\", \"b\" and \"c\"; --groups LABEL1,LABEL2 chooses "
+       "two of them",
+       false},
+      {"many group labels, the first ten listed",
+       kHeader + kRows + manyLabels(10),
+       {},
+       ": column \"trt\" holds 12 labels, \"a\", \"b\", \"c1\", \"c2\", \"c3\", \"c4\", \"c5\", "
+       "\"c6\", \"c7\", \"c8\" and 2 more; --groups",
+       false},
+      {"a label with a line end, in a message of one line",
+       kHeader + kRows + "9,2,\"c\nd\",50,1\n",
+       {},
+       "holds 3 labels, \"a\", \"b\" and \"c\\nd\";",
+       false},
+      {"a long label, cut in the message",
+       kHeader + kRows + "9,2," + std::string(70, 'x') + ",50,1\n",
+       {},
+       "\"b\" and \"" + std::string(60, 'x') + "\u2026\";",
        false},
       {"a third status code",
        kHeader + "5,2,a,40,1\n3,1,a,50,2\n8,3,b,45,3\n" + kRows,
        {},
        ":4: column \"status\": a third status code \"3\" (the event code is \"2\" and the "
-       "censored code \"1\", from line 3)",
+       "censored code \"1\", from line 3); --censored-values names several censored codes",
        false},
-      {"text in a used column",
+      {"a code that is not among --censored-values",
+       kHeader + "5,2,a,40,1\n3,0,a,50,2\n8,3,b,45,3\n" + kRows,
+       {"--censored-values", "0,1"},
+       ":4: column \"status\": the code \"3\" is neither the event code \"2\" nor one of the "
+       "--censored-values \"0\" and \"1\"",
+       false},
+      {"an event code that does not occur",
+       kHeader + kRows,
+       {"--event-value", "9"},
+       ": column \"status\": the event code \"9\" does not occur; the codes found are \"2\" and "
+       "\"1\" (--event-value names the event code)",
+       false},
+      {"the event code among --censored-values",
+       kHeader + kRows,
+       {"--censored-values", "1,2.0"},
+       "--censored-values: \"2.0\" is the --event-value too",
+       true},
+      {"a record with more fields than the header",
+       kHeader + kRows + "9,2,New York, NY,50,1\n",
+       {},
+       ":12: the record has 6 fields but the header has 5; a field that holds a comma must be "
+       "quoted",
+       false},
+      {"text in a numeric covariate",
        kHeader + kRows + "9,2,a,abc,1\n",
        {},
-       ":12: column \"age\": \"abc\" is not a number",
+       ":12: column \"age\": \"abc\" is not a number, and the column holds numbers elsewhere "
+       "(--factors age reads every value as a level)",
        false},
-      {"a number beyond single precision",
-       kHeader + kRows + "1e39,2,a,1,1\n",
+      {"text as a time",
+       kHeader + kRows + "soon,2,a,1,1\n",
        {},
-       ":12: column \"time\": \"1e39\" is not a finite single-precision number",
+       ":12: column \"time\": \"soon\" is not a number",
+       false},
+      {"a factor with one level",
+       kHeader + "5,2,a,40,x\n3,1,a,50,x\n8,2,b,45,x\n4,2,b,60,x\n",
+       {},
+       ": column \"score\": a factor needs two levels or more, and the rows used hold only \"x\"",
+       false},
+      {"a factor whose second level is only in a row left out",
+       kHeader + "5,2,a,40,x\n3,1,a,50,x\n8,2,b,45,x\n4,2,b,NA,y\n",
+       {},
+       ": column \"score\": a factor needs two levels or more, and the rows used hold only \"x\"",
+       false},
+      {"a factor of too many levels for the dialogue's engine",
+       kHeader + manyLevels(13),
+       {"--as-dialogue"},
+       "--covariates: 13 covariates; the dialogue's engine (--as-dialogue) takes at most 12",
+       true},
+      {"--factors naming a column that is not a covariate",
+       kHeader + kRows,
+       {"--factors", "trt"},
+       "--factors: \"trt\" is not one of the --covariates",
+       true},
+      {"--decimal-comma with --delimiter comma",
+       kHeader + kRows,
+       {"--decimal-comma", "--delimiter", "comma"},
+       "--decimal-comma: the comma cannot mark decimals under --delimiter comma",
+       true},
+      {"--decimal-comma on a file of commas",
+       kHeader + kRows,
+       {"--decimal-comma"},
+       ": --decimal-comma: the first line separates its fields by commas",
+       false},
+      {"a decimal point under --decimal-comma",
+       "time;status;trt;age;score\n5;2;a;40,5;1\n3;1;b;50.5;2\n",
+       {"--decimal-comma"},
+       ":3: column \"age\": \"50.5\" is not a number",
+       false},
+      {"a number beyond double precision",
+       kHeader + kRows + "1e309,2,a,1,1\n",
+       {},
+       ":12: column \"time\": \"1e309\" is not a finite number",
        false},
       {"p of 1",
        kHeader + kRows,
@@ -115,11 +238,15 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        {"--at", "age"},
        "--at \"age\": \"age\" is not NAME=VALUE",
        true},
-      {"too many rows", manyRows(2001), {}, ": 2001 usable rows; at most 2000 are allowed", false},
-      {"too many covariates",
-       kHeader + kRows,
-       {"--covariates", covariates13},
-       "--covariates: 13 covariates given; 1 to 12 are allowed",
+      {"too many rows for the dialogue's engine",
+       manyRows(2001),
+       {"--as-dialogue"},
+       ": 2001 usable rows; the dialogue's engine (--as-dialogue) takes at most 2000",
+       false},
+      {"too many covariates for the dialogue's engine",
+       thirteenCovariates,
+       {"--covariates", covariates13, "--as-dialogue"},
+       "--covariates: 13 covariates; the dialogue's engine (--as-dialogue) takes at most 12",
        true},
       {"an empty file", std::string(" \n\n"), {}, ": the file is empty", false},
       {"a header only", kHeader, {}, ": the file has no data rows", false},
@@ -131,12 +258,7 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
       {"--groups naming an absent label",
        kHeader + "5,2,a,40,1\n3,1,a,50,2\n",
        {"--groups", "a,zzz"},
-       "--groups: the label \"zzz\" does not occur in column \"trt\"",
-       false},
-      {"a label that is not one of --groups",
-       kHeader + kRows,
-       {"--groups", "a,c"},
-       ":5: column \"trt\": the label \"b\" is neither of the --groups labels \"a\" and \"c\"",
+       "--groups: the label \"zzz\" does not occur in column \"trt\", whose labels are \"a\"",
        false},
       {"one label only",
        kHeader + "5,2,a,40,1\n3,1,a,50,2\n",
@@ -151,8 +273,18 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
       {"a group whose rows all have missing values",
        kHeader + kRows + "5,2,c,NA,1\n",
        {"--groups", "a,c"},
-       ":5: column \"trt\": the label \"b\"",
+       ": group \"c\" has no usable rows: each of its rows has a missing value in a used column",
        false},
+      {"every row with a missing value",
+       kHeader + "5,2,a,NA,1\n3,1,b,50,NA\n",
+       {},
+       ": no row is usable: every row has a missing value in a used column",
+       false},
+      {"no header and a column beyond the first record",
+       kRows,
+       {"--no-header", "--time=1", "--status=2", "--group=3", "--covariates=4,6"},
+       "--covariates: column 6 is beyond the 5 fields of the first record of ",
+       true},
       {"a short row",
        kHeader + kRows + "9,2,a\n",
        {},
@@ -175,14 +307,43 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        "--time: \"time\" is not a column number",
        true},
       {"an unknown option", kHeader + kRows, {"--colour"}, "--colour", true},
+      {"an empty --output", kHeader + kRows, {"--output", ""}, "--output: an empty path", true},
+      {"an empty --plot", kHeader + kRows, {"--plot", ""}, "--plot: an empty path", true},
+      {"--output naming a folder",
+       kHeader + kRows,
+       {"--output", "."},
+       "--output \".\": it is a folder",
+       false},
+      {"--output naming a file that cannot be replaced",
+       kHeader + kRows,
+       {"--output", "/proc/version"},
+       "--output \"/proc/version\": it cannot be replaced: cannot create a file in the folder "
+       "\"/proc\"",
+       false},
+      {"--output in a missing folder",
+       kHeader + kRows,
+       {"--output", "/nonexistent/out.csv"},
+       "--output \"/nonexistent/out.csv\": the folder \"/nonexistent\" does not exist",
+       false},
+      {"--output naming the data file",
+       kHeader + kRows,
+       {"--output", kPathMark},
+       "--output \"" + kPathMark + "\" names the data file",
+       true},
+      {"--output and --plot naming one file",
+       kHeader + kRows,
+       {"--output", ::testing::TempDir() + "same.pdf", "--plot", ::testing::TempDir() + "same.pdf"},
+       "--output and --plot name the same file",
+       true},
   };
   for (const Case& c : cases) {
     const std::string path =
         c.data.empty() ? "/nonexistent/study.csv" : writeDataFile("bad.csv", c.data);
-    std::vector<std::string> extra = c.extra;
+    // A case's own --output comes later and wins.
     const std::string output = ::testing::TempDir() + "pctdiff_batch_not_written.csv";
     std::remove(output.c_str());
-    extra.insert(extra.end(), {"--output", output});
+    std::vector<std::string> extra = {"--output", output};
+    for (const std::string& option : c.extra) extra.push_back(option == kPathMark ? path : option);
     const CommandRun run = runAnalyse(withData(path, extra));
     EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
     EXPECT_EQ(run.out, "") << c.name;
@@ -192,7 +353,11 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
         static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n'));
     EXPECT_EQ(lines, c.usage ? 2u : 1u) << c.name << "\n" << run.err;
     EXPECT_EQ(run.err.rfind("pctdiff analyse: ", 0), 0u) << c.name << "\n" << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << "\n" << run.err;
+    std::string message = c.message;
+    if (message.find(kPathMark) != std::string::npos) {
+      message.replace(message.find(kPathMark), kPathMark.size(), path);
+    }
+    EXPECT_NE(run.err.find(message), std::string::npos) << c.name << "\n" << run.err;
     EXPECT_EQ(run.err.find(hint) != std::string::npos, c.usage) << c.name << "\n" << run.err;
   }
 }
@@ -215,34 +380,41 @@ const char* const kStrataWarning =
 
 TEST(AnalyseCommand, FitWarningsGoToStderrAndIntoTheJsonNotIntoTheResults) {
   const std::string path = writeDataFile("ordered.csv", perfectlyOrdered());
-  const CommandRun run = runAnalyse({path,
-                                     "--time=time",
-                                     "--status=status",
-                                     "--group=arm",
-                                     "--covariates=x",
-                                     "--at",
-                                     "x=3",
-                                     "--format",
-                                     "json"});
+  const std::vector<std::string> columns = {
+      path, "--time=time", "--status=status", "--group=arm", "--covariates=x"};
+  const auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = columns;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runAnalyse(args);
+  };
+  const char* const strata = "some tied event times have risk scores far above the rest";
+  const CommandRun run = with({"--at", "x=3", "--format", "json"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find(" *** WARNING  ERROR 3 from P3GLM.  One or more groups have been"),
-            std::string::npos)
+  EXPECT_NE(run.err.find(std::string("pctdiff analyse: warning: ") + strata), std::string::npos)
       << run.err;
   const nlohmann::json json = nlohmann::json::parse(run.out);
-  EXPECT_EQ(json["fit"]["warnings"], nlohmann::json::array({kStrataWarning}));
+  ASSERT_EQ(json["fit"]["warnings"].size(), 2u);
+  EXPECT_EQ(json["fit"]["warnings"][0].get<std::string>().rfind(strata, 0), 0u);
   EXPECT_EQ(json["queries"][0]["status"], "ok");
-  EXPECT_EQ(run.out.find("***"), std::string::npos);
 
-  const CommandRun csv = runAnalyse(
-      {path, "--time=time", "--status=status", "--group=arm", "--covariates=x", "--format=csv"});
+  const CommandRun csv = with({"--format=csv"});
   EXPECT_EQ(csv.status, 0);
-  EXPECT_EQ(csv.out.find("WARNING"), std::string::npos);
-  EXPECT_NE(csv.err.find("WARNING"), std::string::npos);
-  const CommandRun text =
-      runAnalyse({path, "--time=time", "--status=status", "--group=arm", "--covariates=x"});
-  EXPECT_NE(text.out.find(std::string("Warnings of the fit:\n  ") + kStrataWarning + "\n"),
-            std::string::npos)
+  EXPECT_EQ(csv.out.find(strata), std::string::npos);
+  EXPECT_NE(csv.err.find(strata), std::string::npos);
+  const CommandRun text = with({});
+  EXPECT_NE(text.out.find(std::string("Warnings of the fit:\n  ") + strata), std::string::npos)
       << text.out;
+
+  // The dialogue's engine reports through its error stack, as the dialogue
+  // prints it.
+  const CommandRun dialogue = with({"--at", "x=3", "--format", "json", "--as-dialogue"});
+  EXPECT_EQ(dialogue.status, 0) << dialogue.err;
+  EXPECT_NE(dialogue.err.find(" *** WARNING  ERROR 3 from P3GLM.  One or more groups have been"),
+            std::string::npos)
+      << dialogue.err;
+  const nlohmann::json dialogueJson = nlohmann::json::parse(dialogue.out);
+  EXPECT_EQ(dialogueJson["fit"]["warnings"], nlohmann::json::array({kStrataWarning}));
+  EXPECT_EQ(dialogue.out.find("***"), std::string::npos);
 }
 
 TEST(AnalyseCommand, AStopByTheErrorStackExitsTwoWithTheMessagesOnStderrOnly) {
@@ -260,6 +432,7 @@ TEST(AnalyseCommand, AStopByTheErrorStackExitsTwoWithTheMessagesOnStderrOnly) {
                                          "--group=arm",
                                          "--covariates=x",
                                          "--format=json",
+                                         "--as-dialogue",
                                          "--output",
                                          output.c_str()};
   int print = -1;
@@ -308,23 +481,224 @@ TEST(AnalyseCommand, TheRowLimitCountsUsableRowsOnly) {
   EXPECT_EQ(json["data"]["rows_left_out"], 2);
 }
 
-TEST(AnalyseCommand, HelpListsEveryOptionOnStdout) {
+TEST(AnalyseCommand, FilesAsPeopleHaveThemAreRead) {
+  const std::string sexHeader = "time,status,trt,age,sex\n";
+  const std::string sexRows =
+      "5,2,a,40,F\n3,1,a,50,M\n8,2,a,45,F\n4,2,b,60,M\n6,1,b,55,F\n7,2,b,65,M\n";
+  const struct {
+    const char* name;
+    std::string data;
+    std::vector<std::string> options;
+    std::string out;  // found in the CSV
+    std::string err;  // found on standard error
+  } cases[] = {
+      {"a row left out for its time decides no status code",
+       kHeader + "NA,9,a,40,1\n" + kRows,
+       {},
+       "\nmean,0.5,0.5,51.7,1.9,",
+       "11 rows read, 10 used, 1 left out for missing values\n"},
+      {"lines ended by CR alone",
+       std::regex_replace(kHeader + kRows, std::regex("\n"), "\r"),
+       {},
+       "\nmean,0.5,0.5,",
+       "10 rows read, 10 used"},
+      {"a text covariate",
+       sexHeader + sexRows,
+       {"--covariates", "age,sex", "--at", "sex=M"},
+       "profile,p,survival_level,age,sex=M,time_group1,",
+       ""},
+      {"two groups of three",
+       kHeader + kRows + "9,2,c,50,1\n",
+       {"--groups", "b,a"},
+       "\nmean,0.5,0.5,",
+       "11 rows read, 10 used, 0 left out for missing values, 1 of other groups\n"},
+      {"a numerically coded factor, its level named by value",
+       kHeader + kRows,
+       {"--factors", "score", "--at", "score=3.0"},
+       "profile,p,survival_level,age,score=2,score=3,time_group1,time_group2,difference,lower95,"
+       "upper95,lower90,upper90,status,difference_in95,difference_in90,interval,bootstrap,seed,"
+       "replicates_kept,replicates_left_out,crit95,crit90\nscore=3.0,0.5,0.5,51.7,0,1,",
+       ""},
+      {"a factor of twelve levels and a number: twelve columns, the most of --as-dialogue",
+       kHeader + manyLevels(12),
+       {"--as-dialogue"},
+       "profile,p,survival_level,age,score=level1,",
+       "24 rows read, 24 used"},
+      {"several censored codes",
+       kHeader + kRows + "12,0,a,41,2\n13,3,b,42,1\n",
+       {"--censored-values", "0,1,3"},
+       "\nmean,0.5,0.5,",
+       "12 rows read, 12 used"},
+      {"decimal commas",
+       "time;status;trt;age;score\n" +
+           std::regex_replace(std::regex_replace(kRows, std::regex(","), ";"),
+                              std::regex(";(4|5|6)([0-9]);"),
+                              ";$1$2,5;"),
+       {"--decimal-comma"},
+       "\nmean,0.5,0.5,52.2,1.9,",
+       "10 rows read, 10 used"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = writeDataFile("study.csv", c.data);
+    std::vector<std::string> options = {"--format=csv"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const CommandRun run = runAnalyse(withData(path, options));
+    EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << c.name << "\n" << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << "\n" << run.err;
+  }
+}
+
+TEST(AnalyseCommand, AFactorsProfileSetsItsIndicatorsAndTheMeanProfileTheirShares) {
+  const std::string path =
+      writeDataFile("sex.csv",
+                    "time,status,trt,age,sex\n"
+                    "5,2,a,40,F\n3,1,a,50,M\n8,2,a,45,X\n4,2,b,60,M\n6,1,b,55,F\n7,2,b,65,M\n");
+  const CommandRun run = runAnalyse(withData(path,
+                                             {"--covariates",
+                                              "age,sex",
+                                              "--at",
+                                              "mean",
+                                              "--at",
+                                              "age=50,sex=X",
+                                              "--at",
+                                              "sex=F",
+                                              "--format=json"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["data"]["factors"][0]["levels"], nlohmann::json::array({"F", "M", "X"}));
+  const nlohmann::json& queries = json["queries"];
+  ASSERT_EQ(queries.size(), 3u);
+  // The dialogue's engine answers at single-precision covariates.
+  EXPECT_EQ(queries[0]["covariates"]["age"], 52.5);
+  EXPECT_EQ(queries[0]["covariates"]["sex=M"], 0.5);
+  EXPECT_EQ(queries[0]["covariates"]["sex=X"].get<float>(), 1.0f / 6.0f);
+  EXPECT_EQ(queries[1]["covariates"],
+            nlohmann::json::parse(R"({"age": 50, "sex=M": 0, "sex=X": 1})"));
+  EXPECT_EQ(queries[2]["covariates"],
+            nlohmann::json::parse(R"({"age": 52.5, "sex=M": 0, "sex=X": 0})"));
+  EXPECT_EQ(json["fit"]["coefficients"][1]["name"], "sex=M");
+
+  const CommandRun unknown =
+      runAnalyse(withData(path, {"--covariates", "age,sex", "--at", "sex=m"}));
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("--at \"sex=m\": \"m\" is not a level of \"sex\" (its levels are "
+                             "\"F\", \"M\", \"X\")"),
+            std::string::npos)
+      << unknown.err;
+}
+
+// A fresh folder for the outputs of one test, removed afterwards.
+class AnalyseOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              ("pctdiff_outputs_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    data_ = writeDataFile("study.csv", kHeader + kRows);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string at(const std::string& name) const { return (folder_ / name).string(); }
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  std::filesystem::path folder_;
+  std::string data_;
+};
+
+TEST_F(AnalyseOutputs, AFifoIsWrittenThroughAndALinksTargetReplacedKeepingItsMode) {
+  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+  const int reader = ::open(at("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const CommandRun piped = runAnalyse(withData(data_, {"--format=csv", "--output", at("pipe")}));
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  char buffer[4096] = {};
+  const ssize_t count = ::read(reader, buffer, sizeof buffer - 1);
+  ::close(reader);
+  EXPECT_GT(count, 0);
+  EXPECT_EQ(std::string(buffer).rfind("profile,p,survival_level,", 0), 0u) << buffer;
+  EXPECT_TRUE(std::filesystem::is_fifo(at("pipe")));
+
+  std::ofstream(at("kept.csv")) << "earlier results\n";
+  ::chmod(at("kept.csv").c_str(), 0604);
+  std::filesystem::create_symlink("kept.csv", at("link.csv"));
+  const CommandRun linked =
+      runAnalyse(withData(data_, {"--format=csv", "--output", at("link.csv")}));
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(at("link.csv")));
+  EXPECT_EQ(pctdiff::testing::readFile(at("kept.csv")).rfind("profile,p,", 0), 0u);
+  struct stat status {};
+  ASSERT_EQ(::stat(at("kept.csv").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
+  EXPECT_EQ(entries(), (std::set<std::string>{"kept.csv", "link.csv", "pipe"}));
+}
+
+// A stream buffer that takes no byte, as a full disk does.
+class FullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST_F(AnalyseOutputs, AFailedWriteExitsThreeNamingItAndLeavesNoOtherOutputBehind) {
+  // Standard output that takes nothing.
+  resetErrorState();
+  FullBuffer full;
+  std::ostream out(&full);
+  std::ostringstream err;
+  const std::vector<std::string> args = withData(data_);
+  std::vector<const char*> argv = {"analyse"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  EXPECT_EQ(runAnalyseCommand(static_cast<int>(argv.size()), argv.data(), out, err), 3);
+  EXPECT_EQ(err.str(), "pctdiff analyse: cannot write the results to standard output\n");
+
+  // Results and plots through links to a device that takes nothing: the
+  // other output, already drawn or written, is not put in place and not
+  // reported.
+  std::filesystem::create_symlink("/dev/full", at("full.csv"));
+  std::filesystem::create_symlink("/dev/full", at("full.pdf"));
+  std::ofstream(at("earlier.csv")) << "earlier results\n";
+  const struct {
+    std::vector<std::string> outputs;
+    std::string message;
+  } cases[] = {
+      {{"--output", at("full.csv"), "--plot", at("curves.pdf")},
+       "pctdiff analyse: --output: cannot write \"" + at("full.csv") +
+           "\": " + std::strerror(ENOSPC) + "\n"},
+      {{"--output", at("earlier.csv"), "--plot", at("full.pdf")},
+       "pctdiff analyse: --plot: cannot write \"" + at("full.pdf") +
+           "\": " + std::strerror(ENOSPC) + "\n"},
+      // Results on standard output, which list the plot, do not go out.
+      {{"--format=json", "--plot", at("full.pdf")},
+       "pctdiff analyse: --plot: cannot write \"" + at("full.pdf") +
+           "\": " + std::strerror(ENOSPC) + "\n"},
+  };
+  for (const auto& c : cases) {
+    const CommandRun run = runAnalyse(withData(data_, c.outputs));
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(entries(), (std::set<std::string>{"earlier.csv", "full.csv", "full.pdf"}));
+    EXPECT_EQ(pctdiff::testing::readFile(at("earlier.csv")), "earlier results\n");
+  }
+}
+
+TEST(AnalyseCommand, HelpShowsEveryOptionWithItsTextOnStdout) {
   const CommandRun run = runAnalyse({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  for (const char* option : {"--time",
-                             "--status",
-                             "--group",
-                             "--covariates",
-                             "--event-value",
-                             "--groups",
-                             "--no-header",
-                             "--delimiter",
-                             "--p",
-                             "--at",
-                             "--format",
-                             "--output"}) {
-    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  for (const OptionText& option : analyseOptionTexts()) {
+    EXPECT_NE(run.out.find(std::string(option.name) + " " + std::string(option.value)),
+              std::string::npos)
+        << option.name;
+    EXPECT_NE(run.out.find(option.help), std::string::npos) << option.name;
   }
 }
 

@@ -1,38 +1,14 @@
-// Numbers as the writers show them: shortest round-trip text for CSV and
-// JSON, six significant digits for a person, never asterisks.
+// Numbers as the text report shows them: six significant digits for a
+// person, never asterisks.
 
 #include "batch/number_text.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <limits>
 #include <string>
 
 namespace pctdiff::batch {
 namespace {
-
-TEST(NumberText, ShortestTextReadsBackAsTheSameFloat) {
-  const float values[] = {0.1f,
-                          28.604012f,
-                          -295.0f,
-                          7499.9873f,
-                          3.0000148f,
-                          1.0f / 3.0f,
-                          1e-30f,
-                          std::numeric_limits<float>::max(),
-                          std::numeric_limits<float>::denorm_min(),
-                          -0.0f};
-  for (const float value : values) {
-    const std::string text = shortestText(value);
-    EXPECT_EQ(std::strtof(text.c_str(), nullptr), value) << text;
-    EXPECT_EQ(text.find('*'), std::string::npos);
-  }
-  EXPECT_EQ(shortestText(0.1f), "0.1");
-  EXPECT_EQ(shortestText(28.604012f), "28.604012");
-  EXPECT_EQ(shortestText(std::numeric_limits<float>::infinity()), "inf");
-}
 
 TEST(NumberText, ReadableTextHasSixSignificantDigitsAtEveryScale) {
   struct Case {

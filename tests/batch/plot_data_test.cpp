@@ -158,7 +158,7 @@ TEST(QueryPage, AGridTooLargeHasTimesAndANoteButNoStatistic) {
   const testing::ConsoleCapture console;
   buildStudy(n1, n2, 1, data.data(), loaded);
   FitOptions options;
-  options.IPRINT = 0;
+  options.printLevel = 0;
   fitStudy(loaded, options);
   const FittedStudy study = makeFittedStudy(loaded);
   const float z[1] = {0.2f};

@@ -21,7 +21,7 @@ inline ReferenceStudy loadReferenceStudy(const std::string& name, int nobs1, int
   Study loaded;
   loadStudy(referencePath(name + ".txt"), nobs1, nobs2, nef, loaded);
   FitOptions options;
-  options.IPRINT = 0;
+  options.printLevel = 0;
   fitStudy(loaded, options);
   ReferenceStudy study{makeFittedStudy(loaded), {}};
   const int n = nobs1 + nobs2;

@@ -47,24 +47,11 @@ QueryAnswer dialogueAnswer(const ListedQuery& query, std::vector<float>& z, floa
   return answerQuery(fitted, z.data(), p, CHIIN(0.95f, 1.0f), CHIIN(0.90f, 1.0f));
 }
 
-// The fields of a CSV line from the last covariate on: the profile may
-// hold commas, the numbers do not.
-std::vector<std::string> lastFields(const std::string& line, std::size_t count) {
-  std::vector<std::string> fields;
-  std::size_t end = line.size();
-  while (fields.size() < count) {
-    const std::size_t comma = line.rfind(',', end - 1);
-    fields.insert(fields.begin(), line.substr(comma + 1, end - comma - 1));
-    end = comma;
-  }
-  return fields;
-}
-
 float csvFloat(const std::string& text) {
   return std::strtof(text.c_str(), nullptr);
 }
 
-TEST(SameEngine, EveryReferenceQueryGivesTheDialoguesFloats) {
+TEST(SameEngine, AsDialogueEveryReferenceQueryGivesTheDialoguesFloats) {
   const std::vector<ListedQuery> queries = e2e::listedQueries();
   ASSERT_EQ(queries.size(), 15u);
   // One run per data set answers all its levels, on several threads.
@@ -81,7 +68,13 @@ TEST(SameEngine, EveryReferenceQueryGivesTheDialoguesFloats) {
     std::vector<std::string> args = {path};
     for (const std::string& arg : e2e::referenceColumns(dataSet)) args.push_back(arg);
     args.insert(args.end(),
-                {"--at", e2e::profileOf(first.covariates), "--p", levels, "--format", "csv"});
+                {"--at",
+                 e2e::profileOf(first.covariates),
+                 "--p",
+                 levels,
+                 "--format",
+                 "csv",
+                 "--as-dialogue"});
     const testing::CommandRun run = testing::runAnalyse(args);
     ASSERT_EQ(run.status, 0) << dataSet << "\n" << run.err;
     std::istringstream text(run.out);
@@ -98,7 +91,9 @@ TEST(SameEngine, EveryReferenceQueryGivesTheDialoguesFloats) {
     const QueryAnswer expected = dialogueAnswer(query, z, p);
     const std::size_t index = used[query.dataSet]++;
     ASSERT_LT(index, lines[query.dataSet].size()) << name;
-    const std::vector<std::string> fields = lastFields(lines[query.dataSet][index], 10 + z.size());
+    const std::vector<std::string> all = pctdiff::testing::csvFields(lines[query.dataSet][index]);
+    const std::vector<std::string> fields(all.begin() + 1,
+                                          all.begin() + 1 + static_cast<long>(10 + z.size()));
     EXPECT_EQ(csvFloat(fields[0]), p) << name;
     for (std::size_t k = 0; k < z.size(); ++k) EXPECT_EQ(csvFloat(fields[2 + k]), z[k]) << name;
     const std::vector<std::string> answer(fields.begin() + 2 + static_cast<long>(z.size()),

@@ -16,26 +16,32 @@
 namespace pctdiff::batch {
 namespace {
 
+// A query as the dialogue's engine answers it: single-precision numbers,
+// limits only where the outcome searched them.
 QueryResult query(QueryOutcome outcome, bool found95, bool found90) {
   QueryResult q;
   q.profile = "mean";
   q.covariates = {56.17f, 1.5f};
   q.p = 0.25f;
   q.survivalLevel = 0.75f;
-  q.answer.outcome = outcome;
-  q.answer.Q1 = 7499.9873f;
-  q.answer.Q2 = 0.1f;
-  q.answer.intervals.found95 = found95;
-  q.answer.intervals.found90 = found90;
-  q.answer.intervals.lower95 = -295.0f;
-  q.answer.intervals.upper95 = 8272.9f;
-  q.answer.intervals.lower90 = -250.5f;
-  q.answer.intervals.upper90 = 7000.25f;
+  q.outcome = outcome;
+  const bool times =
+      outcome != QueryOutcome::kRefusedGroup1 && outcome != QueryOutcome::kRefusedGroup2;
+  const bool searched =
+      outcome == QueryOutcome::kAnswered || outcome == QueryOutcome::kNoDifference;
+  q.timeDefined1 = times;
+  q.timeDefined2 = times;
+  q.Q1 = 7499.9873f;
+  q.Q2 = 0.1f;
+  q.difference = 7499.9873f - 0.1f;
+  q.ci95 = {searched && found95, -295.0f, 8272.9f};
+  q.ci90 = {searched && found90, -250.5f, 7000.25f};
   return q;
 }
 
 AnalysisResult everyStatus() {
   AnalysisResult result;
+  result.engine = Engine::kDialogue;
   result.table.file = "study.csv";
   result.table.covariateNames = {"age", "ecog, ps"};
   result.table.groups[0] = {"treated", 13, 7};
@@ -44,16 +50,23 @@ AnalysisResult everyStatus() {
   result.table.rowsUsed = 26;
   result.table.rowsLeftOut = 2;
   result.loglik = -25.5f;
+  result.crit95 = 3.8414588f;
+  result.crit90 = 2.7055435f;
   result.coefficients = {{"age", 0.15f, 0.05f, 3.0f, 0.0027f, 1.16f},
                          {"ecog, ps", -0.1f, 0.5f, -0.2f, 0.84f, 0.9f}};
+  result.loglik = -25.5f;
   result.warnings = {"WARNING  ERROR 3 from P3GLM.  Additional strata have been formed."};
   result.queries = {query(QueryOutcome::kAnswered, true, true),
                     query(QueryOutcome::kNoDifference, false, true),
                     query(QueryOutcome::kGridTooLarge, true, true),
                     query(QueryOutcome::kRefusedGroup1, true, true),
-                    query(QueryOutcome::kRefusedGroup2, true, true)};
-  // The limits of the last three are left over: their outcomes define none.
+                    query(QueryOutcome::kRefusedGroup2, true, true),
+                    query(QueryOutcome::kNoDifference, false, false)};
+  // The limits of queries 3 to 5 are left over: their outcomes define none.
   result.queries[0].profile = "age=56.17,ecog, ps=1.5";
+  // The group that reaches the level keeps its time.
+  result.queries[3].timeDefined2 = true;
+  result.queries[4].timeDefined1 = true;
   return result;
 }
 
@@ -62,23 +75,29 @@ TEST(Writers, CsvLeavesUndefinedNumbersEmptyAndQuotesTextsThatNeedIt) {
   writeCsv(everyStatus(), out);
   const std::string numbers = "0.25,0.75,56.17,1.5";
   const std::string times = "7499.9873,0.1,7499.887";
+  // The interval method's columns: the test, with its critical values.
+  const std::string test = ",test,,,,,3.8414588,2.7055435";
   EXPECT_EQ(out.str(),
             "profile,p,survival_level,age,\"ecog, ps\",time_group1,time_group2,difference,"
-            "lower95,upper95,lower90,upper90,status\n"
+            "lower95,upper95,lower90,upper90,status,difference_in95,difference_in90,interval,"
+            "bootstrap,seed,replicates_kept,replicates_left_out,crit95,crit90\n"
             "\"age=56.17,ecog, ps=1.5\"," +
-                numbers + "," + times +
-                ",-295,8272.9,-250.5,7000.25,ok\n"
+                numbers + "," + times + ",-295,8272.9,-250.5,7000.25,ok,false,false" + test +
+                "\n"
                 "mean," +
-                numbers + "," + times +
-                ",,,-250.5,7000.25,ok\n"
+                numbers + "," + times + ",,,-250.5,7000.25,ok,,false" + test +
+                "\n"
                 "mean," +
-                numbers + "," + times +
-                ",,,,,grid_too_large\n"
+                numbers + "," + times + ",,,,,grid_too_large,," + test +
+                "\n"
                 "mean," +
-                numbers +
-                ",,,,,,,,not_reached_group1\n"
+                numbers + ",,0.1,,,,,,not_reached_group1,," + test +
+                "\n"
                 "mean," +
-                numbers + ",,,,,,,,not_reached_group2\n");
+                numbers + ",7499.9873,,,,,,,not_reached_group2,," + test +
+                "\n"
+                "mean," +
+                numbers + "," + times + ",,,,,no_interval,," + test + "\n");
 }
 
 TEST(Writers, JsonHoldsTheDataFitAndQueriesWithNullsForUndefinedNumbers) {
@@ -93,7 +112,7 @@ TEST(Writers, JsonHoldsTheDataFitAndQueriesWithNullsForUndefinedNumbers) {
   EXPECT_EQ(json["fit"]["coefficients"][1]["name"], "ecog, ps");
   EXPECT_EQ(json["fit"]["coefficients"][0]["p_value"].get<float>(), 0.0027f);
   const nlohmann::json& queries = json["queries"];
-  ASSERT_EQ(queries.size(), 5u);
+  ASSERT_EQ(queries.size(), 6u);
   EXPECT_EQ(queries[0]["covariates"]["ecog, ps"].get<float>(), 1.5f);
   EXPECT_EQ(queries[0]["time_group1"].get<float>(), 7499.9873f);
   EXPECT_EQ(queries[0]["ci95"][0].get<float>(), -295.0f);
@@ -104,11 +123,18 @@ TEST(Writers, JsonHoldsTheDataFitAndQueriesWithNullsForUndefinedNumbers) {
   EXPECT_EQ(queries[2]["difference"].get<float>(), 7499.9873f - 0.1f);
   EXPECT_TRUE(queries[2]["ci90"].is_null());
   for (std::size_t q = 3; q < 5; ++q) {
-    for (const char* key : {"time_group1", "time_group2", "difference", "ci95", "ci90"}) {
+    for (const char* key : {"difference", "ci95", "ci90"}) {
       EXPECT_TRUE(queries[q][key].is_null()) << q << " " << key;
     }
   }
+  EXPECT_TRUE(queries[4]["time_group2"].is_null());
+  EXPECT_TRUE(queries[3]["time_group1"].is_null());
+  EXPECT_EQ(queries[3]["time_group2"].get<float>(), 0.1f);
+  EXPECT_EQ(queries[4]["time_group1"].get<float>(), 7499.9873f);
   EXPECT_EQ(queries[4]["status"], "not_reached_group2");
+  EXPECT_EQ(queries[5]["status"], "no_interval");
+  EXPECT_EQ(queries[5]["difference"].get<float>(), 7499.9873f - 0.1f);
+  EXPECT_TRUE(queries[5]["ci95"].is_null());
   // The numbers are written as the shortest text of the float.
   EXPECT_NE(out.str().find("\"time_group2\": 0.1,"), std::string::npos) << out.str();
 }
@@ -126,10 +152,55 @@ TEST(Writers, TextShowsLabelsTimesAndLimitsWithoutAsterisks) {
         "  95% interval: none (no difference on the grid is accepted at this level)\n",
         "  covariates: age = 56.17, ecog, ps = 1.5\n",
         "  not answered: the survival curve of \"treated\" (group 1) does not fall to 0.75 within "
-        "its event times\n",
+        "its event times\n  time, \"control \"B\"\" (group 2): 0.1\n\nQuery 5",
+        "  not answered: the survival curve of \"control \"B\"\" (group 2) does not fall to 0.75 "
+        "within its event times\n  time, \"treated\" (group 1): 7499.99\n\nQuery 6",
         "  WARNING  ERROR 3 from P3GLM.  Additional strata have been formed.\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
+}
+
+TEST(Writers, FactorsAndRowsOfOtherGroupsAreShownInTheReportAndTheJson) {
+  AnalysisResult result = everyStatus();
+  StudyTable& table = result.table;
+  table.covariateNames = {"age", "sex=M"};
+  table.covariates = {{"age", {}, 0}, {"sex", {"F", "M"}, 1}};
+  table.rowsRead = 31;
+  table.rowsOtherGroups = 3;
+  std::ostringstream text;
+  writeText(result, text);
+  for (const char* line : {"  rows: 31 read, 26 used, 2 left out for missing values, 3 of other "
+                           "groups\n",
+                           "  factor \"sex\": levels \"F\" (reference), \"M\"\n",
+                           "  covariates: age = 56.17, sex=M = 1.5\n"}) {
+    EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
+  }
+  std::ostringstream json;
+  writeJson(result, json);
+  const nlohmann::json parsed = nlohmann::json::parse(json.str());
+  EXPECT_EQ(parsed["data"]["rows_other_groups"], 3);
+  EXPECT_EQ(parsed["data"]["factors"],
+            nlohmann::json::parse(R"([{"name": "sex", "levels": ["F", "M"]}])"));
+  EXPECT_EQ(parsed["queries"][0]["covariates"]["sex=M"].get<float>(), 1.5f);
+}
+
+TEST(Writers, DoublePrecisionNumbersReadBackAsTheSameDouble) {
+  AnalysisResult result = everyStatus();
+  result.engine = Engine::kAdjusted;
+  QueryResult& answered = result.queries[0];
+  answered.p = 0.1;
+  answered.Q1 = 1.0 / 3.0;
+  answered.ci95.upper = 3.0000000000000004;
+  std::ostringstream csv;
+  writeCsv(result, csv);
+  EXPECT_NE(csv.str().find(",0.1,0.75,"), std::string::npos) << csv.str();
+  EXPECT_NE(csv.str().find(",0.3333333333333333,"), std::string::npos) << csv.str();
+  EXPECT_NE(csv.str().find(",3.0000000000000004,"), std::string::npos) << csv.str();
+  std::ostringstream json;
+  writeJson(result, json);
+  const nlohmann::json parsed = nlohmann::json::parse(json.str());
+  EXPECT_EQ(parsed["queries"][0]["time_group1"].get<double>(), 1.0 / 3.0);
+  EXPECT_EQ(parsed["queries"][0]["ci95"][1].get<double>(), 3.0000000000000004);
 }
 
 }  // namespace

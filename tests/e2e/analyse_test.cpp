@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,22 +20,31 @@
 #include "reference_study.h"
 #include "run_analyse.h"
 #include "run_pctdiff.h"
+#include "support/test_support.h"
 
 namespace pctdiff::e2e {
 namespace {
 
-// The fields of a CSV line from the time of group 1 on.
-std::vector<std::string> answerFields(std::string line) {
-  std::vector<std::string> fields;
-  for (int i = 0; i < 8; ++i) {
-    const std::size_t comma = line.rfind(',');
-    fields.insert(fields.begin(), line.substr(comma + 1));
-    line.resize(comma);
+// The answer's fields of a CSV line, from the time of group 1 to the status.
+std::vector<std::string> answerFields(const std::vector<std::string>& header,
+                                      const std::string& line) {
+  const std::vector<std::string> fields = pctdiff::testing::csvFields(line);
+  std::vector<std::string> answer;
+  for (const char* name : {"time_group1",
+                           "time_group2",
+                           "difference",
+                           "lower95",
+                           "upper95",
+                           "lower90",
+                           "upper90",
+                           "status"}) {
+    answer.push_back(fields.at(pctdiff::testing::csvColumn(header, name)));
   }
-  return fields;
+  return answer;
 }
 
-TEST(Analyse, AnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShowsAsterisks) {
+TEST(Analyse,
+     AsDialogueAnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShowsAsterisks) {
   const std::vector<ListedQuery> queries = listedQueries();
   ASSERT_EQ(queries.size(), 15u);
   int answered = 0;
@@ -64,7 +74,12 @@ TEST(Analyse, AnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShows
     std::vector<std::string> args = {"analyse", csvPath};
     for (const std::string& arg : referenceColumns(dataSet)) args.push_back(arg);
     args.insert(args.end(),
-                {"--at", profileOf(asked.front().covariates), "--p", levels, "--format=csv"});
+                {"--at",
+                 profileOf(asked.front().covariates),
+                 "--p",
+                 levels,
+                 "--format=csv",
+                 "--as-dialogue"});
     const CommandOutput analyse = runWithArguments(args);
     std::remove(csvPath.c_str());
     ASSERT_EQ(analyse.status, 0) << dataSet << "\n" << analyse.err;
@@ -86,7 +101,8 @@ TEST(Analyse, AnswersEveryReferenceQueryAsTheDialogueDoesAndReadablyWhereItShows
     for (std::size_t q = 0; q < asked.size(); ++q) {
       const ListedQuery& query = asked[q];
       const std::string name = query.dataSet + " z=" + query.covariates + " p=" + query.p;
-      const std::vector<std::string> fields = answerFields(csvLines[q + 1]);
+      const std::vector<std::string> fields =
+          answerFields(pctdiff::testing::csvFields(csvLines[0]), csvLines[q + 1]);
       if (query.refused) {
         EXPECT_EQ(fields[7].rfind("not_reached_group", 0), 0u) << name;
         continue;
@@ -168,6 +184,36 @@ TEST(Analyse, VersionAliasAndStreamsFollowUtilityConventions) {
   EXPECT_NE(help.out.find("usage: pctdiff --version"), std::string::npos);
 }
 
+TEST(Analyse, AFullStandardOutputExitsThreeAndTheTopLevelHelpPointsToAllOptions) {
+  const std::string veteran = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
+  const std::string errPath = writeTempFile("full_stderr.txt", "");
+  for (const std::string& args :
+       {" analyse '" + veteran +
+            "' --time=time --status=status --group=trt --covariates=karno --event-value=2",
+        std::string(" analyse --help")}) {
+    SCOPED_TRACE(args);
+    const std::string command =
+        std::string("'") + PCTDIFF_BINARY + "'" + args + " >/dev/full 2>'" + errPath + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 3);
+    std::ifstream err(errPath);
+    std::stringstream text;
+    text << err.rdbuf();
+    EXPECT_EQ(text.str(),
+              "pctdiff analyse: cannot write the results to standard output: No space left on "
+              "device\n");
+  }
+  std::remove(errPath.c_str());
+
+  const CommandOutput help = runWithArguments({"--help"});
+  EXPECT_NE(help.out.find("'pctdiff analyse --help' lists all its options"), std::string::npos)
+      << help.out;
+  for (const char* required : {"--time COL", "--status COL", "--group COL", "--covariates COL"}) {
+    EXPECT_NE(help.out.find(required), std::string::npos) << required;
+  }
+}
+
 // The names in a folder, sorted.
 std::vector<std::string> folderEntries(const std::string& folder) {
   std::vector<std::string> names;
@@ -193,6 +239,7 @@ TEST(AnalysePlots, PagesAreListedWhereTheResultsSayAndBadPathsWriteNothing) {
                              "--status=status",
                              "--group=trt",
                              "--covariates=karno,diagtime,age,prior",
+                             "--as-dialogue",
                              "--event-value=2",
                              "--p=0.25,0.5,0.75",
                              "--format=" + format,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numeric/printed_messages.h"
+#include "numeric/reference_functions.h"
 #include "support/test_support.h"
 
 namespace pctdiff {
@@ -20,6 +21,10 @@ constexpr double kRounding = 1.0 * FLT_EPSILON;
 constexpr double kTight = 2.0 * FLT_EPSILON;
 constexpr double kLoose = 8.0 * FLT_EPSILON;
 
+using testing::CHIDF;
+using testing::ERFC;
+using testing::ERFCI;
+using testing::GAMMA;
 using testing::kInf;
 using testing::kNaN;
 
@@ -59,6 +64,26 @@ TEST(ChiSquaredQuantile, TableOfValues) {
     SCOPED_TRACE(::testing::Message() << "P " << c.x << " DF " << c.df);
     expectRelative(c.expected, CHIIN(c.x, c.df), c.tolerance);
   }
+}
+
+// The double-precision quantile, against R's qchisq, and NaN outside its
+// domain.
+TEST(ChiSquaredQuantileDouble, TableOfValuesAndDomain) {
+  const struct {
+    double P;
+    double DF;
+    double expected;
+  } cases[] = {{0.95, 1.0, 3.841458820694124},
+               {0.90, 1.0, 2.7055434540954155},
+               {0.5, 3.0, 2.3659738843753377},
+               {0.01, 2.5, 0.056212054834822126}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(chiSquaredQuantile(c.P, c.DF), c.expected, 1e-14 * c.expected)
+        << "P " << c.P << " DF " << c.DF;
+  }
+  for (const double P : {0.0, 1.0, -0.5, std::nan("")})
+    EXPECT_TRUE(std::isnan(chiSquaredQuantile(P, 1.0)));
+  EXPECT_TRUE(std::isnan(chiSquaredQuantile(0.5, 0.0)));
 }
 
 TEST(ChiSquaredDistribution, TableOfValuesAndLowerEnd) {

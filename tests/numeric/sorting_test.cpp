@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "numeric/printed_messages.h"
+#include "numeric/reference_arrays.h"
 #include "support/test_support.h"
 
 namespace pctdiff {
 namespace {
 
 using testing::keepRunningOnTerminalErrors;
+using testing::P2RMA;
 using testing::printedMessages;
 
 using testing::kNaN;

@@ -7,11 +7,13 @@
 #include <limits>
 #include <vector>
 
+#include "numeric/reference_arrays.h"
 #include "support/test_support.h"
 
 namespace pctdiff {
 namespace {
 
+using testing::ICOPY;
 using testing::kInf;
 using testing::kNaN;
 

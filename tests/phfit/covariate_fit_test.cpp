@@ -17,33 +17,36 @@ namespace {
 // default options and for changed ones.
 TEST(FitCovariates, IsTheFullCallWithTheDriversChoices) {
   FitOptions changed;
-  changed.MAXIT = 1;
-  changed.EPS = 1.0e-3f;
+  changed.maxIterations = 1;
+  changed.eps = 1.0e-3f;
   for (const FitOptions& options : {FitOptions{}, changed}) {
     testing::ConsoleCapture console;
     testing::FitCall full;
-    full.MAXIT = options.MAXIT;
-    full.EPS = options.EPS;
+    full.MAXIT = options.maxIterations;
+    full.EPS = options.eps;
     full.IPRINT = 0;
     full.fit();
     const std::string fullMessages = console.text();
     console.clear();
     FitOptions quiet = options;
-    quiet.IPRINT = 0;
+    quiet.printLevel = 0;
     std::vector<float> X = testing::FitCall{}.X;
     CovariateFit fit;
     fitCovariates(6, 4, X.data(), 6, 1, quiet, fit);
-    ASSERT_EQ(fit.NCOEF, full.NCOEF);
-    EXPECT_EQ(fit.LOGLIK, full.LOGLIK);
-    for (int column = 0; column < 4; ++column) EXPECT_EQ(fit.COEF[column], full.COEF[column * 4]);
-    EXPECT_EQ(fit.COV[0], full.COV[0]);
-    EXPECT_EQ(fit.XBAR[0], full.XBAR[0]);
-    EXPECT_EQ(fit.STEP[0], full.STEP[0]);
-    // CASE holds NaN for rows without a statistic, so it is compared bitwise.
-    ASSERT_EQ(fit.CASE.size(), full.CASE.size());
-    EXPECT_EQ(std::memcmp(fit.CASE.data(), full.CASE.data(), fit.CASE.size() * sizeof(float)), 0);
-    EXPECT_EQ(fit.ISTRNUM, full.ISTRNUM);
-    EXPECT_EQ(fit.NMISSROW, full.NMISSROW);
+    ASSERT_EQ(fit.coefficientCount, full.NCOEF);
+    EXPECT_EQ(fit.loglik, full.LOGLIK);
+    for (int column = 0; column < 4; ++column) EXPECT_EQ(fit.coef[column], full.COEF[column * 4]);
+    EXPECT_EQ(fit.cov[0], full.COV[0]);
+    EXPECT_EQ(fit.means[0], full.XBAR[0]);
+    EXPECT_EQ(fit.step[0], full.STEP[0]);
+    // The case table holds NaN for rows without a statistic, so it is
+    // compared bitwise.
+    ASSERT_EQ(fit.caseTable.size(), full.CASE.size());
+    EXPECT_EQ(
+        std::memcmp(fit.caseTable.data(), full.CASE.data(), fit.caseTable.size() * sizeof(float)),
+        0);
+    EXPECT_EQ(fit.strata, full.ISTRNUM);
+    EXPECT_EQ(fit.missingRows, full.NMISSROW);
     EXPECT_EQ(console.text(), fullMessages);
   }
 }

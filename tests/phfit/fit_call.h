@@ -21,10 +21,10 @@ struct FitCall {
                           1,    2,     1,    2,    1,     2,     //
                           0.3f, -1.2f, 0.8f, 1.9f, -0.4f, 0.1f};
   int LDX = 6;
-  int IRT = FitOptions{}.IRT, IFRQ = 0, IFIX = 0, ICEN = FitOptions{}.ICEN,
-      ISTRAT = FitOptions{}.ISTRAT;
-  int MAXIT = FitOptions{}.MAXIT;
-  float EPS = FitOptions{}.EPS, RATIO = FitOptions{}.RATIO;
+  int IRT = FitOptions{}.timeColumn, IFRQ = 0, IFIX = 0, ICEN = FitOptions{}.censorColumn,
+      ISTRAT = FitOptions{}.stratumColumn;
+  int MAXIT = FitOptions{}.maxIterations;
+  float EPS = FitOptions{}.eps, RATIO = FitOptions{}.ratio;
   int NCLVAR = 0;
   std::vector<int> INDCL = {0};
   int NEF = 1;

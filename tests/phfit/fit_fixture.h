@@ -70,9 +70,9 @@ class FitFixture {
   }
 
   // Fits with P3GLM from zero coefficients (or from COEF column 1 as set).
-  void fit(int maxit = FitOptions{}.MAXIT,
-           float eps = FitOptions{}.EPS,
-           float ratio = FitOptions{}.RATIO,
+  void fit(int maxit = FitOptions{}.maxIterations,
+           float eps = FitOptions{}.eps,
+           float ratio = FitOptions{}.ratio,
            int iprint = 0,
            int itie = 0) {
     nmissrow = 0;

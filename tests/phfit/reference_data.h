@@ -81,21 +81,23 @@ inline ReferenceFit loadReference(const std::string& name, int nobs, int nef) {
 }
 
 // The fit call of the driver, with the report level given.
-inline void fitLikeTheDriver(ReferenceFit& fit, int iprint, int maxit = FitOptions{}.MAXIT) {
+inline void fitLikeTheDriver(ReferenceFit& fit,
+                             int iprint,
+                             int maxit = FitOptions{}.maxIterations) {
   FitOptions options;
-  options.IPRINT = iprint;
-  options.MAXIT = maxit;
+  options.printLevel = iprint;
+  options.maxIterations = maxit;
   CovariateFit result;
   fitCovariates(fit.nrow, fit.ncol, fit.X.data(), fit.nrow, fit.nef, options, result);
-  fit.ncoef = result.NCOEF;
-  fit.coef = result.COEF;
-  fit.loglik = result.LOGLIK;
-  fit.cov = result.COV;
-  fit.xbar = result.XBAR;
-  fit.kase = result.CASE;
-  fit.step = result.STEP;
-  fit.istrnum = result.ISTRNUM;
-  fit.nmissrow = result.NMISSROW;
+  fit.ncoef = result.coefficientCount;
+  fit.coef = result.coef;
+  fit.loglik = result.loglik;
+  fit.cov = result.cov;
+  fit.xbar = result.means;
+  fit.kase = result.caseTable;
+  fit.step = result.step;
+  fit.istrnum = result.strata;
+  fit.nmissrow = result.missingRows;
 }
 
 }  // namespace pctdiff::testing

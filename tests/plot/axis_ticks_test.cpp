@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "text/shortest_text.h"
+
 namespace pctdiff::plot {
 namespace {
 
@@ -134,7 +136,7 @@ TEST(ValueTexts, LevelsAsTheUserWroteThem) {
       {1e-7f, "0.0000001", "0.9999999"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shortestText(c.p), c.p_text);
+    EXPECT_EQ(text::shortestFixedText(c.p), c.p_text);
     EXPECT_EQ(complementText(c.p), c.level_text);
   }
 }

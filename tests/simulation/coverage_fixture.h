@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "simulation/replicate_runner.h"
@@ -9,33 +10,37 @@
 namespace pctdiff::testing {
 
 // A scenario of two exponential groups without covariates and one query
-// (p = 0.5, true difference (10 - 5) log 2 = 3.4657), and six replicate
-// results made by hand, one of each kind:
+// (p = 0.5, true difference (10 - 5) log 2 = 3.4657), two methods (the
+// default interval and a calibrated one with B = 100), and six replicate
+// results made by hand, one of each kind, the default method's:
 //   1 both intervals cover, Q1 - Q2 = 3.5;
 //   2 both intervals lie above the truth, Q1 - Q2 = 4.2, the fit warned;
 //   3 the 95 % interval lies below it, the 90 % one covers, Q1 - Q2 = 2.2;
-//   4 a 95 % interval above the truth and no 90 % interval, Q1 - Q2 = 3;
+//   4 a 95 % interval above the truth and no 90 % interval, Q1 - Q2 = 3,
+//     which lies outside the 95 % interval;
 //   5 refused by group 2;
 //   6 not fitted.
+// The calibrated method has the same answers but for replicate 4, whose
+// bootstrap failed (no interval); it left out 10, 0, 30 and 90 of its 100
+// replicates in replicates 1 to 4, and its critical values are (2.5, 1.9),
+// (3, 2), (+infinity, 2.2) in replicates 1 to 3.
 // Each replicate has 4 observations of which 1 is censored.
 struct HandMadeResults {
   Scenario scenario;
+  std::vector<AnalysisMethod> methods;
   std::vector<ReplicateResult> results;
   double truth = 5.0 * std::log(2.0);
 };
 
-inline QueryAnswer answered(
+inline SimulatedAnswer answered(
     float Q1, float Q2, float lower95, float upper95, float lower90, float upper90) {
-  QueryAnswer answer;
-  answer.outcome = QueryOutcome::kAnswered;
+  SimulatedAnswer answer;
+  answer.refused = false;
   answer.Q1 = Q1;
   answer.Q2 = Q2;
-  answer.intervals.found95 = true;
-  answer.intervals.found90 = true;
-  answer.intervals.lower95 = lower95;
-  answer.intervals.upper95 = upper95;
-  answer.intervals.lower90 = lower90;
-  answer.intervals.upper90 = upper90;
+  answer.difference = static_cast<double>(Q1) - Q2;
+  answer.ci95 = {true, lower95, upper95};
+  answer.ci90 = {true, lower90, upper90};
   return answer;
 }
 
@@ -47,29 +52,45 @@ inline HandMadeResults handMadeResults() {
   made.scenario.group1 = {10.0, 1.0};
   made.scenario.group2 = {5.0, 1.0};
   made.scenario.queries = {{"p=0.50", {}, 0.5f}};
+  made.methods = {{SimulationEngine::kDouble, SimulationInterval::kDefault, 0},
+                  {SimulationEngine::kDouble, SimulationInterval::kCalibrated, 100}};
 
-  ReplicateResult fitted;
-  fitted.fitted = true;
-  fitted.censored = 1;
-  auto add = [&](const QueryAnswer& answer, bool warned) {
-    ReplicateResult result = fitted;
-    result.fitWarned = warned;
-    result.answers = {answer};
+  struct Calibration {
+    int leftOut;
+    double crit95;
+    double crit90;
+  };
+  auto add = [&](const SimulatedAnswer& answer, bool warned, const Calibration& calibration) {
+    ReplicateResult result;
+    result.censored = 1;
+    MethodResult method;
+    method.fitted = true;
+    method.fitWarned = warned;
+    method.answers = {answer};
+    result.methods = {method, method};
+    SimulatedAnswer& bootstrap = result.methods[1].answers[0];
+    bootstrap.leftOut = calibration.leftOut;
+    bootstrap.crit95 = calibration.crit95;
+    bootstrap.crit90 = calibration.crit90;
     made.results.push_back(result);
   };
-  add(answered(10.5f, 7.0f, 3.0f, 4.0f, 3.25f, 3.875f), false);
-  add(answered(12.2f, 8.0f, 3.5f, 5.0f, 3.75f, 4.75f), true);
-  add(answered(9.2f, 7.0f, 1.0f, 3.375f, 1.5f, 3.5f), false);
-  QueryAnswer no90 = answered(8.0f, 5.0f, 3.5f, 4.0f, 0.0f, 0.0f);
-  no90.outcome = QueryOutcome::kNoDifference;
-  no90.intervals.found90 = false;
-  add(no90, false);
-  QueryAnswer refused;
-  refused.outcome = QueryOutcome::kRefusedGroup2;
+  add(answered(10.5f, 7.0f, 3.0f, 4.0f, 3.25f, 3.875f), false, {10, 2.5, 1.9});
+  add(answered(12.2f, 8.0f, 3.5f, 5.0f, 3.75f, 4.75f), true, {0, 3.0, 2.0});
+  add(answered(9.2f, 7.0f, 1.0f, 3.375f, 1.5f, 3.5f),
+      false,
+      {30, std::numeric_limits<double>::infinity(), 2.2});
+  SimulatedAnswer no90 = answered(8.0f, 5.0f, 3.5f, 4.0f, 0.0f, 0.0f);
+  no90.ci90 = {};
+  add(no90, false, {90, 0.0, 0.0});
+  SimulatedAnswer& failed = made.results.back().methods[1].answers[0];
+  failed.bootstrapFailed = true;
+  failed.ci95 = {};
+  SimulatedAnswer refused;
   refused.Q1 = 9.0f;
-  add(refused, false);
+  add(refused, false, {0, 0.0, 0.0});
   ReplicateResult unfitted;
   unfitted.censored = 1;
+  unfitted.methods.resize(2);
   made.results.push_back(unfitted);
   return made;
 }

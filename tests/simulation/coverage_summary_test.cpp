@@ -11,11 +11,13 @@ namespace {
 
 TEST(SummarizeReplicates, EachKindOfResultCountsWhereItBelongs) {
   const testing::HandMadeResults hand = testing::handMadeResults();
-  const std::vector<QuerySummary> summaries = summarizeReplicates(hand.scenario, hand.results);
-  ASSERT_EQ(summaries.size(), 1u);
+  const std::vector<QuerySummary> summaries =
+      summarizeReplicates(hand.scenario, hand.methods, hand.results);
+  ASSERT_EQ(summaries.size(), 2u);
   const QuerySummary& s = summaries[0];
   EXPECT_EQ(s.scenario, "hand");
   EXPECT_EQ(s.query, "p=0.50");
+  EXPECT_EQ(s.method, "double");
   EXPECT_NEAR(s.trueDifference, hand.truth, 1e-12);
   EXPECT_EQ(s.replicates, 6);
   EXPECT_EQ(s.fitted, 5);
@@ -32,6 +34,8 @@ TEST(SummarizeReplicates, EachKindOfResultCountsWhereItBelongs) {
   EXPECT_DOUBLE_EQ(s.level95.belowLower, 0.5);
   EXPECT_DOUBLE_EQ(s.level95.aboveUpper, 0.25);
   EXPECT_DOUBLE_EQ(s.level95.meanWidth, (1.0 + 1.5 + 2.375 + 0.5) / 4);
+  // Replicate 4's point difference 3 lies below its interval 3.5 to 4.
+  EXPECT_DOUBLE_EQ(s.level95.pointOutside, 0.25);
   // 90 %: replicates 1 and 3 cover, 2 lies above; replicate 4 has none.
   EXPECT_EQ(s.level90.intervals, 3);
   EXPECT_DOUBLE_EQ(s.level90.coverage, 2.0 / 3);
@@ -39,6 +43,7 @@ TEST(SummarizeReplicates, EachKindOfResultCountsWhereItBelongs) {
   EXPECT_DOUBLE_EQ(s.level90.belowLower, 1.0 / 3);
   EXPECT_DOUBLE_EQ(s.level90.aboveUpper, 0.0);
   EXPECT_DOUBLE_EQ(s.level90.meanWidth, (0.625 + 1.0 + 2.0) / 3);
+  EXPECT_DOUBLE_EQ(s.level90.pointOutside, 0.0);
 
   // Point differences 3.5, 4.2, 2.2 and 3 (single precision) of the four
   // replicates with both percentiles; the refused one has only Q1.
@@ -54,15 +59,34 @@ TEST(SummarizeReplicates, EachKindOfResultCountsWhereItBelongs) {
   EXPECT_EQ(s.estimates, 4);
   EXPECT_NEAR(s.bias, sum / 4, 1e-12);
   EXPECT_NEAR(s.rmse, std::sqrt(squares / 4), 1e-12);
+  // Calibration figures belong to calibrated intervals only.
+  EXPECT_EQ(s.leftOutShare, 0.0);
+  EXPECT_EQ(s.level95.meanCritical, 0.0);
+}
+
+TEST(SummarizeReplicates, TheBootstrapOfCalibratedIntervals) {
+  const testing::HandMadeResults hand = testing::handMadeResults();
+  const QuerySummary s = summarizeReplicates(hand.scenario, hand.methods, hand.results)[1];
+  EXPECT_EQ(s.method, "calibrated");
+  EXPECT_EQ(s.estimates, 4);
+  // Replicate 4's bootstrap failed: no interval at either level.
+  EXPECT_DOUBLE_EQ(s.bootstrapFailedShare, 0.25);
+  EXPECT_EQ(s.level95.intervals, 3);
+  EXPECT_DOUBLE_EQ(s.no95Share, 0.2);
+  EXPECT_DOUBLE_EQ(s.leftOutShare, (0.10 + 0.0 + 0.30 + 0.90) / 4);
+  // The infinite critical value is left out of the mean.
+  EXPECT_DOUBLE_EQ(s.level95.meanCritical, 2.75);
+  EXPECT_DOUBLE_EQ(s.level90.meanCritical, (1.9 + 2.0 + 2.2) / 3);
+  EXPECT_DOUBLE_EQ(s.level95.pointOutside, 0.0);
 }
 
 TEST(SummarizeReplicates, ATruthOnALimitIsCovered) {
   testing::HandMadeResults hand = testing::handMadeResults();
   hand.scenario.group2 = hand.scenario.group1;  // true difference 0
   hand.results.resize(2);
-  hand.results[0].answers = {testing::answered(7.0f, 7.5f, -1.0f, 0.0f, -0.5f, 0.0f)};
-  hand.results[1].answers = {testing::answered(7.0f, 6.0f, 0.0f, 2.0f, 0.0f, 1.0f)};
-  const QuerySummary s = summarizeReplicates(hand.scenario, hand.results)[0];
+  hand.results[0].methods[0].answers = {testing::answered(7.0f, 7.5f, -1.0f, 0.0f, -0.5f, 0.0f)};
+  hand.results[1].methods[0].answers = {testing::answered(7.0f, 6.0f, 0.0f, 2.0f, 0.0f, 1.0f)};
+  const QuerySummary s = summarizeReplicates(hand.scenario, hand.methods, hand.results)[0];
   EXPECT_EQ(s.trueDifference, 0.0);
   EXPECT_EQ(s.level95.coverage, 1.0);
   EXPECT_EQ(s.level90.coverage, 1.0);
@@ -71,8 +95,10 @@ TEST(SummarizeReplicates, ATruthOnALimitIsCovered) {
 
 TEST(SummarizeReplicates, NothingFittedGivesZerosNotNaN) {
   testing::HandMadeResults hand = testing::handMadeResults();
-  hand.results.assign(3, ReplicateResult{});
-  const QuerySummary s = summarizeReplicates(hand.scenario, hand.results)[0];
+  ReplicateResult unfitted;
+  unfitted.methods.resize(2);
+  hand.results.assign(3, unfitted);
+  const QuerySummary s = summarizeReplicates(hand.scenario, hand.methods, hand.results)[1];
   EXPECT_EQ(s.replicates, 3);
   EXPECT_EQ(s.fitted, 0);
   for (const double value : {s.refusedShare,
@@ -81,7 +107,10 @@ TEST(SummarizeReplicates, NothingFittedGivesZerosNotNaN) {
                              s.rmse,
                              s.level95.coverage,
                              s.level95.coverageError,
-                             s.level90.meanWidth}) {
+                             s.level90.meanWidth,
+                             s.leftOutShare,
+                             s.bootstrapFailedShare,
+                             s.level95.meanCritical}) {
     EXPECT_EQ(value, 0.0);
   }
 }

@@ -22,7 +22,9 @@ std::vector<std::string> splitFields(const std::string& record) {
 
 std::vector<QuerySummary> twoSummaries() {
   const testing::HandMadeResults hand = testing::handMadeResults();
-  std::vector<QuerySummary> summaries = summarizeReplicates(hand.scenario, hand.results);
+  std::vector<QuerySummary> summaries =
+      summarizeReplicates(hand.scenario, hand.methods, hand.results);
+  summaries.resize(1);
   summaries.push_back(summaries[0]);
   summaries[1].scenario = "other";
   summaries[1].level95.coverage = 0.1 + 0.2;  // a value with no short decimal form
@@ -69,6 +71,8 @@ TEST(CoverageCsv, OneRecordPerSummaryWithNumbersThatReadBack) {
     EXPECT_EQ(fields[column("replicates")], "6");
     EXPECT_EQ(fields[column("intervals95")], "4");
     EXPECT_EQ(fields[column("warned_fits")], "1");
+    EXPECT_EQ(fields[column("method")], "double");
+    EXPECT_EQ(std::stod(fields[column("point_outside95_share")]), 0.25);
   }
   EXPECT_EQ(records[0][column("coverage95")], "0.25");
 }
@@ -92,6 +96,58 @@ TEST(CoverageText, AHeaderAndOneAlignedLinePerSummary) {
   EXPECT_NE(lines[1].find(" 66.7 (27.2)"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(" 3.47 "), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(" 20.0 "), std::string::npos) << lines[1];
+}
+
+TEST(CoverageText, CalibrationFiguresForCalibratedIntervalsOnly) {
+  const testing::HandMadeResults hand = testing::handMadeResults();
+  std::ostringstream out;
+  writeCoverageText(out, summarizeReplicates(hand.scenario, hand.methods, hand.results));
+  const std::string text = out.str();
+  const std::size_t second = text.find("\nhand");
+  const std::size_t third = text.find("\nhand", second + 1);
+  ASSERT_NE(third, std::string::npos) << text;
+  const std::string byDefault = text.substr(second, third - second);
+  const std::string calibrated = text.substr(third);
+  EXPECT_NE(calibrated.find(" calibrated "), std::string::npos) << calibrated;
+  // The mean critical value 2.75, the left-out share 32.5 % and the failed
+  // share 25 %; the default line has dashes there.
+  EXPECT_NE(calibrated.find(" 2.75 "), std::string::npos) << calibrated;
+  EXPECT_NE(calibrated.find(" 32.5 "), std::string::npos) << calibrated;
+  EXPECT_NE(calibrated.find(" 25.0\n"), std::string::npos) << calibrated;
+  EXPECT_EQ(byDefault.find(" 2.75 "), std::string::npos) << byDefault;
+  ASSERT_GE(byDefault.size(), 7u);
+  EXPECT_EQ(byDefault.substr(byDefault.size() - 7), "-     -") << byDefault;
+}
+
+TEST(CoverageMarkdown, OneRowPerQueryWithTheMethodsSideBySide) {
+  const testing::HandMadeResults hand = testing::handMadeResults();
+  std::vector<QuerySummary> summaries =
+      summarizeReplicates(hand.scenario, hand.methods, hand.results);
+  summaries.push_back(summaries[0]);
+  summaries.push_back(summaries[1]);
+  summaries[2].query = "p=0.75";
+  summaries[3].query = "p=0.75";
+  summaries[3].level95.coverage = 0.5;
+  std::ostringstream out;
+  writeCoverageMarkdown(out, summaries);
+  std::istringstream in(out.str());
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 6u) << out.str();
+  EXPECT_EQ(lines[0], "Each cell: double / calibrated.");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2].rfind("| scenario | query | cens. % | true diff. | 95 % cover |", 0), 0u)
+      << lines[2];
+  EXPECT_NE(lines[2].find("| mean c95 / c90 | left out % | failed % |"), std::string::npos)
+      << lines[2];
+  EXPECT_EQ(lines[3].rfind("|---|---|--:|", 0), 0u) << lines[3];
+  // Coverage 25 % by the default method, 33.3 % by the calibrated one (of
+  // three intervals, replicate 4's failed); the mean critical values of the
+  // calibrated one only.
+  EXPECT_EQ(lines[4].rfind("| hand | p=0.50 | 25.0 | 3.47 | 25.0 / 33.3 |", 0), 0u) << lines[4];
+  EXPECT_NE(lines[4].find("| 2.75, 2.03 | 32.5 | 25.0 |"), std::string::npos) << lines[4];
+  EXPECT_EQ(lines[5].rfind("| hand | p=0.75 | 25.0 | 3.47 | 25.0 / 50.0 |", 0), 0u) << lines[5];
 }
 
 }  // namespace

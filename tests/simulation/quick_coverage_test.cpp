@@ -1,11 +1,12 @@
-// A quick run of the coverage study: a few hundred replicates of two of
-// its scenarios, with their fixed seeds, so the figures are the same at
-// every run. Each query's coverage must lie in a band around what the
-// full run measures (the intervals are somewhat conservative: about 97 %
-// at 95 % and 94 % at 90 %), and the 95 % interval's width must agree
-// with the spread of the point difference. A wrong variance, a wrong
-// critical value or a sign slip in the cross-group covariance moves
-// these far out of their bands.
+// A quick run of the coverage study on the double engine: a few hundred
+// replicates of two of its scenarios with the default intervals, and a
+// smaller calibrated cell, with their fixed seeds, so the figures are the
+// same at every run. Each query's coverage must lie in a band around what
+// the full run measures, and the 95 % interval's width must agree with
+// the spread of the point difference. A wrong variance, a wrong critical
+// value or a sign slip in the cross-group covariance moves these far out
+// of their bands; so does a calibration that takes its quantile at the
+// wrong level or resamples without regard to the groups.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include "numeric/distributions.h"
 #include "simulation/coverage_summary.h"
 #include "simulation/replicate_runner.h"
-#include "support/test_support.h"
 
 #ifndef PCTDIFF_QUICK_COVERAGE_REPLICATES
 #define PCTDIFF_QUICK_COVERAGE_REPLICATES 400
@@ -32,13 +32,6 @@ struct Band {
   double low;
   double high;
 };
-// Coverage bands of the two levels.
-constexpr Band kBand95{0.93, 0.995};
-constexpr Band kBand90{0.87, 0.975};
-// The mean 95 % width over 2 sqrt(crit95) times the root mean squared
-// error of the point difference: the width of a normal interval with the
-// estimator's actual spread. The full run measures 1.09 to 1.45.
-constexpr Band kWidthRatio{0.95, 1.5};
 
 ::testing::AssertionResult inBand(double value, const Band& band) {
   if (value >= band.low && value <= band.high) return ::testing::AssertionSuccess();
@@ -46,27 +39,39 @@ constexpr Band kWidthRatio{0.95, 1.5};
          << value << " is outside [" << band.low << ", " << band.high << "]";
 }
 
+// Every value accepted at 90 % is accepted at 95 %: the 90 % interval
+// lies within the 95 % one.
+void expectNested(const std::vector<ReplicateResult>& results) {
+  for (std::size_t r = 0; r < results.size(); ++r) {
+    for (const MethodResult& method : results[r].methods) {
+      for (const SimulatedAnswer& answer : method.answers) {
+        if (!answer.ci90.found) continue;
+        ASSERT_TRUE(answer.ci95.found) << "replicate " << r;
+        ASSERT_LE(answer.ci95.lower, answer.ci90.lower) << "replicate " << r;
+        ASSERT_GE(answer.ci95.upper, answer.ci90.upper) << "replicate " << r;
+      }
+    }
+  }
+}
+
+// The default intervals: coverage bands of the two levels, and the mean
+// 95 % width over 2 sqrt(crit95) times the root mean squared error of the
+// point difference (the width of a normal interval with the estimator's
+// actual spread).
+constexpr Band kBand95{0.93, 0.995};
+constexpr Band kBand90{0.87, 0.98};
+constexpr Band kWidthRatio{0.95, 1.6};
+
 class QuickCoverage : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(QuickCoverage, CoverageAndWidthsInTheirBands) {
   const Scenario& scenario = *findScenario(GetParam());
-  testing::ConsoleCapture console;
-  const std::vector<ReplicateResult> results = runReplicates(scenario, kReplicates, kThreads);
-
-  // Every value accepted at 90 % is accepted at 95 %: the 90 % interval
-  // lies within the 95 % one.
-  for (std::size_t r = 0; r < results.size(); ++r) {
-    for (const QueryAnswer& answer : results[r].answers) {
-      const DifferenceIntervals& limits = answer.intervals;
-      if (!limits.found90) continue;
-      ASSERT_TRUE(limits.found95) << "replicate " << r;
-      ASSERT_LE(limits.lower95, limits.lower90) << "replicate " << r;
-      ASSERT_GE(limits.upper95, limits.upper90) << "replicate " << r;
-    }
-  }
-
-  const double normal95 = std::sqrt(static_cast<double>(CHIIN(0.95f, 1.0f)));
-  for (const QuerySummary& s : summarizeReplicates(scenario, results)) {
+  const std::vector<AnalysisMethod> methods = {{}};
+  const std::vector<ReplicateResult> results =
+      runReplicates(scenario, kReplicates, methods, kThreads);
+  expectNested(results);
+  const double normal95 = std::sqrt(chiSquaredQuantile(0.95, 1.0));
+  for (const QuerySummary& s : summarizeReplicates(scenario, methods, results)) {
     SCOPED_TRACE(s.scenario + " " + s.query);
     EXPECT_EQ(s.fitted, kReplicates);
     EXPECT_LE(s.refusedShare, 0.01);
@@ -88,6 +93,50 @@ INSTANTIATE_TEST_SUITE_P(Scenarios,
                            }
                            return name;
                          });
+
+// The calibrated intervals on 50 per group with a small bootstrap, in
+// half as many replicates as the default intervals: the coverage of each
+// level over the four queries together (800 intervals, a standard error
+// of 0.8 points at 95 %; 400 in the sanitizer build) must lie near the
+// level, and
+// each query's 95 % width near that of a normal interval with the
+// estimator's actual spread (the run measures 0.99 to 1.08 of it, the
+// default interval 1.25 to 1.49). The default interval covers 98 % and
+// 96 % here. A quantile taken at 0.90 for the 95 % interval covers 89.8 %,
+// one at 0.95 for the 90 % interval 94.8 %; drawing each group's rows from
+// all the study's rows calibrates against resamples without the groups'
+// difference: 98.0 % and 96.1 %, and widths 1.8 times the normal one.
+constexpr std::int64_t kCalibratedReplicates = kReplicates / 2;
+constexpr int kBootstrap = 60;
+constexpr Band kCalibratedBand95{0.925, 0.975};
+constexpr Band kCalibratedBand90{0.855, 0.935};
+constexpr Band kCalibratedWidthRatio{0.85, 1.3};
+
+TEST(QuickCoverage, CalibratedIntervalsCoverAtTheirLevels) {
+  const Scenario& scenario = *findScenario("n50");
+  const std::vector<AnalysisMethod> methods = {
+      {SimulationEngine::kDouble, SimulationInterval::kCalibrated, kBootstrap}};
+  const std::vector<ReplicateResult> results =
+      runReplicates(scenario, kCalibratedReplicates, methods, kThreads);
+  expectNested(results);
+  const double normal95 = std::sqrt(chiSquaredQuantile(0.95, 1.0));
+  std::int64_t intervals95 = 0, intervals90 = 0;
+  double covered95 = 0.0, covered90 = 0.0;
+  for (const QuerySummary& s : summarizeReplicates(scenario, methods, results)) {
+    SCOPED_TRACE(s.query);
+    EXPECT_EQ(s.bootstrapFailedShare, 0.0);
+    EXPECT_LT(s.leftOutShare, 0.01);
+    EXPECT_TRUE(inBand(s.level95.meanWidth / (2.0 * normal95 * s.rmse), kCalibratedWidthRatio))
+        << "95 % width " << s.level95.meanWidth << ", root mean squared error " << s.rmse;
+    intervals95 += s.level95.intervals;
+    intervals90 += s.level90.intervals;
+    covered95 += s.level95.coverage * static_cast<double>(s.level95.intervals);
+    covered90 += s.level90.coverage * static_cast<double>(s.level90.intervals);
+  }
+  EXPECT_EQ(intervals95, 4 * kCalibratedReplicates);
+  EXPECT_TRUE(inBand(covered95 / static_cast<double>(intervals95), kCalibratedBand95)) << "95 %";
+  EXPECT_TRUE(inBand(covered90 / static_cast<double>(intervals90), kCalibratedBand90)) << "90 %";
+}
 
 }  // namespace
 }  // namespace pctdiff

@@ -6,12 +6,11 @@
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
-#include "analysis/data_file.h"
-#include "diagnostics/console.h"
 #include "numeric/column_major.h"
-#include "support/test_support.h"
+#include "phfit/cox_model.h"
 
 namespace pctdiff {
 namespace {
@@ -45,6 +44,7 @@ TEST(CoverageScenarios, TheStudysDesignWithPlainNames) {
   std::set<int> sizes;
   std::set<float> levels;
   bool sameBaseline = false;
+  int farScenarios = 0;
   for (const Scenario& scenario : scenarios) {
     names.insert(scenario.name);
     sizes.insert(scenario.nobs1);
@@ -56,20 +56,28 @@ TEST(CoverageScenarios, TheStudysDesignWithPlainNames) {
       (covariate.kind == Kind::kBernoulli ? binary : continuous) = true;
     }
     EXPECT_TRUE(continuous && binary) << scenario.name;
-    bool atZero = false, away = false;
+    bool atCentre = false, away = false;
     for (const SimulatedQuery& query : scenario.queries) {
       ASSERT_EQ(query.z.size(), scenario.covariates.size()) << scenario.name << " " << query.label;
       EXPECT_EQ(query.label.find_first_of(",\"\n"), std::string::npos);
       levels.insert(query.p);
-      const bool zero = std::all_of(query.z.begin(), query.z.end(), [](float v) { return v == 0; });
-      (zero ? atZero : away) = true;
+      bool centre = true;
+      for (std::size_t k = 0; k < query.z.size(); ++k) {
+        centre = centre && query.z[k] == scenario.covariates[k].mean;
+      }
+      (centre ? atCentre : away) = true;
       if (trueDifference(scenario, query) == 0.0) sameBaseline = true;
     }
-    EXPECT_TRUE(atZero && away) << scenario.name;
+    EXPECT_TRUE(atCentre && away) << scenario.name;
+    const bool far = std::any_of(scenario.covariates.begin(),
+                                 scenario.covariates.end(),
+                                 [](const SimulatedCovariate& c) { return c.mean >= 50.0; });
+    if (far) ++farScenarios;
   }
   EXPECT_EQ(names.size(), scenarios.size());
-  EXPECT_EQ(sizes, (std::set<int>{50, 100, 200, 400}));
-  EXPECT_EQ(levels, (std::set<float>{0.25f, 0.5f}));
+  EXPECT_EQ(sizes, (std::set<int>{25, 50, 100, 200, 400}));
+  EXPECT_EQ(levels, (std::set<float>{0.25f, 0.5f, 0.75f}));
+  EXPECT_EQ(farScenarios, 3);
   EXPECT_TRUE(sameBaseline);
   EXPECT_EQ(findScenario("no-such-scenario"), nullptr);
 }
@@ -113,6 +121,65 @@ TEST(SimulateStudyData, DataFileLayoutAndTheAdvertisedCensoring) {
   EXPECT_NEAR(censoredShare(*findScenario("heavy-censoring"), 50), 0.50, 0.02);
 }
 
+// The far-from-0 scenarios draw the studies of their twins with the
+// normal covariates moved and scaled: x1 = 60 + 10 u, in far-age-year
+// also x3 = 2005 + 5 v, and the same times and statuses up to the
+// rounding of the stored covariates.
+TEST(SimulateStudyData, FarFromZeroScenariosAreTheirTwinsInOtherUnits) {
+  const struct {
+    const char* far;
+    const char* twin;
+    double yearMean;
+    double yearSd;
+  } cases[] = {{"far-age", "n100", 0.0, 1.0},
+               {"far-age-year", "n100", 2005.0, 5.0},
+               {"far-age-n50", "n50", 0.0, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.far);
+    const Scenario& moved = *findScenario(c.far);
+    const Scenario& plain = *findScenario(c.twin);
+    ASSERT_EQ(moved.nobs1, plain.nobs1);
+    std::vector<float> movedData, plainData;
+    for (int r = 0; r < 3; ++r) {
+      simulateStudyData(moved, r, movedData);
+      simulateStudyData(plain, r, plainData);
+      const int N = moved.nobs1 + moved.nobs2;
+      ColMajor<const float> a(movedData.data(), N);
+      ColMajor<const float> b(plainData.data(), N);
+      for (int i = 1; i <= N; ++i) {
+        ASSERT_NEAR(a(i, 1), b(i, 1), 1e-4 * b(i, 1)) << "replicate " << r << ", row " << i;
+        ASSERT_EQ(a(i, 2), b(i, 2)) << "replicate " << r << ", row " << i;
+        ASSERT_NEAR(a(i, 4), 60.0 + 10.0 * b(i, 4), 1e-4) << "row " << i;
+        ASSERT_EQ(a(i, 5), b(i, 5)) << "row " << i;
+        ASSERT_NEAR(a(i, 6), c.yearMean + c.yearSd * b(i, 6), 2e-3) << "row " << i;
+      }
+    }
+    for (std::size_t q = 0; q < moved.queries.size(); ++q) {
+      EXPECT_NEAR(
+          trueDifference(moved, moved.queries[q]), trueDifference(plain, plain.queries[q]), 1e-9)
+          << moved.queries[q].label;
+    }
+  }
+}
+
+TEST(SimulatedStudy, TheDataMatrixInDoublePrecision) {
+  const Scenario& scenario = *findScenario("n50");
+  std::vector<float> matrix;
+  simulateStudyData(scenario, 2, matrix);
+  const SimulatedStudy study = simulatedStudy(scenario, matrix);
+  const CoxData data = study.data();
+  ASSERT_EQ(data.N, 100);
+  ASSERT_EQ(data.NEF, 3);
+  ColMajor<const float> rows(matrix.data(), 100);
+  ColMajor<const double> X(data.X, data.LDX);
+  for (int i = 1; i <= 100; ++i) {
+    EXPECT_EQ(data.time[i - 1], rows(i, 1)) << i;
+    EXPECT_EQ(data.event[i - 1], rows(i, 2) == 1.0f ? 1 : 0) << i;
+    EXPECT_EQ(data.stratum[i - 1], i <= 50 ? 1 : 2) << i;
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(X(i, k), rows(i, k + 3)) << i << ", " << k;
+  }
+}
+
 TEST(SimulateStudyData, EventTimesFollowTheGroupBaselines) {
   // Without covariate effects and without censoring, the share of each
   // group's times below its true percentile is p.
@@ -137,30 +204,31 @@ TEST(SimulateStudyData, EventTimesFollowTheGroupBaselines) {
 }
 
 TEST(SimulateStudyData, TheFitRecoversTheCommonCoefficients) {
-  // 1000 observations per group: the estimates lie within about 0.05 of
-  // the coefficients of the model that made the data; a sign slip or a
-  // covariate left out of the event times would miss by ten times that.
-  Scenario scenario = *findScenario("n400");
-  scenario.nobs1 = 1000;
-  scenario.nobs2 = 1000;
-  std::vector<float> data;
-  simulateStudyData(scenario, 0, data);
-  testing::ConsoleCapture console;
-  Study study;
-  buildStudy(1000, 1000, 3, data.data(), study);
-  FitOptions options;
-  options.IPRINT = 0;
-  fitStudy(study, options);
-  ASSERT_EQ(study.beta.size(), 3u);
-  ColMajor<const float> covariance(study.cov.data(), 3);
-  Vec1<const float> beta(study.beta.data());
-  for (int k = 1; k <= 3; ++k) {
-    const double standardError = std::sqrt(covariance(k, k));
-    EXPECT_LT(standardError, 0.06);
-    EXPECT_NEAR(beta(k),
-                scenario.covariates[static_cast<std::size_t>(k - 1)].coefficient,
-                3.5 * standardError)
-        << "coefficient " << k;
+  // 1000 observations per group: the estimates lie within a few standard
+  // errors (0.05 for the model's covariates, a tenth or a fifth of that
+  // per year of the far-from-0 ones) of the coefficients of the model that
+  // made the data; a sign slip or a covariate left out of the event times
+  // would miss by far more.
+  for (const char* name : {"n400", "far-age-year"}) {
+    SCOPED_TRACE(name);
+    Scenario scenario = *findScenario(name);
+    scenario.nobs1 = 1000;
+    scenario.nobs2 = 1000;
+    std::vector<float> matrix;
+    simulateStudyData(scenario, 0, matrix);
+    const SimulatedStudy study = simulatedStudy(scenario, matrix);
+    ASSERT_EQ(study.N, 2000);
+    const CoxFit fit = fitCox(study.data(), CoxOptions{});
+    ASSERT_FALSE(fit.stopped);
+    ASSERT_TRUE(fit.warnings.empty());
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(fit.beta[k], scenario.covariates[k].coefficient, 3.5 * fit.se[k])
+          << "coefficient " << k + 1;
+      EXPECT_LT(
+          fit.se[k],
+          0.06 / (scenario.covariates[k].kind == Kind::kNormal ? scenario.covariates[k].parameter
+                                                               : 1.0));
+    }
   }
 }
 

@@ -63,4 +63,10 @@ std::string collapseBlanks(const std::string& text);
 std::ptrdiff_t pdfPageCount(const std::string& text);
 std::string referencePath(const std::string& name);
 
+// The fields of one line of CSV output (quoted fields unquoted, doubled
+// quotes made single), and the position of the field named `name` in a
+// header line's fields (fails the test when there is none).
+std::vector<std::string> csvFields(const std::string& line);
+std::size_t csvColumn(const std::vector<std::string>& header, const std::string& name);
+
 }  // namespace pctdiff::testing

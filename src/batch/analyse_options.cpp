@@ -1,0 +1,145 @@
+#include "batch/analyse_options.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace pctdiff::batch {
+
+const std::vector<OptionText>& analyseOptionTexts() {
+  static const std::vector<OptionText> options = {
+      {"DATA",
+       "",
+       "The study: a delimited text file, one row per subject, with a header line unless "
+       "--no-header."},
+      {"--time", "COL", "The column of the survival or censoring times."},
+      {"--status",
+       "COL",
+       "The column of the status codes: the event code (--event-value) and the censored code."},
+      {"--group",
+       "COL",
+       "The column of the group labels: two labels, or more when --groups chooses two."},
+      {"--covariates",
+       "COL[,COL...]",
+       "The covariates, comma-separated, in this order. A column of text is a factor: one 0/1 "
+       "column COL=LEVEL for each level but the reference, the first level in byte order."},
+      {"--factors",
+       "COL[,COL...]",
+       "Covariates read as factors although their values are numbers (codes); their levels "
+       "are sorted by value."},
+      {"--event-value", "V", "The status code of an event (default 1)."},
+      {"--censored-values",
+       "V[,V...]",
+       "The status codes that mean censored; any other code is an error (default: the one "
+       "code other than the event code)."},
+      {"--groups",
+       "LABEL1,LABEL2",
+       "The labels of group 1 and group 2; the difference is group 1 - group 2, and the rows "
+       "of other labels are left out and counted (default: the only two labels, in order of "
+       "first appearance)."},
+      {"--no-header", "", "The file has no header line; each COL is then a 1-based column number."},
+      {"--delimiter",
+       "D",
+       "The field delimiter: comma, semicolon, tab or space (runs of blanks); default: "
+       "detected from the first line."},
+      {"--decimal-comma",
+       "",
+       "The file's numbers have a decimal comma (13,1 for 13.1); the delimiter is then not a "
+       "comma. Numbers on the command line keep the point."},
+      {"--p", "P[,P...]", "The levels 0 < p < 1, comma-separated (default 0.5)."},
+      {"--at",
+       "PROFILE",
+       "A covariate profile, repeatable: mean (the default) or NAME=VALUE,..., a number for a "
+       "numeric covariate and a level for a factor; covariates not named are at their means."},
+      {"--curve",
+       "FORM",
+       "The form of the adjusted survival curve under z, with the Breslow baseline H0 at the "
+       "covariate means xbar: exp, exp(-H0(t) exp(b'(z - xbar))) (the default), or product, the "
+       "product of (1 - h0)^exp(b'(z - xbar)) over the event times."},
+      {"--interval",
+       "METHOD",
+       "How the intervals' critical values are found: test, the chi-squared(1) points (the "
+       "default), or calibrated, by a bootstrap within the groups (--bootstrap, --seed, "
+       "--threads)."},
+      {"--bootstrap",
+       "B",
+       "The replicates of the calibrated intervals' bootstrap, 20 to 1000000 (default 1000)."},
+      {"--seed",
+       "S",
+       "The seed of the bootstrap's random streams, 0 to 2^64 - 1 (default 20261222); the "
+       "results are the same for any number of threads."},
+      {"--threads", "N", "The threads of the bootstrap, 1 to 1024 (default: one per processor)."},
+      {"--as-dialogue",
+       "",
+       "Answer with the dialogue's engine instead: single precision, curves at covariates 0, "
+       "group 2's event times paired with group 1's steps on a grid of 0.1 time units; at most "
+       "2000 rows and 12 covariates."},
+      {"--format", "FORMAT", "The output format: text, csv or json (default text)."},
+      {"--output",
+       "FILE",
+       "Write the results to FILE instead of standard output. A regular file is replaced once "
+       "the results are complete and keeps its permissions; a symbolic link's target is "
+       "replaced; a FIFO or device is written through. FILE may not be the data file."},
+      {"--plot",
+       "PATH",
+       "Draw each query's curves and test statistic, and each profile's difference across "
+       "levels, into PATH (.png, .svg or .pdf; several PNG or SVG pages are numbered "
+       "name-1.png, name-2.png, ...), replaced as --output replaces FILE."},
+  };
+  return options;
+}
+
+const OptionText& analyseOption(std::string_view name) {
+  const std::vector<OptionText>& options = analyseOptionTexts();
+  const auto found = std::find_if(
+      options.begin(), options.end(), [name](const OptionText& o) { return o.name == name; });
+  assert(found != options.end());
+  return *found;
+}
+
+std::string_view analyseDescription() {
+  return "Fits a Cox model stratified by group to a two-group study in a delimited text file "
+         "and answers percentile queries: each group's p-th percentile survival time, their "
+         "difference (group 1 - group 2) and its 95% and 90% confidence intervals.";
+}
+
+namespace {
+
+// `text` escaped for roff, with the hyphens of words that start with "--"
+// (option names) as minus signs.
+std::string roffText(std::string_view text) {
+  std::string escaped;
+  bool inOption = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '-' && text.substr(i, 2) == "--") inOption = true;
+    if (c == ' ' || c == ',' || c == ')' || c == ';') inOption = false;
+    if (c == '\\') {
+      escaped += "\\e";
+    } else if (c == '-' && inOption) {
+      escaped += "\\-";
+    } else {
+      escaped += c;
+    }
+  }
+  if (!escaped.empty() && (escaped.front() == '.' || escaped.front() == '\'')) {
+    escaped.insert(0, "\\&");
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::string analyseOptionsRoff() {
+  std::string page;
+  for (const OptionText& option : analyseOptionTexts()) {
+    if (option.name == "DATA") continue;
+    page += ".TP\n";
+    page += option.value.empty()
+                ? ".B " + roffText(option.name)
+                : ".BI " + roffText(option.name) + " \" " + roffText(option.value) + "\"";
+    page += "\n" + roffText(option.help) + "\n";
+  }
+  return page;
+}
+
+}  // namespace pctdiff::batch

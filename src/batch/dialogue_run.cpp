@@ -1,0 +1,207 @@
+#include "batch/dialogue_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <utility>
+
+#include "analysis/data_file.h"
+#include "analysis/parallel_tasks.h"
+#include "batch/batch_error.h"
+#include "diagnostics/console.h"
+#include "diagnostics/error_stack.h"
+#include "numeric/column_major.h"
+#include "numeric/distributions.h"
+#include "phfit/covariate_fit.h"
+#include "text/shortest_text.h"
+
+namespace pctdiff::batch {
+
+namespace {
+
+constexpr std::string_view kMessageStart = " *** ";
+constexpr std::string_view kMessageContinued = " ***   ";
+
+// Sends the console to `stream` while it lives, then back where it went.
+class ConsoleRedirect {
+ public:
+  explicit ConsoleRedirect(std::ostream& stream) : previous_(&consoleOut()) {
+    setConsoleOut(&stream);
+  }
+  ~ConsoleRedirect() { setConsoleOut(previous_); }
+  ConsoleRedirect(const ConsoleRedirect&) = delete;
+  ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
+
+ private:
+  std::ostream* previous_;
+};
+
+std::string afterBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+}  // namespace
+
+std::vector<std::string> printedMessages(const std::string& printed) {
+  std::vector<std::string> messages;
+  std::istringstream lines(printed);
+  std::string line;
+  bool open = false;
+  while (std::getline(lines, line)) {
+    const std::string_view view = line;
+    if (open && view.substr(0, kMessageContinued.size()) == kMessageContinued) {
+      messages.back() += " " + afterBlanks(view.substr(kMessageStart.size() - 1));
+    } else if (view.substr(0, kMessageStart.size()) == kMessageStart) {
+      messages.push_back(afterBlanks(view.substr(kMessageStart.size())));
+      open = true;
+    } else {
+      open = false;
+    }
+  }
+  return messages;
+}
+
+namespace {
+
+// The dialogue's engine takes single-precision data; a value beyond that
+// range cannot be given to it.
+std::vector<float> singlePrecisionData(const StudyTable& table) {
+  std::vector<float> data(table.data.size());
+  const int nrow = table.rowsUsed;
+  for (std::size_t cell = 0; cell < data.size(); ++cell) {
+    const double value = table.data[cell];
+    if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+      const auto column = static_cast<int>(cell / static_cast<std::size_t>(std::max(nrow, 1)));
+      const std::string name =
+          column == 0 ? table.timeName : table.covariateNames[static_cast<std::size_t>(column - 3)];
+      throw InputProblem(table.file + ": " + quoted(name) + ": the value " +
+                         text::shortestText(value) +
+                         " is beyond the single-precision range of the dialogue's engine");
+    }
+    data[cell] = static_cast<float>(value);
+  }
+  return data;
+}
+
+// The engine-neutral result of one of the dialogue engine's answers.
+void takeDialogueAnswer(const QueryAnswer& answer, QueryResult& query) {
+  query.dialogueAnswer = answer;
+  query.outcome = answer.outcome;
+  const bool times = answer.outcome != QueryOutcome::kRefusedGroup1 &&
+                     answer.outcome != QueryOutcome::kRefusedGroup2;
+  query.timeDefined1 = times;
+  query.timeDefined2 = times;
+  query.Q1 = answer.Q1;
+  query.Q2 = answer.Q2;
+  query.difference = static_cast<float>(answer.Q1 - answer.Q2);
+  const DifferenceIntervals& limits = answer.intervals;
+  const bool searched = intervalsSearched(answer.outcome);
+  query.ci95 = {searched && limits.found95, limits.lower95, limits.upper95};
+  query.ci90 = {searched && limits.found90, limits.lower90, limits.upper90};
+  query.inside95 = query.ci95.found && query.ci95.lower <= query.difference &&
+                   query.difference <= query.ci95.upper;
+  query.inside90 = query.ci90.found && query.ci90.lower <= query.difference &&
+                   query.difference <= query.ci90.upper;
+  query.rangeLow = limits.grid.DLO;
+  query.rangeHigh = limits.grid.DHI;
+}
+
+}  // namespace
+
+AnalysisResult runDialogueEngine(StudyTable table,
+                                 const std::vector<Profile>& profiles,
+                                 const std::vector<double>& levels,
+                                 std::string& messages) {
+  AnalysisResult result;
+  result.engine = Engine::kDialogue;
+  const int nef = table.nef();
+  if (table.rowsUsed > kMaxObservations) {
+    throw InputProblem(table.file + ": " + std::to_string(table.rowsUsed) +
+                       " usable rows; the dialogue's engine (--as-dialogue) takes at most " +
+                       std::to_string(kMaxObservations));
+  }
+  if (nef + 3 > kMaxColumns) {
+    throw UsageProblem("--covariates: " + std::to_string(nef) +
+                       " covariates; the dialogue's engine (--as-dialogue) takes at most " +
+                       std::to_string(kMaxColumns - 3));
+  }
+  Study study;
+  const std::vector<float> data = singlePrecisionData(table);
+  buildStudy(table.groups[0].rows, table.groups[1].rows, nef, data.data(), study);
+  FitOptions options;
+  options.printLevel = 0;
+  std::ostringstream printed;
+  float crit95 = 0.0f;
+  float crit90 = 0.0f;
+  try {
+    const ConsoleRedirect redirect(printed);
+    fitStudy(study, options);
+    // The dialogue's critical values, computed the same way.
+    crit95 = CHIIN(0.95f, 1.0f);
+    crit90 = CHIIN(0.90f, 1.0f);
+  } catch (const RunStopped&) {
+    throw FitStopped{printed.str()};
+  }
+  messages = printed.str();
+  result.warnings = printedMessages(messages);
+
+  result.loglik = study.loglik;
+  ColMajor<const float> coef(study.coef.data(), nef);
+  for (int k = 1; k <= nef; ++k) {
+    Coefficient row;
+    row.name = table.covariateNames[static_cast<std::size_t>(k - 1)];
+    row.estimate = coef(k, 1);
+    row.se = coef(k, 2);
+    row.z = coef(k, 3);
+    row.pValue = coef(k, 4);
+    row.hazardRatio = static_cast<float>(std::exp(row.estimate));
+    result.coefficients.push_back(row);
+  }
+
+  result.fitted = makeFittedStudy(study);
+  const float* covariance = result.fitted.cov();
+  const auto cells = static_cast<std::size_t>(result.fitted.ldcov()) *
+                     static_cast<std::size_t>(result.fitted.ldcov());
+  result.covariance.assign(covariance, covariance + cells);
+  std::vector<std::vector<float>> covariates;
+  std::vector<float> queryLevels;
+  std::vector<float> singleLevels;
+  for (const double p : levels) {
+    const auto level = static_cast<float>(p);
+    if (!(level > 0.0f && level < 1.0f)) {
+      throw UsageProblem("--p: " + text::shortestText(p) +
+                         " is not between 0 and 1 in single precision, as --as-dialogue needs");
+    }
+    singleLevels.push_back(level);
+  }
+  for (const Profile& profile : profiles) {
+    std::vector<float> z(profile.values.size());
+    for (std::size_t k = 0; k < z.size(); ++k) z[k] = static_cast<float>(profile.values[k]);
+    for (const float p : singleLevels) {
+      QueryResult query;
+      query.profile = profile.name;
+      query.covariates.assign(z.begin(), z.end());
+      query.p = p;
+      query.survivalLevel = static_cast<float>(1.0 - static_cast<double>(p));
+      result.queries.push_back(std::move(query));
+      covariates.push_back(z);
+      queryLevels.push_back(p);
+    }
+  }
+  result.crit95 = crit95;
+  result.crit90 = crit90;
+  std::vector<QueryAnswer> answers(result.queries.size());
+  const FittedStudy& fitted = result.fitted;
+  runParallelTasks(static_cast<std::int64_t>(answers.size()), 0, [&](std::int64_t task, int) {
+    const auto q = static_cast<std::size_t>(task);
+    answers[q] = answerQuery(fitted, covariates[q].data(), queryLevels[q], crit95, crit90);
+  });
+  for (std::size_t q = 0; q < answers.size(); ++q)
+    takeDialogueAnswer(answers[q], result.queries[q]);
+  result.table = std::move(table);
+  return result;
+}
+
+}  // namespace pctdiff::batch
