@@ -8,10 +8,12 @@
 # rules of the study table (labels, codes, missing values, group
 # selection, profiles, levels) to the engine.
 pctdiff <- function(formula, data, group, p = 0.5, at = list(mean = NULL),
-                    groups = NULL, curve = "exponential", interval = "test") {
+                    groups = NULL, curve = c("exp", "product"), interval = c("test", "calibrated"),
+                    bootstrap = 1000, seed = 20261222, threads = NULL) {
   call <- match.call()
   data_name <- if (missing(data)) "data" else deparse1(substitute(data))
-  request <- study_request(formula, data, group, p, at, groups, curve, interval, data_name, call)
+  request <- study_request(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
+                           threads, data_name, call)
   res <- result_object(engine_call(pctdiff_run, list(request), call), call, formula)
   for (message in res$fit$warnings) warning(pctdiff_warning(message, call))
   res
@@ -21,10 +23,12 @@ pctdiff <- function(formula, data, group, p = 0.5, at = list(mean = NULL),
 # own in the engine: the list of the results as pctdiff() returns them,
 # without its warnings. For the tests of reentrancy.
 pctdiff_on_threads <- function(copies, formula, data, group, p = 0.5, at = list(mean = NULL),
-                               groups = NULL, curve = "exponential", interval = "test") {
+                               groups = NULL, curve = c("exp", "product"),
+                               interval = c("test", "calibrated"), bootstrap = 1000,
+                               seed = 20261222, threads = NULL) {
   call <- match.call()
-  request <- study_request(formula, data, group, p, at, groups, curve, interval,
-                           deparse1(substitute(data)), call)
+  request <- study_request(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
+                           threads, deparse1(substitute(data)), call)
   answers <- engine_call(pctdiff_run_threads, list(request, as.integer(copies)), call)
   lapply(answers, function(answer) {
     if (!is.null(answer$kind)) stop(pctdiff_error(answer$message, answer$kind, call))
@@ -32,15 +36,12 @@ pctdiff_on_threads <- function(copies, formula, data, group, p = 0.5, at = list(
   })
 }
 
-# What the engine of this build is: list(precision = "single" or "double",
-# reentrant = TRUE or FALSE).
-engine_traits <- function() {
-  engine_call(pctdiff_engine, list(), sys.call())
-}
-
 # The request that src/bridge.h describes, after the checks of R's part.
-study_request <- function(formula, data, group, p, at, groups, curve, interval, data_name, call) {
-  check_arguments(formula, data, group, p, at, groups, curve, interval, call)
+study_request <- function(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
+                          threads, data_name, call) {
+  curve <- one_of(curve, c("exp", "product"), "curve", call)
+  interval <- one_of(interval, c("test", "calibrated"), "interval", call)
+  check_arguments(formula, data, group, p, at, groups, bootstrap, seed, threads, call)
   model <- formula_parts(formula, data, group, call)
   list(
     data_name = data_name,
@@ -57,7 +58,20 @@ study_request <- function(formula, data, group, p, at, groups, curve, interval, 
     p = as.double(p),
     at = profile_list(at, call),
     curve = curve,
-    interval = interval)
+    interval = interval,
+    bootstrap = as.double(bootstrap),
+    seed = as.double(seed),
+    threads = if (is.null(threads)) NULL else as.double(threads))
+}
+
+# The choice of `value` among `choices` as match.arg makes it (the first
+# when `value` is the default vector), refused with the argument's name.
+one_of <- function(value, choices, argument, call) {
+  if (identical(value, choices)) return(choices[1L])
+  if (!is_single(value, is.character) || !value %in% choices) {
+    refuse(call, "'", argument, "' must be ", paste0("\"", choices, "\"", collapse = " or "))
+  }
+  value
 }
 
 # Calls the engine's routine with `arguments`, and signals its refusal as a
@@ -74,22 +88,27 @@ result_object <- function(result, call, formula) {
     call = call,
     formula = formula,
     data = list(name = result$data$name,
+                time_name = result$data$time_name,
                 rows_read = result$data$rows_read,
                 rows_used = result$data$rows_used,
                 left_out = result$data$left_out,
-                groups = columns_frame(result$data$groups)),
+                other_groups = result$data$other_groups,
+                groups = columns_frame(result$data$groups),
+                factors = result$data$factors),
+    method = result$method,
     fit = list(loglik = result$fit$loglik,
                coefficients = columns_frame(result$fit$coefficients),
                vcov = result$fit$vcov,
                warnings = result$fit$warnings),
     queries = columns_frame(result$queries),
+    replicates = if (!is.null(result$replicates)) columns_frame(result$replicates),
     report = result$report,
-    pages = result$pages), class = "pctdiff")
+    engine = result$engine), class = "pctdiff")
 }
 
 # The condition of a refused run: kind is "usage" (an argument), "input" (a
-# value in the data), "fit" (the numerical routines stopped the fit),
-# "memory" or "internal".
+# value in the data), "fit" (nothing to fit), "interrupt" (the user
+# interrupted a calibrated run), "memory" or "internal".
 pctdiff_error <- function(message, kind, call) {
   structure(class = c("pctdiff_error", "error", "condition"),
             list(message = message, call = call, kind = kind))
@@ -115,7 +134,9 @@ is_single <- function(x, type) {
   length(x) == 1L && !is.na(x) && type(x)
 }
 
-check_arguments <- function(formula, data, group, p, at, groups, curve, interval, call) {
+# The arguments' types and shapes; the engine checks their values (the
+# levels, the bootstrap's bounds) as `pctdiff analyse` checks its options.
+check_arguments <- function(formula, data, group, p, at, groups, bootstrap, seed, threads, call) {
   if (missing(formula) || !inherits(formula, "formula") || length(formula) != 3L) {
     refuse(call, "'formula' must be a formula with a response, Surv(time, status) ~ covariates")
   }
@@ -134,10 +155,11 @@ check_arguments <- function(formula, data, group, p, at, groups, curve, interval
   if (!is.null(groups) && (!is.atomic(groups) || length(groups) != 2L || anyNA(groups))) {
     refuse(call, "'groups' must be NULL or the labels of group 1 and group 2, such as c(\"1\", \"2\")")
   }
-  for (choice in list(list("curve", curve), list("interval", interval))) {
-    if (!is_single(choice[[2]], is.character)) {
-      refuse(call, "'", choice[[1]], "' must be one string")
-    }
+  for (number in list(list("bootstrap", bootstrap), list("seed", seed))) {
+    if (!is_single(number[[2]], is.numeric)) refuse(call, "'", number[[1]], "' must be one number")
+  }
+  if (!is.null(threads) && !is_single(threads, is.numeric)) {
+    refuse(call, "'threads' must be NULL (one per processor) or one number")
   }
 }
 

@@ -1,27 +1,30 @@
 #include "bridge.h"
 
+#include <Rcpp.h>
 #include <csv.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
+#include "analysis/adjusted_study.h"
 #include "batch/analysis_run.h"
 #include "batch/batch_error.h"
-#include "batch/plot_data.h"
 #include "batch/profiles.h"
 #include "batch/study_table.h"
 #include "batch/text_writer.h"
+#include "numeric/column_major.h"
 
 namespace pctdiff::rpkg {
 
@@ -30,17 +33,13 @@ namespace {
 using batch::AnalysisResult;
 using Rcpp::_;
 
-// The real type of the engine's results: float in the dialogue's engine.
-using EngineReal = decltype(batch::Coefficient{}.estimate);
-constexpr bool kSinglePrecision = std::is_same_v<EngineReal, float>;
-// The single-precision engine reports through the process-wide error stack
-// and console, so two of its runs must not overlap; the double-precision
-// engine keeps no process-wide state.
-constexpr bool kReentrant = !kSinglePrecision;
-
 // The status code of an event in the study text: R/pctdiff.R hands the
 // status of Surv(), 1 = event and 0 = censored.
 constexpr const char* kEventCode = "1";
+
+// The largest seed R hands over: every whole number up to 2^53 is a double
+// exactly, and no seed is rounded on its way.
+constexpr std::int64_t kMaxSeed = std::int64_t{1} << 53;
 
 // ------------------------------------------------------------------ R to C++
 
@@ -52,13 +51,15 @@ struct Request {
   // recordLine[r] is the line of `csv` on which data row r + 1 starts.
   std::vector<int> recordLine;
   batch::ColumnChoice choice;
-  std::vector<std::string> factors;
   std::vector<std::string> levelTexts;
   // Each profile's name in the result (empty: its text) and its text.
   std::vector<std::string> profileNames;
   std::vector<std::string> profileTexts;
-  std::string curve;
-  std::string interval;
+  batch::RunOptions run;
+  // The first label of the data that the study table would take for a
+  // missing value, as the refusal's message; refused after the checks of
+  // the options, as the data's problems are.
+  std::optional<std::string> labelProblem;
 };
 
 std::string utf8(SEXP text) {
@@ -106,7 +107,7 @@ std::string valueText(SEXP column, R_xlen_t i) {
 }
 
 // `text` as one field of the CSV text: labels in quotes (each quote inside
-// doubled), so that delimiters, quotes, line ends and blanks stay theirs.
+// doubled), so that delimiters, quotes and line ends stay theirs.
 std::string csvField(const std::string& text, bool label) {
   if (!label || text.empty()) return text;
   std::string field(2 * text.size() + 2, '\0');
@@ -114,31 +115,63 @@ std::string csvField(const std::string& text, bool label) {
   return field;
 }
 
-// The used columns as the text of a CSV file with a header line, one record
-// per data row; records the line each row starts on.
-std::string studyText(const Rcpp::List& columns, std::vector<int>& recordLine) {
+// The used columns of `columns` as the text of a CSV file with a header
+// line, one record per data row, into r.csv; records the line each row
+// starts on. A label that the study table would take for a missing value
+// goes to r.labelProblem: R holds it as a value, and the row must not be
+// left out silently.
+void studyText(const Rcpp::List& columns, Request& r) {
   const std::vector<std::string> names = strings(columns.names());
-  std::string text;
+  std::string& text = r.csv;
   for (std::size_t k = 0; k < names.size(); ++k) {
     text += (k == 0 ? "" : ",") + csvField(names[k], true);
   }
   text += '\n';
   int line = 1 + static_cast<int>(std::count(text.begin(), text.end() - 1, '\n'));
   const R_xlen_t rows = columns.size() == 0 ? 0 : Rf_xlength(columns[0]);
-  recordLine.clear();
+  std::vector<int>& recordLine = r.recordLine;
   recordLine.reserve(static_cast<std::size_t>(rows));
   for (R_xlen_t i = 0; i < rows; ++i) {
     std::string record;
     for (R_xlen_t k = 0; k < columns.size(); ++k) {
       SEXP column = columns[k];
-      record += (k == 0 ? "" : ",") + csvField(valueText(column, i), TYPEOF(column) == STRSXP);
+      const bool label = TYPEOF(column) == STRSXP;
+      const std::string value = valueText(column, i);
+      if (label && !r.labelProblem && STRING_ELT(column, i) != NA_STRING &&
+          batch::isMissing(value)) {
+        r.labelProblem = r.dataName + ", row " + std::to_string(i + 1) + ": column " +
+                         batch::quoted(names[static_cast<std::size_t>(k)]) + ": the label " +
+                         batch::quotedExcerpt(value) +
+                         " would be read as a missing value; give it another label, or NA";
+      }
+      record += (k == 0 ? "" : ",") + csvField(value, label);
     }
     recordLine.push_back(++line);
     line += static_cast<int>(std::count(record.begin(), record.end(), '\n'));
     text += record;
     text += '\n';
   }
-  return text;
+}
+
+// An item NAME=VALUE of a profile's text, refused when the text could not
+// carry it: `--at` splits items at commas and names from values at the
+// first "=", and drops the blanks around both.
+std::string profileItem(const std::string& name, const std::string& value) {
+  const auto blankEnds = [](const std::string& text) {
+    return !text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) ||
+                             std::isspace(static_cast<unsigned char>(text.back())));
+  };
+  if (name.find_first_of(",=") != std::string::npos || blankEnds(name)) {
+    throw Refusal("usage",
+                  "'at': the covariate name " + batch::quoted(name) +
+                      " holds a comma, an equals sign or blanks at its ends; rename the column");
+  }
+  if (value.find(',') != std::string::npos || blankEnds(value)) {
+    throw Refusal("usage",
+                  "'at': the value " + batch::quotedExcerpt(value) + " of " + batch::quoted(name) +
+                      " holds a comma or blanks at its ends; relabel the level");
+  }
+  return name + "=" + value;
 }
 
 // A profile of `at` as `--at` writes it: NULL is the mean profile, a text is
@@ -150,22 +183,66 @@ std::string profileText(SEXP profile) {
   const std::vector<std::string> names = strings(values.names());
   std::string text;
   for (R_xlen_t k = 0; k < values.size(); ++k) {
-    text +=
-        (k == 0 ? "" : ",") + names[static_cast<std::size_t>(k)] + "=" + valueText(values[k], 0);
+    text += (k == 0 ? "" : ",") +
+            profileItem(names[static_cast<std::size_t>(k)], valueText(values[k], 0));
   }
   return text;
+}
+
+// A whole number from `low` to `high` (whole numbers themselves) given as
+// a double, or a refusal naming the argument.
+double wholeNumber(SEXP value, const char* argument, std::int64_t low, std::int64_t high) {
+  const double number = Rf_asReal(value);
+  if (!(number >= static_cast<double>(low) && number <= static_cast<double>(high) &&
+        number == std::floor(number))) {
+    throw Refusal("usage",
+                  std::string("'") + argument + "': " + numberText(number) +
+                      " is not a whole number from " + std::to_string(low) + " to " +
+                      std::to_string(high));
+  }
+  return number;
+}
+
+// The run options of the request, checked as `pctdiff analyse` checks its
+// options: the bootstrap's settings within their bounds even for the test
+// interval.
+batch::RunOptions runOptions(const Rcpp::List& request) {
+  batch::RunOptions run;
+  const std::string curve = string(request["curve"]);
+  if (curve != "exp" && curve != "product") {
+    throw Refusal("usage",
+                  "'curve': " + batch::quoted(curve) + " is neither \"exp\" nor \"product\"");
+  }
+  run.form = curve == "product" ? CurveForm::kProduct : CurveForm::kExponential;
+  const std::string interval = string(request["interval"]);
+  if (interval != "test" && interval != "calibrated") {
+    throw Refusal(
+        "usage",
+        "'interval': " + batch::quoted(interval) + " is neither \"test\" nor \"calibrated\"");
+  }
+  run.interval =
+      interval == "calibrated" ? batch::IntervalMethod::kCalibrated : batch::IntervalMethod::kTest;
+  run.bootstrap.replicates = static_cast<int>(wholeNumber(
+      request["bootstrap"], "bootstrap", kMinimumReplicatesKept, batch::kMaxBootstrapReplicates));
+  run.bootstrap.seed =
+      static_cast<std::uint64_t>(wholeNumber(request["seed"], "seed", 0, kMaxSeed));
+  SEXP threads = request["threads"];
+  run.bootstrap.threads =
+      Rf_isNull(threads) ? 0
+                         : static_cast<int>(wholeNumber(threads, "threads", 1, batch::kMaxThreads));
+  return run;
 }
 
 Request readRequest(SEXP from) {
   const Rcpp::List request(from);
   Request r;
   r.dataName = string(request["data_name"]);
-  r.csv = studyText(Rcpp::List(request["columns"]), r.recordLine);
   batch::ColumnChoice& choice = r.choice;
   choice.time = string(request["time"]);
   choice.status = string(request["status"]);
   choice.group = string(request["group"]);
   choice.covariates = strings(request["covariates"]);
+  choice.factors = strings(request["factors"]);
   choice.eventValue = kEventCode;
   choice.header = true;
   choice.delimiter = batch::Delimiter::kComma;
@@ -173,7 +250,6 @@ Request readRequest(SEXP from) {
   for (R_xlen_t g = 0; !Rf_isNull(groups) && g < Rf_xlength(groups); ++g) {
     choice.groups.push_back(valueText(groups, g));
   }
-  r.factors = strings(request["factors"]);
   const Rcpp::NumericVector levels(request["p"]);
   for (const double p : levels) r.levelTexts.push_back(numberText(p));
   const Rcpp::List at(request["at"]);
@@ -182,24 +258,28 @@ Request readRequest(SEXP from) {
     r.profileNames.push_back(names.empty() ? std::string() : names[static_cast<std::size_t>(k)]);
     r.profileTexts.push_back(profileText(at[k]));
   }
-  r.curve = string(request["curve"]);
-  r.interval = string(request["interval"]);
+  r.run = runOptions(request);
+  studyText(Rcpp::List(request["columns"]), r);
   return r;
 }
 
 // ------------------------------------------------------------ the engine's run
 
-// The arguments of pctdiff() that stand for the options of `pctdiff
-// analyse` named in the engine's messages, longest option first.
+// The words of the engine's messages that name options of `pctdiff
+// analyse`, and the arguments of pctdiff() that give them; a longer text
+// before any it begins with.
 constexpr std::pair<std::string_view, std::string_view> kArgumentOfOption[] = {
-    {"--event-value", "formula"},
-    {"--covariates", "formula"},
-    {"--groups", "groups"},
-    {"--status", "formula"},
-    {"--group", "group"},
-    {"--time", "formula"},
-    {"--at", "at"},
-    {"--p", "p"},
+    {"--groups LABEL1,LABEL2", "'groups' = c(LABEL1, LABEL2)"},
+    {"LABEL1,LABEL2", "c(LABEL1, LABEL2)"},
+    {"--event-value", "'formula'"},
+    {"--covariates", "'formula'"},
+    {"--factors", "'formula'"},
+    {"--groups", "'groups'"},
+    {"--status", "'formula'"},
+    {"--group", "'group'"},
+    {"--time", "'formula'"},
+    {"--at", "'at'"},
+    {"--p", "'p'"},
 };
 
 // The message with every option of `pctdiff analyse` replaced by the
@@ -214,7 +294,7 @@ std::string withArguments(const std::string& message) {
           end >= message.size() ||
           !(std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '-');
       if (message.compare(i, option.size(), option) == 0 && wordEnds) {
-        text += "'" + std::string(argument) + "'";
+        text += argument;
         i = end;
         replaced = true;
         break;
@@ -239,63 +319,6 @@ std::string withRows(const std::string& message, const Request& r) {
   return r.dataName + ", row " + std::to_string(row) + ":" + message.substr(end + 1);
 }
 
-// The options this build's engine has for the curve form and the interval.
-void checkMethods(const Request& r) {
-  if (r.curve != "exponential") {
-    throw Refusal("usage",
-                  "'curve': \"" + r.curve + "\" is not available in this build of pctdiff");
-  }
-  if (r.interval != "test") {
-    throw Refusal("usage",
-                  "'interval': \"" + r.interval + "\" is not available in this build of pctdiff");
-  }
-}
-
-// The reader of this build reads every covariate as a number.
-void checkFactors(const Request& r) {
-  if (r.factors.empty()) return;
-  std::string names;
-  for (const std::string& name : r.factors) names += (names.empty() ? "" : ", ") + name;
-  throw Refusal("usage",
-                "'formula': " + names +
-                    ": covariates that are factors, characters or logicals are not read by "
-                    "this build of pctdiff; give them as numbers");
-}
-
-// The pages of `pctdiff analyse --plot`: one per query in output order,
-// then a summary per profile with enough levels.
-std::vector<plot::Page> analysisPages(const AnalysisResult& result) {
-  const batch::StudyTable& table = result.table;
-  std::vector<plot::Page> pages;
-  std::vector<plot::Page> summaries;
-  std::size_t first = 0;
-  while (first < result.queries.size()) {
-    const std::string& profile = result.queries[first].profile;
-    const PlotLabels labels{table.groups[0].label, table.groups[1].label, table.timeName, profile};
-    std::vector<EngineReal> levels;
-    std::vector<QueryAnswer> answers;
-    std::size_t next = first;
-    for (; next < result.queries.size() && result.queries[next].profile == profile; ++next) {
-      const batch::QueryResult& query = result.queries[next];
-      pages.emplace_back(queryPage(result.fitted,
-                                   query.covariates.data(),
-                                   query.p,
-                                   query.answer,
-                                   result.crit95,
-                                   result.crit90,
-                                   labels));
-      levels.push_back(query.p);
-      answers.push_back(query.answer);
-    }
-    if (std::optional<plot::SummaryPage> summary = summaryPage(levels, answers, labels)) {
-      summaries.emplace_back(std::move(*summary));
-    }
-    first = next;
-  }
-  pages.insert(pages.end(), summaries.begin(), summaries.end());
-  return pages;
-}
-
 std::vector<std::string> reportLines(const AnalysisResult& result) {
   std::ostringstream text;
   batch::writeText(result, text);
@@ -309,44 +332,83 @@ std::vector<std::string> reportLines(const AnalysisResult& result) {
 struct Outcome {
   AnalysisResult result;
   std::vector<std::string> report;
-  std::vector<plot::Page> pages;
 };
 
 // The run of `pctdiff analyse` on the request, with the checks in the
-// command's order. Uses no R API, so that it may run on any thread.
-Outcome runRequest(const Request& r) {
+// command's order; `progress` (may be empty) is the bootstrap's. Uses no R
+// API, so that it may run on any thread.
+Outcome runRequest(const Request& r, const std::function<void(int, int)>& progress) {
   try {
     batch::checkColumnChoice(r.choice);
-    checkFactors(r);
-    checkMethods(r);
-    const std::vector<EngineReal> levels = batch::parseLevels(r.levelTexts);
+    const std::vector<double> levels = batch::parseLevels(r.levelTexts);
+    if (r.labelProblem) throw Refusal("input", *r.labelProblem);
     std::istringstream in(r.csv);
     batch::StudyTable table = batch::readStudyTable(in, r.dataName, r.choice);
     std::vector<batch::Profile> profiles =
-        batch::parseProfiles(r.profileTexts, table.covariateNames, table.means);
+        batch::parseProfiles(r.profileTexts, table.covariates, table.means);
     for (std::size_t k = 0; k < profiles.size(); ++k) {
       if (!r.profileNames[k].empty()) profiles[k].name = r.profileNames[k];
     }
+    batch::RunOptions run = r.run;
+    run.bootstrap.progress = progress;
     Outcome outcome;
-    std::string printed;
-    outcome.result = batch::runAnalysis(std::move(table), profiles, levels, printed);
+    outcome.result = batch::runAnalysis(std::move(table), profiles, levels, run);
     outcome.report = reportLines(outcome.result);
-    outcome.pages = analysisPages(outcome.result);
     return outcome;
   } catch (const batch::UsageProblem& problem) {
     throw Refusal("usage", withArguments(problem.what()));
   } catch (const batch::InputProblem& problem) {
     throw Refusal("input", withArguments(withRows(problem.what(), r)));
-  } catch (const batch::FitStopped& stopped) {
-    std::string messages;
-    for (const std::string& message : batch::printedMessages(stopped.messages)) {
-      messages += (messages.empty() ? "" : "; ") + message;
-    }
-    throw Refusal("fit", "the numerical routines stopped the fit: " + messages);
+  } catch (const batch::FitImpossible& impossible) {
+    throw Refusal("fit", "nothing to fit: " + impossible.reason);
+  }
+}
+
+// The bootstrap's progress on the R thread: a pending user interrupt
+// (Rcpp::checkUserInterrupt, which leaves R's state alone) stops the run.
+void stopOnInterrupt(int /*done*/, int /*total*/) {
+  try {
+    Rcpp::checkUserInterrupt();
+  } catch (const Rcpp::internal::InterruptedException&) {
+    throw Refusal("interrupt", "the run was interrupted");
   }
 }
 
 // ------------------------------------------------------------------ C++ to R
+
+// What plot() reads of a run: the fitted study and the curve form.
+struct EngineState {
+  AdjustedStudy study;
+  CurveForm form = CurveForm::kExponential;
+};
+
+void deleteEngineState(SEXP pointer) {
+  delete static_cast<EngineState*>(R_ExternalPtrAddr(pointer));
+  R_ClearExternalPtr(pointer);
+}
+
+SEXP engineStateToR(AdjustedStudy&& study, CurveForm form) {
+  auto state = std::make_unique<EngineState>();
+  state->study = std::move(study);
+  state->form = form;
+  // The pointer owns the state from the moment it holds it: the finalizer
+  // is registered first, and setting the address allocates nothing.
+  Rcpp::Shield<SEXP> pointer(R_MakeExternalPtr(nullptr, R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, deleteEngineState, TRUE);
+  R_SetExternalPtrAddr(pointer, state.release());
+  return pointer;
+}
+
+const EngineState& engineState(SEXP pointer) {
+  const void* address =
+      TYPEOF(pointer) == EXTPTRSXP ? R_ExternalPtrAddr(pointer) : static_cast<void*>(nullptr);
+  if (address == nullptr) {
+    throw Refusal("usage",
+                  "the result holds no fitted study (a result read back from a file keeps its "
+                  "numbers only); run pctdiff() again to plot it");
+  }
+  return *static_cast<const EngineState*>(address);
+}
 
 SEXP utf8Text(const std::string& text) {
   return Rf_mkCharLenCE(text.data(), static_cast<int>(text.size()), CE_UTF8);
@@ -364,37 +426,57 @@ Rcpp::CharacterVector text(const std::string& value) {
   return texts({value});
 }
 
-template <class Real>
-Rcpp::NumericVector reals(const std::vector<Real>& values) {
+Rcpp::NumericVector reals(const std::vector<double>& values) {
   return Rcpp::NumericVector(values.begin(), values.end());
 }
 
-template <class Real>
-double realOrNA(bool defined, Real value) {
-  return defined ? static_cast<double>(value) : NA_REAL;
+double realOrNA(bool defined, double value) {
+  return defined ? value : NA_REAL;
 }
 
-template <class Real>
-double realOrNA(const std::optional<Real>& value) {
-  return value ? static_cast<double>(*value) : NA_REAL;
+int integerOrNA(bool defined, int value) {
+  return defined ? value : NA_INTEGER;
+}
+
+int logicalOrNA(bool defined, bool value) {
+  return defined ? static_cast<int>(value) : NA_LOGICAL;
 }
 
 Rcpp::List dataToR(const batch::StudyTable& table) {
   std::vector<std::string> labels;
   Rcpp::IntegerVector rows;
   Rcpp::IntegerVector events;
-  for (const batch::GroupSummary& group : table.groups) {
+  for (const batch::GroupCount& group : table.groups) {
     labels.push_back(group.label);
     rows.push_back(group.rows);
     events.push_back(group.events);
   }
-  return Rcpp::List::create(
-      _["name"] = text(table.file),
-      _["rows_read"] = table.rowsRead,
-      _["rows_used"] = table.rowsUsed,
-      _["left_out"] = table.rowsLeftOut,
-      _["groups"] =
-          Rcpp::List::create(_["label"] = texts(labels), _["rows"] = rows, _["events"] = events));
+  std::vector<std::string> factorNames;
+  Rcpp::List levels;
+  for (const batch::StudyCovariate& covariate : table.covariates) {
+    if (!covariate.isFactor()) continue;
+    levels.push_back(texts(covariate.levels));
+    factorNames.push_back(covariate.name);
+  }
+  levels.attr("names") = texts(factorNames);
+  return Rcpp::List::create(_["name"] = text(table.file),
+                            _["time_name"] = text(table.timeName),
+                            _["rows_read"] = table.rowsRead,
+                            _["rows_used"] = table.rowsUsed,
+                            _["left_out"] = table.rowsLeftOut,
+                            _["other_groups"] = table.rowsOtherGroups,
+                            _["groups"] = Rcpp::List::create(
+                                _["label"] = texts(labels), _["rows"] = rows, _["events"] = events),
+                            _["factors"] = levels);
+}
+
+Rcpp::List methodToR(const AnalysisResult& result) {
+  const bool calibrated = result.interval == batch::IntervalMethod::kCalibrated;
+  return Rcpp::List::create(_["engine"] = "adjusted",
+                            _["curve"] = result.form == CurveForm::kProduct ? "product" : "exp",
+                            _["interval"] = calibrated ? "calibrated" : "test",
+                            _["bootstrap"] = integerOrNA(calibrated, result.bootstrap),
+                            _["seed"] = realOrNA(calibrated, static_cast<double>(result.seed)));
 }
 
 Rcpp::List fitToR(const AnalysisResult& result) {
@@ -415,12 +497,12 @@ Rcpp::List fitToR(const AnalysisResult& result) {
     hazardRatio[k] = c.hazardRatio;
   }
   Rcpp::NumericMatrix covariance(nef, nef);
-  const int ldcov = result.fitted.ldcov();
-  for (int j = 0; j < nef; ++j) {
-    for (int i = 0; i < nef; ++i) covariance(i, j) = result.fitted.cov()[i + j * ldcov];
+  const ColMajor<const double> cov(result.covariance.data(), std::max(nef, 1));
+  for (int j = 1; j <= nef; ++j) {
+    for (int i = 1; i <= nef; ++i) covariance(i - 1, j - 1) = cov(i, j);
   }
   covariance.attr("dimnames") = Rcpp::List::create(texts(names), texts(names));
-  return Rcpp::List::create(_["loglik"] = static_cast<double>(result.loglik),
+  return Rcpp::List::create(_["loglik"] = result.loglik,
                             _["coefficients"] = Rcpp::List::create(_["name"] = texts(names),
                                                                    _["estimate"] = estimate,
                                                                    _["se"] = se,
@@ -431,12 +513,13 @@ Rcpp::List fitToR(const AnalysisResult& result) {
                             _["warnings"] = texts(result.warnings));
 }
 
-// The queries as the columns of the CSV of `pctdiff analyse`, a number that
-// the CSV leaves empty NA.
+// The queries as the columns of the CSV of `pctdiff analyse`, in its order
+// and with its rules: a number or flag that the CSV leaves empty is NA.
 Rcpp::List queriesToR(const AnalysisResult& result) {
   const std::vector<batch::QueryResult>& queries = result.queries;
   const std::vector<std::string>& covariates = result.table.covariateNames;
   const auto n = static_cast<R_xlen_t>(queries.size());
+  const bool calibrated = result.interval == batch::IntervalMethod::kCalibrated;
   std::vector<std::string> profile;
   std::vector<std::string> status;
   Rcpp::NumericVector p(n);
@@ -450,25 +533,39 @@ Rcpp::List queriesToR(const AnalysisResult& result) {
   Rcpp::NumericVector upper95(n);
   Rcpp::NumericVector lower90(n);
   Rcpp::NumericVector upper90(n);
+  Rcpp::LogicalVector in95(n);
+  Rcpp::LogicalVector in90(n);
+  Rcpp::IntegerVector bootstrap(n);
+  Rcpp::NumericVector seed(n);
+  Rcpp::IntegerVector kept(n);
+  Rcpp::IntegerVector leftOut(n);
+  Rcpp::NumericVector crit95(n);
+  Rcpp::NumericVector crit90(n);
   for (R_xlen_t q = 0; q < n; ++q) {
     const batch::QueryResult& query = queries[static_cast<std::size_t>(q)];
-    const QueryAnswer& answer = query.answer;
     profile.push_back(query.profile);
-    status.push_back(batch::statusWord(answer.outcome));
+    status.push_back(batch::statusWord(query));
     p[q] = query.p;
     survivalLevel[q] = query.survivalLevel;
     for (std::size_t k = 0; k < covariates.size(); ++k) values[k][q] = query.covariates[k];
-    const bool times = batch::timesDefined(answer);
-    const bool limits95 = batch::limitsDefined(answer, true);
-    const bool limits90 = batch::limitsDefined(answer, false);
-    const DifferenceIntervals& limits = answer.intervals;
-    time1[q] = realOrNA(times, answer.Q1);
-    time2[q] = realOrNA(times, answer.Q2);
-    difference[q] = realOrNA(times, answer.Q1 - answer.Q2);
-    lower95[q] = realOrNA(limits95, limits.lower95);
-    upper95[q] = realOrNA(limits95, limits.upper95);
-    lower90[q] = realOrNA(limits90, limits.lower90);
-    upper90[q] = realOrNA(limits90, limits.upper90);
+    const bool times = query.differenceDefined();
+    time1[q] = realOrNA(query.timeDefined1, query.Q1);
+    time2[q] = realOrNA(query.timeDefined2, query.Q2);
+    difference[q] = realOrNA(times, query.difference);
+    lower95[q] = realOrNA(query.ci95.found, query.ci95.lower);
+    upper95[q] = realOrNA(query.ci95.found, query.ci95.upper);
+    lower90[q] = realOrNA(query.ci90.found, query.ci90.lower);
+    upper90[q] = realOrNA(query.ci90.found, query.ci90.upper);
+    in95[q] = logicalOrNA(times && query.ci95.found, query.inside95);
+    in90[q] = logicalOrNA(times && query.ci90.found, query.inside90);
+    bootstrap[q] = integerOrNA(calibrated, result.bootstrap);
+    seed[q] = realOrNA(calibrated, static_cast<double>(result.seed));
+    const batch::Calibration& calibration = query.calibration;
+    kept[q] = integerOrNA(calibration.made, calibration.kept);
+    leftOut[q] = integerOrNA(calibration.made, calibration.leftOutFit + calibration.leftOutLevel);
+    const bool critical = !calibrated || (calibration.made && !calibration.failed);
+    crit95[q] = realOrNA(critical, calibrated ? calibration.crit95 : result.crit95);
+    crit90[q] = realOrNA(critical, calibrated ? calibration.crit90 : result.crit90);
   }
   std::vector<std::string> names = {"profile", "p", "survival_level"};
   Rcpp::List columns = Rcpp::List::create(texts(profile), p, survivalLevel);
@@ -476,6 +573,8 @@ Rcpp::List queriesToR(const AnalysisResult& result) {
     names.push_back(covariates[k]);
     columns.push_back(values[k]);
   }
+  const Rcpp::CharacterVector interval =
+      texts(std::vector<std::string>(queries.size(), calibrated ? "calibrated" : "test"));
   for (const char* name : {"time_group1",
                            "time_group2",
                            "difference",
@@ -483,110 +582,94 @@ Rcpp::List queriesToR(const AnalysisResult& result) {
                            "upper95",
                            "lower90",
                            "upper90",
-                           "status"}) {
+                           "status",
+                           "difference_in95",
+                           "difference_in90",
+                           "interval",
+                           "bootstrap",
+                           "seed",
+                           "replicates_kept",
+                           "replicates_left_out",
+                           "crit95",
+                           "crit90"}) {
     names.emplace_back(name);
   }
-  for (const Rcpp::NumericVector& column :
-       {time1, time2, difference, lower95, upper95, lower90, upper90}) {
+  const Rcpp::CharacterVector statusWords = texts(status);
+  for (SEXP column : {SEXP(time1),
+                      SEXP(time2),
+                      SEXP(difference),
+                      SEXP(lower95),
+                      SEXP(upper95),
+                      SEXP(lower90),
+                      SEXP(upper90),
+                      SEXP(statusWords),
+                      SEXP(in95),
+                      SEXP(in90),
+                      SEXP(interval),
+                      SEXP(bootstrap),
+                      SEXP(seed),
+                      SEXP(kept),
+                      SEXP(leftOut),
+                      SEXP(crit95),
+                      SEXP(crit90)}) {
     columns.push_back(column);
   }
-  columns.push_back(texts(status));
   columns.attr("names") = texts(names);
   return columns;
 }
 
-Rcpp::List curveToR(const plot::StepCurve& curve) {
-  return Rcpp::List::create(_["label"] = text(curve.label),
-                            _["time"] = reals(curve.time),
-                            _["survival"] = reals(curve.survival));
-}
-
-SEXP intervalToR(const std::optional<plot::Interval>& interval) {
-  if (!interval) return R_NilValue;
-  return Rcpp::NumericVector::create(interval->lower, interval->upper);
-}
-
-Rcpp::List pageToR(const plot::QueryPage& page) {
-  SEXP statistic = R_NilValue;
-  Rcpp::List profile;
-  if (page.statistic) {
-    const plot::StatisticProfile& s = *page.statistic;
-    profile = Rcpp::List::create(_["delta"] = reals(s.delta),
-                                 _["value"] = reals(s.value),
-                                 _["grid_low"] = static_cast<double>(s.gridLow),
-                                 _["grid_high"] = static_cast<double>(s.gridHigh),
-                                 _["crit95"] = static_cast<double>(s.crit95),
-                                 _["crit90"] = static_cast<double>(s.crit90),
-                                 _["ci95"] = intervalToR(s.ci95),
-                                 _["ci90"] = intervalToR(s.ci90),
-                                 _["difference"] = static_cast<double>(s.difference));
-    statistic = profile;
+// The bootstrap's counts of a calibrated run, one row per query as the
+// JSON has them (NA where no replicate was made); NULL for the test.
+SEXP replicatesToR(const AnalysisResult& result) {
+  if (result.interval != batch::IntervalMethod::kCalibrated) return R_NilValue;
+  const auto n = static_cast<R_xlen_t>(result.queries.size());
+  Rcpp::IntegerVector kept(n);
+  Rcpp::IntegerVector leftOutFit(n);
+  Rcpp::IntegerVector leftOutLevel(n);
+  for (R_xlen_t q = 0; q < n; ++q) {
+    const batch::Calibration& c = result.queries[static_cast<std::size_t>(q)].calibration;
+    kept[q] = integerOrNA(c.made, c.kept);
+    leftOutFit[q] = integerOrNA(c.made, c.leftOutFit);
+    leftOutLevel[q] = integerOrNA(c.made, c.leftOutLevel);
   }
-  return Rcpp::List::create(_["type"] = "query",
-                            _["title"] = text(page.title),
-                            _["subtitle"] = text(page.subtitle),
-                            _["note"] = text(page.note),
-                            _["time_label"] = text(page.timeLabel),
-                            _["group1"] = curveToR(page.group1),
-                            _["group2"] = curveToR(page.group2),
-                            _["p"] = static_cast<double>(page.p),
-                            _["time1"] = realOrNA(page.time1),
-                            _["time2"] = realOrNA(page.time2),
-                            _["statistic"] = statistic);
+  return Rcpp::List::create(
+      _["kept"] = kept, _["left_out_fit"] = leftOutFit, _["left_out_level"] = leftOutLevel);
 }
 
-Rcpp::List pageToR(const plot::SummaryPage& page) {
-  const auto n = static_cast<R_xlen_t>(page.points.size());
-  Rcpp::NumericVector p(n);
-  Rcpp::NumericVector difference(n);
-  Rcpp::NumericVector lower95(n);
-  Rcpp::NumericVector upper95(n);
-  Rcpp::NumericVector lower90(n);
-  Rcpp::NumericVector upper90(n);
-  for (R_xlen_t i = 0; i < n; ++i) {
-    const plot::SummaryPoint& point = page.points[static_cast<std::size_t>(i)];
-    p[i] = point.p;
-    difference[i] = point.difference;
-    lower95[i] = point.ci95 ? static_cast<double>(point.ci95->lower) : NA_REAL;
-    upper95[i] = point.ci95 ? static_cast<double>(point.ci95->upper) : NA_REAL;
-    lower90[i] = point.ci90 ? static_cast<double>(point.ci90->lower) : NA_REAL;
-    upper90[i] = point.ci90 ? static_cast<double>(point.ci90->upper) : NA_REAL;
-  }
-  return Rcpp::List::create(_["type"] = "summary",
-                            _["title"] = text(page.title),
-                            _["subtitle"] = text(page.subtitle),
-                            _["note"] = text(page.note),
-                            _["time_label"] = text(page.timeLabel),
-                            _["group1"] = text(page.group1),
-                            _["group2"] = text(page.group2),
-                            _["points"] = Rcpp::List::create(_["p"] = p,
-                                                             _["difference"] = difference,
-                                                             _["lower95"] = lower95,
-                                                             _["upper95"] = upper95,
-                                                             _["lower90"] = lower90,
-                                                             _["upper90"] = upper90));
-}
-
-Rcpp::List outcomeToR(const Outcome& outcome) {
-  Rcpp::List pages(outcome.pages.size());
-  for (std::size_t i = 0; i < outcome.pages.size(); ++i) {
-    pages[static_cast<R_xlen_t>(i)] =
-        std::visit([](const auto& page) { return pageToR(page); }, outcome.pages[i]);
-  }
-  return Rcpp::List::create(_["data"] = dataToR(outcome.result.table),
-                            _["fit"] = fitToR(outcome.result),
-                            _["queries"] = queriesToR(outcome.result),
+// The result in R's terms; the fitted study moves into the engine state.
+Rcpp::List outcomeToR(Outcome&& outcome) {
+  AnalysisResult& result = outcome.result;
+  return Rcpp::List::create(_["data"] = dataToR(result.table),
+                            _["method"] = methodToR(result),
+                            _["fit"] = fitToR(result),
+                            _["queries"] = queriesToR(result),
+                            _["replicates"] = replicatesToR(result),
                             _["report"] = texts(outcome.report),
-                            _["pages"] = pages);
+                            _["engine"] = engineStateToR(std::move(result.adjusted), result.form));
+}
+
+Rcpp::List curveToR(const AdjustedCurve& curve) {
+  return Rcpp::List::create(_["time"] = reals(curve.time), _["survival"] = reals(curve.survival));
+}
+
+// The covariates `z` of a query on the study, checked.
+std::vector<double> covariatesOf(const EngineState& state, SEXP z) {
+  std::vector<double> values = Rcpp::as<std::vector<double>>(z);
+  if (static_cast<int>(values.size()) != state.study.nef()) {
+    throw Refusal("usage",
+                  "'z' has " + std::to_string(values.size()) + " values for " +
+                      std::to_string(state.study.nef()) + " covariate columns");
+  }
+  return values;
 }
 
 }  // namespace
 
-Rcpp::List runStudy(SEXP request) {
-  return outcomeToR(runRequest(readRequest(request)));
+SEXP runStudy(SEXP request) {
+  return outcomeToR(runRequest(readRequest(request), stopOnInterrupt));
 }
 
-Rcpp::List runStudyOnThreads(SEXP request, int copies) {
+SEXP runStudyOnThreads(SEXP request, int copies) {
   const Request r = readRequest(request);
   const auto count = static_cast<std::size_t>(std::max(copies, 0));
   std::vector<std::optional<Outcome>> outcomes(count);
@@ -596,7 +679,7 @@ Rcpp::List runStudyOnThreads(SEXP request, int copies) {
     for (std::size_t c = 0; c < count; ++c) {
       threads.emplace_back([&r, &outcomes, &failures, c] {
         try {
-          outcomes[c] = runRequest(r);
+          outcomes[c] = runRequest(r, {});
         } catch (...) {
           failures[c] = std::current_exception();
         }
@@ -607,7 +690,7 @@ Rcpp::List runStudyOnThreads(SEXP request, int copies) {
   for (std::size_t c = 0; c < count; ++c) {
     const auto i = static_cast<R_xlen_t>(c);
     if (!failures[c]) {
-      results[i] = outcomeToR(*outcomes[c]);
+      results[i] = outcomeToR(std::move(*outcomes[c]));
       continue;
     }
     try {
@@ -620,9 +703,30 @@ Rcpp::List runStudyOnThreads(SEXP request, int copies) {
   return results;
 }
 
-Rcpp::List engineTraits() {
-  return Rcpp::List::create(_["precision"] = kSinglePrecision ? "single" : "double",
-                            _["reentrant"] = kReentrant);
+SEXP curvesAt(SEXP engine, SEXP z) {
+  const EngineState& state = engineState(engine);
+  const std::vector<double> values = covariatesOf(state, z);
+  return Rcpp::List::create(
+      _["group1"] = curveToR(adjustedCurve(state.study, 1, values.data(), state.form)),
+      _["group2"] = curveToR(adjustedCurve(state.study, 2, values.data(), state.form)));
+}
+
+SEXP statisticAt(SEXP engine, SEXP z, SEXP p, SEXP ceiling) {
+  const EngineState& state = engineState(engine);
+  const std::vector<double> values = covariatesOf(state, z);
+  const double level = Rf_asReal(p);
+  if (!(level > 0.0 && level < 1.0)) {
+    throw Refusal("usage", "'p': " + numberText(level) + " is not between 0 and 1");
+  }
+  const double top = Rf_asReal(ceiling);
+  if (std::isnan(top)) throw Refusal("usage", "'ceiling' is not a number");
+  const StatisticSteps steps =
+      smallestStatistics(state.study, values.data(), level, state.form, top);
+  return Rcpp::List::create(_["start"] = reals(steps.start),
+                            _["value"] = reals(steps.value),
+                            _["at_start"] = reals(steps.atStart),
+                            _["end"] = steps.end,
+                            _["at_end"] = steps.atEnd);
 }
 
 }  // namespace pctdiff::rpkg

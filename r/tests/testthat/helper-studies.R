@@ -2,9 +2,18 @@
 
 library(survival)
 
-# The veteran study with its covariates all numeric.
+# The veteran study: celltype a factor, the rest numeric.
 veteran_study <- function() {
   survival::veteran
+}
+
+# The veteran study with `prior` (0 or 10) as a factor whose labels look
+# like numbers, listed with its larger level first, and a logical column.
+coded_study <- function() {
+  study <- survival::veteran
+  study$prior <- factor(study$prior, levels = c(10, 0))
+  study$old <- study$age >= 65
+  study
 }
 
 # A generated study with what the veteran study lacks: times and covariates
@@ -34,18 +43,6 @@ mixed_study <- function() {
 # grows without bound, and the fit warns.
 ordered_study <- function() {
   data.frame(time = rep(1:6, 2), status = 1, arm = rep(c("one", "two"), each = 6), x = rep(6:1, 2))
-}
-
-# The numbers as the engine holds them: a double, or a double rounded to
-# single precision (by writing it as a 4-byte float) when the engine is the
-# single-precision one, whose outputs are the shortest texts of floats.
-engine_real <- function(x) {
-  if (pctdiff:::engine_traits()$precision == "double") return(as.double(x))
-  defined <- !is.na(x)
-  x <- as.double(x)
-  x[defined] <- readBin(writeBin(x[defined], raw(), size = 4), "double", size = 4,
-                        n = sum(defined))
-  x
 }
 
 # The built `pctdiff` program of the repository, which scripts/test.sh names

@@ -2,13 +2,16 @@
 # the engine in one process, the results are those of one study at a time.
 
 concurrent_calls <- lapply(c(0.25, 0.5, 0.75), function(p) {
-  list(formula = Surv(time, status) ~ karno + age + prior, p = c(p, 0.9),
+  list(formula = Surv(time, status) ~ karno + age + celltype, p = c(p, 0.9),
        at = list(mean = NULL, "karno=70" = list(karno = 70)))
 })
 
 run_call <- function(call) {
   pctdiff(call$formula, veteran_study(), "trt", p = call$p, at = call$at)[c("fit", "queries")]
 }
+
+# The parts of a result that hold numbers and words (not the engine's state).
+numbers <- c("data", "method", "fit", "queries", "replicates", "report")
 
 test_that("runs in forked processes give the results of runs one after another", {
   skip_on_os("windows")
@@ -18,13 +21,16 @@ test_that("runs in forked processes give the results of runs one after another",
 })
 
 test_that("runs on several threads at once give the result of one run", {
-  if (!pctdiff:::engine_traits()$reentrant) {
-    skip("the engine of this build keeps process-wide state")
+  runs <- list(
+    test = list(interval = "test"),
+    calibrated = list(interval = "calibrated", bootstrap = 20, threads = 2))
+  for (name in names(runs)) {
+    study <- veteran_study()
+    arguments <- c(list(Surv(time, status) ~ karno + age + celltype, quote(study), "trt",
+                        p = c(0.25, 0.5)), runs[[name]])
+    alone <- do.call(pctdiff, arguments)
+    copies <- do.call(pctdiff:::pctdiff_on_threads, c(list(6), arguments))
+    expect_length(copies, 6)
+    for (copy in copies) expect_identical(copy[numbers], alone[numbers], label = name)
   }
-  alone <- pctdiff(Surv(time, status) ~ karno + age, veteran_study(), "trt", p = c(0.25, 0.5))
-  copies <- pctdiff:::pctdiff_on_threads(8, Surv(time, status) ~ karno + age, veteran_study(),
-                                         "trt", p = c(0.25, 0.5))
-  expect_length(copies, 8)
-  for (copy in copies) expect_identical(copy[c("data", "fit", "queries", "report")],
-                                        alone[c("data", "fit", "queries", "report")])
 })

@@ -7,6 +7,9 @@ with_infinity <- veteran_study()
 with_infinity$karno[12] <- Inf
 with_dates <- veteran_study()
 with_dates$when <- as.Date("2024-01-01") + seq_len(nrow(with_dates))
+with_na_label <- veteran_study()
+with_na_label$cell <- as.character(with_na_label$celltype)
+with_na_label$cell[17] <- "NA"
 
 # Each case: the call, the kind, and a piece of the message (fixed text).
 refusal_cases <- list(
@@ -43,7 +46,8 @@ refusal_cases <- list(
   list(quote(pctdiff(Surv(time, status) ~ karno + when, with_dates, "trt")),
        "usage", "the column \"when\" is a Date"),
   list(quote(pctdiff(Surv(time, status) ~ karno, three_groups, "trt")),
-       "input", "three_groups, row 70: column \"trt\": a third group label \"2\""),
+       "input", paste("three_groups: column \"trt\" holds 3 labels, \"1\", \"3\" and \"2\";",
+                      "'groups' = c(LABEL1, LABEL2) chooses two of them")),
   list(quote(pctdiff(Surv(time, status) ~ karno, veteran[0, ], "trt")),
        "usage", "'data' has no rows"),
   list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "arm")),
@@ -51,13 +55,32 @@ refusal_cases <- list(
   list(quote(pctdiff(Surv(time, status) ~ karno, with_infinity, "trt")),
        "input", "with_infinity, row 12: column \"karno\": \"inf\" is not a number"),
   list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", groups = c(1, 3))),
-       "input", "the label \"2\" is neither of the 'groups' labels \"1\" and \"3\""),
+       "input", "veteran: 'groups': the label \"3\" does not occur in column \"trt\""),
+  list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", groups = c(2, 2))),
+       "usage", "'groups': two different labels are needed, as c(LABEL1, LABEL2)"),
   list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", at = list(a = list(age = 60)))),
        "usage", "'at' \"age=60\": no covariate \"age\" (the covariates are karno)"),
   list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", at = list(a = list(60)))),
        "usage", "'at': the profile a must be NULL, one string, or a named list"),
   list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", interval = "bootstrap")),
-       "usage", "'interval': \"bootstrap\" is not available"),
+       "usage", "'interval' must be \"test\" or \"calibrated\""),
+  list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", curve = "exponential")),
+       "usage", "'curve' must be \"exp\" or \"product\""),
+  list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", bootstrap = 19)),
+       "usage", "'bootstrap': 19 is not a whole number from 20 to 1000000"),
+  list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", bootstrap = 100.5)),
+       "usage", "'bootstrap': 100.5 is not a whole number from 20 to 1000000"),
+  list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", seed = -1)),
+       "usage", "'seed': -1 is not a whole number from 0 to 9007199254740992"),
+  list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", seed = "7")),
+       "usage", "'seed' must be one number"),
+  list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", threads = 0)),
+       "usage", "'threads': 0 is not a whole number from 1 to 1024"),
+  list(quote(pctdiff(Surv(time, status) ~ karno + cell, with_na_label, "trt")),
+       "input", "with_na_label, row 17: column \"cell\": the label \"NA\" would be read as a missing value"),
+  list(quote(pctdiff(Surv(time, status) ~ karno + celltype, veteran, "trt",
+                     at = list(a = list(celltype = "huge")))),
+       "usage", "'at' \"celltype=huge\": \"huge\" is not a level of \"celltype\""),
   list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", p = NA)),
        "usage", "'p' must be one or more numbers without missing values")
 )

@@ -83,3 +83,47 @@ test_that("the fit's warnings are R warnings and stay in the result", {
   expect_identical(suppressWarnings(pctdiff(Surv(time, status) ~ karno, veteran_study(),
                                             "trt"))$fit$warnings, character())
 })
+
+test_that("factor, character and logical covariates are coded as analyse codes them", {
+  study <- coded_study()
+  study$cell <- as.character(study$celltype)
+  res <- pctdiff(Surv(time, status) ~ karno + cell + prior + old, study, "trt",
+                 at = list(large = list(cell = "large", prior = 10)))
+  indicators <- c("cell=large", "cell=smallcell", "cell=squamous")
+  expect_identical(names(coef(res)), c("karno", indicators, "prior=10", "old=TRUE"))
+  # Levels in byte order, those that look like numbers by value; the first
+  # is the reference.
+  expect_identical(res$data$factors, list(cell = c("adeno", "large", "smallcell", "squamous"),
+                                          prior = c("0", "10"), old = c("FALSE", "TRUE")))
+  expect_identical(unlist(res$queries[1, c(indicators, "prior=10")], use.names = FALSE),
+                   c(1, 0, 0, 1))
+  expect_identical(res$queries$old, mean(study$old))
+
+  # The same study with the indicators as numeric columns.
+  numeric <- study
+  for (level in c("large", "smallcell", "squamous")) numeric[[level]] <- +(study$cell == level)
+  numeric$prior10 <- +(study$prior == "10")
+  numeric$oldTRUE <- +study$old
+  same <- pctdiff(Surv(time, status) ~ karno + large + smallcell + squamous + prior10 + oldTRUE,
+                  numeric, "trt",
+                  at = list(large = list(large = 1, smallcell = 0, squamous = 0, prior10 = 1)))
+  expect_identical(unname(coef(same)), unname(coef(res)))
+  expect_identical(same$queries[c("time_group1", "time_group2", "lower95", "upper95")],
+                   res$queries[c("time_group1", "time_group2", "lower95", "upper95")])
+
+  # And the fit of survival's coxph with the same reference levels.
+  peer <- survival::coxph(Surv(time, status) ~ karno + cell + relevel(prior, "0") + old +
+                            strata(trt), study, ties = "breslow")
+  expect_equal(unname(coef(res)), unname(coef(peer)), tolerance = 1e-8)
+})
+
+test_that("calibrated intervals are the same on any number of threads, and differ by seed", {
+  run <- function(threads, seed = 20261222) {
+    pctdiff(Surv(time, status) ~ karno + celltype, veteran_study(), "trt", p = c(0.25, 0.5),
+            interval = "calibrated", bootstrap = 30, seed = seed, threads = threads)
+  }
+  one <- run(1)
+  expect_identical(run(3)[c("queries", "replicates")], one[c("queries", "replicates")])
+  expect_identical(one$queries$replicates_kept + one$queries$replicates_left_out, c(30L, 30L))
+  expect_false(identical(run(2, seed = 1)$queries$crit95, one$queries$crit95))
+})
