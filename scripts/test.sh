@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build in build/ and the
-# address + undefined-behaviour sanitizer build in build-asan/, then the
-# formatting and clang-tidy checks. Fails when any of them cannot run: the
-# tests are asked for explicitly, and a missing clang-format or clang-tidy
-# is an error, not a skipped check.
+# address + undefined-behaviour sanitizer build in build-asan/, the check of
+# the R package, then the formatting and clang-tidy checks. Fails when any
+# of them cannot run: the tests are asked for explicitly, and a missing
+# clang-format or clang-tidy is an error, not a skipped check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -32,6 +32,10 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -D
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The R package, built from r/ with the engine's sources and checked by R
+# CMD check, whose tests compare its results with build/pctdiff analyse.
+PCTDIFF_BINARY=$PWD/build/pctdiff scripts/r-package.sh check
 
 format=$(command -v clang-format || command -v clang-format-14 || true)
 if [ -z "$format" ]; then

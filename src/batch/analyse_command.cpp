@@ -51,10 +51,6 @@ struct CommandOptions {
   int threads = 0;
 };
 
-// Bounds of the bootstrap's options.
-constexpr int kMaxBootstrapReplicates = 1000000;
-constexpr int kMaxThreads = 1024;
-
 // Runs longer than this get a progress line on standard error.
 constexpr double kProgressAfterSeconds = 2.0;
 

@@ -18,6 +18,12 @@ struct RunOptions {
   BootstrapOptions bootstrap;
 };
 
+// The bounds of the bootstrap's settings that the front ends accept: from
+// kMinimumReplicatesKept to kMaxBootstrapReplicates replicates, 1 to
+// kMaxThreads threads (or 0, one per processor).
+inline constexpr int kMaxBootstrapReplicates = 1000000;
+inline constexpr int kMaxThreads = 1024;
+
 // The fit found nothing to fit (no usable row or no event); `reason` says
 // why in one line.
 struct FitImpossible {

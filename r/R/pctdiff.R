@@ -1,0 +1,314 @@
+# The study of a data frame run through the engine of `pctdiff analyse`.
+#
+# The data frame's used columns go to the compiled engine as the cells of a
+# CSV file (src/bridge.cpp), which reads them with the same study-table
+# reader as `pctdiff analyse` and runs the same run function, so that both
+# give the same numbers. This file checks what belongs to R (the formula,
+# the types of the columns, the shapes of the arguments) and leaves the
+# rules of the study table (labels, codes, missing values, group
+# selection, profiles, levels) to the engine.
+pctdiff <- function(formula, data, group, p = 0.5, at = list(mean = NULL),
+                    groups = NULL, curve = c("exp", "product"), interval = c("test", "calibrated"),
+                    bootstrap = 1000, seed = 20261222, threads = NULL) {
+  call <- match.call()
+  data_name <- if (missing(data)) "data" else deparse1(substitute(data))
+  request <- study_request(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
+                           threads, data_name, call)
+  res <- result_object(engine_call(pctdiff_run, list(request), call), call, formula)
+  for (message in res$fit$warnings) warning(pctdiff_warning(message, call))
+  res
+}
+
+# The same study run `copies` times at once, each run on a thread of its
+# own in the engine: the list of the results as pctdiff() returns them,
+# without its warnings. For the tests of reentrancy.
+pctdiff_on_threads <- function(copies, formula, data, group, p = 0.5, at = list(mean = NULL),
+                               groups = NULL, curve = c("exp", "product"),
+                               interval = c("test", "calibrated"), bootstrap = 1000,
+                               seed = 20261222, threads = NULL) {
+  call <- match.call()
+  request <- study_request(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
+                           threads, deparse1(substitute(data)), call)
+  answers <- engine_call(pctdiff_run_threads, list(request, as.integer(copies)), call)
+  lapply(answers, function(answer) {
+    if (!is.null(answer$kind)) stop(pctdiff_error(answer$message, answer$kind, call))
+    result_object(answer, call, formula)
+  })
+}
+
+# The request that src/bridge.h describes, after the checks of R's part.
+study_request <- function(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
+                          threads, data_name, call) {
+  curve <- one_of(curve, c("exp", "product"), "curve", call)
+  interval <- one_of(interval, c("test", "calibrated"), "interval", call)
+  check_arguments(formula, data, group, p, at, groups, bootstrap, seed, threads, call)
+  model <- formula_parts(formula, data, group, call)
+  list(
+    data_name = data_name,
+    columns = c(stats::setNames(list(model$time, model$status),
+                                c(model$time_name, model$status_name)),
+                stats::setNames(list(cells(data[[group]])), group),
+                lapply(data[model$covariates], cells)),
+    time = model$time_name,
+    status = model$status_name,
+    group = group,
+    covariates = model$covariates,
+    factors = model$factors,
+    groups = if (is.null(groups)) NULL else cells(groups),
+    p = as.double(p),
+    at = profile_list(at, call),
+    curve = curve,
+    interval = interval,
+    bootstrap = as.double(bootstrap),
+    seed = as.double(seed),
+    threads = if (is.null(threads)) NULL else as.double(threads))
+}
+
+# The choice of `value` among `choices` as match.arg makes it (the first
+# when `value` is the default vector), refused with the argument's name.
+one_of <- function(value, choices, argument, call) {
+  if (identical(value, choices)) return(choices[1L])
+  if (!is_single(value, is.character) || !value %in% choices) {
+    refuse(call, "'", argument, "' must be ", paste0("\"", choices, "\"", collapse = " or "))
+  }
+  value
+}
+
+# Calls the engine's routine with `arguments`, and signals its refusal as a
+# "pctdiff_error".
+engine_call <- function(routine, arguments, call) {
+  answer <- do.call(.Call, c(list(routine), arguments))
+  if (!is.null(answer$error)) stop(pctdiff_error(answer$error$message, answer$error$kind, call))
+  answer$result
+}
+
+# The "pctdiff" object of an engine result.
+result_object <- function(result, call, formula) {
+  structure(list(
+    call = call,
+    formula = formula,
+    data = list(name = result$data$name,
+                time_name = result$data$time_name,
+                rows_read = result$data$rows_read,
+                rows_used = result$data$rows_used,
+                left_out = result$data$left_out,
+                other_groups = result$data$other_groups,
+                groups = columns_frame(result$data$groups),
+                factors = result$data$factors),
+    method = result$method,
+    fit = list(loglik = result$fit$loglik,
+               coefficients = columns_frame(result$fit$coefficients),
+               vcov = result$fit$vcov,
+               warnings = result$fit$warnings),
+    queries = columns_frame(result$queries),
+    replicates = if (!is.null(result$replicates)) columns_frame(result$replicates),
+    report = result$report,
+    engine = result$engine), class = "pctdiff")
+}
+
+# The condition of a refused run: kind is "usage" (an argument), "input" (a
+# value in the data), "fit" (nothing to fit), "interrupt" (the user
+# interrupted a calibrated run), "memory" or "internal".
+pctdiff_error <- function(message, kind, call) {
+  structure(class = c("pctdiff_error", "error", "condition"),
+            list(message = message, call = call, kind = kind))
+}
+
+pctdiff_warning <- function(message, call) {
+  structure(class = c("pctdiff_warning", "warning", "condition"),
+            list(message = message, call = call))
+}
+
+refuse <- function(call, ...) {
+  stop(pctdiff_error(paste0(...), "usage", call))
+}
+
+# A named list of equal-length columns as a data frame, names kept as given
+# (covariate names such as "celltype=large" included).
+columns_frame <- function(columns) {
+  structure(columns, class = "data.frame",
+            row.names = .set_row_names(if (length(columns)) length(columns[[1]]) else 0L))
+}
+
+is_single <- function(x, type) {
+  length(x) == 1L && !is.na(x) && type(x)
+}
+
+# The arguments' types and shapes; the engine checks their values (the
+# levels, the bootstrap's bounds) as `pctdiff analyse` checks its options.
+check_arguments <- function(formula, data, group, p, at, groups, bootstrap, seed, threads, call) {
+  if (missing(formula) || !inherits(formula, "formula") || length(formula) != 3L) {
+    refuse(call, "'formula' must be a formula with a response, Surv(time, status) ~ covariates")
+  }
+  if (missing(data) || !is.data.frame(data)) refuse(call, "'data' must be a data frame")
+  if (nrow(data) == 0L) refuse(call, "'data' has no rows")
+  if (missing(group) || !is_single(group, is.character)) {
+    refuse(call, "'group' must be the name of a column of 'data'")
+  }
+  if (!group %in% names(data)) refuse(call, "'group': no column \"", group, "\" in 'data'")
+  if (!is.numeric(p) || length(p) == 0L || anyNA(p)) {
+    refuse(call, "'p' must be one or more numbers without missing values")
+  }
+  if (!is.list(at) || length(at) == 0L) {
+    refuse(call, "'at' must be a list of profiles, such as list(mean = NULL, older = list(age = 70))")
+  }
+  if (!is.null(groups) && (!is.atomic(groups) || length(groups) != 2L || anyNA(groups))) {
+    refuse(call, "'groups' must be NULL or the labels of group 1 and group 2, such as c(\"1\", \"2\")")
+  }
+  for (number in list(list("bootstrap", bootstrap), list("seed", seed))) {
+    if (!is_single(number[[2]], is.numeric)) refuse(call, "'", number[[1]], "' must be one number")
+  }
+  if (!is.null(threads) && !is_single(threads, is.numeric)) {
+    refuse(call, "'threads' must be NULL (one per processor) or one number")
+  }
+}
+
+# The text or number cells of a column as the engine reads them: numbers as
+# they are, and factors, characters and logicals as their labels.
+cells <- function(x) {
+  if (is.factor(x) || is.logical(x)) return(as.character(x))
+  if (is.character(x) || is.numeric(x) && !is.object(x)) return(x)
+  as.character(x)
+}
+
+# Whether a column is read as a factor: its values are labels, not numbers.
+is_label_column <- function(x) {
+  is.factor(x) || is.character(x) || is.logical(x)
+}
+
+# The response and the covariates of the formula, after the checks that only
+# the formula can fail: the response a right-censored Surv(), the right side
+# plain columns of `data` added up. Returns the time and status (0/1, NA where
+# missing) with their names, the covariates' names and those of them that
+# are factors.
+formula_parts <- function(formula, data, group, call) {
+  response <- formula[[2L]]
+  terms <- tryCatch(stats::terms(formula, data = data[setdiff(names(data), group)]),
+                    error = function(e) refuse(call, "'formula': ", conditionMessage(e)))
+  covariates <- right_side_columns(terms, call)
+  unknown <- setdiff(covariates, names(data))
+  if (length(unknown)) {
+    refuse(call, "'formula': no column ", paste0("\"", unknown, "\"", collapse = ", "), " in 'data'")
+  }
+  if (group %in% covariates) {
+    refuse(call, "'formula': the group column \"", group, "\" cannot also be a covariate; ",
+           "the model is stratified by group")
+  }
+  for (name in covariates) {
+    x <- data[[name]]
+    if (!is.null(dim(x)) || !(is.numeric(x) && !is.object(x) || is_label_column(x))) {
+      refuse(call, "'formula': the column \"", name, "\" is a ", class(x)[1L],
+             "; covariates are numbers, factors, characters or logicals")
+    }
+  }
+  surv <- response_surv(response, formula, data, call)
+  names <- surv_names(response)
+  clash <- intersect(names, c(covariates, group))
+  if (length(clash)) {
+    refuse(call, "'formula': the column \"", clash[1L], "\" is in the response and on the right side")
+  }
+  list(time = unname(surv[, "time"]),
+       status = as.integer(surv[, "status"]),
+       time_name = names[1L],
+       status_name = names[2L],
+       covariates = covariates,
+       factors = covariates[vapply(data[covariates], is_label_column, TRUE)])
+}
+
+# The reasons the right side's specials are refused.
+special_reasons <- c(
+  strata = "the model is already stratified by 'group', the only strata it has",
+  tt = "time-dependent covariates are not supported",
+  cluster = "robust variances for clustered data are not supported",
+  frailty = "frailty terms are not supported")
+
+# The names of the columns the right side adds up, after refusing what it
+# may not hold, by name: offsets, interactions, strata(), tt() and the other
+# specials, and transformations.
+right_side_columns <- function(terms, call) {
+  if (!is.null(attr(terms, "offset"))) {
+    variables <- as.list(attr(terms, "variables"))[-1L]
+    refuse(call, "'formula': ", deparse1(variables[[attr(terms, "offset")[1L]]]),
+           " is not supported: an offset is not a covariate")
+  }
+  labels <- attr(terms, "term.labels")
+  order <- attr(terms, "order")
+  if (any(order > 1L)) {
+    refuse(call, "'formula': the interaction ", labels[order > 1L][1L],
+           " is not supported; add the product as a column of 'data'")
+  }
+  if (length(labels) == 0L) refuse(call, "'formula': no covariate on the right side")
+  vapply(labels, function(label) {
+    term <- str2lang(label)
+    if (is.name(term)) return(as.character(term))
+    fun <- if (is.call(term)) term[[1L]] else ""
+    if (is.call(fun) && deparse1(fun[[1L]]) %in% c("::", ":::")) fun <- fun[[3L]]
+    fun <- deparse1(fun)
+    if (fun %in% names(special_reasons)) {
+      refuse(call, "'formula': ", label, " is not supported: ", special_reasons[[fun]])
+    }
+    refuse(call, "'formula': the transformation ", label,
+           " is not supported; add the transformed values as a column of 'data'")
+  }, "", USE.NAMES = FALSE)
+}
+
+# The response evaluated in the data, Surv() found even when survival is
+# not attached; a right-censored Surv object with a time and a 0/1 status.
+response_surv <- function(response, formula, data, call) {
+  enclosure <- new.env(parent = environment(formula) %||% parent.frame())
+  enclosure$Surv <- survival::Surv
+  surv <- tryCatch(eval(response, data, enclosure),
+                   error = function(e) refuse(call, "'formula': the response ", deparse1(response),
+                                              ": ", conditionMessage(e)))
+  if (!inherits(surv, "Surv")) {
+    refuse(call, "'formula': the response ", deparse1(response),
+           " is not a survival response; write Surv(time, status) on the left side")
+  }
+  type <- attr(surv, "type")
+  if (!identical(type, "right")) {
+    refuse(call, "'formula': the response ", deparse1(response), " is a Surv of type \"", type,
+           "\"; only right-censored Surv(time, status) is supported")
+  }
+  if (nrow(surv) != nrow(data)) {
+    refuse(call, "'formula': the response ", deparse1(response), " has ", nrow(surv),
+           " rows and 'data' ", nrow(data))
+  }
+  surv
+}
+
+`%||%` <- function(a, b) if (is.null(a)) b else a
+
+# The names of the time and status columns: the arguments of Surv(time,
+# status) as written, or for a response of another form its text.
+surv_names <- function(response) {
+  text <- deparse1(response)
+  if (is.call(response) && text != "" &&
+      deparse1(response[[1L]]) %in% c("Surv", "survival::Surv")) {
+    arguments <- as.list(match.call(survival::Surv, response))
+    status <- arguments$event %||% arguments$time2
+    if (!is.null(arguments$time) && !is.null(status)) {
+      return(c(deparse1(arguments$time), deparse1(status)))
+    }
+  }
+  paste0(text, c("$time", "$status"))
+}
+
+# The profiles of `at` as the engine takes them: each entry NULL (every
+# covariate at its mean), one string in the form of `--at`, or a named list
+# (or named vector) of single values; the names are the profiles' names.
+profile_list <- function(at, call) {
+  names <- names(at) %||% rep("", length(at))
+  profiles <- lapply(seq_along(at), function(k) {
+    profile <- at[[k]]
+    if (is.null(profile) || is_single(profile, is.character)) return(profile)
+    values <- as.list(profile)
+    ok <- length(values) > 0L && !is.null(names(values)) && all(nzchar(names(values))) &&
+      all(vapply(values, function(v) length(v) == 1L && !is.na(v) && is.atomic(v), TRUE))
+    if (!ok) {
+      refuse(call, "'at': the profile ", if (nzchar(names[k])) names[k] else k,
+             " must be NULL, one string, or a named list of single values such as list(age = 60)")
+    }
+    lapply(values, cells)
+  })
+  stats::setNames(profiles, names)
+}

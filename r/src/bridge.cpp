@@ -1,0 +1,732 @@
+#include "bridge.h"
+
+#include <Rcpp.h>
+#include <csv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "analysis/adjusted_study.h"
+#include "batch/analysis_run.h"
+#include "batch/batch_error.h"
+#include "batch/profiles.h"
+#include "batch/study_table.h"
+#include "batch/text_writer.h"
+#include "numeric/column_major.h"
+
+namespace pctdiff::rpkg {
+
+namespace {
+
+using batch::AnalysisResult;
+using Rcpp::_;
+
+// The status code of an event in the study text: R/pctdiff.R hands the
+// status of Surv(), 1 = event and 0 = censored.
+constexpr const char* kEventCode = "1";
+
+// The largest seed R hands over: every whole number up to 2^53 is a double
+// exactly, and no seed is rounded on its way.
+constexpr std::int64_t kMaxSeed = std::int64_t{1} << 53;
+
+// ------------------------------------------------------------------ R to C++
+
+// The request in the engine's terms: the study as the text of a CSV file
+// with a header line, and the options as `pctdiff analyse` takes them.
+struct Request {
+  std::string dataName;
+  std::string csv;
+  // recordLine[r] is the line of `csv` on which data row r + 1 starts.
+  std::vector<int> recordLine;
+  batch::ColumnChoice choice;
+  std::vector<std::string> levelTexts;
+  // Each profile's name in the result (empty: its text) and its text.
+  std::vector<std::string> profileNames;
+  std::vector<std::string> profileTexts;
+  batch::RunOptions run;
+  // The first label of the data that the study table would take for a
+  // missing value, as the refusal's message; refused after the checks of
+  // the options, as the data's problems are.
+  std::optional<std::string> labelProblem;
+};
+
+std::string utf8(SEXP text) {
+  return Rf_translateCharUTF8(text);
+}
+
+std::vector<std::string> strings(SEXP vector) {
+  std::vector<std::string> texts;
+  if (TYPEOF(vector) != STRSXP) return texts;
+  for (R_xlen_t i = 0; i < XLENGTH(vector); ++i) texts.push_back(utf8(STRING_ELT(vector, i)));
+  return texts;
+}
+
+std::string string(SEXP vector) {
+  const std::vector<std::string> texts = strings(vector);
+  return texts.empty() ? std::string() : texts.front();
+}
+
+// The shortest decimal text that reads back as the same double.
+std::string numberText(double value) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::string("nan");
+}
+
+// Value i of a column as a CSV file gives it: a number as numberText, a
+// label as it is, and a missing value (NA, or NaN) as an empty text.
+std::string valueText(SEXP column, R_xlen_t i) {
+  switch (TYPEOF(column)) {
+    case REALSXP: {
+      const double value = REAL(column)[i];
+      return std::isnan(value) ? std::string() : numberText(value);
+    }
+    case INTSXP: {
+      const int value = INTEGER(column)[i];
+      return value == NA_INTEGER ? std::string() : std::to_string(value);
+    }
+    case STRSXP: {
+      SEXP label = STRING_ELT(column, i);
+      return label == NA_STRING ? std::string() : utf8(label);
+    }
+    default:
+      throw std::invalid_argument(std::string("a column of type ") + Rf_type2char(TYPEOF(column)));
+  }
+}
+
+// `text` as one field of the CSV text: labels in quotes (each quote inside
+// doubled), so that delimiters, quotes and line ends stay theirs.
+std::string csvField(const std::string& text, bool label) {
+  if (!label || text.empty()) return text;
+  std::string field(2 * text.size() + 2, '\0');
+  field.resize(csv_write(field.data(), field.size(), text.data(), text.size()));
+  return field;
+}
+
+// The used columns of `columns` as the text of a CSV file with a header
+// line, one record per data row, into r.csv; records the line each row
+// starts on. A label that the study table would take for a missing value
+// goes to r.labelProblem: R holds it as a value, and the row must not be
+// left out silently.
+void studyText(const Rcpp::List& columns, Request& r) {
+  const std::vector<std::string> names = strings(columns.names());
+  std::string& text = r.csv;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    text += (k == 0 ? "" : ",") + csvField(names[k], true);
+  }
+  text += '\n';
+  int line = 1 + static_cast<int>(std::count(text.begin(), text.end() - 1, '\n'));
+  const R_xlen_t rows = columns.size() == 0 ? 0 : Rf_xlength(columns[0]);
+  std::vector<int>& recordLine = r.recordLine;
+  recordLine.reserve(static_cast<std::size_t>(rows));
+  for (R_xlen_t i = 0; i < rows; ++i) {
+    std::string record;
+    for (R_xlen_t k = 0; k < columns.size(); ++k) {
+      SEXP column = columns[k];
+      const bool label = TYPEOF(column) == STRSXP;
+      const std::string value = valueText(column, i);
+      if (label && !r.labelProblem && STRING_ELT(column, i) != NA_STRING &&
+          batch::isMissing(value)) {
+        r.labelProblem = r.dataName + ", row " + std::to_string(i + 1) + ": column " +
+                         batch::quoted(names[static_cast<std::size_t>(k)]) + ": the label " +
+                         batch::quotedExcerpt(value) +
+                         " would be read as a missing value; give it another label, or NA";
+      }
+      record += (k == 0 ? "" : ",") + csvField(value, label);
+    }
+    recordLine.push_back(++line);
+    line += static_cast<int>(std::count(record.begin(), record.end(), '\n'));
+    text += record;
+    text += '\n';
+  }
+}
+
+// An item NAME=VALUE of a profile's text, refused when the text could not
+// carry it: `--at` splits items at commas and names from values at the
+// first "=", and drops the blanks around both.
+std::string profileItem(const std::string& name, const std::string& value) {
+  const auto blankEnds = [](const std::string& text) {
+    return !text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) ||
+                             std::isspace(static_cast<unsigned char>(text.back())));
+  };
+  if (name.find_first_of(",=") != std::string::npos || blankEnds(name)) {
+    throw Refusal("usage",
+                  "'at': the covariate name " + batch::quoted(name) +
+                      " holds a comma, an equals sign or blanks at its ends; rename the column");
+  }
+  if (value.find(',') != std::string::npos || blankEnds(value)) {
+    throw Refusal("usage",
+                  "'at': the value " + batch::quotedExcerpt(value) + " of " + batch::quoted(name) +
+                      " holds a comma or blanks at its ends; relabel the level");
+  }
+  return name + "=" + value;
+}
+
+// A profile of `at` as `--at` writes it: NULL is the mean profile, a text is
+// taken as it is, and a list of single values gives NAME=VALUE items.
+std::string profileText(SEXP profile) {
+  if (Rf_isNull(profile)) return batch::kMeanProfile;
+  if (TYPEOF(profile) == STRSXP) return string(profile);
+  const Rcpp::List values(profile);
+  const std::vector<std::string> names = strings(values.names());
+  std::string text;
+  for (R_xlen_t k = 0; k < values.size(); ++k) {
+    text += (k == 0 ? "" : ",") +
+            profileItem(names[static_cast<std::size_t>(k)], valueText(values[k], 0));
+  }
+  return text;
+}
+
+// A whole number from `low` to `high` (whole numbers themselves) given as
+// a double, or a refusal naming the argument.
+double wholeNumber(SEXP value, const char* argument, std::int64_t low, std::int64_t high) {
+  const double number = Rf_asReal(value);
+  if (!(number >= static_cast<double>(low) && number <= static_cast<double>(high) &&
+        number == std::floor(number))) {
+    throw Refusal("usage",
+                  std::string("'") + argument + "': " + numberText(number) +
+                      " is not a whole number from " + std::to_string(low) + " to " +
+                      std::to_string(high));
+  }
+  return number;
+}
+
+// The run options of the request, checked as `pctdiff analyse` checks its
+// options: the bootstrap's settings within their bounds even for the test
+// interval.
+batch::RunOptions runOptions(const Rcpp::List& request) {
+  batch::RunOptions run;
+  const std::string curve = string(request["curve"]);
+  if (curve != "exp" && curve != "product") {
+    throw Refusal("usage",
+                  "'curve': " + batch::quoted(curve) + " is neither \"exp\" nor \"product\"");
+  }
+  run.form = curve == "product" ? CurveForm::kProduct : CurveForm::kExponential;
+  const std::string interval = string(request["interval"]);
+  if (interval != "test" && interval != "calibrated") {
+    throw Refusal(
+        "usage",
+        "'interval': " + batch::quoted(interval) + " is neither \"test\" nor \"calibrated\"");
+  }
+  run.interval =
+      interval == "calibrated" ? batch::IntervalMethod::kCalibrated : batch::IntervalMethod::kTest;
+  run.bootstrap.replicates = static_cast<int>(wholeNumber(
+      request["bootstrap"], "bootstrap", kMinimumReplicatesKept, batch::kMaxBootstrapReplicates));
+  run.bootstrap.seed =
+      static_cast<std::uint64_t>(wholeNumber(request["seed"], "seed", 0, kMaxSeed));
+  SEXP threads = request["threads"];
+  run.bootstrap.threads =
+      Rf_isNull(threads) ? 0
+                         : static_cast<int>(wholeNumber(threads, "threads", 1, batch::kMaxThreads));
+  return run;
+}
+
+Request readRequest(SEXP from) {
+  const Rcpp::List request(from);
+  Request r;
+  r.dataName = string(request["data_name"]);
+  batch::ColumnChoice& choice = r.choice;
+  choice.time = string(request["time"]);
+  choice.status = string(request["status"]);
+  choice.group = string(request["group"]);
+  choice.covariates = strings(request["covariates"]);
+  choice.factors = strings(request["factors"]);
+  choice.eventValue = kEventCode;
+  choice.header = true;
+  choice.delimiter = batch::Delimiter::kComma;
+  SEXP groups = request["groups"];
+  for (R_xlen_t g = 0; !Rf_isNull(groups) && g < Rf_xlength(groups); ++g) {
+    choice.groups.push_back(valueText(groups, g));
+  }
+  const Rcpp::NumericVector levels(request["p"]);
+  for (const double p : levels) r.levelTexts.push_back(numberText(p));
+  const Rcpp::List at(request["at"]);
+  const std::vector<std::string> names = strings(at.names());
+  for (R_xlen_t k = 0; k < at.size(); ++k) {
+    r.profileNames.push_back(names.empty() ? std::string() : names[static_cast<std::size_t>(k)]);
+    r.profileTexts.push_back(profileText(at[k]));
+  }
+  r.run = runOptions(request);
+  studyText(Rcpp::List(request["columns"]), r);
+  return r;
+}
+
+// ------------------------------------------------------------ the engine's run
+
+// The words of the engine's messages that name options of `pctdiff
+// analyse`, and the arguments of pctdiff() that give them; a longer text
+// before any it begins with.
+constexpr std::pair<std::string_view, std::string_view> kArgumentOfOption[] = {
+    {"--groups LABEL1,LABEL2", "'groups' = c(LABEL1, LABEL2)"},
+    {"LABEL1,LABEL2", "c(LABEL1, LABEL2)"},
+    {"--event-value", "'formula'"},
+    {"--covariates", "'formula'"},
+    {"--factors", "'formula'"},
+    {"--groups", "'groups'"},
+    {"--status", "'formula'"},
+    {"--group", "'group'"},
+    {"--time", "'formula'"},
+    {"--at", "'at'"},
+    {"--p", "'p'"},
+};
+
+// The message with every option of `pctdiff analyse` replaced by the
+// argument of pctdiff() that gives it ("--p: ..." becomes "'p': ...").
+std::string withArguments(const std::string& message) {
+  std::string text;
+  for (std::size_t i = 0; i < message.size();) {
+    bool replaced = false;
+    for (const auto& [option, argument] : kArgumentOfOption) {
+      const std::size_t end = i + option.size();
+      const bool wordEnds =
+          end >= message.size() ||
+          !(std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '-');
+      if (message.compare(i, option.size(), option) == 0 && wordEnds) {
+        text += argument;
+        i = end;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) text += message[i++];
+  }
+  return text;
+}
+
+// The message with "NAME:LINE:" of the study text replaced by the data row
+// ("NAME, row ROW:"), as the user finds it in the data frame.
+std::string withRows(const std::string& message, const Request& r) {
+  const std::string prefix = r.dataName + ":";
+  if (message.compare(0, prefix.size(), prefix) != 0) return message;
+  std::size_t end = prefix.size();
+  while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) ++end;
+  if (end == prefix.size() || end >= message.size() || message[end] != ':') return message;
+  const int line = std::stoi(message.substr(prefix.size(), end - prefix.size()));
+  const auto row =
+      std::upper_bound(r.recordLine.begin(), r.recordLine.end(), line) - r.recordLine.begin();
+  return r.dataName + ", row " + std::to_string(row) + ":" + message.substr(end + 1);
+}
+
+std::vector<std::string> reportLines(const AnalysisResult& result) {
+  std::ostringstream text;
+  batch::writeText(result, text);
+  std::istringstream lines(text.str());
+  std::vector<std::string> report;
+  for (std::string line; std::getline(lines, line);) report.push_back(line);
+  return report;
+}
+
+// Everything a run hands to R.
+struct Outcome {
+  AnalysisResult result;
+  std::vector<std::string> report;
+};
+
+// The run of `pctdiff analyse` on the request, with the checks in the
+// command's order; `progress` (may be empty) is the bootstrap's. Uses no R
+// API, so that it may run on any thread.
+Outcome runRequest(const Request& r, const std::function<void(int, int)>& progress) {
+  try {
+    batch::checkColumnChoice(r.choice);
+    const std::vector<double> levels = batch::parseLevels(r.levelTexts);
+    if (r.labelProblem) throw Refusal("input", *r.labelProblem);
+    std::istringstream in(r.csv);
+    batch::StudyTable table = batch::readStudyTable(in, r.dataName, r.choice);
+    std::vector<batch::Profile> profiles =
+        batch::parseProfiles(r.profileTexts, table.covariates, table.means);
+    for (std::size_t k = 0; k < profiles.size(); ++k) {
+      if (!r.profileNames[k].empty()) profiles[k].name = r.profileNames[k];
+    }
+    batch::RunOptions run = r.run;
+    run.bootstrap.progress = progress;
+    Outcome outcome;
+    outcome.result = batch::runAnalysis(std::move(table), profiles, levels, run);
+    outcome.report = reportLines(outcome.result);
+    return outcome;
+  } catch (const batch::UsageProblem& problem) {
+    throw Refusal("usage", withArguments(problem.what()));
+  } catch (const batch::InputProblem& problem) {
+    throw Refusal("input", withArguments(withRows(problem.what(), r)));
+  } catch (const batch::FitImpossible& impossible) {
+    throw Refusal("fit", "nothing to fit: " + impossible.reason);
+  }
+}
+
+// The bootstrap's progress on the R thread: a pending user interrupt
+// (Rcpp::checkUserInterrupt, which leaves R's state alone) stops the run.
+void stopOnInterrupt(int /*done*/, int /*total*/) {
+  try {
+    Rcpp::checkUserInterrupt();
+  } catch (const Rcpp::internal::InterruptedException&) {
+    throw Refusal("interrupt", "the run was interrupted");
+  }
+}
+
+// ------------------------------------------------------------------ C++ to R
+
+// What plot() reads of a run: the fitted study and the curve form.
+struct EngineState {
+  AdjustedStudy study;
+  CurveForm form = CurveForm::kExponential;
+};
+
+void deleteEngineState(SEXP pointer) {
+  delete static_cast<EngineState*>(R_ExternalPtrAddr(pointer));
+  R_ClearExternalPtr(pointer);
+}
+
+SEXP engineStateToR(AdjustedStudy&& study, CurveForm form) {
+  auto state = std::make_unique<EngineState>();
+  state->study = std::move(study);
+  state->form = form;
+  // The pointer owns the state from the moment it holds it: the finalizer
+  // is registered first, and setting the address allocates nothing.
+  Rcpp::Shield<SEXP> pointer(R_MakeExternalPtr(nullptr, R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, deleteEngineState, TRUE);
+  R_SetExternalPtrAddr(pointer, state.release());
+  return pointer;
+}
+
+const EngineState& engineState(SEXP pointer) {
+  const void* address =
+      TYPEOF(pointer) == EXTPTRSXP ? R_ExternalPtrAddr(pointer) : static_cast<void*>(nullptr);
+  if (address == nullptr) {
+    throw Refusal("usage",
+                  "the result holds no fitted study (a result read back from a file keeps its "
+                  "numbers only); run pctdiff() again to plot it");
+  }
+  return *static_cast<const EngineState*>(address);
+}
+
+SEXP utf8Text(const std::string& text) {
+  return Rf_mkCharLenCE(text.data(), static_cast<int>(text.size()), CE_UTF8);
+}
+
+Rcpp::CharacterVector texts(const std::vector<std::string>& values) {
+  Rcpp::CharacterVector vector(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    SET_STRING_ELT(vector, static_cast<R_xlen_t>(i), utf8Text(values[i]));
+  }
+  return vector;
+}
+
+Rcpp::CharacterVector text(const std::string& value) {
+  return texts({value});
+}
+
+Rcpp::NumericVector reals(const std::vector<double>& values) {
+  return Rcpp::NumericVector(values.begin(), values.end());
+}
+
+double realOrNA(bool defined, double value) {
+  return defined ? value : NA_REAL;
+}
+
+int integerOrNA(bool defined, int value) {
+  return defined ? value : NA_INTEGER;
+}
+
+int logicalOrNA(bool defined, bool value) {
+  return defined ? static_cast<int>(value) : NA_LOGICAL;
+}
+
+Rcpp::List dataToR(const batch::StudyTable& table) {
+  std::vector<std::string> labels;
+  Rcpp::IntegerVector rows;
+  Rcpp::IntegerVector events;
+  for (const batch::GroupCount& group : table.groups) {
+    labels.push_back(group.label);
+    rows.push_back(group.rows);
+    events.push_back(group.events);
+  }
+  std::vector<std::string> factorNames;
+  Rcpp::List levels;
+  for (const batch::StudyCovariate& covariate : table.covariates) {
+    if (!covariate.isFactor()) continue;
+    levels.push_back(texts(covariate.levels));
+    factorNames.push_back(covariate.name);
+  }
+  levels.attr("names") = texts(factorNames);
+  return Rcpp::List::create(_["name"] = text(table.file),
+                            _["time_name"] = text(table.timeName),
+                            _["rows_read"] = table.rowsRead,
+                            _["rows_used"] = table.rowsUsed,
+                            _["left_out"] = table.rowsLeftOut,
+                            _["other_groups"] = table.rowsOtherGroups,
+                            _["groups"] = Rcpp::List::create(
+                                _["label"] = texts(labels), _["rows"] = rows, _["events"] = events),
+                            _["factors"] = levels);
+}
+
+Rcpp::List methodToR(const AnalysisResult& result) {
+  const bool calibrated = result.interval == batch::IntervalMethod::kCalibrated;
+  return Rcpp::List::create(_["engine"] = "adjusted",
+                            _["curve"] = result.form == CurveForm::kProduct ? "product" : "exp",
+                            _["interval"] = calibrated ? "calibrated" : "test",
+                            _["bootstrap"] = integerOrNA(calibrated, result.bootstrap),
+                            _["seed"] = realOrNA(calibrated, static_cast<double>(result.seed)));
+}
+
+Rcpp::List fitToR(const AnalysisResult& result) {
+  const int nef = static_cast<int>(result.coefficients.size());
+  std::vector<std::string> names;
+  Rcpp::NumericVector estimate(nef);
+  Rcpp::NumericVector se(nef);
+  Rcpp::NumericVector z(nef);
+  Rcpp::NumericVector pValue(nef);
+  Rcpp::NumericVector hazardRatio(nef);
+  for (int k = 0; k < nef; ++k) {
+    const batch::Coefficient& c = result.coefficients[static_cast<std::size_t>(k)];
+    names.push_back(c.name);
+    estimate[k] = c.estimate;
+    se[k] = c.se;
+    z[k] = c.z;
+    pValue[k] = c.pValue;
+    hazardRatio[k] = c.hazardRatio;
+  }
+  Rcpp::NumericMatrix covariance(nef, nef);
+  const ColMajor<const double> cov(result.covariance.data(), std::max(nef, 1));
+  for (int j = 1; j <= nef; ++j) {
+    for (int i = 1; i <= nef; ++i) covariance(i - 1, j - 1) = cov(i, j);
+  }
+  covariance.attr("dimnames") = Rcpp::List::create(texts(names), texts(names));
+  return Rcpp::List::create(_["loglik"] = result.loglik,
+                            _["coefficients"] = Rcpp::List::create(_["name"] = texts(names),
+                                                                   _["estimate"] = estimate,
+                                                                   _["se"] = se,
+                                                                   _["z"] = z,
+                                                                   _["p_value"] = pValue,
+                                                                   _["hazard_ratio"] = hazardRatio),
+                            _["vcov"] = covariance,
+                            _["warnings"] = texts(result.warnings));
+}
+
+// The queries as the columns of the CSV of `pctdiff analyse`, in its order
+// and with its rules: a number or flag that the CSV leaves empty is NA.
+Rcpp::List queriesToR(const AnalysisResult& result) {
+  const std::vector<batch::QueryResult>& queries = result.queries;
+  const std::vector<std::string>& covariates = result.table.covariateNames;
+  const auto n = static_cast<R_xlen_t>(queries.size());
+  const bool calibrated = result.interval == batch::IntervalMethod::kCalibrated;
+  std::vector<std::string> profile;
+  std::vector<std::string> status;
+  Rcpp::NumericVector p(n);
+  Rcpp::NumericVector survivalLevel(n);
+  std::vector<Rcpp::NumericVector> values;
+  for (std::size_t k = 0; k < covariates.size(); ++k) values.emplace_back(n);
+  Rcpp::NumericVector time1(n);
+  Rcpp::NumericVector time2(n);
+  Rcpp::NumericVector difference(n);
+  Rcpp::NumericVector lower95(n);
+  Rcpp::NumericVector upper95(n);
+  Rcpp::NumericVector lower90(n);
+  Rcpp::NumericVector upper90(n);
+  Rcpp::LogicalVector in95(n);
+  Rcpp::LogicalVector in90(n);
+  Rcpp::IntegerVector bootstrap(n);
+  Rcpp::NumericVector seed(n);
+  Rcpp::IntegerVector kept(n);
+  Rcpp::IntegerVector leftOut(n);
+  Rcpp::NumericVector crit95(n);
+  Rcpp::NumericVector crit90(n);
+  for (R_xlen_t q = 0; q < n; ++q) {
+    const batch::QueryResult& query = queries[static_cast<std::size_t>(q)];
+    profile.push_back(query.profile);
+    status.push_back(batch::statusWord(query));
+    p[q] = query.p;
+    survivalLevel[q] = query.survivalLevel;
+    for (std::size_t k = 0; k < covariates.size(); ++k) values[k][q] = query.covariates[k];
+    const bool times = query.differenceDefined();
+    time1[q] = realOrNA(query.timeDefined1, query.Q1);
+    time2[q] = realOrNA(query.timeDefined2, query.Q2);
+    difference[q] = realOrNA(times, query.difference);
+    lower95[q] = realOrNA(query.ci95.found, query.ci95.lower);
+    upper95[q] = realOrNA(query.ci95.found, query.ci95.upper);
+    lower90[q] = realOrNA(query.ci90.found, query.ci90.lower);
+    upper90[q] = realOrNA(query.ci90.found, query.ci90.upper);
+    in95[q] = logicalOrNA(times && query.ci95.found, query.inside95);
+    in90[q] = logicalOrNA(times && query.ci90.found, query.inside90);
+    bootstrap[q] = integerOrNA(calibrated, result.bootstrap);
+    seed[q] = realOrNA(calibrated, static_cast<double>(result.seed));
+    const batch::Calibration& calibration = query.calibration;
+    kept[q] = integerOrNA(calibration.made, calibration.kept);
+    leftOut[q] = integerOrNA(calibration.made, calibration.leftOutFit + calibration.leftOutLevel);
+    const bool critical = !calibrated || (calibration.made && !calibration.failed);
+    crit95[q] = realOrNA(critical, calibrated ? calibration.crit95 : result.crit95);
+    crit90[q] = realOrNA(critical, calibrated ? calibration.crit90 : result.crit90);
+  }
+  std::vector<std::string> names = {"profile", "p", "survival_level"};
+  Rcpp::List columns = Rcpp::List::create(texts(profile), p, survivalLevel);
+  for (std::size_t k = 0; k < covariates.size(); ++k) {
+    names.push_back(covariates[k]);
+    columns.push_back(values[k]);
+  }
+  const Rcpp::CharacterVector interval =
+      texts(std::vector<std::string>(queries.size(), calibrated ? "calibrated" : "test"));
+  for (const char* name : {"time_group1",
+                           "time_group2",
+                           "difference",
+                           "lower95",
+                           "upper95",
+                           "lower90",
+                           "upper90",
+                           "status",
+                           "difference_in95",
+                           "difference_in90",
+                           "interval",
+                           "bootstrap",
+                           "seed",
+                           "replicates_kept",
+                           "replicates_left_out",
+                           "crit95",
+                           "crit90"}) {
+    names.emplace_back(name);
+  }
+  const Rcpp::CharacterVector statusWords = texts(status);
+  for (SEXP column : {SEXP(time1),
+                      SEXP(time2),
+                      SEXP(difference),
+                      SEXP(lower95),
+                      SEXP(upper95),
+                      SEXP(lower90),
+                      SEXP(upper90),
+                      SEXP(statusWords),
+                      SEXP(in95),
+                      SEXP(in90),
+                      SEXP(interval),
+                      SEXP(bootstrap),
+                      SEXP(seed),
+                      SEXP(kept),
+                      SEXP(leftOut),
+                      SEXP(crit95),
+                      SEXP(crit90)}) {
+    columns.push_back(column);
+  }
+  columns.attr("names") = texts(names);
+  return columns;
+}
+
+// The bootstrap's counts of a calibrated run, one row per query as the
+// JSON has them (NA where no replicate was made); NULL for the test.
+SEXP replicatesToR(const AnalysisResult& result) {
+  if (result.interval != batch::IntervalMethod::kCalibrated) return R_NilValue;
+  const auto n = static_cast<R_xlen_t>(result.queries.size());
+  Rcpp::IntegerVector kept(n);
+  Rcpp::IntegerVector leftOutFit(n);
+  Rcpp::IntegerVector leftOutLevel(n);
+  for (R_xlen_t q = 0; q < n; ++q) {
+    const batch::Calibration& c = result.queries[static_cast<std::size_t>(q)].calibration;
+    kept[q] = integerOrNA(c.made, c.kept);
+    leftOutFit[q] = integerOrNA(c.made, c.leftOutFit);
+    leftOutLevel[q] = integerOrNA(c.made, c.leftOutLevel);
+  }
+  return Rcpp::List::create(
+      _["kept"] = kept, _["left_out_fit"] = leftOutFit, _["left_out_level"] = leftOutLevel);
+}
+
+// The result in R's terms; the fitted study moves into the engine state.
+Rcpp::List outcomeToR(Outcome&& outcome) {
+  AnalysisResult& result = outcome.result;
+  return Rcpp::List::create(_["data"] = dataToR(result.table),
+                            _["method"] = methodToR(result),
+                            _["fit"] = fitToR(result),
+                            _["queries"] = queriesToR(result),
+                            _["replicates"] = replicatesToR(result),
+                            _["report"] = texts(outcome.report),
+                            _["engine"] = engineStateToR(std::move(result.adjusted), result.form));
+}
+
+Rcpp::List curveToR(const AdjustedCurve& curve) {
+  return Rcpp::List::create(_["time"] = reals(curve.time), _["survival"] = reals(curve.survival));
+}
+
+// The covariates `z` of a query on the study, checked.
+std::vector<double> covariatesOf(const EngineState& state, SEXP z) {
+  std::vector<double> values = Rcpp::as<std::vector<double>>(z);
+  if (static_cast<int>(values.size()) != state.study.nef()) {
+    throw Refusal("usage",
+                  "'z' has " + std::to_string(values.size()) + " values for " +
+                      std::to_string(state.study.nef()) + " covariate columns");
+  }
+  return values;
+}
+
+}  // namespace
+
+SEXP runStudy(SEXP request) {
+  return outcomeToR(runRequest(readRequest(request), stopOnInterrupt));
+}
+
+SEXP runStudyOnThreads(SEXP request, int copies) {
+  const Request r = readRequest(request);
+  const auto count = static_cast<std::size_t>(std::max(copies, 0));
+  std::vector<std::optional<Outcome>> outcomes(count);
+  std::vector<std::exception_ptr> failures(count);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t c = 0; c < count; ++c) {
+      threads.emplace_back([&r, &outcomes, &failures, c] {
+        try {
+          outcomes[c] = runRequest(r, {});
+        } catch (...) {
+          failures[c] = std::current_exception();
+        }
+      });
+    }
+  }
+  Rcpp::List results(count);
+  for (std::size_t c = 0; c < count; ++c) {
+    const auto i = static_cast<R_xlen_t>(c);
+    if (!failures[c]) {
+      results[i] = outcomeToR(std::move(*outcomes[c]));
+      continue;
+    }
+    try {
+      std::rethrow_exception(failures[c]);
+    } catch (const Refusal& refusal) {
+      results[i] =
+          Rcpp::List::create(_["kind"] = text(refusal.kind()), _["message"] = text(refusal.what()));
+    }
+  }
+  return results;
+}
+
+SEXP curvesAt(SEXP engine, SEXP z) {
+  const EngineState& state = engineState(engine);
+  const std::vector<double> values = covariatesOf(state, z);
+  return Rcpp::List::create(
+      _["group1"] = curveToR(adjustedCurve(state.study, 1, values.data(), state.form)),
+      _["group2"] = curveToR(adjustedCurve(state.study, 2, values.data(), state.form)));
+}
+
+SEXP statisticAt(SEXP engine, SEXP z, SEXP p, SEXP ceiling) {
+  const EngineState& state = engineState(engine);
+  const std::vector<double> values = covariatesOf(state, z);
+  const double level = Rf_asReal(p);
+  if (!(level > 0.0 && level < 1.0)) {
+    throw Refusal("usage", "'p': " + numberText(level) + " is not between 0 and 1");
+  }
+  const double top = Rf_asReal(ceiling);
+  if (std::isnan(top)) throw Refusal("usage", "'ceiling' is not a number");
+  const StatisticSteps steps =
+      smallestStatistics(state.study, values.data(), level, state.form, top);
+  return Rcpp::List::create(_["start"] = reals(steps.start),
+                            _["value"] = reals(steps.value),
+                            _["at_start"] = reals(steps.atStart),
+                            _["end"] = steps.end,
+                            _["at_end"] = steps.atEnd);
+}
+
+}  // namespace pctdiff::rpkg

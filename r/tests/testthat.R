@@ -1,0 +1,4 @@
+library(testthat)
+library(pctdiff)
+
+test_check("pctdiff")

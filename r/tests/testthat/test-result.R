@@ -1,0 +1,129 @@
+# What a result holds, beyond the identity with `pctdiff analyse`: the status
+# and missing-value rules of the data frame, the profiles, and the methods.
+
+numbers_of <- function(res) {
+  list(fit = res$fit[c("loglik", "coefficients", "vcov")], queries = as.data.frame(res))
+}
+
+test_that("the status codings of Surv() give the same study", {
+  study <- veteran_study()
+  base <- pctdiff(Surv(time, status) ~ karno + age, study, "trt", p = c(0.25, 0.5))
+  codings <- list(logical = study$status == 1, one_two = study$status + 1,
+                  integer = as.integer(study$status))
+  for (coding in names(codings)) {
+    recoded <- study
+    recoded$status <- codings[[coding]]
+    res <- pctdiff(Surv(time, status) ~ karno + age, recoded, "trt", p = c(0.25, 0.5))
+    expect_identical(numbers_of(res), numbers_of(base), label = coding)
+  }
+})
+
+test_that("rows with a missing value in a used column are left out and counted", {
+  study <- mixed_study()
+  res <- pctdiff(Surv(time, died) ~ x + dose, study, "arm", p = c(0.3, 0.5))
+  used <- c("time", "died", "arm", "x", "dose")
+  complete <- study[stats::complete.cases(study[used]), ]
+  expect_identical(res$data$left_out, nrow(study) - nrow(complete))
+  expect_identical(res$data$rows_read, nrow(study))
+  expect_identical(res$data$rows_used, nrow(complete))
+  expect_identical(sum(res$data$groups$rows), nrow(complete))
+  # The same as the study without those rows, the unused column's NA aside.
+  expect_identical(numbers_of(pctdiff(Surv(time, died) ~ x + dose, complete, "arm",
+                                      p = c(0.3, 0.5))),
+                   numbers_of(res))
+})
+
+test_that("the groups come in the order of first appearance unless given", {
+  study <- mixed_study()
+  first <- pctdiff(Surv(time, died) ~ x, study, "arm")
+  expect_identical(first$data$groups$label, mixed_labels)
+  swapped <- pctdiff(Surv(time, died) ~ x, study, "arm", groups = rev(mixed_labels))
+  expect_identical(swapped$data$groups$label, rev(mixed_labels))
+  expect_identical(swapped$queries$time_group1, first$queries$time_group2)
+})
+
+test_that("a profile is named by its name in 'at', else by its text", {
+  study <- veteran_study()
+  forms <- list(list(old = list(age = 70, karno = 50)), list(old = "age=70,karno=50"),
+                list(list(age = 70, karno = 50)))
+  results <- lapply(forms, function(at) pctdiff(Surv(time, status) ~ karno + age, study, "trt",
+                                                at = at))
+  expect_identical(results[[1]]$queries$profile, "old")
+  expect_identical(results[[3]]$queries$profile, "age=70,karno=50")
+  expect_identical(results[[2]]$queries, results[[1]]$queries)
+  expect_identical(results[[3]]$queries[-1], results[[1]]$queries[-1])
+  expect_identical(unlist(results[[1]]$queries[c("karno", "age")], use.names = FALSE), c(50, 70))
+  means <- pctdiff(Surv(time, status) ~ karno + age, study, "trt")$queries
+  expect_equal(unlist(means[c("karno", "age")], use.names = FALSE),
+               c(mean(study$karno), mean(study$age)), tolerance = 1e-6)
+})
+
+test_that("coef and vcov name the covariates and agree with the coefficient table", {
+  res <- pctdiff(Surv(time, status) ~ karno + age + diagtime, veteran_study(), "trt")
+  estimates <- coef(res)
+  expect_identical(names(estimates), c("karno", "age", "diagtime"))
+  expect_identical(unname(estimates), res$fit$coefficients$estimate)
+  covariance <- vcov(res)
+  expect_identical(dimnames(covariance), list(names(estimates), names(estimates)))
+  expect_identical(covariance, t(covariance))
+  expect_equal(sqrt(diag(covariance)), stats::setNames(res$fit$coefficients$se, names(estimates)),
+               tolerance = 1e-6)
+})
+
+test_that("the fit's warnings are R warnings and stay in the result", {
+  warnings <- character()
+  res <- withCallingHandlers(
+    pctdiff(Surv(time, status) ~ x, ordered_study(), "arm"),
+    pctdiff_warning = function(w) {
+      warnings <<- c(warnings, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+  expect_gt(length(res$fit$warnings), 0)
+  expect_identical(warnings, res$fit$warnings)
+  expect_identical(suppressWarnings(pctdiff(Surv(time, status) ~ karno, veteran_study(),
+                                            "trt"))$fit$warnings, character())
+})
+
+test_that("factor, character and logical covariates are coded as analyse codes them", {
+  study <- coded_study()
+  study$cell <- as.character(study$celltype)
+  res <- pctdiff(Surv(time, status) ~ karno + cell + prior + old, study, "trt",
+                 at = list(large = list(cell = "large", prior = 10)))
+  indicators <- c("cell=large", "cell=smallcell", "cell=squamous")
+  expect_identical(names(coef(res)), c("karno", indicators, "prior=10", "old=TRUE"))
+  # Levels in byte order, those that look like numbers by value; the first
+  # is the reference.
+  expect_identical(res$data$factors, list(cell = c("adeno", "large", "smallcell", "squamous"),
+                                          prior = c("0", "10"), old = c("FALSE", "TRUE")))
+  expect_identical(unlist(res$queries[1, c(indicators, "prior=10")], use.names = FALSE),
+                   c(1, 0, 0, 1))
+  expect_identical(res$queries$old, mean(study$old))
+
+  # The same study with the indicators as numeric columns.
+  numeric <- study
+  for (level in c("large", "smallcell", "squamous")) numeric[[level]] <- +(study$cell == level)
+  numeric$prior10 <- +(study$prior == "10")
+  numeric$oldTRUE <- +study$old
+  same <- pctdiff(Surv(time, status) ~ karno + large + smallcell + squamous + prior10 + oldTRUE,
+                  numeric, "trt",
+                  at = list(large = list(large = 1, smallcell = 0, squamous = 0, prior10 = 1)))
+  expect_identical(unname(coef(same)), unname(coef(res)))
+  expect_identical(same$queries[c("time_group1", "time_group2", "lower95", "upper95")],
+                   res$queries[c("time_group1", "time_group2", "lower95", "upper95")])
+
+  # And the fit of survival's coxph with the same reference levels.
+  peer <- survival::coxph(Surv(time, status) ~ karno + cell + relevel(prior, "0") + old +
+                            strata(trt), study, ties = "breslow")
+  expect_equal(unname(coef(res)), unname(coef(peer)), tolerance = 1e-8)
+})
+
+test_that("calibrated intervals are the same on any number of threads, and differ by seed", {
+  run <- function(threads, seed = 20261222) {
+    pctdiff(Surv(time, status) ~ karno + celltype, veteran_study(), "trt", p = c(0.25, 0.5),
+            interval = "calibrated", bootstrap = 30, seed = seed, threads = threads)
+  }
+  one <- run(1)
+  expect_identical(run(3)[c("queries", "replicates")], one[c("queries", "replicates")])
+  expect_identical(one$queries$replicates_kept + one$queries$replicates_left_out, c(30L, 30L))
+  expect_false(identical(run(2, seed = 1)$queries$crit95, one$queries$crit95))
+})

@@ -1,0 +1,192 @@
+# The same study through pctdiff() and through `pctdiff analyse` (from a
+# CSV file written by R itself) gives the same numbers in every field of the
+# JSON, the CSV and the text report, to the last bit.
+
+# Each case: the data, the call's arguments, and the command's options.
+identity_cases <- list(
+  veteran = list(
+    data = veteran_study(),
+    formula = Surv(time, status) ~ karno + age + diagtime + prior,
+    group = "trt",
+    args = list(p = c(0.25, 0.5, 0.9), groups = c(1, 2),
+                at = list(mean = NULL, "karno=80" = list(karno = 80),
+                          "age=70,prior=10" = "age=70,prior=10")),
+    options = c("--time", "time", "--status", "status", "--group", "trt",
+                "--covariates", "karno,age,diagtime,prior", "--p", "0.25,0.5,0.9",
+                "--at", "mean", "--at", "karno=80", "--at", "age=70,prior=10",
+                "--groups", "1,2")),
+  factors = list(
+    data = coded_study(),
+    formula = Surv(time, status) ~ karno + celltype + prior + old,
+    group = "trt",
+    args = list(p = c(0.3, 0.6), curve = "product",
+                at = list(mean = NULL, "celltype=large,prior=10" =
+                            list(celltype = "large", prior = 10),
+                          "old=TRUE" = list(old = TRUE))),
+    options = c("--time", "time", "--status", "status", "--group", "trt",
+                "--covariates", "karno,celltype,prior,old", "--factors", "prior",
+                "--p", "0.3,0.6", "--curve", "product", "--at", "mean",
+                "--at", "celltype=large,prior=10", "--at", "old=TRUE")),
+  calibrated = list(
+    data = coded_study(),
+    formula = Surv(time, status) ~ karno + celltype + prior,
+    group = "trt",
+    args = list(p = c(0.1, 0.5, 0.97), interval = "calibrated", bootstrap = 40, seed = 977,
+                threads = 2, at = list("celltype=squamous" = list(celltype = "squamous"))),
+    options = c("--time", "time", "--status", "status", "--group", "trt",
+                "--covariates", "karno,celltype,prior", "--factors", "prior",
+                "--p", "0.1,0.5,0.97", "--interval", "calibrated", "--bootstrap", "40",
+                "--seed", "977", "--threads", "2", "--at", "celltype=squamous")),
+  mixed = list(
+    data = mixed_study(),
+    formula = Surv(time, died) ~ x + dose,
+    group = "arm",
+    args = list(p = c(0.3, 0.5), at = list(mean = NULL, "x=61.25" = list(x = 61.25))),
+    options = c("--time", "time", "--status", "died", "--event-value", "TRUE", "--group", "arm",
+                "--covariates", "x,dose", "--p", "0.3,0.5", "--at", "mean", "--at", "x=61.25")),
+  warned = list(
+    data = ordered_study(),
+    formula = Surv(time, status) ~ x,
+    group = "arm",
+    args = list(at = list("x=3" = list(x = 3))),
+    options = c("--time", "time", "--status", "status", "--group", "arm", "--covariates", "x",
+                "--at", "x=3"))
+)
+
+run_case <- function(case) {
+  withCallingHandlers(
+    do.call(pctdiff, c(list(case$formula, data = quote(case$data), group = case$group),
+                       case$args)),
+    pctdiff_warning = function(w) invokeRestart("muffleWarning"))
+}
+
+number <- function(value) if (is.null(value)) NA_real_ else as.double(value)
+flag <- function(value) if (is.null(value)) NA else value
+whole <- function(value) if (is.null(value)) NA_integer_ else as.integer(value)
+
+# The case's data as a CSV file for the command.
+case_file <- function(case) {
+  file <- tempfile(fileext = ".csv")
+  write_study(case$data, file)
+  file
+}
+
+case_json <- function(program, file, case) {
+  jsonlite::fromJSON(paste(run_analyse(program, file, c(case$options, "--format", "json")),
+                           collapse = "\n"), simplifyVector = FALSE)
+}
+
+test_that("the cases cover factors, the product curve and calibrated intervals", {
+  methods <- lapply(identity_cases, function(case) run_case(case)$method)
+  expect_setequal(vapply(methods, `[[`, "", "curve"), c("exp", "product"))
+  expect_setequal(vapply(methods, `[[`, "", "interval"), c("test", "calibrated"))
+  expect_gt(length(run_case(identity_cases$calibrated)$data$factors), 0)
+})
+
+test_that("every field of the JSON is the same as in the R result", {
+  program <- analyse_program()
+  for (name in names(identity_cases)) {
+    case <- identity_cases[[name]]
+    json <- case_json(program, case_file(case), case)
+    res <- run_case(case)
+
+    data <- json$data
+    expect_identical(res$data$rows_read, whole(data$rows_read), label = name)
+    expect_identical(res$data$rows_used, whole(data$rows_used), label = name)
+    expect_identical(res$data$left_out, whole(data$rows_left_out), label = name)
+    expect_identical(res$data$other_groups, whole(data$rows_other_groups), label = name)
+    groups <- data$groups
+    expect_identical(res$data$groups$label, vapply(groups, `[[`, "", "label"), label = name)
+    expect_identical(res$data$groups$rows, vapply(groups, function(g) whole(g$rows), 0L))
+    expect_identical(res$data$groups$events, vapply(groups, function(g) whole(g$events), 0L))
+    factors <- stats::setNames(lapply(data$factors, function(f) as.character(unlist(f$levels))),
+                               vapply(data$factors, `[[`, "", "name"))
+    expect_identical(res$data$factors, factors, label = name)
+
+    method <- json$method
+    expect_identical(res$method, list(engine = method$engine, curve = method$curve,
+                                      interval = method$interval,
+                                      bootstrap = whole(method$bootstrap),
+                                      seed = number(method$seed)), label = name)
+
+    expect_identical(res$fit$loglik, number(json$fit$loglik), label = name)
+    expect_identical(res$fit$warnings, as.character(unlist(json$fit$warnings)), label = name)
+    coefficients <- json$fit$coefficients
+    expect_identical(res$fit$coefficients$name, vapply(coefficients, `[[`, "", "name"))
+    for (field in c("estimate", "se", "z", "p_value", "hazard_ratio")) {
+      expect_identical(res$fit$coefficients[[field]],
+                       vapply(coefficients, function(c) number(c[[field]]), 0),
+                       label = paste(name, field))
+    }
+
+    queries <- json$queries
+    expect_identical(nrow(res$queries), length(queries), label = name)
+    for (q in seq_along(queries)) {
+      query <- queries[[q]]
+      row <- res$queries[q, ]
+      label <- paste(name, "query", q)
+      expect_identical(row$profile, query$profile, label = label)
+      expect_identical(row$status, query$status, label = label)
+      expect_identical(names(query$covariates), res$fit$coefficients$name, label = label)
+      for (covariate in names(query$covariates)) {
+        expect_identical(row[[covariate]], number(query$covariates[[covariate]]), label = label)
+      }
+      critical <- query$critical_values
+      expected <- c(p = number(query$p), survival_level = number(query$survival_level),
+                    time_group1 = number(query$time_group1),
+                    time_group2 = number(query$time_group2),
+                    difference = number(query$difference),
+                    lower95 = number(query$ci95[[1]]), upper95 = number(query$ci95[[2]]),
+                    lower90 = number(query$ci90[[1]]), upper90 = number(query$ci90[[2]]),
+                    crit95 = number(critical[[1]]), crit90 = number(critical[[2]]))
+      expect_identical(unlist(row[names(expected)]), expected, label = label)
+      expect_identical(c(row$difference_in95, row$difference_in90),
+                       c(flag(query$difference_in_ci95), flag(query$difference_in_ci90)),
+                       label = label)
+      replicates <- query$bootstrap
+      if (is.null(res$replicates)) {
+        expect_null(replicates, label = label)
+      } else {
+        expect_identical(unlist(res$replicates[q, ]),
+                         c(kept = whole(replicates$kept),
+                           left_out_fit = whole(replicates$left_out_fit),
+                           left_out_level = whole(replicates$left_out_level)), label = label)
+      }
+    }
+  }
+})
+
+# A CSV field as the R result holds it: empty is NA, "true"/"false" a
+# logical, otherwise of the column's type.
+csv_value <- function(text, like) {
+  if (is.character(like)) return(text)
+  text[!nzchar(text)] <- NA
+  if (is.logical(like)) return(unname(c(true = TRUE, false = FALSE)[text]))
+  if (is.integer(like)) return(as.integer(text))
+  as.numeric(text)
+}
+
+test_that("as.data.frame has the columns and values of the CSV, and print the text report", {
+  program <- analyse_program()
+  for (name in names(identity_cases)) {
+    case <- identity_cases[[name]]
+    file <- case_file(case)
+    res <- run_case(case)
+    frame <- as.data.frame(res)
+
+    csv <- utils::read.csv(text = run_analyse(program, file, c(case$options, "--format", "csv")),
+                           colClasses = "character", check.names = FALSE, na.strings = NULL)
+    expect_identical(names(frame), names(csv), label = name)
+    for (column in names(csv)) {
+      expect_identical(frame[[column]], csv_value(csv[[column]], frame[[column]]),
+                       label = paste(name, column))
+    }
+
+    # The report names the data by its file there and by the data's name here.
+    text <- run_analyse(program, file, case$options)
+    expect_identical(res$report[-1], text[-1], label = name)
+    expect_identical(res$report[1], "Data: case$data")
+    printed <- utils::capture.output(print(res))
+    expect_identical(utils::tail(printed, length(res$report)), res$report, label = name)
+  }
+})
