@@ -619,7 +619,7 @@ Rcpp::List queriesToR(const AnalysisResult& result) {
 }
 
 // The bootstrap's counts of a calibrated run, one row per query as the
-// JSON has them (NA where no replicate was made); NULL for the test.
+// JSON has them (NA for a query without a calibration); NULL for the test.
 SEXP replicatesToR(const AnalysisResult& result) {
   if (result.interval != batch::IntervalMethod::kCalibrated) return R_NilValue;
   const auto n = static_cast<R_xlen_t>(result.queries.size());

@@ -56,6 +56,22 @@ test_that("a query page holds its query's numbers, a summary its profile's", {
   expect_identical(summary$points$lower95, answered$lower95)
 })
 
+test_that("a calibrated query's page has its own critical values, a failed one none", {
+  res <- suppressWarnings(pctdiff(Surv(time, status) ~ karno + celltype + prior, coded_study(),
+                                  "trt", p = c(0.5, 0.966),
+                                  at = list(s = list(celltype = "squamous")),
+                                  interval = "calibrated", bootstrap = 40, seed = 977,
+                                  threads = 2))
+  queries <- as.data.frame(res)
+  expect_identical(queries$status, c("ok", "bootstrap_failed"))
+  pages <- pctdiff:::plot_pages(res)
+  expect_identical(c(pages[[1]]$statistic$crit95, pages[[1]]$statistic$crit90),
+                   c(queries$crit95[1], queries$crit90[1]))
+  expect_null(pages[[2]]$statistic)
+  expect_identical(pages[[2]]$note, paste0("No intervals: the bootstrap kept only ",
+                                           queries$replicates_kept[2], " of its 40 replicates."))
+})
+
 test_that("plot draws every page, or the pages asked for, on the current device", {
   res <- plotted_study()
   for (which in list(NULL, c(2, 9))) {

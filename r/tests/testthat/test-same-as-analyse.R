@@ -31,11 +31,12 @@ identity_cases <- list(
     data = coded_study(),
     formula = Surv(time, status) ~ karno + celltype + prior,
     group = "trt",
-    args = list(p = c(0.1, 0.5, 0.97), interval = "calibrated", bootstrap = 40, seed = 977,
-                threads = 2, at = list("celltype=squamous" = list(celltype = "squamous"))),
+    args = list(p = c(0.1, 0.5, 0.92, 0.966, 0.97), interval = "calibrated", bootstrap = 40,
+                seed = 977, threads = 2,
+                at = list("celltype=squamous" = list(celltype = "squamous"))),
     options = c("--time", "time", "--status", "status", "--group", "trt",
                 "--covariates", "karno,celltype,prior", "--factors", "prior",
-                "--p", "0.1,0.5,0.97", "--interval", "calibrated", "--bootstrap", "40",
+                "--p", "0.1,0.5,0.92,0.966,0.97", "--interval", "calibrated", "--bootstrap", "40",
                 "--seed", "977", "--threads", "2", "--at", "celltype=squamous")),
   mixed = list(
     data = mixed_study(),
@@ -76,11 +77,17 @@ case_json <- function(program, file, case) {
                            collapse = "\n"), simplifyVector = FALSE)
 }
 
-test_that("the cases cover factors, the product curve and calibrated intervals", {
+test_that("the cases cover factors, the product curve, calibrated intervals and warnings", {
   methods <- lapply(identity_cases, function(case) run_case(case)$method)
   expect_setequal(vapply(methods, `[[`, "", "curve"), c("exp", "product"))
   expect_setequal(vapply(methods, `[[`, "", "interval"), c("test", "calibrated"))
-  expect_gt(length(run_case(identity_cases$calibrated)$data$factors), 0)
+  calibrated <- run_case(identity_cases$calibrated)
+  expect_gt(length(calibrated$data$factors), 0)
+  # Replicates left out (with their warning), a failed bootstrap, a refusal.
+  expect_gt(max(calibrated$queries$replicates_left_out), 0)
+  expect_true(all(c("ok", "bootstrap_failed", "not_reached_group1") %in%
+                    calibrated$queries$status))
+  expect_gt(length(calibrated$fit$warnings), 0)
 })
 
 test_that("every field of the JSON is the same as in the R result", {
