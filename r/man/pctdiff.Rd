@@ -151,7 +151,7 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
 \item{replicates}{for calibrated intervals, a data frame with one row per
   query: the replicates \code{kept}, and those left out because the fit
   could not be made (\code{left_out_fit}) or a curve did not reach the level
-  (\code{left_out_level}); all 0 for a query refused before its bootstrap,
+  (\code{left_out_level}); missing (NA) for a query refused before its bootstrap,
   as \command{pctdiff analyse} counts them. \code{NULL} for the test.}
 \item{report}{the lines of the text report of \command{pctdiff analyse}.}
 \item{engine}{the fitted study, for \code{\link{plot.pctdiff}}: an external

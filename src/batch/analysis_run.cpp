@@ -106,14 +106,15 @@ void answerCalibrated(const CoxData& data,
     const CalibratedAnswer& calibrated = answers[q];
     QueryResult& query = result.queries[q];
     takeAnswer(calibrated.answer, query);
-    query.calibration = {true,
+    // A refused query gets no bootstrap, and reports none.
+    const int made = calibrated.kept + calibrated.leftOutFit + calibrated.leftOutLevel;
+    query.calibration = {made > 0,
                          calibrated.kept,
                          calibrated.leftOutFit,
                          calibrated.leftOutLevel,
                          calibrated.crit95,
                          calibrated.crit90,
                          calibrated.failed};
-    const int made = calibrated.kept + calibrated.leftOutFit + calibrated.leftOutLevel;
     const int leftOut = calibrated.leftOutFit + calibrated.leftOutLevel;
     if (made > 0 && static_cast<double>(leftOut) > kLeftOutWarningShare * made) {
       result.warnings.push_back(

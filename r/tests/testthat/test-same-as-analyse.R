@@ -84,7 +84,7 @@ test_that("the cases cover factors, the product curve, calibrated intervals and 
   calibrated <- run_case(identity_cases$calibrated)
   expect_gt(length(calibrated$data$factors), 0)
   # Replicates left out (with their warning), a failed bootstrap, a refusal.
-  expect_gt(max(calibrated$queries$replicates_left_out), 0)
+  expect_gt(max(calibrated$queries$replicates_left_out, na.rm = TRUE), 0)
   expect_true(all(c("ok", "bootstrap_failed", "not_reached_group1") %in%
                     calibrated$queries$status))
   expect_gt(length(calibrated$fit$warnings), 0)
