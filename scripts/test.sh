@@ -23,7 +23,14 @@ tidy_log=build/tidy.log
 # In a process group of its own, so that a failure below stops all of it.
 setsid scripts/tidy.sh >"$tidy_log" 2>&1 &
 tidy_pid=$!
-trap 'kill -- "-$tidy_pid" 2>/dev/null || true' EXIT
+# The R package, built from r/ with the engine's sources and checked by R
+# CMD check, whose tests compare its results with build/pctdiff analyse. It
+# needs only build/ too, and its mostly single-threaded steps run beside the
+# sanitizer build as well.
+r_log=build/r-package-check.log
+PCTDIFF_BINARY=$PWD/build/pctdiff setsid scripts/r-package.sh check >"$r_log" 2>&1 &
+r_pid=$!
+trap 'kill -- "-$tidy_pid" "-$r_pid" 2>/dev/null || true' EXIT
 
 # Line tables only (-g1): the sanitizers' reports keep their file and line,
 # and the build takes a quarter less time than with full debug information.
@@ -32,10 +39,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -D
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
-
-# The R package, built from r/ with the engine's sources and checked by R
-# CMD check, whose tests compare its results with build/pctdiff analyse.
-PCTDIFF_BINARY=$PWD/build/pctdiff scripts/r-package.sh check
 
 format=$(command -v clang-format || command -v clang-format-14 || true)
 if [ -z "$format" ]; then
@@ -49,10 +52,14 @@ else
 fi
 echo "formatting: clean"
 
+r_status=0
+wait "$r_pid" || r_status=$?
+cat "$r_log"
 tidy_status=0
 wait "$tidy_pid" || tidy_status=$?
 trap - EXIT
 cat "$tidy_log"
+[ "$r_status" -eq 0 ] || exit "$r_status"
 [ "$tidy_status" -eq 0 ] || exit "$tidy_status"
 
 echo "all tests passed"
