@@ -117,8 +117,8 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
   page.timeLabel = labels.time;
   page.group1 = stepCurve(study, 1, z, form, labels.group1, bands);
   page.group2 = stepCurve(study, 2, z, form, labels.group2, bands);
-  page.title = "Profile " + labels.profile + ", p = " + text::shortestFixedText(p) + " (survival level " +
-               complementText(p) + "): " + pairText(labels);
+  page.title = "Profile " + labels.profile + ", p = " + text::shortestFixedText(p) +
+               " (survival level " + complementText(p) + "): " + pairText(labels);
   const double level = 1.0 - p;
   const struct {
     bool defined;

@@ -19,11 +19,10 @@ std::string fixedText(double value, bool singlePrecision) {
   if (std::isnan(value)) return "nan";
   char text[kFixedTextRoom];
   const std::to_chars_result result =
-      singlePrecision ? std::to_chars(text,
-                                      text + sizeof text,
-                                      static_cast<float>(value),
-                                      std::chars_format::fixed)
-                      : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+      singlePrecision
+          ? std::to_chars(
+                text, text + sizeof text, static_cast<float>(value), std::chars_format::fixed)
+          : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   return std::string(text, result.ptr);
 }
 
