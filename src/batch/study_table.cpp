@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -114,11 +115,13 @@ std::string textList(const std::vector<std::string>& texts) {
 
 // A column number of --no-header: a positive decimal integer.
 std::optional<int> columnNumber(const std::string& text) {
-  int number = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, number);
-  if (error != std::errc() || stop != end || number < 1) return std::nullopt;
-  return number;
+  std::uint64_t number = 0;
+  bool outOfRange = false;
+  if (!parseWholeNumber(text, number, outOfRange) || number < 1 ||
+      number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<int>(number);
 }
 
 struct UsedColumn {
