@@ -47,6 +47,11 @@ void writeLimits(const AnalysisResult& result,
                  std::ostream& out) {
   out << "  " << level << " interval: ";
   if (!limits.found) {
+    if (limits.singlePoint) {
+      out << "none (the test accepts only the single difference " << readableText(limits.lower)
+          << " at this level: too few steps of the curves near it for an interval)\n";
+      return;
+    }
     out << (result.singlePrecision()
                 ? "none (no difference on the grid is accepted at this level)\n"
                 : "none (no difference is accepted at this level)\n");
