@@ -203,6 +203,7 @@ const char* delimiterWord(Delimiter delimiter) {
 struct UsableRow {
   std::vector<std::string> texts;
   std::vector<int> lines;
+  int line = 0;  // the line the record starts on
 };
 
 // Gathers the records, leaving out those with a missing value, and then
@@ -261,6 +262,7 @@ void RowCollector::add(const CsvRecord& record) {
     }
   }
   UsableRow row;
+  row.line = record.line;
   bool usable = true;
   for (const UsedColumn& column : used_) {
     if (column.index >= fields.size()) {
@@ -513,11 +515,14 @@ StudyTable RowCollector::finish() {
   const int ncol = static_cast<int>(columns.size());
   table.data.assign(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol), 0.0);
   ColMajor<double> data(table.data.data(), std::max(nrow, 1));
+  table.header = choice_.header;
+  table.lines.reserve(static_cast<std::size_t>(nrow));
   int i = 0;
   for (int g = 0; g < 2; ++g) {
     for (int r = 0; r < nrow; ++r) {
       if (groupOf[static_cast<std::size_t>(r)] != g) continue;
       ++i;
+      table.lines.push_back(rows[static_cast<std::size_t>(r)]->line);
       for (int j = 1; j <= ncol; ++j) {
         data(i, j) = columns[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(r)];
       }
