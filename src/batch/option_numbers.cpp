@@ -5,17 +5,6 @@
 
 namespace pctdiff::batch {
 
-namespace {
-
-bool allDigits(std::string_view text) {
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return !text.empty();
-}
-
-}  // namespace
-
 std::uint64_t wholeNumberOption(std::string_view option,
                                 const std::string& text,
                                 std::uint64_t lowest,
@@ -28,10 +17,13 @@ std::uint64_t wholeNumberOption(std::string_view option,
   std::uint64_t value = 0;
   bool outOfRange = false;
   if (!parseWholeNumber(text, value, outOfRange) && !outOfRange) {
-    // "-0" is no negative number, only a badly written one.
-    const std::string_view digits = std::string_view(text).substr(1);
-    if (text.front() == '-' && allDigits(digits) &&
-        digits.find_first_not_of('0') != std::string_view::npos) {
+    // A minus sign before a whole number other than 0 ("-0" is no negative
+    // number, only a badly written one).
+    std::uint64_t magnitude = 0;
+    bool large = false;
+    if (text.front() == '-' &&
+        (parseWholeNumber(std::string_view(text).substr(1), magnitude, large) ? magnitude > 0
+                                                                              : large)) {
       throw UsageProblem(culprit + "is negative (the range is " + range + ")");
     }
     throw UsageProblem(culprit + "is not a whole number (decimal digits only)");
