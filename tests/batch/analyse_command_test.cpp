@@ -222,7 +222,7 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        true},
       {"p of 0", kHeader + kRows, {"--p", "0"}, "--p: \"0\" is not a level between 0 and 1", true},
       {"p below 0", kHeader + kRows, {"--p", "-0.2"}, "--p: \"-0.2\" is not a level", true},
-      {"p not a number", kHeader + kRows, {"--p", "half"}, "--p: \"half\" is not a level", true},
+      {"p not a number", kHeader + kRows, {"--p", "half"}, "--p: \"half\" is not a number", true},
       {"profile naming an unknown covariate",
        kHeader + kRows,
        {"--at", "agee=60"},
