@@ -139,6 +139,7 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
   sets.means.assign(NEF, 0.0);
   sets.covariate.resize(NEF);
   sets.spread.assign(NEF, 0.0);
+  sets.range.assign(NEF, 0.0);
   sets.eventSum.assign(NEF, 0.0);
   sets.Z.resize(static_cast<std::size_t>(N) * NEF);
   for (int j = 1; j <= NEF; ++j) {
@@ -152,6 +153,8 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
     mean += deviations / N;
     sets.means[j - 1] = mean;
     sets.covariate[j - 1] = j - 1;
+    const auto [low, high] = std::minmax_element(&x(1, j), &x(1, j) + N);
+    sets.range[j - 1] = *high - *low;
   }
   // Position by position, each row's centred values written together; the
   // scattered reads of the rows are fetched ahead.
@@ -202,14 +205,17 @@ void keepColumns(CoxRiskSets& sets, const std::vector<int>& kept) {
   sets.Z.resize(static_cast<std::size_t>(sets.N) * K);
   std::vector<int> covariate(K);
   std::vector<double> spread(K);
+  std::vector<double> range(K);
   std::vector<double> eventSum(K);
   for (int k = 0; k < K; ++k) {
     covariate[k] = sets.covariate[kept[k]];
     spread[k] = sets.spread[kept[k]];
+    range[k] = sets.range[kept[k]];
     eventSum[k] = sets.eventSum[kept[k]];
   }
   sets.covariate = std::move(covariate);
   sets.spread = std::move(spread);
+  sets.range = std::move(range);
   sets.eventSum = std::move(eventSum);
   sets.P = K;
 }

@@ -20,6 +20,9 @@ struct CoxRiskSets {
   // Per stored column: the root mean square of its centred values over the
   // N rows, the size of one unit of the covariate in the data.
   std::vector<double> spread;
+  // Per stored column: its range over the N rows, largest minus smallest
+  // value (the span of its part of the linear predictor is |beta| times it).
+  std::vector<double> range;
   // The means of all NEF covariates over the N rows (the centre).
   std::vector<double> means;
   // Per stored column: the sum of its centred values over the events.
@@ -59,7 +62,7 @@ CoxRiskSets makeRiskSets(const CoxData& data);
 bool variesWithinRiskSets(const CoxRiskSets& sets, int j);
 
 // Keeps the stored columns listed in `kept` (ascending), dropping the
-// others from Z, covariate, spread and eventSum.
+// others from Z, covariate, spread, range and eventSum.
 void keepColumns(CoxRiskSets& sets, const std::vector<int>& kept);
 
 }  // namespace pctdiff
