@@ -33,10 +33,12 @@ namespace {
 // ten significant digits of their size (a variance inflation above 1e10).
 constexpr double kDependenceTolerance = 1.0e-10;
 // The largest log risk ratio a double holds, log(DBL_MAX) = 709.78: a
-// coefficient whose part of the linear predictor spans more than this over
-// the study's rows (|beta| times the covariate's range) makes the risk
-// score of one row more than the largest double times another's, which no
-// finite estimate of a study does.
+// coefficient whose part of the linear predictor spans more than this
+// within one risk set (|beta| times the covariate's range there) makes the
+// risk score of one row more than the largest double times another's, so
+// that the likelihood no longer sees the other row: a coefficient gone to
+// infinity in all but name. The rows of different strata, and those never
+// at risk at an event, are not compared.
 const double kLargestLogRiskRatio = std::log(std::numeric_limits<double>::max());
 // A coefficient runs away when its remaining Newton step, in units of its
 // covariate's spread, exceeds this fraction of 1 + |beta| in those units
@@ -354,7 +356,8 @@ void fillStatistics(const CoxRiskSets& sets,
       // 2 (1 - Phi(|z|)) without the cancellation of 1 - Phi in the tail.
       fit.pValue[k - 1] = std::erfc(std::fabs(b / se) / std::numbers::sqrt2);
     }
-    const bool beyondRiskRatios = std::fabs(b) * sets.range[j - 1] > kLargestLogRiskRatio;
+    const bool beyondRiskRatios =
+        std::fabs(b) * rangeWithinRiskSets(sets, j - 1) > kLargestLogRiskRatio;
     if (runsAway(sets, beta.data(), final, ending, j - 1) || !std::isfinite(b) ||
         !std::isfinite(fit.se[k - 1]) || beyondRiskRatios) {
       warn(fit, CoxWarningKind::kNotFinite, k);

@@ -94,9 +94,10 @@ enum class CoxWarningKind {
 //                     (se is +infinity when the covariate's information
 //                     vanished during the iterations, as it does along a
 //                     monotone likelihood), or |beta| times the covariate's
-//                     range exceeds kLargestLogRiskRatio (cox_model.cpp)
-//                     (the risk scores of two rows of the study would differ
-//                     by more than the largest double), or the coefficient
+//                     range within a risk set exceeds kLargestLogRiskRatio
+//                     (cox_model.cpp; the risk scores of two rows of that
+//                     risk set differ by more than the largest double, see
+//                     rangeWithinRiskSets), or the coefficient
 //                     runs away: the Newton step left at the final
 //                     estimates, in units of the covariate's spread,
 //                     exceeds kRunawayStep times 1 + |beta| in those

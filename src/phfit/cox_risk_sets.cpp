@@ -139,7 +139,6 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
   sets.means.assign(NEF, 0.0);
   sets.covariate.resize(NEF);
   sets.spread.assign(NEF, 0.0);
-  sets.range.assign(NEF, 0.0);
   sets.eventSum.assign(NEF, 0.0);
   sets.Z.resize(static_cast<std::size_t>(N) * NEF);
   for (int j = 1; j <= NEF; ++j) {
@@ -153,8 +152,6 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
     mean += deviations / N;
     sets.means[j - 1] = mean;
     sets.covariate[j - 1] = j - 1;
-    const auto [low, high] = std::minmax_element(&x(1, j), &x(1, j) + N);
-    sets.range[j - 1] = *high - *low;
   }
   // Position by position, each row's centred values written together; the
   // scattered reads of the rows are fetched ahead.
@@ -178,12 +175,23 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
   return sets;
 }
 
+namespace {
+
+// The last position of stratum s that holds an event, or -1 when it has
+// none: the rows from the stratum's start up to it are those at risk at
+// one of its events.
+int lastEventPosition(const CoxRiskSets& sets, int s) {
+  for (int p = sets.stratumStart[s + 1] - 1; p >= sets.stratumStart[s]; --p) {
+    if (sets.event[p] != 0) return p;
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool variesWithinRiskSets(const CoxRiskSets& sets, int j) {
   for (int s = 0; s < sets.strata(); ++s) {
-    int lastEvent = -1;
-    for (int p = sets.stratumStart[s]; p < sets.stratumStart[s + 1]; ++p) {
-      if (sets.event[p] != 0) lastEvent = p;
-    }
+    const int lastEvent = lastEventPosition(sets, s);
     if (lastEvent < 0) continue;
     const double first = sets.z(sets.stratumStart[s])[j];
     for (int p = sets.stratumStart[s] + 1; p <= lastEvent; ++p) {
@@ -191,6 +199,22 @@ bool variesWithinRiskSets(const CoxRiskSets& sets, int j) {
     }
   }
   return false;
+}
+
+double rangeWithinRiskSets(const CoxRiskSets& sets, int j) {
+  double range = 0.0;
+  for (int s = 0; s < sets.strata(); ++s) {
+    const int lastEvent = lastEventPosition(sets, s);
+    if (lastEvent < 0) continue;
+    double low = sets.z(sets.stratumStart[s])[j];
+    double high = low;
+    for (int p = sets.stratumStart[s] + 1; p <= lastEvent; ++p) {
+      low = std::min(low, sets.z(p)[j]);
+      high = std::max(high, sets.z(p)[j]);
+    }
+    range = std::max(range, high - low);
+  }
+  return range;
 }
 
 void keepColumns(CoxRiskSets& sets, const std::vector<int>& kept) {
@@ -205,17 +229,14 @@ void keepColumns(CoxRiskSets& sets, const std::vector<int>& kept) {
   sets.Z.resize(static_cast<std::size_t>(sets.N) * K);
   std::vector<int> covariate(K);
   std::vector<double> spread(K);
-  std::vector<double> range(K);
   std::vector<double> eventSum(K);
   for (int k = 0; k < K; ++k) {
     covariate[k] = sets.covariate[kept[k]];
     spread[k] = sets.spread[kept[k]];
-    range[k] = sets.range[kept[k]];
     eventSum[k] = sets.eventSum[kept[k]];
   }
   sets.covariate = std::move(covariate);
   sets.spread = std::move(spread);
-  sets.range = std::move(range);
   sets.eventSum = std::move(eventSum);
   sets.P = K;
 }

@@ -20,9 +20,6 @@ struct CoxRiskSets {
   // Per stored column: the root mean square of its centred values over the
   // N rows, the size of one unit of the covariate in the data.
   std::vector<double> spread;
-  // Per stored column: its range over the N rows, largest minus smallest
-  // value (the span of its part of the linear predictor is |beta| times it).
-  std::vector<double> range;
   // The means of all NEF covariates over the N rows (the centre).
   std::vector<double> means;
   // Per stored column: the sum of its centred values over the events.
@@ -61,8 +58,15 @@ CoxRiskSets makeRiskSets(const CoxData& data);
 // information whatever the coefficients.
 bool variesWithinRiskSets(const CoxRiskSets& sets, int j);
 
+// The largest range (largest minus smallest value) of stored column j among
+// the rows of a stratum that are at risk at one of its events (as
+// variesWithinRiskSets reads them), over the strata in force: |beta| times
+// it is the largest log ratio of two risk scores in one risk set that the
+// coefficient makes. 0 when the column varies within no risk set.
+double rangeWithinRiskSets(const CoxRiskSets& sets, int j);
+
 // Keeps the stored columns listed in `kept` (ascending), dropping the
-// others from Z, covariate, spread, range and eventSum.
+// others from Z, covariate, spread and eventSum.
 void keepColumns(CoxRiskSets& sets, const std::vector<int>& kept);
 
 }  // namespace pctdiff

@@ -329,6 +329,36 @@ TEST(CoxModel, SeparationIsReportedNotFinite) {
   }
 }
 
+// A likelihood that rises without bound along a combination of x1 and x2:
+// in stratum 1 the event has the smallest x1 of its risk set, in stratum 2
+// the largest. After 30 iterations beta1 is about -3000, and the steps no
+// longer look like a runaway's; but within stratum 1's risk set the risk
+// scores then differ by a factor exp(|beta1| times 0.67), far beyond the
+// largest double, which the fit reports as a coefficient gone to infinity,
+// in every unit of x1.
+TEST(CoxModel, RiskScoresBeyondTheLargestDoubleWithinARiskSetAreReportedNotFinite) {
+  const CoxStudy study =
+      testing::studyFromRows(2,
+                             {
+                                 {1, 0, 1, 2.0082752490479359, 1.1789749549865673},
+                                 {26, 1, 2, 0.0719286498401607, -1.1193295918637292},
+                                 {1, 0, 1, 1.9502999985323375, -0.6179590568212173},
+                                 {28, 0, 2, -0.797561463196924, 1.2705704271659375},
+                                 {1, 1, 1, 1.3419512776261677, 1.0315726864468171},
+                                 {25, 0, 2, -0.182498237359298, -0.3624740895563546},
+                             });
+  for (const double c : {1e-8, 1.0, 1e8}) {
+    CoxStudy scaledStudy = study;
+    for (int i = 0; i < study.N; ++i) scaledStudy.x(i, 0) *= c;
+    for (const double ratio : {10000.0, -1.0}) {
+      const CoxFit fit = fitCox(scaledStudy.data(), CoxOptions{30, 1e-12, ratio});
+      ASSERT_FALSE(fit.stopped);
+      EXPECT_LT(fit.beta[0] * c, -1000.0) << c << " " << ratio;
+      EXPECT_TRUE(hasWarning(fit, CoxWarningKind::kNotFinite, 1)) << c << " " << ratio;
+    }
+  }
+}
+
 TEST(CoxModel, AMonotoneLikelihoodStratumIsReportedNotFinite) {
   // Stratum 1: 2000 simulated rows, x1 = 0 throughout; stratum 2: six rows
   // in which every event has the largest x1 of its risk set.
