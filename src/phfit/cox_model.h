@@ -68,7 +68,7 @@ enum class CoxWarningKind {
   kNotFinite,           // the estimate or its SE is not a finite number (separation)
   kNotConverged,        // iteration limit reached; `iterations` says how many
   kStepHalvings,        // no step increased the likelihood; the last estimate is kept
-  kAdditionalStrata,    // tie groups dominating their stratum formed strata of their own
+  kAdditionalStrata,    // early events (tied or not) dominating the rest formed strata
 };
 
 // The rules behind the warnings, in the order in which the fit raises them:
