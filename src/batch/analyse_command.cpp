@@ -145,8 +145,10 @@ std::string resultText(const AnalysisResult& result, const std::string& format) 
   return text.str();
 }
 
-// The checks of the output paths, made before any work.
-void checkOutputPaths(const CommandOptions& options) {
+// The checks of the output paths, made before any work. The plot is
+// checked for `plotPages` pages, the most the run can draw, so that every
+// file a page may go to is checked against the data file and --output.
+void checkOutputPaths(const CommandOptions& options, std::size_t plotPages) {
   if (options.output) {
     const std::string& path = *options.output;
     if (path.empty()) throw UsageProblem("--output: an empty path");
@@ -154,11 +156,13 @@ void checkOutputPaths(const CommandOptions& options) {
       throw InputProblem("--output " + quoted(path) + ": " + *problem);
     }
   }
+  std::vector<std::string> pages;
   if (options.plot) {
     if (options.plot->empty()) throw UsageProblem("--plot: an empty path");
-    if (std::optional<std::string> problem = plot::plotPathError(*options.plot)) {
+    if (std::optional<std::string> problem = plot::plotPagesError(*options.plot, plotPages)) {
       throw InputProblem("--plot: " + *problem);
     }
+    pages = plot::plotFileNames(*options.plot, plotPages);
   }
   for (const std::optional<std::string>& path : {options.output, options.plot}) {
     if (path && files::sameFile(*path, options.data)) {
@@ -168,6 +172,19 @@ void checkOutputPaths(const CommandOptions& options) {
   }
   if (options.output && options.plot && files::sameFile(*options.output, *options.plot)) {
     throw UsageProblem("--output and --plot name the same file, " + quoted(*options.output));
+  }
+  if (pages.size() < 2) return;  // the plot path itself, checked above
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::string page = "--plot " + quoted(*options.plot) + ": page " + std::to_string(i + 1) +
+                             ", " + text::quoted(pages[i]) + ", is the ";
+    if (files::sameFile(pages[i], options.data)) {
+      throw UsageProblem(
+          page + "data file" +
+          (pages[i] == options.data ? std::string() : " " + text::quoted(options.data)));
+    }
+    if (options.output && files::sameFile(pages[i], *options.output)) {
+      throw UsageProblem(page + "--output file " + quoted(*options.output));
+    }
   }
 }
 
@@ -234,7 +251,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   columns.delimiter = delimiterNamed(options.delimiter);
   checkColumnChoice(columns);
   const std::vector<double> levels = parseLevels(listItems(options.levels));
-  checkOutputPaths(options);
+  const std::size_t profileCount = options.profiles.empty() ? 1 : options.profiles.size();
+  checkOutputPaths(options, mostPlotPages(profileCount, levels.size()));
   if (options.asDialogue && options.interval != "test") {
     throw UsageProblem(
         "--interval calibrated: the dialogue's engine (--as-dialogue) has the test interval only");

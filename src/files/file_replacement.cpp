@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "text/message_text.h"
 
@@ -174,17 +175,43 @@ std::optional<std::string> replacementProblem(const std::string& path) {
   return std::nullopt;
 }
 
-bool sameFile(const std::string& first, const std::string& second) {
-  struct stat a {};
-  struct stat b {};
-  if (::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+namespace {
+
+// What sameFile compares: the device and file number of a file that exists,
+// else the path that a new file would take (a dangling link followed to its
+// target) with its links and "." and ".." resolved; nothing when neither
+// can be found.
+std::optional<std::string> fileIdentity(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    return "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
   }
+  int linkError = 0;
+  const std::string target = endOfLinks(path, linkError);
+  if (linkError != 0) return std::nullopt;
   std::error_code error;
-  const fs::path one = fs::weakly_canonical(first, error);
-  if (error) return false;
-  const fs::path other = fs::weakly_canonical(second, error);
-  return !error && one == other;
+  const fs::path resolved = fs::weakly_canonical(target, error);
+  if (error) return std::nullopt;
+  return "path " + resolved.string();
+}
+
+}  // namespace
+
+bool sameFile(const std::string& first, const std::string& second) {
+  const std::optional<std::string> one = fileIdentity(first);
+  return one && one == fileIdentity(second);
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> firstSameFiles(
+    const std::vector<std::string>& paths) {
+  std::unordered_map<std::string, std::size_t> seen;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::optional<std::string> identity = fileIdentity(paths[i]);
+    if (!identity) continue;
+    const auto [earlier, added] = seen.emplace(std::move(*identity), i);
+    if (!added) return std::make_pair(earlier->second, i);
+  }
+  return std::nullopt;
 }
 
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {

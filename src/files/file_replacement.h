@@ -4,6 +4,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pctdiff::files {
 
@@ -47,10 +49,17 @@ inline constexpr int kMaxLinkHops = 40;
 std::optional<std::string> replacementProblem(const std::string& path);
 
 // Whether two paths name the same file: the same file of the same device
-// when both exist, else the same path once links and "." and ".." are
-// resolved. For refusing an output that would replace an input or another
-// output.
+// when both exist, else the same path once links (a dangling one to the
+// target it would create) and "." and ".." are resolved. For refusing an output that would replace
+// an input or another output.
 bool sameFile(const std::string& first, const std::string& second);
+
+// The positions (first < second) of the first two of `paths` that name the
+// same file by the rule of sameFile, or nothing when no two do. Each path
+// is looked at once, so that thousands of paths cost no more than thousands
+// of stat() calls.
+std::optional<std::pair<std::size_t, std::size_t>> firstSameFiles(
+    const std::vector<std::string>& paths);
 
 // One output being written in place of `path` by the rules above.
 //

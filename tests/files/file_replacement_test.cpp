@@ -172,6 +172,29 @@ TEST_F(FileReplacementTest, SameFileSeesThroughLinksAndDotsWhetherOrNotTheFileEx
   EXPECT_TRUE(sameFile(at("new.csv"), at("sub/../new.csv")));
   EXPECT_FALSE(sameFile(at("data.csv"), at("new.csv")));
   EXPECT_FALSE(sameFile(at("new.csv"), at("other.csv")));
+  // A dangling link names the file it would make; a hard link its file.
+  fs::create_symlink("made.csv", at("dangling.csv"));
+  EXPECT_TRUE(sameFile(at("dangling.csv"), at("made.csv")));
+  fs::create_hard_link(at("data.csv"), at("hard.csv"));
+  EXPECT_TRUE(sameFile(at("hard.csv"), at("link.csv")));
+}
+
+TEST_F(FileReplacementTest, FirstSameFilesFindsTheFirstPairAmongManyPaths) {
+  std::ofstream(at("data.csv")) << "time\n";
+  fs::create_symlink("data.csv", at("link.csv"));
+  fs::create_symlink("page-3.png", at("page-7.png"));
+  std::vector<std::string> pages;
+  for (int page = 1; page <= 9; ++page)
+    pages.push_back(at("page-" + std::to_string(page) + ".png"));
+  EXPECT_EQ(firstSameFiles(pages), std::make_pair(std::size_t{2}, std::size_t{6}));
+  pages[7] = at("link.csv");
+  pages[8] = at("data.csv");
+  EXPECT_EQ(firstSameFiles(pages), std::make_pair(std::size_t{2}, std::size_t{6}));
+  pages[6] = at("other.png");
+  EXPECT_EQ(firstSameFiles(pages), std::make_pair(std::size_t{7}, std::size_t{8}));
+  pages.resize(8);
+  EXPECT_EQ(firstSameFiles(pages), std::nullopt);
+  EXPECT_EQ(firstSameFiles({}), std::nullopt);
 }
 
 TEST_F(FileReplacementTest, PathsThatCannotTakeAnOutputAreRefusedWithTheirReason) {

@@ -233,6 +233,49 @@ TEST_F(PlotFilesTest, BadPathsGiveAReasonAndWriteNothing) {
   }
 }
 
+TEST_F(PlotFilesTest, EveryNumberedPageIsCheckedAndNoTwoMayBeOneFile) {
+  fs::create_directory(at("taken-3.png"));
+  fs::create_symlink("linked-1.svg", at("linked-4.svg"));
+  const struct {
+    std::string path;
+    std::size_t pages;
+    std::string error;  // empty when the pages can be written
+  } cases[] = {
+      {at("taken.png"), 2, ""},
+      {at("taken.png"),
+       3,
+       "plot path \"" + at("taken.png") + "\": page 3, \"" + at("taken-3.png") +
+           "\": it is a folder"},
+      {at("taken.pdf"), 9, ""},
+      {at("linked.svg"), 3, ""},
+      {at("linked.svg"),
+       4,
+       "plot path \"" + at("linked.svg") + "\": pages 1 and 4, \"" + at("linked-1.svg") +
+           "\" and \"" + at("linked-4.svg") + "\", are the same file"},
+      {at("missing/c.png"), 2, "does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.pages));
+    const std::optional<std::string> error = plotPagesError(c.path, c.pages);
+    if (c.error.empty()) {
+      EXPECT_EQ(error, std::nullopt);
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+    }
+  }
+  // writePlots refuses its own pages alike, before drawing any.
+  const std::vector<Page> four = samplePages();
+  ASSERT_EQ(four.size(), 4u);
+  try {
+    writePlots(four, at("linked.svg"));
+    ADD_FAILURE() << "no error";
+  } catch (const PlotError& thrown) {
+    EXPECT_EQ(plotPagesError(at("linked.svg"), 4), thrown.what());
+  }
+  EXPECT_EQ(entries(), (std::set<std::string>{"linked-4.svg", "taken-3.png"}));
+}
+
 TEST_F(PlotFilesTest, AFailureAtTheLastFileLeavesNoneOfThem) {
   // The last page's name is taken by a folder, so its file cannot replace
   // it: the pages before it, already drawn, must not appear either.

@@ -1,0 +1,209 @@
+// Where `pctdiff analyse` writes, as a user's shell sets it up: every plot
+// page checked against the data file, --output and the other pages before
+// any work, and the process's own descriptors (/dev/stdout and the like)
+// written through rather than replaced.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_analyse.h"
+#include "support/test_support.h"
+
+namespace pctdiff::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kVeteran = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
+
+// The columns of the veteran study, after the data file.
+const std::vector<std::string> kVeteranColumns = {
+    "--time=time", "--status=status", "--group=trt", "--covariates=karno", "--event-value=2"};
+
+// A fresh, empty folder for each test, removed afterwards.
+class OutputPathsTest : public ::testing::Test {
+ public:
+  std::string at(const std::string& name) const { return (folder_ / name).string(); }
+
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(::testing::TempDir()) /
+              ("pctdiff_outputs_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // The names in the folder with what each is: the size and a hash of its
+  // content for a regular file, "->TARGET" for a link, "<folder>" or
+  // "<fifo>".
+  std::set<std::string> entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_symlink()) {
+        names.insert(name + " ->" + fs::read_symlink(entry.path()).string());
+      } else if (entry.is_directory()) {
+        names.insert(name + " <folder>");
+      } else if (entry.is_fifo()) {
+        names.insert(name + " <fifo>");
+      } else {
+        const std::string content = pctdiff::testing::readFile(entry.path().string());
+        names.insert(name + " " + std::to_string(content.size()) + " bytes, hash " +
+                     std::to_string(std::hash<std::string>{}(content)));
+      }
+    }
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+std::vector<std::string> analyseArguments(const std::string& data,
+                                          const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {"analyse", data};
+  args.insert(args.end(), kVeteranColumns.begin(), kVeteranColumns.end());
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+TEST_F(OutputPathsTest, EveryPlotPageIsCheckedAgainstTheOtherPathsBeforeAnyWork) {
+  const std::string veteran = pctdiff::testing::readFile(kVeteran);
+  struct Case {
+    const char* name;
+    // Made in the folder before the run.
+    std::function<void(const OutputPathsTest&)> setUp;
+    std::string data;  // a name in the folder, or empty for the example
+    std::vector<std::string> options;
+    std::string message;  // with FOLDER for the folder's path
+    bool usage;           // a usage error, with the hint to --help
+  };
+  const auto copyOfVeteran = [&veteran](const std::string& name) {
+    return [&veteran, name](const OutputPathsTest& test) {
+      std::ofstream(test.at(name), std::ios::binary) << veteran;
+    };
+  };
+  const Case cases[] = {
+      {"the data in the first of two pages",
+       copyOfVeteran("study-1.png"),
+       "study-1.png",
+       {"--p=0.25,0.5", "--plot=FOLDER/study.png"},
+       "--plot \"FOLDER/study.png\": page 1, \"FOLDER/study-1.png\", is the data file",
+       true},
+      {"the data in a summary page that the queries may draw",
+       copyOfVeteran("study-4.png"),
+       "study-4.png",
+       {"--p=0.25,0.5,0.75", "--plot=FOLDER/study.png"},
+       "--plot \"FOLDER/study.png\": page 4, \"FOLDER/study-4.png\", is the data file",
+       true},
+      {"the data behind a link that a page names",
+       [&veteran](const OutputPathsTest& test) {
+         std::ofstream(test.at("study.csv"), std::ios::binary) << veteran;
+         fs::create_symlink("study.csv", test.at("q-2.svg"));
+       },
+       "study.csv",
+       {"--p=0.25,0.5", "--plot=FOLDER/q.svg"},
+       "--plot \"FOLDER/q.svg\": page 2, \"FOLDER/q-2.svg\", is the data file \"FOLDER/study.csv\"",
+       true},
+      {"--output in the first page",
+       nullptr,
+       "",
+       {"--p=0.25,0.5", "--plot=FOLDER/q.svg", "--output=FOLDER/q-1.svg"},
+       "--plot \"FOLDER/q.svg\": page 1, \"FOLDER/q-1.svg\", is the --output file "
+       "\"FOLDER/q-1.svg\"",
+       true},
+      {"--output a hard link of a page",
+       [](const OutputPathsTest& test) {
+         std::ofstream(test.at("results.csv")) << "old results\n";
+         fs::create_hard_link(test.at("results.csv"), test.at("q-3.png"));
+       },
+       "",
+       {"--p=0.25,0.5,0.75", "--plot=FOLDER/q.png", "--output=FOLDER/results.csv"},
+       "--plot \"FOLDER/q.png\": page 3, \"FOLDER/q-3.png\", is the --output file "
+       "\"FOLDER/results.csv\"",
+       true},
+      {"two pages linked to one file",
+       [](const OutputPathsTest& test) { fs::create_symlink("q-1.png", test.at("q-2.png")); },
+       "",
+       {"--p=0.25,0.5", "--plot=FOLDER/q.png"},
+       "--plot: plot path \"FOLDER/q.png\": pages 1 and 2, \"FOLDER/q-1.png\" and "
+       "\"FOLDER/q-2.png\", are the same file",
+       false},
+      {"a page whose name is a folder",
+       [](const OutputPathsTest& test) { fs::create_directory(test.at("q-2.png")); },
+       "",
+       {"--p=0.25,0.5", "--plot=FOLDER/q.png"},
+       "--plot: plot path \"FOLDER/q.png\": page 2, \"FOLDER/q-2.png\": it is a folder",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    if (c.setUp) c.setUp(*this);
+    const std::set<std::string> before = entries();
+    std::vector<std::string> options;
+    for (std::string option : c.options) {
+      if (const std::size_t mark = option.find("FOLDER"); mark != std::string::npos) {
+        option.replace(mark, 6, folder_.string());
+      }
+      options.push_back(option);
+    }
+    const CommandOutput run =
+        runWithArguments(analyseArguments(c.data.empty() ? kVeteran : at(c.data), options));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::string message = c.message;
+    for (std::size_t mark; (mark = message.find("FOLDER")) != std::string::npos;) {
+      message.replace(mark, 6, folder_.string());
+    }
+    EXPECT_EQ(run.err.rfind("pctdiff analyse: " + message, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("Try 'pctdiff analyse --help'") != std::string::npos, c.usage)
+        << run.err;
+    EXPECT_EQ(entries(), before);
+  }
+}
+
+TEST_F(OutputPathsTest, TheQueriesPagesArePrefixesOfTheCheckedOnesAndFreeNamesAreWritten) {
+  // Three levels: three query pages and the summary, all written; two
+  // profiles at two levels: four query pages, no summary.
+  const struct {
+    std::vector<std::string> options;
+    std::set<std::string> pages;
+  } cases[] = {
+      {{"--p=0.25,0.5,0.75"}, {"q-1.png", "q-2.png", "q-3.png", "q-4.png"}},
+      {{"--p=0.25,0.5", "--at=mean", "--at=karno=60"},
+       {"q-1.png", "q-2.png", "q-3.png", "q-4.png"}},
+      {{"--p=0.5"}, {"q.png"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    std::vector<std::string> options = c.options;
+    options.push_back("--plot=" + at("q.png"));
+    options.push_back("--output=" + at("results.csv"));
+    const CommandOutput run = runWithArguments(analyseArguments(kVeteran, options));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.insert(entry.path().filename().string());
+    }
+    std::set<std::string> expected = c.pages;
+    expected.insert("results.csv");
+    EXPECT_EQ(names, expected);
+  }
+}
+
+}  // namespace
+}  // namespace pctdiff::e2e
