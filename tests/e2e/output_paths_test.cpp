@@ -78,6 +78,50 @@ std::vector<std::string> analyseArguments(const std::string& data,
   return args;
 }
 
+// The arguments quoted for the shell, as runWithArguments quotes them.
+std::string shellWords(const std::vector<std::string>& args) {
+  std::string words = std::string("'") + PCTDIFF_BINARY + "'";
+  for (const std::string& arg : args) words += " '" + arg + "'";
+  return words;
+}
+
+TEST_F(OutputPathsTest, TheProcesssOwnOutputsAreWrittenThroughWhereTheShellOpenedThem) {
+  const CommandOutput plain = runWithArguments(analyseArguments(kVeteran, {}));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(plain.err, "");
+  const struct {
+    std::string output;  // LOG stands for the log's own path
+    std::string redirection;
+    bool appended;
+  } cases[] = {
+      {"/dev/stdout", ">>", true},
+      {"/dev/stdout", ">", false},
+      {"/proc/self/fd/1", ">>", true},
+      {"/dev/fd/1", ">>", true},
+      {"LOG", ">>", true},
+      {"LOG", ">", false},
+      {"/dev/stderr", "2>>", true},
+      {"/dev/stderr", "2>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output + " " + c.redirection);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const std::string log = at("log.txt");
+    std::ofstream(log) << "earlier line\n";
+    const std::string output = c.output == "LOG" ? log : c.output;
+    const bool standardError = c.redirection[0] == '2';
+    const std::string command = shellWords(analyseArguments(kVeteran, {"--output=" + output})) +
+                                " " + c.redirection + " '" + log + "'" +
+                                (standardError ? " >/dev/null" : " 2>/dev/null") + " </dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(pctdiff::testing::readFile(log), (c.appended ? "earlier line\n" : "") + plain.out);
+    EXPECT_EQ(entries().size(), 1u);
+  }
+}
+
 TEST_F(OutputPathsTest, EveryPlotPageIsCheckedAgainstTheOtherPathsBeforeAnyWork) {
   const std::string veteran = pctdiff::testing::readFile(kVeteran);
   struct Case {

@@ -197,6 +197,80 @@ TEST_F(FileReplacementTest, FirstSameFilesFindsTheFirstPairAmongManyPaths) {
   EXPECT_EQ(firstSameFiles({}), std::nullopt);
 }
 
+TEST_F(FileReplacementTest, ThisProcesssDescriptorsAreWrittenThroughAndNeverReplaced) {
+  // As a shell's `>> log` and `> log` open a file for a program.
+  const struct {
+    const char* name;
+    int flags;
+    std::string path;  // DESCRIPTOR stands for the descriptor's number
+    std::string expected;
+  } cases[] = {
+      {"appended by /dev/fd", O_APPEND, "/dev/fd/DESCRIPTOR", "earlier line\nresults\n"},
+      {"appended by /proc/self/fd",
+       O_APPEND,
+       "/proc/self/fd/DESCRIPTOR",
+       "earlier line\nresults\n"},
+      {"appended by /proc/PID/fd",
+       O_APPEND,
+       "/proc/" + std::to_string(::getpid()) + "/fd/DESCRIPTOR",
+       "earlier line\nresults\n"},
+      {"appended through a link", O_APPEND, "LINK", "earlier line\nresults\n"},
+      {"truncated by /dev/fd", O_TRUNC, "/dev/fd/DESCRIPTOR", "results\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    std::ofstream(at("log.txt")) << "earlier line\n";
+    const int descriptor = ::open(at("log.txt").c_str(), O_WRONLY | O_CLOEXEC | c.flags);
+    ASSERT_GE(descriptor, 0);
+    std::string path = c.path;
+    if (const std::size_t mark = path.find("DESCRIPTOR"); mark != std::string::npos) {
+      path.replace(mark, 10, std::to_string(descriptor));
+    }
+    if (path == "LINK") {
+      fs::create_symlink("/dev/fd/" + std::to_string(descriptor), at("link.txt"));
+      path = at("link.txt");
+    }
+    EXPECT_EQ(replacementProblem(path), std::nullopt);
+    {
+      ReplacementFile file(path);
+      EXPECT_TRUE(file.writtenThrough());
+      const std::string text = "results\n";
+      ASSERT_TRUE(file.write(text.data(), text.size()));
+      file.commit();
+    }
+    // Still open, and still the file the descriptor writes to.
+    EXPECT_EQ(::write(descriptor, "more\n", 5), 5);
+    ::close(descriptor);
+    EXPECT_EQ(pctdiff::testing::readFile(at("log.txt")), c.expected + "more\n");
+    EXPECT_EQ(entries().count("log.txt"), 1u);
+    EXPECT_EQ(entries().size(), path == at("link.txt") ? 2u : 1u);
+  }
+
+  // A descriptor that is not open, or not for writing, is refused.
+  const int reading = ::open(at("log.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reading, 0);
+  const int closed = ::dup(reading);
+  ::close(closed);
+  const struct {
+    std::string path;
+    std::string reason;
+  } refusals[] = {
+      {"/dev/fd/" + std::to_string(closed),
+       "it names descriptor " + std::to_string(closed) + ", which is not open"},
+      {"/proc/self/fd/" + std::to_string(reading),
+       "it names descriptor " + std::to_string(reading) + ", which is not open for writing"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(replacementProblem(c.path), c.reason);
+    EXPECT_THROW(ReplacementFile{c.path}, FileError);
+  }
+  ::close(reading);
+  EXPECT_EQ(pctdiff::testing::readFile(at("log.txt")), "results\nmore\n");
+}
+
 TEST_F(FileReplacementTest, PathsThatCannotTakeAnOutputAreRefusedWithTheirReason) {
   std::ofstream(at("plain.txt")) << "not a folder\n";
   fs::create_directory(at("folder"));
