@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/temporary_files.h"
 #include "text/message_text.h"
 
 namespace pctdiff::files {
@@ -208,12 +209,19 @@ Plan planFor(const std::string& path) {
 // descriptor, or -1 with errno set. The name does not grow with the final
 // name, so that it stays within the length a folder allows; the process's
 // counter keeps its files apart, and O_EXCL those of other processes.
-int createTemporary(const std::string& folder, std::string& name) {
+//
+// The name is registered before the file is made, so that a stop signal
+// from then on removes it (files::TemporaryRegistration); the caller keeps
+// the registration until the file is removed or renamed.
+int createTemporary(const std::string& folder,
+                    std::string& name,
+                    TemporaryRegistration& registration) {
   static std::atomic<unsigned long> counter{0};
   for (int attempt = 0;; ++attempt) {
     name = (fs::path(folder) /
             (".pctdiff-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp"))
                .string();
+    registration = TemporaryRegistration(name);
     const int descriptor =
         ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (descriptor >= 0 || errno != EEXIST || attempt == kTemporaryAttempts) return descriptor;
@@ -246,7 +254,8 @@ std::optional<std::string> replacementProblem(const std::string& path) {
       break;
   }
   std::string probe;
-  const int descriptor = createTemporary(plan.folder, probe);
+  TemporaryRegistration registration;
+  const int descriptor = createTemporary(plan.folder, probe, registration);
   if (descriptor < 0) return creationProblem(plan.folder, errno);
   ::close(descriptor);
   ::unlink(probe.c_str());
@@ -314,7 +323,7 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
       break;
   }
   target_ = plan.target;
-  descriptor_ = createTemporary(plan.folder, temporary_);
+  descriptor_ = createTemporary(plan.folder, temporary_, registration_);
   if (descriptor_ < 0) {
     const int error = errno;
     temporary_.clear();
@@ -365,6 +374,7 @@ void ReplacementFile::commit() {
     return;
   }
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  registration_.release();
   committed_ = true;
 }
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/temporary_files.h"
+
 namespace pctdiff::files {
 
 // How an output replaces what its path names, so that nothing is destroyed
@@ -79,7 +81,8 @@ std::optional<std::pair<std::size_t, std::size_t>> firstSameFiles(
 // whether every byte arrived, and commit() renames the finished temporary file over the target
 // (nothing to do for a FIFO, device or descriptor). Several outputs may be finished first and
 // committed together, so that a failure while any is written leaves every target that is renamed
-// over as it was. Until committed, the destructor removes the temporary file; what was written
+// over as it was. Until committed, the destructor removes the temporary file, and so
+// does SIGINT, SIGTERM or SIGHUP (files::TemporaryRegistration); what was written
 // through a FIFO, device or descriptor stays written.
 //
 // Throws FileError ("cannot write \"PATH\": REASON", or PATH's
@@ -107,6 +110,7 @@ class ReplacementFile {
   std::string path_;
   std::string target_;
   std::string temporary_;
+  TemporaryRegistration registration_;  // of temporary_, until renamed or removed
   int descriptor_ = -1;
   int writeError_ = 0;
   bool finished_ = false;

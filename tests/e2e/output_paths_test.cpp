@@ -3,7 +3,10 @@
 // any work, and the process's own descriptors (/dev/stdout and the like)
 // written through rather than replaced.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "run_analyse.h"
+#include "support/scratch_folder.h"
 #include "support/test_support.h"
 
 namespace pctdiff::e2e {
@@ -31,20 +35,8 @@ const std::vector<std::string> kVeteranColumns = {
     "--time=time", "--status=status", "--group=trt", "--covariates=karno", "--event-value=2"};
 
 // A fresh, empty folder for each test, removed afterwards.
-class OutputPathsTest : public ::testing::Test {
- public:
-  std::string at(const std::string& name) const { return (folder_ / name).string(); }
-
+class OutputPathsTest : public pctdiff::testing::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("pctdiff_outputs_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // The names in the folder with what each is: the size and a hash of its
   // content for a regular file, "->TARGET" for a link, "<folder>" or
   // "<fifo>".
@@ -66,8 +58,6 @@ class OutputPathsTest : public ::testing::Test {
     }
     return names;
   }
-
-  fs::path folder_;
 };
 
 std::vector<std::string> analyseArguments(const std::string& data,
@@ -105,8 +95,7 @@ TEST_F(OutputPathsTest, TheProcesssOwnOutputsAreWrittenThroughWhereTheShellOpene
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output + " " + c.redirection);
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    emptyFolder();
     const std::string log = at("log.txt");
     std::ofstream(log) << "earlier line\n";
     const std::string output = c.output == "LOG" ? log : c.output;
@@ -119,6 +108,73 @@ TEST_F(OutputPathsTest, TheProcesssOwnOutputsAreWrittenThroughWhereTheShellOpene
     EXPECT_EQ(WEXITSTATUS(raw), 0);
     EXPECT_EQ(pctdiff::testing::readFile(log), (c.appended ? "earlier line\n" : "") + plain.out);
     EXPECT_EQ(entries().size(), 1u);
+  }
+}
+
+// The temporary files in the folder.
+std::size_t temporaryFiles(const fs::path& folder) {
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    count += name.rfind(".pctdiff-", 0) == 0 && entry.path().extension() == ".tmp" ? 1 : 0;
+  }
+  return count;
+}
+
+TEST_F(OutputPathsTest, AStopSignalWhileTheOutputsAreWrittenLeavesNoTemporaryFile) {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    emptyFolder();
+    std::ofstream(at("results.csv")) << "earlier results\n";
+    // The second page is a FIFO that nobody reads: the run waits there,
+    // with the complete results and the first page in temporary files.
+    ASSERT_EQ(::mkfifo(at("q-2.png").c_str(), 0600), 0);
+    const std::set<std::string> before = entries();
+
+    std::vector<std::string> words = analyseArguments(
+        kVeteran, {"--p=0.25,0.5", "--output=" + at("results.csv"), "--plot=" + at("q.png")});
+    words.insert(words.begin(), PCTDIFF_BINARY);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, stop);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &stopSignals);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, PCTDIFF_BINARY, &files, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+
+    // Wait until both temporary files exist; the run cannot go past the
+    // FIFO, so it holds them until the signal. (The deadline only stops a
+    // broken build from hanging the suite.)
+    int raw = 0;
+    bool ended = false;
+    for (int poll = 0; poll < 6000 && temporaryFiles(folder_) < 2; ++poll) {
+      if (::waitpid(child, &raw, WNOHANG) == child) {
+        ended = true;
+        break;
+      }
+      ::usleep(10000);
+    }
+    ASSERT_FALSE(ended) << "the run ended before it reached the FIFO";
+    ASSERT_EQ(temporaryFiles(folder_), 2u);
+    ::kill(child, signalNumber);
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signalNumber) << raw;
+    EXPECT_EQ(entries(), before);
   }
 }
 
@@ -193,8 +249,7 @@ TEST_F(OutputPathsTest, EveryPlotPageIsCheckedAgainstTheOtherPathsBeforeAnyWork)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    emptyFolder();
     if (c.setUp) c.setUp(*this);
     const std::set<std::string> before = entries();
     std::vector<std::string> options;
@@ -232,8 +287,7 @@ TEST_F(OutputPathsTest, TheQueriesPagesArePrefixesOfTheCheckedOnesAndFreeNamesAr
       {{"--p=0.5"}, {"q.png"}},
   };
   for (const auto& c : cases) {
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    emptyFolder();
     std::vector<std::string> options = c.options;
     options.push_back("--plot=" + at("q.png"));
     options.push_back("--output=" + at("results.csv"));

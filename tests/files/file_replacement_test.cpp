@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "support/scratch_folder.h"
 #include "support/test_support.h"
 
 namespace pctdiff::files {
@@ -25,19 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh, empty folder for each test, removed afterwards.
-class FileReplacementTest : public ::testing::Test {
+class FileReplacementTest : public pctdiff::testing::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("pctdiff_files_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string at(const std::string& name) const { return (folder_ / name).string(); }
-
   // The names in the folder (and one level of sub-folders).
   std::set<std::string> entries() const {
     std::set<std::string> names;
@@ -46,8 +36,6 @@ class FileReplacementTest : public ::testing::Test {
     }
     return names;
   }
-
-  fs::path folder_;
 };
 
 void replace(const std::string& path, const std::string& content) {
@@ -219,8 +207,7 @@ TEST_F(FileReplacementTest, ThisProcesssDescriptorsAreWrittenThroughAndNeverRepl
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    emptyFolder();
     std::ofstream(at("log.txt")) << "earlier line\n";
     const int descriptor = ::open(at("log.txt").c_str(), O_WRONLY | O_CLOEXEC | c.flags);
     ASSERT_GE(descriptor, 0);

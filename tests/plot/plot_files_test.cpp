@@ -18,6 +18,7 @@
 
 #include "rendered_image.h"
 #include "sample_pages.h"
+#include "support/scratch_folder.h"
 #include "support/test_support.h"
 
 namespace pctdiff::plot {
@@ -26,32 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh, empty folder for each test, removed afterwards.
-class PlotFilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("pctdiff_plot_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder_);
-  }
-
-  std::string at(const std::string& name) const { return (folder_ / name).string(); }
-
-  std::set<std::string> entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
-  fs::path folder_;
-};
+class PlotFilesTest : public pctdiff::testing::ScratchFolderTest {};
 
 // The band of group 1 between its limits and the accepted 95 % band of
 // the statistic where the layout puts them, in an image of the sample's
