@@ -123,6 +123,9 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--plot-bands", options.plotBands)
       ->check(CLI::IsMember({"pointwise", "none"}))
       ->needs(plot);
+  app.set_version_flag("--version",
+                       std::string("pctdiff ") + PCTDIFF_VERSION,
+                       std::string(analyseOption("--version").help));
 }
 
 std::optional<Delimiter> delimiterNamed(const std::string& name) {
@@ -188,13 +191,15 @@ void checkOutputPaths(const CommandOptions& options, std::size_t plotPages) {
   }
 }
 
-void writeStandardOutput(const std::string& text, std::ostream& out) {
+// Writes `text`, which is `what` ("the results"), to standard output and
+// flushes it; throws WriteFailed naming `what` and the reason when it fails.
+void writeStandardOutput(const std::string& text, const char* what, std::ostream& out) {
   errno = 0;
   out << text;
   out.flush();
   if (!out) {
     const int error = errno;
-    throw WriteFailed{"cannot write the results to standard output" +
+    throw WriteFailed{std::string("cannot write ") + what + " to standard output" +
                       (error != 0 ? std::string(": ") + std::strerror(error) : std::string())};
   }
 }
@@ -235,7 +240,7 @@ void writeOutputs(const CommandOptions& options,
     if (output) {
       output->commit();
     } else {
-      writeStandardOutput(text, out);
+      writeStandardOutput(text, "the results", out);
     }
   } catch (const files::FileError& error) {
     throw WriteFailed{std::string("--output: ") + error.what()};
@@ -333,6 +338,20 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   return kAnalyseSucceeded;
 }
 
+// Writes the help or the version text; returns the exit status.
+int writtenOrFailed(const std::string& text,
+                    const char* what,
+                    std::ostream& out,
+                    std::ostream& err) {
+  try {
+    writeStandardOutput(text, what, out);
+  } catch (const WriteFailed& failure) {
+    err << kProgram << ": " << failure.message << '\n';
+    return kAnalyseWriteFailed;
+  }
+  return kAnalyseSucceeded;
+}
+
 }  // namespace
 
 int runAnalyseCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -342,13 +361,9 @@ int runAnalyseCommand(int argc, const char* const* argv, std::ostream& out, std:
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    try {
-      writeStandardOutput(app.help(), out);
-    } catch (const WriteFailed& failure) {
-      err << kProgram << ": " << failure.message << '\n';
-      return kAnalyseWriteFailed;
-    }
-    return kAnalyseSucceeded;
+    return writtenOrFailed(app.help(), "the option list", out, err);
+  } catch (const CLI::CallForVersion& version) {
+    return writtenOrFailed(std::string(version.what()) + "\n", "the version", out, err);
   } catch (const CLI::ParseError& error) {
     err << kProgram << ": " << error.what() << "\nTry '" << kProgram
         << " --help' for more information.\n";
