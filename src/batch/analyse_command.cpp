@@ -297,6 +297,15 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     lastReport = now;
     reported = true;
   };
+  // The results do not depend on the threads: a run goes on with those
+  // that could be started, and says so.
+  run.bootstrap.shortfall = [&](int started, int wanted, const std::string& reason) {
+    err << kProgram << ": warning: "
+        << (options.threads > 0 ? "--threads " + std::to_string(options.threads) + ": " : "")
+        << "only " << started << " of " << wanted << " threads could be started (" << reason
+        << "); the bootstrap runs on " << started << (started == 1 ? " thread" : " threads")
+        << ", with the same results\n";
+  };
   std::string messages;
   AnalysisResult result;
   try {
