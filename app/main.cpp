@@ -18,6 +18,9 @@ namespace {
 // from a normal end (0) and from an input error (1).
 constexpr int kStoppedByErrorStack = 2;
 constexpr int kUsageError = 1;
+// The usage or the version could not be written to standard output (as
+// `pctdiff analyse` says of a failed write).
+constexpr int kWriteFailed = 3;
 
 // `pctdiff analyse` is its own program, installed beside this one, so that
 // the dialogue's process loads none of the libraries that only the batch
@@ -55,6 +58,18 @@ void printUsage() {
          "usage: pctdiff --version\n";
 }
 
+// Flushes `out`, standard output, after the usage or the version (`what`)
+// was written to it; says why on standard error when that failed. Returns
+// the exit status.
+int flushedOrFailed(std::ostream& out, const char* what) {
+  out.flush();
+  if (out) return 0;
+  const int error = errno;
+  std::cerr << "pctdiff: cannot write " << what << " to standard output"
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+  return kWriteFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,8 +79,9 @@ int main(int argc, char** argv) {
       return runAnalyse(argv + 1);
     }
     if (command == "--version" && argc == 2) {
+      errno = 0;
       std::cout << "pctdiff " << PCTDIFF_VERSION << '\n';
-      return 0;
+      return flushedOrFailed(std::cout, "the version");
     }
   }
   std::string dataPath = pctdiff::kDefaultDataPath;
@@ -76,8 +92,9 @@ int main(int argc, char** argv) {
   if (argc == 2) {
     const std::string_view arg = argv[1];
     if (arg == "--help" || arg == "-h") {
+      errno = 0;
       printUsage();
-      return 0;
+      return flushedOrFailed(pctdiff::consoleOut(), "the usage");
     }
     dataPath = argv[1];
   }

@@ -145,7 +145,7 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
       bootstrap.progress(static_cast<int>(finished), static_cast<int>(total));
     };
   }
-  runParallelTasks(replicates, threads, replicate, progress);
+  runParallelTasks(replicates, threads, replicate, progress, bootstrap.shortfall);
 
   std::vector<double> kept;
   kept.reserve(static_cast<std::size_t>(replicates));

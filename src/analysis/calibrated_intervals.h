@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/adjusted_study.h"
+#include "analysis/parallel_tasks.h"
 #include "phfit/cox_model.h"
 
 namespace pctdiff {
@@ -32,6 +33,10 @@ struct BootstrapOptions {
   // Called now and then from the calling thread with the number of
   // replicates done, rising, the last call with done = total; may be empty.
   std::function<void(int done, int total)> progress;
+  // Told once when fewer threads could be started than the run was to take
+  // (runParallelTasks); the replicates then run on those, with the same
+  // results. May be empty.
+  ThreadShortfall shortfall;
 };
 
 // One query of a calibrated run: covariates z (NEF values) and level p.

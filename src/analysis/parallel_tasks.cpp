@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -70,6 +72,14 @@ class TaskPool {
 
   // Before any worker starts.
   void started(int workers) { running_ = workers; }
+  // When `workers` of those could not be started after all.
+  void unstarted(int workers) {
+    {
+      const std::lock_guard<std::mutex> guard(lock_);
+      running_ -= workers;
+    }
+    changed_.notify_one();
+  }
   // After every worker has ended.
   std::exception_ptr failure() const { return failure_; }
 
@@ -91,18 +101,31 @@ int processorThreads() {
   return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
+namespace {
+
+// Runs every task on the calling thread as worker 0, PROGRESS after each.
+void runOnCallingThread(std::int64_t tasks,
+                        const ParallelTask& task,
+                        const TaskProgress& progress) {
+  for (std::int64_t number = 0; number < tasks; ++number) {
+    task(number, 0);
+    if (progress) progress(number + 1, tasks);
+  }
+}
+
+}  // namespace
+
 void runParallelTasks(std::int64_t tasks,
                       int threads,
                       const ParallelTask& task,
-                      const TaskProgress& progress) {
+                      const TaskProgress& progress,
+                      const ThreadShortfall& shortfall,
+                      const ThreadStart& start) {
   if (tasks <= 0) return;
   const std::int64_t wanted = threads < 1 ? processorThreads() : threads;
   const int count = static_cast<int>(std::min(wanted, tasks));
   if (count == 1) {
-    for (std::int64_t number = 0; number < tasks; ++number) {
-      task(number, 0);
-      if (progress) progress(number + 1, tasks);
-    }
+    runOnCallingThread(tasks, task, progress);
     return;
   }
 
@@ -110,15 +133,39 @@ void runParallelTasks(std::int64_t tasks,
   pool.started(count);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(count));
+  std::string reason;
   try {
     for (int worker = 0; worker < count; ++worker) {
-      workers.emplace_back([&pool, worker] { pool.work(worker); });
+      std::function<void()> body = [&pool, worker] { pool.work(worker); };
+      try {
+        workers.push_back(start ? start(std::move(body)) : std::thread(std::move(body)));
+      } catch (const std::system_error& failure) {
+        reason = failure.code().message();
+        break;
+      }
     }
   } catch (...) {
-    // A thread that could not be started: the ones that were end early.
+    // Any other failure to start a thread: the ones that were end early.
+    pool.unstarted(count - static_cast<int>(workers.size()));
     pool.fail(std::current_exception());
     for (std::thread& worker : workers) worker.join();
     std::rethrow_exception(pool.failure());
+  }
+  const int started = static_cast<int>(workers.size());
+  if (started < count) {
+    pool.unstarted(count - started);
+    if (shortfall) {
+      try {
+        shortfall(std::max(started, 1), count, reason);
+      } catch (...) {
+        pool.fail(std::current_exception());
+      }
+    }
+    if (started == 0) {
+      if (pool.failure()) std::rethrow_exception(pool.failure());
+      runOnCallingThread(tasks, task, progress);
+      return;
+    }
   }
   const std::int64_t told = progress ? pool.report(progress) : 0;
   for (std::thread& worker : workers) worker.join();

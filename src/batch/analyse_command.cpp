@@ -126,6 +126,9 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--plot-bands", options.plotBands)
       ->check(CLI::IsMember({"pointwise", "none"}))
       ->needs(plot);
+  app.set_version_flag("--version",
+                       std::string("pctdiff ") + PCTDIFF_VERSION,
+                       std::string(analyseOption("--version").help));
 }
 
 std::optional<Delimiter> delimiterNamed(const std::string& name) {
@@ -148,8 +151,10 @@ std::string resultText(const AnalysisResult& result, const std::string& format) 
   return text.str();
 }
 
-// The checks of the output paths, made before any work.
-void checkOutputPaths(const CommandOptions& options) {
+// The checks of the output paths, made before any work. The plot is
+// checked for `plotPages` pages, the most the run can draw, so that every
+// file a page may go to is checked against the data file and --output.
+void checkOutputPaths(const CommandOptions& options, std::size_t plotPages) {
   if (options.output) {
     const std::string& path = *options.output;
     if (path.empty()) throw UsageProblem("--output: an empty path");
@@ -157,11 +162,13 @@ void checkOutputPaths(const CommandOptions& options) {
       throw InputProblem("--output " + quoted(path) + ": " + *problem);
     }
   }
+  std::vector<std::string> pages;
   if (options.plot) {
     if (options.plot->empty()) throw UsageProblem("--plot: an empty path");
-    if (std::optional<std::string> problem = plot::plotPathError(*options.plot)) {
+    if (std::optional<std::string> problem = plot::plotPagesError(*options.plot, plotPages)) {
       throw InputProblem("--plot: " + *problem);
     }
+    pages = plot::plotFileNames(*options.plot, plotPages);
   }
   for (const std::optional<std::string>& path : {options.output, options.plot}) {
     if (path && files::sameFile(*path, options.data)) {
@@ -172,15 +179,30 @@ void checkOutputPaths(const CommandOptions& options) {
   if (options.output && options.plot && files::sameFile(*options.output, *options.plot)) {
     throw UsageProblem("--output and --plot name the same file, " + quoted(*options.output));
   }
+  if (pages.size() < 2) return;  // the plot path itself, checked above
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::string page = "--plot " + quoted(*options.plot) + ": page " + std::to_string(i + 1) +
+                             ", " + text::quoted(pages[i]) + ", is the ";
+    if (files::sameFile(pages[i], options.data)) {
+      throw UsageProblem(
+          page + "data file" +
+          (pages[i] == options.data ? std::string() : " " + text::quoted(options.data)));
+    }
+    if (options.output && files::sameFile(pages[i], *options.output)) {
+      throw UsageProblem(page + "--output file " + quoted(*options.output));
+    }
+  }
 }
 
-void writeStandardOutput(const std::string& text, std::ostream& out) {
+// Writes `text`, which is `what` ("the results"), to standard output and
+// flushes it; throws WriteFailed naming `what` and the reason when it fails.
+void writeStandardOutput(const std::string& text, const char* what, std::ostream& out) {
   errno = 0;
   out << text;
   out.flush();
   if (!out) {
     const int error = errno;
-    throw WriteFailed{"cannot write the results to standard output" +
+    throw WriteFailed{std::string("cannot write ") + what + " to standard output" +
                       (error != 0 ? std::string(": ") + std::strerror(error) : std::string())};
   }
 }
@@ -221,7 +243,7 @@ void writeOutputs(const CommandOptions& options,
     if (output) {
       output->commit();
     } else {
-      writeStandardOutput(text, out);
+      writeStandardOutput(text, "the results", out);
     }
   } catch (const files::FileError& error) {
     throw WriteFailed{std::string("--output: ") + error.what()};
@@ -257,7 +279,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   columns.delimiter = delimiterNamed(options.delimiter);
   checkColumnChoice(columns);
   const std::vector<double> levels = parseLevels(listItems(options.levels));
-  checkOutputPaths(options);
+  const std::size_t profileCount = options.profiles.empty() ? 1 : options.profiles.size();
+  checkOutputPaths(options, mostPlotPages(profileCount, levels.size()));
   if (options.asDialogue && options.interval != "test") {
     throw UsageProblem(
         "--interval calibrated: the dialogue's engine (--as-dialogue) has the test interval only");
@@ -292,6 +315,15 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     err << kProgram << ": bootstrap: " << done << " of " << total << " replicates done\n";
     lastReport = now;
     reported = true;
+  };
+  // The results do not depend on the threads: a run goes on with those
+  // that could be started, and says so.
+  run.bootstrap.shortfall = [&](int started, int wanted, const std::string& reason) {
+    err << kProgram << ": warning: "
+        << (options.threads ? "--threads " + std::to_string(run.bootstrap.threads) + ": " : "")
+        << "only " << started << " of " << wanted << " threads could be started (" << reason
+        << "); the bootstrap runs on " << started << (started == 1 ? " thread" : " threads")
+        << ", with the same results\n";
   };
   std::string messages;
   AnalysisResult result;
@@ -334,6 +366,20 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   return kAnalyseSucceeded;
 }
 
+// Writes the help or the version text; returns the exit status.
+int writtenOrFailed(const std::string& text,
+                    const char* what,
+                    std::ostream& out,
+                    std::ostream& err) {
+  try {
+    writeStandardOutput(text, what, out);
+  } catch (const WriteFailed& failure) {
+    err << kProgram << ": " << failure.message << '\n';
+    return kAnalyseWriteFailed;
+  }
+  return kAnalyseSucceeded;
+}
+
 }  // namespace
 
 int runAnalyseCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -343,13 +389,9 @@ int runAnalyseCommand(int argc, const char* const* argv, std::ostream& out, std:
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    try {
-      writeStandardOutput(app.help(), out);
-    } catch (const WriteFailed& failure) {
-      err << kProgram << ": " << failure.message << '\n';
-      return kAnalyseWriteFailed;
-    }
-    return kAnalyseSucceeded;
+    return writtenOrFailed(app.help(), "the option list", out, err);
+  } catch (const CLI::CallForVersion& version) {
+    return writtenOrFailed(std::string(version.what()) + "\n", "the version", out, err);
   } catch (const CLI::ParseError& error) {
     err << kProgram << ": " << error.what() << "\nTry '" << kProgram
         << " --help' for more information.\n";

@@ -81,7 +81,8 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "FILE",
        "Write the results to FILE instead of standard output. A regular file is replaced once "
        "the results are complete and keeps its permissions; a symbolic link's target is "
-       "replaced; a FIFO or device is written through. FILE may not be the data file."},
+       "replaced; a FIFO, a device or one of the program's own descriptors (/dev/stdout, "
+       "/dev/fd/N) is written through. FILE may not be the data file."},
       {"--plot",
        "PATH",
        "Draw each query's curves and test statistic, and each profile's difference across "
@@ -91,6 +92,7 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "BANDS",
        "The curves' confidence bands on the plots: pointwise, the pointwise 95 % band (the "
        "default), or none."},
+      {"--version", "", "Print the version of pctdiff and exit."},
   };
   return options;
 }

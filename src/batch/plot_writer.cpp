@@ -60,6 +60,10 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result,
   return pages;
 }
 
+std::size_t mostPlotPages(std::size_t profiles, std::size_t levels) {
+  return profiles * levels + (levels >= kSummaryMinimumLevels ? profiles : 0);
+}
+
 plot::PlotDocument plotDocument(const AnalysisResult& result) {
   const StudyTable& table = result.table;
   return {table.file + ": " + text::quoted(table.groups[0].label) + " \u2212 " +

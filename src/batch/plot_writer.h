@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ struct PlotChoices {
 // `result`, and are drawn from its adjusted study and curve form.
 // plot::writePlots draws them into files.
 std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result, const PlotChoices& choices);
+
+// The most pages analysisPlotPages can draw for `profiles` profiles each
+// answered at `levels` levels, known before any work: a page per query, and
+// a summary per profile when there are kSummaryMinimumLevels levels or more
+// (drawn only when that many have a difference, which the fit decides).
+std::size_t mostPlotPages(std::size_t profiles, std::size_t levels);
 
 // What the plot file of a run says about itself: the data file and the
 // groups as its title ("study.csv: \"1\" - \"0\""), pctdiff and the version

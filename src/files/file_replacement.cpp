@@ -10,7 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
+#include <vector>
 
+#include "files/temporary_files.h"
 #include "text/message_text.h"
 
 namespace pctdiff::files {
@@ -27,14 +30,19 @@ constexpr mode_t kPermissionBits = 07777;
 // Attempts at a temporary name before giving up: each name is new to this
 // process, so only other processes' files can be in the way.
 constexpr int kTemporaryAttempts = 1000;
+// A descriptor's number in a path has at most this many digits (more would
+// not fit an int).
+constexpr std::size_t kMaxDescriptorDigits = 9;
 
-enum class Way { kRename, kThrough, kRefused };
+enum class Way { kRename, kThrough, kDescriptor, kRefused };
 
 // How an output reaches what `path` names: renamed over `target` (the end of
 // its links) in `folder`, keeping `mode` when `replacesFile`; or written
-// through `path` itself; or refused for `reason`.
+// through `path` itself, or through this process's `descriptor`; or refused
+// for `reason`.
 struct Plan {
   Way way = Way::kRefused;
+  int descriptor = -1;
   std::string reason;
   std::string target;
   std::string folder;
@@ -50,29 +58,90 @@ std::string systemReason(int error) {
   return std::strerror(error);
 }
 
-// Follows the symbolic links from `path` to the first path that is not a
-// link (or does not exist). Sets `error` when the chain is longer than
-// kMaxLinkHops or a link cannot be read.
-std::string endOfLinks(const std::string& path, int& error) {
+// The symbolic links from `path` on: `path` itself, then each link's
+// target (a relative one taken from the link's folder), up to the first
+// path that is not a link (or does not exist). Sets `error` when the chain
+// is longer than kMaxLinkHops or a link cannot be read.
+std::vector<std::string> linkChain(const std::string& path, int& error) {
   fs::path current(path);
+  std::vector<std::string> chain;
   for (int hop = 0;; ++hop) {
+    chain.push_back(current.string());
     struct stat status {};
-    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-      return current.string();
-    }
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return chain;
     if (hop == kMaxLinkHops) {
       error = ELOOP;
-      return current.string();
+      return chain;
     }
     std::error_code failure;
     const fs::path link = fs::read_symlink(current, failure);
     if (failure) {
       error = failure.value();
-      return current.string();
+      return chain;
     }
     current =
         link.is_absolute() || !current.has_parent_path() ? link : current.parent_path() / link;
   }
+}
+
+// The first path that is not a link on the chain from `path`.
+std::string endOfLinks(const std::string& path, int& error) {
+  return linkChain(path, error).back();
+}
+
+// The descriptor that `path` names by its spelling: /dev/stdin,
+// /dev/stdout, /dev/stderr, or N in /dev/fd/N, /proc/self/fd/N,
+// /proc/thread-self/fd/N and /proc/PID/fd/N with this process's PID.
+std::optional<int> spelledDescriptor(const std::string& path) {
+  std::error_code error;
+  const std::string spelled = fs::absolute(path, error).lexically_normal().string();
+  if (error) return std::nullopt;
+  if (spelled == "/dev/stdin") return 0;
+  if (spelled == "/dev/stdout") return 1;
+  if (spelled == "/dev/stderr") return 2;
+  const std::string ownProcess = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (const std::string& folder : {std::string("/dev/fd/"),
+                                    std::string("/proc/self/fd/"),
+                                    std::string("/proc/thread-self/fd/"),
+                                    ownProcess}) {
+    if (spelled.rfind(folder, 0) != 0) continue;
+    const std::string number = spelled.substr(folder.size());
+    if (number.empty() || number.size() > kMaxDescriptorDigits ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    return std::stoi(number);
+  }
+  return std::nullopt;
+}
+
+// The descriptor of this process that an output to `path` must be written
+// through: the one a path of the link chain spells, or standard output or
+// standard error when `path` is the file it is open on.
+std::optional<int> processDescriptor(const std::string& path) {
+  int linkError = 0;
+  for (const std::string& hop : linkChain(path, linkError)) {
+    if (std::optional<int> descriptor = spelledDescriptor(hop)) return descriptor;
+  }
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return std::nullopt;
+  for (const int standard : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat open {};
+    if (::fstat(standard, &open) == 0 && open.st_dev == named.st_dev &&
+        open.st_ino == named.st_ino) {
+      return standard;
+    }
+  }
+  return std::nullopt;
+}
+
+// Why descriptor `descriptor` cannot take an output, or an empty text.
+std::string descriptorProblem(int descriptor) {
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  const std::string named = "it names descriptor " + std::to_string(descriptor);
+  if (flags < 0) return named + ", which is not open";
+  if ((flags & O_ACCMODE) == O_RDONLY) return named + ", which is not open for writing";
+  return {};
 }
 
 Plan refused(std::string reason) {
@@ -95,6 +164,12 @@ std::string folderProblem(const std::string& folder) {
 
 Plan planFor(const std::string& path) {
   if (path.empty()) return refused("the path is empty");
+  if (const std::optional<int> descriptor = processDescriptor(path)) {
+    Plan plan;
+    plan.way = Way::kDescriptor;
+    plan.descriptor = *descriptor;
+    return plan;
+  }
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
   const int statError = exists ? 0 : errno;
@@ -134,12 +209,19 @@ Plan planFor(const std::string& path) {
 // descriptor, or -1 with errno set. The name does not grow with the final
 // name, so that it stays within the length a folder allows; the process's
 // counter keeps its files apart, and O_EXCL those of other processes.
-int createTemporary(const std::string& folder, std::string& name) {
+//
+// The name is registered before the file is made, so that a stop signal
+// from then on removes it (files::TemporaryRegistration); the caller keeps
+// the registration until the file is removed or renamed.
+int createTemporary(const std::string& folder,
+                    std::string& name,
+                    TemporaryRegistration& registration) {
   static std::atomic<unsigned long> counter{0};
   for (int attempt = 0;; ++attempt) {
     name = (fs::path(folder) /
             (".pctdiff-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp"))
                .string();
+    registration = TemporaryRegistration(name);
     const int descriptor =
         ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (descriptor >= 0 || errno != EEXIST || attempt == kTemporaryAttempts) return descriptor;
@@ -163,28 +245,60 @@ std::optional<std::string> replacementProblem(const std::string& path) {
         return "it cannot be written: " + systemReason(errno);
       }
       return std::nullopt;
+    case Way::kDescriptor:
+      if (std::string problem = descriptorProblem(plan.descriptor); !problem.empty()) {
+        return problem;
+      }
+      return std::nullopt;
     case Way::kRename:
       break;
   }
   std::string probe;
-  const int descriptor = createTemporary(plan.folder, probe);
+  TemporaryRegistration registration;
+  const int descriptor = createTemporary(plan.folder, probe, registration);
   if (descriptor < 0) return creationProblem(plan.folder, errno);
   ::close(descriptor);
   ::unlink(probe.c_str());
   return std::nullopt;
 }
 
-bool sameFile(const std::string& first, const std::string& second) {
-  struct stat a {};
-  struct stat b {};
-  if (::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+namespace {
+
+// What sameFile compares: the device and file number of a file that exists,
+// else the path that a new file would take (a dangling link followed to its
+// target) with its links and "." and ".." resolved; nothing when neither
+// can be found.
+std::optional<std::string> fileIdentity(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    return "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
   }
+  int linkError = 0;
+  const std::string target = endOfLinks(path, linkError);
+  if (linkError != 0) return std::nullopt;
   std::error_code error;
-  const fs::path one = fs::weakly_canonical(first, error);
-  if (error) return false;
-  const fs::path other = fs::weakly_canonical(second, error);
-  return !error && one == other;
+  const fs::path resolved = fs::weakly_canonical(target, error);
+  if (error) return std::nullopt;
+  return "path " + resolved.string();
+}
+
+}  // namespace
+
+bool sameFile(const std::string& first, const std::string& second) {
+  const std::optional<std::string> one = fileIdentity(first);
+  return one && one == fileIdentity(second);
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> firstSameFiles(
+    const std::vector<std::string>& paths) {
+  std::unordered_map<std::string, std::size_t> seen;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::optional<std::string> identity = fileIdentity(paths[i]);
+    if (!identity) continue;
+    const auto [earlier, added] = seen.emplace(std::move(*identity), i);
+    if (!added) return std::make_pair(earlier->second, i);
+  }
+  return std::nullopt;
 }
 
 ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
@@ -196,11 +310,20 @@ ReplacementFile::ReplacementFile(const std::string& path) : path_(path) {
       descriptor_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
       if (descriptor_ < 0) fail(errno);
       return;
+    case Way::kDescriptor:
+      if (std::string problem = descriptorProblem(plan.descriptor); !problem.empty()) {
+        throw FileError("cannot write " + text::quoted(path_) + ": " + problem);
+      }
+      // A copy of the descriptor shares its file position and its append
+      // mode, so the output lands where the program's own writes would.
+      descriptor_ = ::fcntl(plan.descriptor, F_DUPFD_CLOEXEC, 0);
+      if (descriptor_ < 0) fail(errno);
+      return;
     case Way::kRename:
       break;
   }
   target_ = plan.target;
-  descriptor_ = createTemporary(plan.folder, temporary_);
+  descriptor_ = createTemporary(plan.folder, temporary_, registration_);
   if (descriptor_ < 0) {
     const int error = errno;
     temporary_.clear();
@@ -251,6 +374,7 @@ void ReplacementFile::commit() {
     return;
   }
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  registration_.release();
   committed_ = true;
 }
 

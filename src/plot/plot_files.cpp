@@ -144,6 +144,26 @@ void writeVector(Format format,
   drawOnto(surface, pages, kVectorPageWidth / kPageWidth, file);
 }
 
+// The checks of plotPagesError after plotPathError, for the files `names`
+// of a plot at `path`.
+std::optional<std::string> numberedPagesError(const std::string& path,
+                                              const std::vector<std::string>& names) {
+  if (names.size() == 1) return std::nullopt;  // the path itself
+  const std::string where = "plot path " + text::quoted(path) + ": ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (std::optional<std::string> problem = files::replacementProblem(names[i])) {
+      return where + "page " + std::to_string(i + 1) + ", " + text::quoted(names[i]) + ": " +
+             *problem;
+    }
+  }
+  if (const auto same = files::firstSameFiles(names)) {
+    return where + "pages " + std::to_string(same->first + 1) + " and " +
+           std::to_string(same->second + 1) + ", " + text::quoted(names[same->first]) + " and " +
+           text::quoted(names[same->second]) + ", are the same file";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> plotPathError(const std::string& path) {
@@ -176,6 +196,11 @@ std::vector<std::string> plotFileNames(const std::string& path, std::size_t page
   return names;
 }
 
+std::optional<std::string> plotPagesError(const std::string& path, std::size_t pageCount) {
+  if (std::optional<std::string> error = plotPathError(path)) return error;
+  return numberedPagesError(path, plotFileNames(path, pageCount));
+}
+
 std::vector<std::string> writePlots(const std::vector<Page>& pages,
                                     const std::string& path,
                                     const PlotDocument& document) {
@@ -184,6 +209,7 @@ std::vector<std::string> writePlots(const std::vector<Page>& pages,
     throw PlotError("plot path " + text::quoted(path) + ": there are no pages to draw");
   const Format format = *formatOf(path);
   std::vector<std::string> names = plotFileNames(path, pages.size());
+  if (std::optional<std::string> error = numberedPagesError(path, names)) throw PlotError(*error);
 
   // Every file is drawn and closed before any is put in place, so that a
   // failure leaves every path as it was.

@@ -31,6 +31,15 @@ std::optional<std::string> plotPathError(const std::string& path);
 // plotPathError accepts.
 std::vector<std::string> plotFileNames(const std::string& path, std::size_t pageCount);
 
+// The checks of every file that `pageCount` pages of a plot at `path` go
+// to (plotFileNames), made before any work: plotPathError for `path`, then
+// for each numbered page files::replacementProblem ("plot path \"P\": page
+// 2, \"P-2\": it is a folder"), then no two pages naming one file
+// (files::firstSameFiles: "plot path \"P\": pages 1 and 2, \"P-1\" and
+// \"P-2\", are the same file", a link from one to the other). Returns the
+// first reason found, or nothing when every check passes.
+std::optional<std::string> plotPagesError(const std::string& path, std::size_t pageCount);
+
 // What a plot file says about itself: its title and the program that made
 // it. A PDF holds both in its document information (each byte of them that
 // is not part of a well-formed UTF-8 sequence replaced by U+FFFD); PNG and

@@ -23,6 +23,7 @@
 #include "batch/analyse_options.h"
 #include "command_runner.h"
 #include "diagnostics/error_stack.h"
+#include "support/scratch_folder.h"
 #include "support/test_support.h"
 
 namespace pctdiff::batch {
@@ -633,28 +634,13 @@ TEST(AnalyseCommand, AFactorsProfileSetsItsIndicatorsAndTheMeanProfileTheirShare
 }
 
 // A fresh folder for the outputs of one test, removed afterwards.
-class AnalyseOutputs : public ::testing::Test {
+class AnalyseOutputs : public pctdiff::testing::ScratchFolderTest {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::path(::testing::TempDir()) /
-              ("pctdiff_outputs_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    ScratchFolderTest::SetUp();
     data_ = writeDataFile("study.csv", kHeader + kRows);
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
-  std::string at(const std::string& name) const { return (folder_ / name).string(); }
-  std::set<std::string> entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
-  std::filesystem::path folder_;
   std::string data_;
 };
 

@@ -145,10 +145,13 @@ TEST(Analyse,
 }
 
 TEST(Analyse, VersionAliasAndStreamsFollowUtilityConventions) {
-  const CommandOutput version = runWithArguments({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "pctdiff 1.1.0\n");
-  EXPECT_EQ(version.err, "");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"analyse", "--version"}}) {
+    const CommandOutput version = runWithArguments(args);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "pctdiff 1.1.0\n");
+    EXPECT_EQ(version.err, "");
+  }
 
   const std::string veteran = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
   const std::vector<std::string> columns = {"--time=time",
@@ -187,22 +190,32 @@ TEST(Analyse, VersionAliasAndStreamsFollowUtilityConventions) {
 TEST(Analyse, AFullStandardOutputExitsThreeAndTheTopLevelHelpPointsToAllOptions) {
   const std::string veteran = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
   const std::string errPath = writeTempFile("full_stderr.txt", "");
-  for (const std::string& args :
-       {" analyse '" + veteran +
-            "' --time=time --status=status --group=trt --covariates=karno --event-value=2",
-        std::string(" analyse --help")}) {
-    SCOPED_TRACE(args);
+  const std::string full = ": No space left on device\n";
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {" analyse '" + veteran +
+           "' --time=time --status=status --group=trt --covariates=karno --event-value=2",
+       "pctdiff analyse: cannot write the results to standard output" + full},
+      {" analyse --help",
+       "pctdiff analyse: cannot write the option list to standard output" + full},
+      {" analyse --version", "pctdiff analyse: cannot write the version to standard output" + full},
+      {" --help", "pctdiff: cannot write the usage to standard output" + full},
+      {" -h", "pctdiff: cannot write the usage to standard output" + full},
+      {" --version", "pctdiff: cannot write the version to standard output" + full},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
     const std::string command =
-        std::string("'") + PCTDIFF_BINARY + "'" + args + " >/dev/full 2>'" + errPath + "'";
+        std::string("'") + PCTDIFF_BINARY + "'" + c.args + " >/dev/full 2>'" + errPath + "'";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 3);
     std::ifstream err(errPath);
     std::stringstream text;
     text << err.rdbuf();
-    EXPECT_EQ(text.str(),
-              "pctdiff analyse: cannot write the results to standard output: No space left on "
-              "device\n");
+    EXPECT_EQ(text.str(), c.message);
   }
   std::remove(errPath.c_str());
 

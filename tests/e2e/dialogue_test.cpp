@@ -15,18 +15,6 @@ namespace {
 const std::string kOvarianQuery = "56.17 1.46\n0.25\n";
 const std::string kCovariatePrompt = " Specify the covariates under which the CIs are constructed";
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 int countLines(const ProgramRun& run, const std::string& line) {
   int count = 0;
   for (const std::string& l : run.lines) count += l == line ? 1 : 0;

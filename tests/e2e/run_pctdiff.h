@@ -14,6 +14,20 @@
 
 namespace pctdiff::e2e {
 
+// Whether this build has the address sanitizer, whose shadow memory needs
+// more address space than the tests' limits (ulimit -v) leave.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // Data sets and fixed texts of the dialogue that several tests use.
 inline const std::string kOvarian = std::string(PCTDIFF_REFERENCE_DIR) + "/ovarian.txt";
 inline const std::string kSizesPrompt = " Enter sample sizes for two groups: NOBS1, NOBS2";

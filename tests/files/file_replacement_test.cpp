@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "support/scratch_folder.h"
 #include "support/test_support.h"
 
 namespace pctdiff::files {
@@ -25,19 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh, empty folder for each test, removed afterwards.
-class FileReplacementTest : public ::testing::Test {
+class FileReplacementTest : public pctdiff::testing::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("pctdiff_files_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string at(const std::string& name) const { return (folder_ / name).string(); }
-
   // The names in the folder (and one level of sub-folders).
   std::set<std::string> entries() const {
     std::set<std::string> names;
@@ -46,8 +36,6 @@ class FileReplacementTest : public ::testing::Test {
     }
     return names;
   }
-
-  fs::path folder_;
 };
 
 void replace(const std::string& path, const std::string& content) {
@@ -172,6 +160,102 @@ TEST_F(FileReplacementTest, SameFileSeesThroughLinksAndDotsWhetherOrNotTheFileEx
   EXPECT_TRUE(sameFile(at("new.csv"), at("sub/../new.csv")));
   EXPECT_FALSE(sameFile(at("data.csv"), at("new.csv")));
   EXPECT_FALSE(sameFile(at("new.csv"), at("other.csv")));
+  // A dangling link names the file it would make; a hard link its file.
+  fs::create_symlink("made.csv", at("dangling.csv"));
+  EXPECT_TRUE(sameFile(at("dangling.csv"), at("made.csv")));
+  fs::create_hard_link(at("data.csv"), at("hard.csv"));
+  EXPECT_TRUE(sameFile(at("hard.csv"), at("link.csv")));
+}
+
+TEST_F(FileReplacementTest, FirstSameFilesFindsTheFirstPairAmongManyPaths) {
+  std::ofstream(at("data.csv")) << "time\n";
+  fs::create_symlink("data.csv", at("link.csv"));
+  fs::create_symlink("page-3.png", at("page-7.png"));
+  std::vector<std::string> pages;
+  for (int page = 1; page <= 9; ++page)
+    pages.push_back(at("page-" + std::to_string(page) + ".png"));
+  EXPECT_EQ(firstSameFiles(pages), std::make_pair(std::size_t{2}, std::size_t{6}));
+  pages[7] = at("link.csv");
+  pages[8] = at("data.csv");
+  EXPECT_EQ(firstSameFiles(pages), std::make_pair(std::size_t{2}, std::size_t{6}));
+  pages[6] = at("other.png");
+  EXPECT_EQ(firstSameFiles(pages), std::make_pair(std::size_t{7}, std::size_t{8}));
+  pages.resize(8);
+  EXPECT_EQ(firstSameFiles(pages), std::nullopt);
+  EXPECT_EQ(firstSameFiles({}), std::nullopt);
+}
+
+TEST_F(FileReplacementTest, ThisProcesssDescriptorsAreWrittenThroughAndNeverReplaced) {
+  // As a shell's `>> log` and `> log` open a file for a program.
+  const struct {
+    const char* name;
+    int flags;
+    std::string path;  // DESCRIPTOR stands for the descriptor's number
+    std::string expected;
+  } cases[] = {
+      {"appended by /dev/fd", O_APPEND, "/dev/fd/DESCRIPTOR", "earlier line\nresults\n"},
+      {"appended by /proc/self/fd",
+       O_APPEND,
+       "/proc/self/fd/DESCRIPTOR",
+       "earlier line\nresults\n"},
+      {"appended by /proc/PID/fd",
+       O_APPEND,
+       "/proc/" + std::to_string(::getpid()) + "/fd/DESCRIPTOR",
+       "earlier line\nresults\n"},
+      {"appended through a link", O_APPEND, "LINK", "earlier line\nresults\n"},
+      {"truncated by /dev/fd", O_TRUNC, "/dev/fd/DESCRIPTOR", "results\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emptyFolder();
+    std::ofstream(at("log.txt")) << "earlier line\n";
+    const int descriptor = ::open(at("log.txt").c_str(), O_WRONLY | O_CLOEXEC | c.flags);
+    ASSERT_GE(descriptor, 0);
+    std::string path = c.path;
+    if (const std::size_t mark = path.find("DESCRIPTOR"); mark != std::string::npos) {
+      path.replace(mark, 10, std::to_string(descriptor));
+    }
+    if (path == "LINK") {
+      fs::create_symlink("/dev/fd/" + std::to_string(descriptor), at("link.txt"));
+      path = at("link.txt");
+    }
+    EXPECT_EQ(replacementProblem(path), std::nullopt);
+    {
+      ReplacementFile file(path);
+      EXPECT_TRUE(file.writtenThrough());
+      const std::string text = "results\n";
+      ASSERT_TRUE(file.write(text.data(), text.size()));
+      file.commit();
+    }
+    // Still open, and still the file the descriptor writes to.
+    EXPECT_EQ(::write(descriptor, "more\n", 5), 5);
+    ::close(descriptor);
+    EXPECT_EQ(pctdiff::testing::readFile(at("log.txt")), c.expected + "more\n");
+    EXPECT_EQ(entries().count("log.txt"), 1u);
+    EXPECT_EQ(entries().size(), path == at("link.txt") ? 2u : 1u);
+  }
+
+  // A descriptor that is not open, or not for writing, is refused.
+  const int reading = ::open(at("log.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reading, 0);
+  const int closed = ::dup(reading);
+  ::close(closed);
+  const struct {
+    std::string path;
+    std::string reason;
+  } refusals[] = {
+      {"/dev/fd/" + std::to_string(closed),
+       "it names descriptor " + std::to_string(closed) + ", which is not open"},
+      {"/proc/self/fd/" + std::to_string(reading),
+       "it names descriptor " + std::to_string(reading) + ", which is not open for writing"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(replacementProblem(c.path), c.reason);
+    EXPECT_THROW(ReplacementFile{c.path}, FileError);
+  }
+  ::close(reading);
+  EXPECT_EQ(pctdiff::testing::readFile(at("log.txt")), "results\nmore\n");
 }
 
 TEST_F(FileReplacementTest, PathsThatCannotTakeAnOutputAreRefusedWithTheirReason) {

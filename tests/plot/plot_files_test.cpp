@@ -18,6 +18,7 @@
 
 #include "rendered_image.h"
 #include "sample_pages.h"
+#include "support/scratch_folder.h"
 #include "support/test_support.h"
 
 namespace pctdiff::plot {
@@ -26,32 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh, empty folder for each test, removed afterwards.
-class PlotFilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("pctdiff_plot_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder_);
-  }
-
-  std::string at(const std::string& name) const { return (folder_ / name).string(); }
-
-  std::set<std::string> entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
-  fs::path folder_;
-};
+class PlotFilesTest : public pctdiff::testing::ScratchFolderTest {};
 
 // The band of group 1 between its limits and the accepted 95 % band of
 // the statistic where the layout puts them, in an image of the sample's
@@ -231,6 +207,49 @@ TEST_F(PlotFilesTest, BadPathsGiveAReasonAndWriteNothing) {
   if (unwritable != "/proc") {
     EXPECT_TRUE(fs::is_empty(unwritable));
   }
+}
+
+TEST_F(PlotFilesTest, EveryNumberedPageIsCheckedAndNoTwoMayBeOneFile) {
+  fs::create_directory(at("taken-3.png"));
+  fs::create_symlink("linked-1.svg", at("linked-4.svg"));
+  const struct {
+    std::string path;
+    std::size_t pages;
+    std::string error;  // empty when the pages can be written
+  } cases[] = {
+      {at("taken.png"), 2, ""},
+      {at("taken.png"),
+       3,
+       "plot path \"" + at("taken.png") + "\": page 3, \"" + at("taken-3.png") +
+           "\": it is a folder"},
+      {at("taken.pdf"), 9, ""},
+      {at("linked.svg"), 3, ""},
+      {at("linked.svg"),
+       4,
+       "plot path \"" + at("linked.svg") + "\": pages 1 and 4, \"" + at("linked-1.svg") +
+           "\" and \"" + at("linked-4.svg") + "\", are the same file"},
+      {at("missing/c.png"), 2, "does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.pages));
+    const std::optional<std::string> error = plotPagesError(c.path, c.pages);
+    if (c.error.empty()) {
+      EXPECT_EQ(error, std::nullopt);
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+    }
+  }
+  // writePlots refuses its own pages alike, before drawing any.
+  const std::vector<Page> four = samplePages();
+  ASSERT_EQ(four.size(), 4u);
+  try {
+    writePlots(four, at("linked.svg"));
+    ADD_FAILURE() << "no error";
+  } catch (const PlotError& thrown) {
+    EXPECT_EQ(plotPagesError(at("linked.svg"), 4), thrown.what());
+  }
+  EXPECT_EQ(entries(), (std::set<std::string>{"linked-4.svg", "taken-3.png"}));
 }
 
 TEST_F(PlotFilesTest, AFailureAtTheLastFileLeavesNoneOfThem) {
