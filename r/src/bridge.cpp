@@ -243,7 +243,7 @@ Request readRequest(SEXP from) {
   choice.group = string(request["group"]);
   choice.covariates = strings(request["covariates"]);
   choice.factors = strings(request["factors"]);
-  choice.eventValue = kEventCode;
+  choice.eventValue.reset();
   choice.header = true;
   choice.delimiter = batch::Delimiter::kComma;
   SEXP groups = request["groups"];

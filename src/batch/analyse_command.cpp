@@ -250,6 +250,12 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     throw InputProblem("cannot open " + options.data + ": " + std::strerror(errno));
   }
   StudyTable table = readStudyTable(file, options.data, columns);
+  const std::string statusReading = statusReadingText(table.statusCodes);
+  if (!statusReading.empty()) {
+    err << kProgram << ": " << options.data << ": column "
+        << (columns.header ? batch::quoted(columns.status) : columns.status) << ": "
+        << statusReading << "; --event-value names the event code\n";
+  }
   std::vector<std::string> profileTexts = options.profiles;
   if (profileTexts.empty()) profileTexts.emplace_back(kMeanProfile);
   const std::vector<Profile> profiles = parseProfiles(profileTexts, table.covariates, table.means);
