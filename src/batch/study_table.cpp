@@ -126,18 +126,6 @@ class DistinctTexts {
   std::vector<std::optional<double>> values_;
 };
 
-// "a", "b" and "c": texts of the file in a message, at most kListedTexts.
-std::string textList(const std::vector<std::string>& texts) {
-  const std::size_t shown = std::min(texts.size(), kListedTexts);
-  std::string list;
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) list += i + 1 == shown && shown == texts.size() ? " and " : ", ";
-    list += quotedExcerpt(texts[i]);
-  }
-  if (shown < texts.size()) list += " and " + std::to_string(texts.size() - shown) + " more";
-  return list;
-}
-
 // A column number of --no-header: a positive decimal integer.
 std::optional<int> columnNumber(const std::string& text) {
   int number = 0;
@@ -451,7 +439,7 @@ std::vector<double> RowCollector::survCodeValues(const DistinctTexts& codes,
   }
   fail(used_[kStatusColumn].shown + ": the codes found are " + textList(found) +
        "; without --event-value the status is read as R's Surv reads it, coded 0/1 or 1/2 "
-       "(censored/event) or TRUE/FALSE (TRUE = event), and --event-value names the event code");
+       "(censored/event) or TRUE/FALSE (TRUE = event); --event-value names the event code");
 }
 
 // The numbers of used column k, one per row.
@@ -663,6 +651,17 @@ ColumnChoice trimmedChoice(const ColumnChoice& given) {
 }
 
 }  // namespace
+
+std::string textList(const std::vector<std::string>& texts) {
+  const std::size_t shown = std::min(texts.size(), kListedTexts);
+  std::string list;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) list += i + 1 == shown && shown == texts.size() ? " and " : ", ";
+    list += quotedExcerpt(texts[i]);
+  }
+  if (shown < texts.size()) list += " and " + std::to_string(texts.size() - shown) + " more";
+  return list;
+}
 
 std::string statusReadingText(const StatusCodes& codes) {
   const char* reading = codes.reading == StatusReading::kOneTwo    ? "codes 1/2 read as R's Surv"

@@ -42,6 +42,10 @@ struct ColumnChoice {
 // many of them, and how many more there are.
 inline constexpr std::size_t kListedTexts = 10;
 
+// "a", "b" and "c": texts of the file in a message, each as quotedExcerpt
+// gives it, at most kListedTexts of them and then how many more there are.
+std::string textList(const std::vector<std::string>& texts);
+
 // The event code when --censored-values is given without --event-value.
 inline constexpr const char* kDefaultEventCode = "1";
 

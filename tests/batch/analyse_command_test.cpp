@@ -480,8 +480,43 @@ TEST(AnalyseCommand, StatusCodesWithoutEventValueAreReadAsRReadsThemAndSaidSo) {
             "pctdiff analyse: " + other +
                 ": column \"status\": the codes found are \"0\", \"2\" and \"1\"; without "
                 "--event-value the status is read as R's Surv reads it, coded 0/1 or 1/2 "
-                "(censored/event) or TRUE/FALSE (TRUE = event), and --event-value names the "
-                "event code\n");
+                "(censored/event) or TRUE/FALSE (TRUE = event); --event-value names the event "
+                "code\n");
+}
+
+// A factor of 60 levels, three rows each, whose levels other than every
+// third have censored rows only: 40 of its indicator columns separate. The
+// factor's size is warned once, and their separation once, not per column.
+TEST(AnalyseCommand, AFactorOfManyLevelsIsWarnedOnceAndItsColumnsWarningsFolded) {
+  std::string data = "time,status,trt,age,site\n";
+  for (int i = 0; i < 180; ++i) {
+    const int level = i / 3;
+    data += std::to_string((i * 37) % 101 + 1) + "," + (level % 3 == 0 ? "2" : "1") + "," +
+            (i % 2 ? "b" : "a") + "," + std::to_string(40 + i % 13) + ",s" + std::to_string(level) +
+            "\n";
+  }
+  const std::string path = writeDataFile("sites.csv", data);
+  const CommandRun run =
+      runAnalyse(withData(path, {"--covariates", "age,site", "--format", "csv"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> warnings;
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("pctdiff analyse: warning: ", 0) == 0) warnings.push_back(line.substr(26));
+  }
+  ASSERT_LE(warnings.size(), 3u) << run.err;
+  EXPECT_EQ(warnings[0],
+            "column \"site\": a factor of 60 levels (59 indicator columns) in 180 rows used");
+  const auto folded = std::find_if(warnings.begin(), warnings.end(), [](const std::string& w) {
+    return w.rfind(
+               "the estimates of 40 of the 59 indicator columns of factor \"site\" "
+               "(\"site=s1\", \"site=s10\", \"site=s11\", ",
+               0) == 0;
+  });
+  ASSERT_NE(folded, warnings.end()) << run.err;
+  EXPECT_NE(folded->find(", \"site=s2\", \"site=s20\" and 30 more) grow without bound"),
+            std::string::npos)
+      << *folded;
 }
 
 TEST(AnalyseCommand, FitWarningsGoToStderrAndIntoTheJsonNotIntoTheResults) {
