@@ -37,18 +37,15 @@ const std::string kRows =
     "5,2,a,40,1\n3,1,a,50,2\n8,2,a,45,3\n4,2,b,60,2\n6,1,b,55,1\n7,2,b,65,3\n"
     "9,2,a,52,2\n2,2,b,48,3\n10,2,a,44,1\n11,2,b,58,1\n";
 
+// The columns of kHeader as the command names them, without an event code.
+std::vector<std::string> columnsOf(const std::string& path) {
+  return {
+      path, "--time", "time", "--status", "status", "--group", "trt", "--covariates", "age,score"};
+}
+
 std::vector<std::string> withData(const std::string& path, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {path,
-                                   "--time",
-                                   "time",
-                                   "--status",
-                                   "status",
-                                   "--group",
-                                   "trt",
-                                   "--covariates",
-                                   "age,score",
-                                   "--event-value",
-                                   "2"};
+  std::vector<std::string> args = columnsOf(path);
+  args.insert(args.end(), {"--event-value", "2"});
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
@@ -427,17 +424,8 @@ const char* const kStrataWarning =
 TEST(AnalyseCommand, StatusCodesWithoutEventValueAreReadAsRReadsThemAndSaidSo) {
   const std::string path = writeDataFile("codes.csv", kHeader + kRows);
   const auto run = [&path](const std::string& format, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {path,
-                                     "--time",
-                                     "time",
-                                     "--status",
-                                     "status",
-                                     "--group",
-                                     "trt",
-                                     "--covariates",
-                                     "age,score",
-                                     "--format",
-                                     format};
+    std::vector<std::string> args = columnsOf(path);
+    args.insert(args.end(), {"--format", format});
     args.insert(args.end(), extra.begin(), extra.end());
     return runAnalyse(args);
   };
@@ -465,15 +453,7 @@ TEST(AnalyseCommand, StatusCodesWithoutEventValueAreReadAsRReadsThemAndSaidSo) {
       "status_codes"));
 
   const std::string other = writeDataFile("codes.csv", kHeader + "7,0,a,41,2\n" + kRows);
-  const CommandRun refused = runAnalyse({other,
-                                         "--time",
-                                         "time",
-                                         "--status",
-                                         "status",
-                                         "--group",
-                                         "trt",
-                                         "--covariates",
-                                         "age,score"});
+  const CommandRun refused = runAnalyse(columnsOf(other));
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err,
