@@ -138,10 +138,20 @@ AdjustedCurve adjustedCurve(const AdjustedStudy& study, int group, const double*
 // smallest lower end and the largest upper end of the ranges of the accepted
 // pairs (an open end need not itself be accepted). The accepted set may
 // have gaps.
+//
+// The ranges of the pairs are intervals of positive length, except the
+// pair of the two last steps, each a single time, which covers the point
+// D(KE1, KE2) only, and a pair of one group's last step whose other part
+// rounds to nothing. When the accepted pairs are such points at one and
+// the same difference (a group with one step near the level, as with one
+// row per group) the accepted set is that single difference: it is no
+// interval, and `found` is false with `singlePoint` set and lower = upper =
+// that difference.
 struct AdjustedInterval {
   bool found = false;
   double lower = 0.0;
   double upper = 0.0;
+  bool singlePoint = false;
 };
 
 // The answer to one query (covariates z, NEF values, level 0 < p < 1).

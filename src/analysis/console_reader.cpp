@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -181,22 +182,45 @@ bool parseShortDecimal(std::string_view token, double& value) {
 
 }  // namespace
 
-bool parseInteger(std::string_view token, int& value, bool& outOfRange) {
+bool parseWholeNumber(std::string_view token, std::uint64_t& value, bool& outOfRange) {
   outOfRange = false;
-  if (!token.empty() && token.front() == '+') {
-    token.remove_prefix(1);
-    if (token.empty() || token.front() == '+' || token.front() == '-') return false;
-  }
   if (token.empty()) return false;
-  long long wide = 0;
-  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), wide);
-  if (end != token.data() + token.size()) return false;
-  if (error == std::errc::result_out_of_range || wide < INT_MIN || wide > INT_MAX) {
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t number = 0;
+  bool tooLarge = false;
+  for (const char c : token) {
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (digit > 9u) return false;
+    // Every digit is looked at, so that a long token with a letter late in
+    // it is not a number rather than a large one.
+    tooLarge = tooLarge || number > (kLargest - digit) / 10;
+    if (!tooLarge) number = number * 10 + digit;
+  }
+  if (tooLarge) {
     outOfRange = true;
     return false;
   }
-  if (error != std::errc()) return false;
-  value = static_cast<int>(wide);
+  value = number;
+  return true;
+}
+
+bool parseInteger(std::string_view token, int& value, bool& outOfRange) {
+  outOfRange = false;
+  bool negative = false;
+  if (!token.empty() && (token.front() == '+' || token.front() == '-')) {
+    negative = token.front() == '-';
+    token.remove_prefix(1);
+  }
+  std::uint64_t magnitude = 0;
+  if (!parseWholeNumber(token, magnitude, outOfRange)) return false;
+  // INT_MIN's magnitude is one more than INT_MAX's.
+  const std::uint64_t largest = static_cast<std::uint64_t>(INT_MAX) + (negative ? 1u : 0u);
+  if (magnitude > largest) {
+    outOfRange = true;
+    return false;
+  }
+  value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude))
+                   : static_cast<int>(magnitude);
   return true;
 }
 

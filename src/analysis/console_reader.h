@@ -17,11 +17,15 @@ class InputError : public std::runtime_error {
   explicit InputError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Conversion of one free-form token. Both return false when the token is not
-// a number of the kind asked for; `outOfRange` is set when it is one but its
-// magnitude does not fit (a 32-bit integer, or the finite single- or
-// double-precision range). A real may carry a sign, a decimal point and an exponent introduced
-// by E or D; NaN and infinity spellings are not numbers here.
+// Conversion of one free-form token. Each returns false when the token is
+// not a number of the kind asked for; `outOfRange` is set when it is one but
+// its magnitude does not fit (a 32-bit integer, 2^64 - 1 for a whole
+// number, or the finite single- or double-precision range). A whole number
+// is decimal digits and nothing else (no sign, blank, point or exponent),
+// at least one; an integer is a whole number with an optional sign. A real
+// may carry a sign, a decimal point and an exponent introduced by E or D;
+// NaN and infinity spellings are not numbers here.
+bool parseWholeNumber(std::string_view token, std::uint64_t& value, bool& outOfRange);
 bool parseInteger(std::string_view token, int& value, bool& outOfRange);
 bool parseReal(std::string_view token, float& value, bool& outOfRange);
 bool parseReal(std::string_view token, double& value, bool& outOfRange);

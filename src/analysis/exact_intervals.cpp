@@ -161,6 +161,16 @@ struct AcceptedRanges {
   }
 };
 
+// The accepted set of one level as an interval: none when it is a single
+// difference (AdjustedInterval).
+AdjustedInterval withoutSinglePoint(AdjustedInterval interval) {
+  if (interval.found && !(interval.lower < interval.upper)) {
+    interval.found = false;
+    interval.singlePoint = true;
+  }
+  return interval;
+}
+
 }  // namespace
 
 DifferenceLimits differenceLimits(
@@ -217,8 +227,8 @@ DifferenceLimits differenceLimits(
       if (!range.empty) visit(a, c - 1, range);
     }
   }
-  limits.ci95 = level95.interval;
-  limits.ci90 = level90.interval;
+  limits.ci95 = withoutSinglePoint(level95.interval);
+  limits.ci90 = withoutSinglePoint(level90.interval);
   return limits;
 }
 

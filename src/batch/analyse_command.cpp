@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "batch/csv_writer.h"
 #include "batch/dialogue_run.h"
 #include "batch/json_writer.h"
+#include "batch/option_numbers.h"
 #include "batch/plot_writer.h"
 #include "batch/study_table.h"
 #include "batch/text_writer.h"
@@ -46,9 +48,11 @@ struct CommandOptions {
   bool asDialogue = false;
   std::string curve = "exp";
   std::string interval = "test";
-  int bootstrap = kDefaultBootstrapReplicates;
-  std::uint64_t seed = kDefaultBootstrapSeed;
-  int threads = 0;
+  // The numbers are read by wholeNumberOption, not by the option parser,
+  // so that each refusal says what is wrong with the text.
+  std::optional<std::string> bootstrap;
+  std::optional<std::string> seed;
+  std::optional<std::string> threads;
 };
 
 // Runs longer than this get a progress line on standard error.
@@ -111,10 +115,9 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   addOption(app, "--curve", options.curve)->check(CLI::IsMember({"exp", "product"}));
   addOption(app, "--interval", options.interval)->check(CLI::IsMember({"test", "calibrated"}));
-  addOption(app, "--bootstrap", options.bootstrap)
-      ->check(CLI::Range(kMinimumReplicatesKept, kMaxBootstrapReplicates));
+  addOption(app, "--bootstrap", options.bootstrap);
   addOption(app, "--seed", options.seed);
-  addOption(app, "--threads", options.threads)->check(CLI::Range(1, kMaxThreads));
+  addOption(app, "--threads", options.threads);
   app.add_flag(
       "--as-dialogue", options.asDialogue, std::string(analyseOption("--as-dialogue").help));
   addOption(app, "--format", options.format)->check(CLI::IsMember({"text", "csv", "json"}));
@@ -225,7 +228,27 @@ void writeOutputs(const CommandOptions& options,
   }
 }
 
+// The bootstrap's numbers as given, or their defaults.
+BootstrapOptions bootstrapOptions(const CommandOptions& options) {
+  BootstrapOptions bootstrap;
+  if (options.bootstrap) {
+    bootstrap.replicates = static_cast<int>(wholeNumberOption(
+        "--bootstrap", *options.bootstrap, kMinimumReplicatesKept, kMaxBootstrapReplicates));
+  }
+  if (options.seed) {
+    bootstrap.seed = wholeNumberOption(
+        "--seed", *options.seed, 0, std::numeric_limits<std::uint64_t>::max(), "2^64 - 1");
+  }
+  if (options.threads) {
+    bootstrap.threads =
+        static_cast<int>(wholeNumberOption("--threads", *options.threads, 1, kMaxThreads));
+  }
+  return bootstrap;
+}
+
 int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  RunOptions run;
+  run.bootstrap = bootstrapOptions(options);
   ColumnChoice columns = options.columns;
   columns.covariates = listItems(options.covariates);
   columns.factors = listItems(options.factors);
@@ -266,13 +289,9 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   if (profileTexts.empty()) profileTexts.emplace_back(kMeanProfile);
   const std::vector<Profile> profiles = parseProfiles(profileTexts, table.covariates, table.means);
 
-  RunOptions run;
   run.form = options.curve == "product" ? CurveForm::kProduct : CurveForm::kExponential;
   run.interval =
       options.interval == "calibrated" ? IntervalMethod::kCalibrated : IntervalMethod::kTest;
-  run.bootstrap.replicates = options.bootstrap;
-  run.bootstrap.seed = options.seed;
-  run.bootstrap.threads = options.threads;
   const auto started = std::chrono::steady_clock::now();
   auto lastReport = started;
   bool reported = false;

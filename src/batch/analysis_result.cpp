@@ -25,8 +25,8 @@ void takeAnswer(const AdjustedAnswer& answer, QueryResult& query) {
   query.Q1 = answer.Q1;
   query.Q2 = answer.Q2;
   query.difference = answer.difference;
-  query.ci95 = {answer.ci95.found, answer.ci95.lower, answer.ci95.upper};
-  query.ci90 = {answer.ci90.found, answer.ci90.lower, answer.ci90.upper};
+  query.ci95 = {answer.ci95.found, answer.ci95.lower, answer.ci95.upper, answer.ci95.singlePoint};
+  query.ci90 = {answer.ci90.found, answer.ci90.lower, answer.ci90.upper, answer.ci90.singlePoint};
   query.inside95 = answer.inside95;
   query.inside90 = answer.inside90;
 }
@@ -39,8 +39,8 @@ AdjustedAnswer adjustedAnswerOf(const QueryResult& query) {
   answer.Q1 = query.Q1;
   answer.Q2 = query.Q2;
   answer.difference = query.difference;
-  answer.ci95 = {query.ci95.found, query.ci95.lower, query.ci95.upper};
-  answer.ci90 = {query.ci90.found, query.ci90.lower, query.ci90.upper};
+  answer.ci95 = {query.ci95.found, query.ci95.lower, query.ci95.upper, query.ci95.singlePoint};
+  answer.ci90 = {query.ci90.found, query.ci90.lower, query.ci90.upper, query.ci90.singlePoint};
   answer.inside95 = query.inside95;
   answer.inside90 = query.inside90;
   return answer;

@@ -45,11 +45,14 @@ struct Coefficient {
 };
 
 // One confidence interval; `found` is false when the level accepts no
-// difference (the limits are then not defined).
+// difference (the limits are then not defined), or only one: `singlePoint`
+// is then set (the default engine's AdjustedInterval) and lower = upper is
+// that difference, which is no interval.
 struct Limits {
   bool found = false;
   double lower = 0.0;
   double upper = 0.0;
+  bool singlePoint = false;
 };
 
 // One answered query, whichever engine answered it: the profile's name, the
@@ -124,7 +127,8 @@ struct AnalysisResult {
 // not_reached_group2 for a refused query, grid_too_large, no_interval when
 // the times exist but neither level accepts a difference, bootstrap_failed
 // when a calibrated query kept too few replicates, and ok when the 95%
-// interval exists (the 90% one may not).
+// interval exists (the 90% one may not). A level that accepts a single
+// difference only has no interval.
 const char* statusWord(const QueryResult& query);
 
 // The default engine's answer as a query result records it, and back.

@@ -87,7 +87,40 @@ CoxFit fitInLabelOrder(const StudyTable& table, const FitColumns& columns) {
   }
   FitColumns swapped = fitColumns(table, &order);
   for (int& stratum : swapped.stratum) stratum = 3 - stratum;
-  return fitCox(swapped.data, CoxOptions{});
+  CoxFit fit = fitCox(swapped.data, CoxOptions{});
+  // The strata of the rows in the table's order and numbering; a stratum
+  // the fit formed keeps its label, above both groups'.
+  if (!fit.stopped) {
+    std::vector<int> rowStratum(fit.rowStratum.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const int stratum = fit.rowStratum[i];
+      rowStratum[static_cast<std::size_t>(order[i] - 1)] = stratum <= 2 ? 3 - stratum : stratum;
+    }
+    fit.rowStratum = std::move(rowStratum);
+  }
+  return fit;
+}
+
+// The events of each group that the fit moved into strata of their own.
+std::vector<DominatedEvents> dominatedEvents(const StudyTable& table,
+                                             const CoxData& data,
+                                             const CoxFit& fit) {
+  std::vector<DominatedEvents> dominated;
+  for (const int group : {1, 2}) {
+    DominatedEvents moved{table.groups[static_cast<std::size_t>(group - 1)].label, 0, 0.0};
+    bool timeSeen = false;
+    for (int i = 0; i < data.N; ++i) {
+      if (data.stratum[i] != group || data.event[i] == 0) continue;
+      if (fit.rowStratum[static_cast<std::size_t>(i)] != group) {
+        ++moved.events;
+      } else if (!timeSeen || data.time[i] < moved.time) {
+        moved.time = data.time[i];
+        timeSeen = true;
+      }
+    }
+    if (moved.events > 0) dominated.push_back(moved);
+  }
+  return dominated;
 }
 
 // The calibrated intervals of every query of `result` (whose study is fitted
@@ -134,18 +167,19 @@ void answerCalibrated(const CoxData& data,
 namespace {
 
 // The sentence of a warning about covariates: `subject` names one covariate
-// or, when `several`, the indicator columns of one factor.
+// or, when `several`, the indicator columns of one factor; `ownStrata` says
+// whether the fit formed strata of its own.
 std::string covariateWarningText(CoxWarningKind kind,
                                  const std::string& subject,
                                  bool several,
-                                 bool additionalStrata) {
+                                 bool ownStrata) {
   const auto pick = [several](const char* one, const char* many) { return several ? many : one; };
   switch (kind) {
     case CoxWarningKind::kConstantCovariate:
       return subject + pick(" does not vary", " do not vary") +
-             (additionalStrata ? " within the strata of the fit (the groups and the strata formed "
-                                 "for dominating tie groups)"
-                               : " within either group") +
+             (ownStrata ? " within the strata of the fit (the groups, and the strata formed for "
+                          "their early events)"
+                        : " within either group") +
              pick(", so the model cannot estimate it; it is left out (estimate 0)",
                   ", so the model cannot estimate them; they are left out (estimate 0)");
     case CoxWarningKind::kCollinearCovariate:
@@ -188,7 +222,7 @@ const StudyCovariate* factorOfColumn(const StudyTable& table, int k) {
 // the first: a factor of many levels would otherwise give a line per level.
 std::vector<std::string> fitWarningTexts(const CoxFit& fit,
                                          const StudyTable& table,
-                                         bool additionalStrata) {
+                                         const std::vector<DominatedEvents>& dominated) {
   using Key = std::pair<CoxWarningKind, const StudyCovariate*>;
   const auto keyOf = [&table](const CoxWarning& warning) {
     return Key{warning.kind,
@@ -207,7 +241,10 @@ std::vector<std::string> fitWarningTexts(const CoxFit& fit,
   for (const CoxWarning& warning : fit.warnings) {
     const Key key = keyOf(warning);
     if (key.second == nullptr || columnsOf[key].size() < 2) {
-      texts.push_back(warningText(warning, table.covariateNames, fit.iterations, additionalStrata));
+      for (std::string& text :
+           warningTexts(warning, table.covariateNames, fit.iterations, dominated)) {
+        texts.push_back(std::move(text));
+      }
       continue;
     }
     if (!folded.insert(key).second) continue;
@@ -215,17 +252,17 @@ std::vector<std::string> fitWarningTexts(const CoxFit& fit,
     const std::string subject =
         std::to_string(columns.size()) + " of the " + std::to_string(key.second->columns()) +
         " indicator columns of factor " + quoted(key.second->name) + " (" + textList(columns) + ")";
-    texts.push_back(covariateWarningText(warning.kind, subject, true, additionalStrata));
+    texts.push_back(covariateWarningText(warning.kind, subject, true, !dominated.empty()));
   }
   return texts;
 }
 
 }  // namespace
 
-std::string warningText(const CoxWarning& warning,
-                        const std::vector<std::string>& names,
-                        int iterations,
-                        bool additionalStrata) {
+std::vector<std::string> warningTexts(const CoxWarning& warning,
+                                      const std::vector<std::string>& names,
+                                      int iterations,
+                                      const std::vector<DominatedEvents>& dominated) {
   const bool named =
       warning.covariate >= 1 && static_cast<std::size_t>(warning.covariate) <= names.size();
   const std::string covariate =
@@ -235,19 +272,37 @@ std::string warningText(const CoxWarning& warning,
     case CoxWarningKind::kConstantCovariate:
     case CoxWarningKind::kCollinearCovariate:
     case CoxWarningKind::kNotFinite:
-      return covariateWarningText(warning.kind, covariate, false, additionalStrata);
+      return {covariateWarningText(warning.kind, covariate, false, !dominated.empty())};
     case CoxWarningKind::kNotConverged:
-      return "the fit did not converge in " + std::to_string(iterations) +
-             " iterations; the last estimates are reported";
+      return {"the fit did not converge in " + std::to_string(iterations) +
+              " iterations; the last estimates are reported"};
     case CoxWarningKind::kStepHalvings:
-      return "no step increased the likelihood, even after halving it ten times; the fit stopped "
-             "after " +
-             std::to_string(iterations) + " iterations with the last estimates";
-    case CoxWarningKind::kAdditionalStrata:
-      return "some tied event times have risk scores far above the rest of their group's risk "
-             "set; they were given strata of their own and the estimates corrected";
+      return {
+          "no step increased the likelihood, even after halving it ten times; the fit stopped "
+          "after " +
+          std::to_string(iterations) + " iterations with the last estimates"};
+    case CoxWarningKind::kAdditionalStrata: {
+      const std::string ratio = text::shortestText(CoxOptions{}.ratio);
+      if (dominated.empty()) {
+        return {"the earliest events of a group reached risk scores more than " + ratio +
+                " times those of every row at risk after them; they were fitted as a stratum of "
+                "their own"};
+      }
+      std::vector<std::string> texts;
+      for (const DominatedEvents& group : dominated) {
+        const std::string time = text::shortestText(group.time);
+        texts.push_back("in group " + quoted(group.group) + ", the " +
+                        std::to_string(group.events) + (group.events == 1 ? " event" : " events") +
+                        " before time " + time + " reached risk scores more than " + ratio +
+                        " times those of every row at risk at time " + time +
+                        " (as when a covariate separates the early events from the later ones); " +
+                        (group.events == 1 ? "it was" : "they were") +
+                        " fitted as a stratum of their own");
+      }
+      return texts;
+    }
   }
-  return "the fit reported a problem";
+  return {"the fit reported a problem"};
 }
 
 AnalysisResult runAnalysis(StudyTable table,
@@ -258,14 +313,21 @@ AnalysisResult runAnalysis(StudyTable table,
   result.engine = Engine::kAdjusted;
   result.form = options.form;
   const FitColumns columns = fitColumns(table);
+  // A covariate beyond the scales the fit takes is the data's problem,
+  // named by its column before any work.
+  for (int k = 1; k <= table.nef(); ++k) {
+    const std::string problem = covariateScaleProblem(columns.data, k);
+    if (!problem.empty()) {
+      throw InputProblem(table.file + ": column " +
+                         batch::quoted(table.covariateNames[static_cast<std::size_t>(k - 1)]) +
+                         ": " + problem + "; rescale it");
+    }
+  }
   const CoxFit fit = fitInLabelOrder(table, columns);
   if (fit.stopped) throw FitImpossible{fit.stopReason};
-  const bool additionalStrata =
-      std::any_of(fit.warnings.begin(), fit.warnings.end(), [](const CoxWarning& warning) {
-        return warning.kind == CoxWarningKind::kAdditionalStrata;
-      });
+  const std::vector<DominatedEvents> dominated = dominatedEvents(table, columns.data, fit);
   result.warnings = table.warnings;
-  for (std::string& text : fitWarningTexts(fit, table, additionalStrata)) {
+  for (std::string& text : fitWarningTexts(fit, table, dominated)) {
     result.warnings.push_back(std::move(text));
   }
   result.loglik = fit.loglik;

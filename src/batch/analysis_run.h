@@ -43,12 +43,27 @@ AnalysisResult runAnalysis(StudyTable table,
                            const std::vector<double>& levels,
                            const RunOptions& options);
 
-// The text of a fit warning, naming the covariate by `names` (1-based
-// covariate k is names[k - 1]) and the iteration count where it matters;
-// `additionalStrata` says whether the fit formed strata of its own.
-std::string warningText(const CoxWarning& warning,
-                        const std::vector<std::string>& names,
-                        int iterations,
-                        bool additionalStrata);
+// The events of one group that the fit's detection of dominating events
+// moved into strata of their own (see cox_dominant_groups.h): `events` of
+// them, every event of the group before `time`, the earliest event time
+// left in the group's own stratum. The detection moves them when, at some
+// iterate, their risk scores exceed the fit's ratio (CoxOptions::ratio)
+// times those of every row at risk at `time`; tied event times play no
+// part beyond being moved together.
+struct DominatedEvents {
+  std::string group;
+  int events = 0;
+  double time = 0.0;
+};
+
+// The texts of a fit warning, naming the covariate by `names` (1-based
+// covariate k is names[k - 1]) and the iteration count where it matters:
+// one text, except for kAdditionalStrata, which gets one per group of
+// `dominated` (the groups whose events formed strata of their own, none
+// when the fit formed no strata).
+std::vector<std::string> warningTexts(const CoxWarning& warning,
+                                      const std::vector<std::string>& names,
+                                      int iterations,
+                                      const std::vector<DominatedEvents>& dominated);
 
 }  // namespace pctdiff::batch

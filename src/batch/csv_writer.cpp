@@ -2,6 +2,7 @@
 
 #include <csv.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ std::string csvText(const std::string& text) {
   return field;
 }
 
+// A number that is not finite (an infinite calibrated critical value) is
+// left empty, as the JSON has null.
 void writeNumber(std::ostream& out, bool defined, double value, bool singlePrecision) {
   out << ',';
-  if (defined) out << shortestText(value, singlePrecision);
+  if (defined && std::isfinite(value)) out << shortestText(value, singlePrecision);
 }
 
 void writeFlag(std::ostream& out, bool defined, bool value) {
@@ -45,7 +48,7 @@ void writeCsv(const AnalysisResult& result, std::ostream& out) {
   for (const QueryResult& query : result.queries) {
     out << csvText(query.profile) << ',' << shortestText(query.p, single) << ','
         << shortestText(query.survivalLevel, single);
-    for (const double value : query.covariates) out << ',' << shortestText(value, single);
+    for (const double value : query.covariates) writeNumber(out, true, value, single);
     writeNumber(out, query.timeDefined1, query.Q1, single);
     writeNumber(out, query.timeDefined2, query.Q2, single);
     writeNumber(out, query.differenceDefined(), query.difference, single);

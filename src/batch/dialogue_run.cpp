@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -65,22 +66,51 @@ std::vector<std::string> printedMessages(const std::string& printed) {
 
 namespace {
 
-// The dialogue's engine takes single-precision data; a value beyond that
-// range cannot be given to it.
+// The magnitudes single precision takes as they are: below half a unit
+// beyond the largest float (from there on a value rounds to infinity), and
+// from the smallest normal float on (below it a value keeps fewer digits,
+// as a subnormal float, or becomes 0). 0 itself is taken.
+constexpr double kSingleRoundsToInfinity = 0x1.ffffffp+127;
+
+// What is wrong with `value` for the dialogue's engine ("is beyond ...",
+// "is below ..."), or nothing, with `single` its single-precision value.
+std::optional<std::string> singlePrecisionProblem(double value, float& single) {
+  if (!(std::fabs(value) < kSingleRoundsToInfinity)) {
+    return "is beyond the single-precision range of the dialogue's engine (--as-dialogue): its "
+           "largest magnitude is " +
+           text::shortestText(std::numeric_limits<float>::max(), true);
+  }
+  single = static_cast<float>(value);
+  if (value != 0.0 && !(std::fabs(single) >= std::numeric_limits<float>::min())) {
+    return "is below the single-precision range of the dialogue's engine (--as-dialogue), where "
+           "it would lose its digits or become 0: its smallest magnitude other than 0 is " +
+           text::shortestText(std::numeric_limits<float>::min(), true);
+  }
+  return std::nullopt;
+}
+
+// The data in single precision, as the dialogue's engine takes them; a
+// time or covariate value outside that range is refused with its line and
+// column.
 std::vector<float> singlePrecisionData(const StudyTable& table) {
   std::vector<float> data(table.data.size());
-  const int nrow = table.rowsUsed;
+  const auto nrow = static_cast<std::size_t>(std::max(table.rowsUsed, 1));
   for (std::size_t cell = 0; cell < data.size(); ++cell) {
-    const double value = table.data[cell];
-    if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) {
-      const auto column = static_cast<int>(cell / static_cast<std::size_t>(std::max(nrow, 1)));
-      const std::string name =
-          column == 0 ? table.timeName : table.covariateNames[static_cast<std::size_t>(column - 3)];
-      throw InputProblem(table.file + ": " + quoted(name) + ": the value " +
-                         text::shortestText(value) +
-                         " is beyond the single-precision range of the dialogue's engine");
+    const std::optional<std::string> problem = singlePrecisionProblem(table.data[cell], data[cell]);
+    if (!problem) continue;
+    const std::size_t column = cell / nrow;
+    const std::size_t row = cell % nrow;
+    std::string where = table.file;
+    if (row < table.lines.size()) where += ":" + std::to_string(table.lines[row]);
+    std::string shown;
+    if (column == 0) {
+      shown = table.header ? "column " + quoted(table.timeName) : table.timeName;
+    } else {
+      const std::string& name = table.covariateNames[column - 3];
+      shown = table.header ? "column " + quoted(name) : "column " + name;
     }
-    data[cell] = static_cast<float>(value);
+    throw InputProblem(where + ": " + shown + ": the value " +
+                       text::shortestText(table.data[cell]) + " " + *problem);
   }
   return data;
 }
@@ -126,8 +156,31 @@ AnalysisResult runDialogueEngine(StudyTable table,
                        " covariates; the dialogue's engine (--as-dialogue) takes at most " +
                        std::to_string(kMaxColumns - 3));
   }
-  Study study;
+  // Everything the engine takes in single precision is checked before it
+  // runs.
   const std::vector<float> data = singlePrecisionData(table);
+  std::vector<float> singleLevels;
+  for (const double p : levels) {
+    const auto level = static_cast<float>(p);
+    if (!(level > 0.0f && level < 1.0f)) {
+      throw UsageProblem("--p: " + text::shortestText(p) +
+                         " is not between 0 and 1 in single precision, as --as-dialogue needs");
+    }
+    singleLevels.push_back(level);
+  }
+  std::vector<std::vector<float>> profileValues;
+  for (const Profile& profile : profiles) {
+    std::vector<float>& z = profileValues.emplace_back(profile.values.size());
+    for (std::size_t k = 0; k < z.size(); ++k) {
+      if (const std::optional<std::string> problem =
+              singlePrecisionProblem(profile.values[k], z[k])) {
+        throw UsageProblem("--at " + quoted(profile.name) + ": the value " +
+                           text::shortestText(profile.values[k]) + " of " +
+                           quoted(table.covariateNames[k]) + " " + *problem);
+      }
+    }
+  }
+  Study study;
   buildStudy(table.groups[0].rows, table.groups[1].rows, nef, data.data(), study);
   FitOptions options;
   options.printLevel = 0;
@@ -166,19 +219,9 @@ AnalysisResult runDialogueEngine(StudyTable table,
   result.covariance.assign(covariance, covariance + cells);
   std::vector<std::vector<float>> covariates;
   std::vector<float> queryLevels;
-  std::vector<float> singleLevels;
-  for (const double p : levels) {
-    const auto level = static_cast<float>(p);
-    if (!(level > 0.0f && level < 1.0f)) {
-      throw UsageProblem("--p: " + text::shortestText(p) +
-                         " is not between 0 and 1 in single precision, as --as-dialogue needs");
-    }
-    singleLevels.push_back(level);
-  }
   for (std::size_t position = 0; position < profiles.size(); ++position) {
     const Profile& profile = profiles[position];
-    std::vector<float> z(profile.values.size());
-    for (std::size_t k = 0; k < z.size(); ++k) z[k] = static_cast<float>(profile.values[k]);
+    const std::vector<float>& z = profileValues[position];
     for (const float p : singleLevels) {
       QueryResult query;
       query.profile = profile.name;

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "text/shortest_text.h"
-
 namespace pctdiff::batch {
 
 namespace {
@@ -19,7 +17,7 @@ constexpr double kFixedUpTo = 1e15;
 
 std::string readableText(double value) {
   const double x = value;
-  if (!std::isfinite(x)) return text::shortestText(value);
+  if (!std::isfinite(x)) return kNotFiniteText;
   char text[64];
   const double magnitude = std::fabs(x);
   if (magnitude != 0.0 && (magnitude < kFixedFrom || magnitude >= kFixedUpTo)) {

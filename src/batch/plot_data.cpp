@@ -22,6 +22,30 @@ std::optional<plot::Interval> interval(const AdjustedInterval& limits) {
   return plot::Interval{limits.lower, limits.upper};
 }
 
+// Why a query's page shows no interval at a level, or nothing when both
+// levels have one: no candidate accepted, or a single difference only.
+std::string missingIntervalNote(const AdjustedInterval& ci95, const AdjustedInterval& ci90) {
+  if (ci95.found && ci90.found) return {};
+  const AdjustedInterval& point = ci95.singlePoint ? ci95 : ci90;
+  if (!ci95.singlePoint && !ci90.singlePoint) {
+    return std::string("No candidate difference is accepted at ") + (!ci95.found && !ci90.found
+                                                                         ? "95 % or 90 %."
+                                                                     : !ci95.found ? "95 %."
+                                                                                   : "90 %.");
+  }
+  const std::string levels = ci95.singlePoint && ci90.singlePoint ? "95 % and 90 %"
+                             : ci95.singlePoint                   ? "95 %"
+                                                                  : "90 %";
+  std::string note = "Only the single difference " + valueText(point.lower) + " is accepted at " +
+                     levels + ", which is no interval.";
+  // The 90 % level accepts within the 95 % one: with a single point at 95 %
+  // it has that point or nothing.
+  if (ci95.singlePoint && !ci90.found && !ci90.singlePoint) {
+    note += " No candidate difference is accepted at 90 %.";
+  }
+  return note;
+}
+
 std::string intervalText(const char* level, const std::optional<plot::Interval>& limits) {
   std::string text = std::string(level) + " % interval ";
   if (!limits) return text + "none";
@@ -149,12 +173,7 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
   const std::optional<plot::Interval> ci90 = interval(answer.ci90);
   page.subtitle = "difference " + valueText(answer.difference) + "     " +
                   intervalText("95", ci95) + "     " + intervalText("90", ci90);
-  if (!ci95 || !ci90) {
-    page.note =
-        std::string("No candidate difference is accepted at ") + (!ci95 && !ci90 ? "95 % or 90 %."
-                                                                  : !ci95        ? "95 %."
-                                                                                 : "90 %.");
-  }
+  page.note = missingIntervalNote(answer.ci95, answer.ci90);
 
   // Pairs whose statistic lies far above the panel are left out: they
   // cost time and would be drawn nowhere.

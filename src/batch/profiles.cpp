@@ -6,6 +6,7 @@
 
 #include "analysis/console_reader.h"
 #include "batch/batch_error.h"
+#include "batch/option_numbers.h"
 
 namespace pctdiff::batch {
 
@@ -77,9 +78,8 @@ std::vector<double> rangeLevels(const std::string& text) {
   double numbers[3] = {};
   int decimals = 0;
   for (int i = 0; i < 3; ++i) {
-    bool outOfRange = false;
-    if (!parseReal(parts[i], numbers[i], outOfRange)) {
-      throw UsageProblem(culprit + names[i] + " " + quoted(parts[i]) + " is not a number");
+    if (const std::optional<std::string> problem = realNumberProblem(parts[i], numbers[i])) {
+      throw UsageProblem(culprit + names[i] + " " + quoted(parts[i]) + " " + *problem);
     }
     decimals = std::max(decimals, decimalsOf(parts[i]));
   }
@@ -122,17 +122,26 @@ std::vector<double> rangeLevels(const std::string& text) {
 }  // namespace
 
 std::vector<double> parseLevels(const std::vector<std::string>& texts) {
+  if (texts.empty()) throw UsageProblem("--p: \"\" is empty");
   std::vector<double> levels;
-  for (const std::string& given : texts) {
-    const std::string text = withoutBlanks(given);
+  for (std::size_t item = 0; item < texts.size(); ++item) {
+    const std::string text = withoutBlanks(texts[item]);
+    if (text.empty() && texts.size() > 1) {
+      std::string list;
+      for (std::size_t i = 0; i < texts.size(); ++i) list += (i == 0 ? "" : ",") + texts[i];
+      throw UsageProblem("--p: item " + std::to_string(item + 1) + " of " + quoted(list) +
+                         " is empty");
+    }
     if (text.find(':') != std::string::npos) {
       const std::vector<double> range = rangeLevels(text);
       levels.insert(levels.end(), range.begin(), range.end());
       continue;
     }
     double p = 0.0;
-    bool outOfRange = false;
-    if (!parseReal(text, p, outOfRange) || !(p > 0.0) || !(p < 1.0)) {
+    if (const std::optional<std::string> problem = realNumberProblem(text, p)) {
+      throw UsageProblem("--p: " + quoted(text) + " " + *problem);
+    }
+    if (!(p > 0.0) || !(p < 1.0)) {
       throw UsageProblem("--p: " + quoted(text) + " is not a level between 0 and 1 (" +
                          kLevelRange + ")");
     }
@@ -190,10 +199,10 @@ std::vector<Profile> parseProfiles(const std::vector<std::string>& texts,
         }
         continue;
       }
-      bool outOfRange = false;
-      if (!parseReal(value, profile.values[first], outOfRange)) {
-        throw UsageProblem(culprit + "the value " + quoted(value) + " of " + quoted(name) +
-                           " is not " + (outOfRange ? "a finite number" : "a number"));
+      if (const std::optional<std::string> problem =
+              realNumberProblem(value, profile.values[first])) {
+        throw UsageProblem(culprit + "the value " + quoted(value) + " of " + quoted(name) + " " +
+                           *problem);
       }
     }
     if (!any) throw UsageProblem("--at: an empty profile");

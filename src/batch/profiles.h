@@ -29,8 +29,9 @@ inline constexpr int kMaxRangeDecimals = 15;
 // FROM + i * STEP counted in units of the finest decimal of the three
 // numbers, so 0.1:0.9:0.05 gives exactly the doubles of 0.1, 0.15, ...,
 // 0.9, as if they were written out. Throws UsageProblem naming the text
-// otherwise, or when a range's numbers have more than kMaxRangeDecimals
-// decimals.
+// and what is wrong (realNumberProblem) otherwise: no texts at all (--p
+// ''), an empty item of several, a number outside the levels, or a range's
+// numbers with more than kMaxRangeDecimals decimals.
 std::vector<double> parseLevels(const std::vector<std::string>& texts);
 
 // Parses the --at profiles over the study's covariates, whose data-matrix

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -128,11 +129,13 @@ class DistinctTexts {
 
 // A column number of --no-header: a positive decimal integer.
 std::optional<int> columnNumber(const std::string& text) {
-  int number = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, number);
-  if (error != std::errc() || stop != end || number < 1) return std::nullopt;
-  return number;
+  std::uint64_t number = 0;
+  bool outOfRange = false;
+  if (!parseWholeNumber(text, number, outOfRange) || number < 1 ||
+      number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<int>(number);
 }
 
 struct UsedColumn {
@@ -214,6 +217,7 @@ const char* delimiterWord(Delimiter delimiter) {
 struct UsableRow {
   std::vector<std::string> texts;
   std::vector<int> lines;
+  int line = 0;  // the line the record starts on
 };
 
 // Gathers the records, leaving out those with a missing value, and then
@@ -287,6 +291,7 @@ void RowCollector::add(const CsvRecord& record) {
     }
   }
   UsableRow row;
+  row.line = record.line;
   bool usable = true;
   for (const UsedColumn& column : used_) {
     if (column.index >= fields.size()) {
@@ -615,11 +620,14 @@ StudyTable RowCollector::finish() {
   const int ncol = static_cast<int>(columns.size());
   table.data.assign(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol), 0.0);
   ColMajor<double> data(table.data.data(), std::max(nrow, 1));
+  table.header = choice_.header;
+  table.lines.reserve(static_cast<std::size_t>(nrow));
   int i = 0;
   for (int g = 0; g < 2; ++g) {
     for (int r = 0; r < nrow; ++r) {
       if (groupOf[static_cast<std::size_t>(r)] != g) continue;
       ++i;
+      table.lines.push_back(rows[static_cast<std::size_t>(r)]->line);
       for (int j = 1; j <= ncol; ++j) {
         data(i, j) = columns[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(r)];
       }

@@ -127,6 +127,12 @@ struct StudyTable {
   std::vector<std::string> warnings;
   std::vector<double> data;
   std::vector<double> means;
+  // The line of the file on which each row of `data` starts, in the order
+  // of `data`, for messages about a value; and whether the file has a
+  // header, so that a message names a column as "column \"age\"" or
+  // "column 4".
+  std::vector<int> lines;
+  bool header = true;
 
   int nef() const { return static_cast<int>(covariateNames.size()); }
 };

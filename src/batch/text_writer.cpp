@@ -1,7 +1,6 @@
 #include "batch/text_writer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iomanip>
 #include <string>
 #include <vector>
@@ -29,10 +28,8 @@ void writeCoefficients(const AnalysisResult& result, std::ostream& out) {
   out << '\n';
   for (const Coefficient& c : result.coefficients) {
     out << "  " << std::left << std::setw(width) << c.name << std::right;
-    // A statistic the fit leaves undefined (z and p of a covariate left
-    // out) shows as a dash.
     for (const double value : {c.estimate, c.se, c.z, c.pValue, c.hazardRatio}) {
-      out << std::setw(kNumberWidth + 1) << (std::isnan(value) ? "-" : readableText(value));
+      out << std::setw(kNumberWidth + 1) << readableText(value);
     }
     out << '\n';
   }
@@ -50,6 +47,11 @@ void writeLimits(const AnalysisResult& result,
                  std::ostream& out) {
   out << "  " << level << " interval: ";
   if (!limits.found) {
+    if (limits.singlePoint) {
+      out << "none (the test accepts only the single difference " << readableText(limits.lower)
+          << " at this level: too few steps of the curves near it for an interval)\n";
+      return;
+    }
     out << (result.singlePrecision()
                 ? "none (no difference on the grid is accepted at this level)\n"
                 : "none (no difference is accepted at this level)\n");

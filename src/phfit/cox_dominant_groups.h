@@ -7,7 +7,9 @@
 namespace pctdiff {
 
 // Tie groups that dominate their stratum, the double-precision fit's form of
-// the dialogue's detection of groups in the failure times. When the
+// the dialogue's detection of groups in the failure times. A tie group is
+// the one or more events of a stratum at one time: the detection needs no
+// tied times, and in most studies it moves single events. When the
 // coefficients run away (a monotone likelihood), the events from some time
 // back may all have risk scores far above those of the rows with later
 // times, which are in their risk sets too. Their partial likelihood terms

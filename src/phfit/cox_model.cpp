@@ -32,6 +32,14 @@ namespace {
 // millions of rows and flags only covariates whose own variation is below
 // ten significant digits of their size (a variance inflation above 1e10).
 constexpr double kDependenceTolerance = 1.0e-10;
+// The largest log risk ratio a double holds, log(DBL_MAX) = 709.78: a
+// coefficient whose part of the linear predictor spans more than this
+// within one risk set (|beta| times the covariate's range there) makes the
+// risk score of one row more than the largest double times another's, so
+// that the likelihood no longer sees the other row: a coefficient gone to
+// infinity in all but name. The rows of different strata, and those never
+// at risk at an event, are not compared.
+const double kLargestLogRiskRatio = std::log(std::numeric_limits<double>::max());
 // A coefficient runs away when its remaining Newton step, in units of its
 // covariate's spread, exceeds this fraction of 1 + |beta| in those units
 // and the likelihood is flat along it (see runsAway). At a finite optimum
@@ -176,9 +184,9 @@ CoxFit stoppedFit(int NEF, std::string reason) {
   return fit;
 }
 
-std::string number(double value) {
+std::string number(double value, int digits = 17) {
   std::ostringstream text;
-  text.precision(17);
+  text.precision(digits);
   text << value;
   return text.str();
 }
@@ -218,6 +226,10 @@ std::string invalidArgument(const CoxData& data, const CoxOptions& options) {
                " is not a finite number";
       }
     }
+  }
+  for (int k = 1; k <= data.NEF; ++k) {
+    const std::string problem = covariateScaleProblem(data, k);
+    if (!problem.empty()) return "covariate " + std::to_string(k) + ": " + problem;
   }
   if (data.N == 0) return "no rows";
   if (data.N == 1) return "only one row";
@@ -344,14 +356,37 @@ void fillStatistics(const CoxRiskSets& sets,
       // 2 (1 - Phi(|z|)) without the cancellation of 1 - Phi in the tail.
       fit.pValue[k - 1] = std::erfc(std::fabs(b / se) / std::numbers::sqrt2);
     }
+    const bool beyondRiskRatios =
+        std::fabs(b) * rangeWithinRiskSets(sets, j - 1) > kLargestLogRiskRatio;
     if (runsAway(sets, beta.data(), final, ending, j - 1) || !std::isfinite(b) ||
-        !std::isfinite(fit.se[k - 1]) || !std::isfinite(std::exp(b))) {
+        !std::isfinite(fit.se[k - 1]) || beyondRiskRatios) {
       warn(fit, CoxWarningKind::kNotFinite, k);
     }
   }
 }
 
 }  // namespace
+
+std::string covariateScaleProblem(const CoxData& data, int k) {
+  if (data.N <= 0) return {};
+  const ColMajor<const double> x(data.X, data.LDX);
+  const auto [low, high] = std::minmax_element(&x(1, k), &x(1, k) + data.N);
+  // Four digits tell the scale; the limits are round numbers.
+  constexpr int kShown = 4;
+  const std::string limits = "; the fit takes covariates whose values are at most " +
+                             number(kLargestCovariateValue, kShown) +
+                             " in magnitude and whose range is at least " +
+                             number(kSmallestCovariateRange, kShown);
+  const double largest = std::max(std::fabs(*low), std::fabs(*high));
+  if (largest > kLargestCovariateValue) {
+    return "its values reach " + number(largest, kShown) + " in magnitude" + limits;
+  }
+  const double range = *high - *low;
+  if (range > 0.0 && range < kSmallestCovariateRange) {
+    return "its range (largest minus smallest value) is " + number(range, kShown) + limits;
+  }
+  return {};
+}
 
 CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
   const std::string reason = invalidArgument(data, options);

@@ -68,7 +68,7 @@ enum class CoxWarningKind {
   kNotFinite,           // the estimate or its SE is not a finite number (separation)
   kNotConverged,        // iteration limit reached; `iterations` says how many
   kStepHalvings,        // no step increased the likelihood; the last estimate is kept
-  kAdditionalStrata,    // tie groups dominating their stratum formed strata of their own
+  kAdditionalStrata,    // early events (tied or not) dominating the rest formed strata
 };
 
 // The rules behind the warnings, in the order in which the fit raises them:
@@ -90,17 +90,23 @@ enum class CoxWarningKind {
 // kStepHalvings       all trial points of an iteration fell (covariate 0).
 // kNotConverged       maxIterations accepted steps without convergence
 //                     (covariate 0).
-// kNotFinite          per covariate: beta, se or exp(beta) is not finite
+// kNotFinite          per covariate: beta or se is not finite
 //                     (se is +infinity when the covariate's information
 //                     vanished during the iterations, as it does along a
-//                     monotone likelihood), or the coefficient runs away: the
-//                     Newton step left at the final estimates, in units of
-//                     the covariate's spread, exceeds kRunawayStep
-//                     (cox_model.cpp) times 1 + |beta| in those units, and
-//                     either the fit converged and the final Newton step
-//                     taken after convergence did not shrink it below
-//                     kRunawayShrink of itself, or the fit did not converge
-//                     and the step promises a gain below kFlatGain. Its
+//                     monotone likelihood), or |beta| times the covariate's
+//                     range within a risk set exceeds kLargestLogRiskRatio
+//                     (cox_model.cpp; the risk scores of two rows of that
+//                     risk set differ by more than the largest double, see
+//                     rangeWithinRiskSets), or the coefficient
+//                     runs away: the Newton step left at the final
+//                     estimates, in units of the covariate's spread,
+//                     exceeds kRunawayStep times 1 + |beta| in those
+//                     units, and either the fit converged and the final
+//                     Newton step taken after convergence did not shrink
+//                     it below kRunawayShrink of itself, or the fit did
+//                     not converge and the step promises a gain below
+//                     kFlatGain. Whatever the covariate's unit, the same
+//                     decisions are made. Its
 //                     numbers are those of the last iterate; its Wald
 //                     statistics mean nothing.
 struct CoxWarning {
@@ -142,12 +148,32 @@ struct CoxFit {
   std::vector<int> rowStratum;
 };
 
+// The scales of covariate the fit takes: every value at most
+// kLargestCovariateValue in magnitude and, for a covariate that varies, a
+// range (largest minus smallest value) of at least kSmallestCovariateRange.
+// Within them the sums of squares and cross products of the covariates, the
+// information and the variances of the estimates stay far inside the range
+// of a double (for any number of rows a study can hold), so that a
+// covariate's unit decides nothing; beyond them the squares of the values,
+// or the variances of their coefficient, would overflow or lose their digits
+// to underflow.
+inline constexpr double kLargestCovariateValue = 1.0e100;
+inline constexpr double kSmallestCovariateRange = 1.0e-100;
+
+// What puts covariate k (1-based) of `data` outside those scales, as the
+// rest of a sentence naming it: "its values reach 3.034e+160 in magnitude;
+// the fit takes covariates whose values ..." (or "its range (largest minus
+// smallest value) is 5.611e-160; ..."), or an empty text. Every value of
+// the column must be finite.
+std::string covariateScaleProblem(const CoxData& data, int k);
+
 // Fits the stratified model (Breslow's common risk set for tied times) to
 // `data` with `options`. Reads the data only; allocates its own work space.
 // Checks, in this order, each stopping the fit with its reason: N, NEF >= 0;
 // LDX >= max(N, 1); the arrays present; the options valid; then row by row
-// the time finite, the event 0 or 1, the covariates finite; N >= 2; at
-// least one event.
+// the time finite, the event 0 or 1, the covariates finite; then covariate
+// by covariate its scale (covariateScaleProblem, "covariate k: " before
+// it); N >= 2; at least one event.
 CoxFit fitCox(const CoxData& data, const CoxOptions& options);
 
 }  // namespace pctdiff

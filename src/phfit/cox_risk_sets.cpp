@@ -175,12 +175,23 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
   return sets;
 }
 
+namespace {
+
+// The last position of stratum s that holds an event, or -1 when it has
+// none: the rows from the stratum's start up to it are those at risk at
+// one of its events.
+int lastEventPosition(const CoxRiskSets& sets, int s) {
+  for (int p = sets.stratumStart[s + 1] - 1; p >= sets.stratumStart[s]; --p) {
+    if (sets.event[p] != 0) return p;
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool variesWithinRiskSets(const CoxRiskSets& sets, int j) {
   for (int s = 0; s < sets.strata(); ++s) {
-    int lastEvent = -1;
-    for (int p = sets.stratumStart[s]; p < sets.stratumStart[s + 1]; ++p) {
-      if (sets.event[p] != 0) lastEvent = p;
-    }
+    const int lastEvent = lastEventPosition(sets, s);
     if (lastEvent < 0) continue;
     const double first = sets.z(sets.stratumStart[s])[j];
     for (int p = sets.stratumStart[s] + 1; p <= lastEvent; ++p) {
@@ -188,6 +199,22 @@ bool variesWithinRiskSets(const CoxRiskSets& sets, int j) {
     }
   }
   return false;
+}
+
+double rangeWithinRiskSets(const CoxRiskSets& sets, int j) {
+  double range = 0.0;
+  for (int s = 0; s < sets.strata(); ++s) {
+    const int lastEvent = lastEventPosition(sets, s);
+    if (lastEvent < 0) continue;
+    double low = sets.z(sets.stratumStart[s])[j];
+    double high = low;
+    for (int p = sets.stratumStart[s] + 1; p <= lastEvent; ++p) {
+      low = std::min(low, sets.z(p)[j]);
+      high = std::max(high, sets.z(p)[j]);
+    }
+    range = std::max(range, high - low);
+  }
+  return range;
 }
 
 void keepColumns(CoxRiskSets& sets, const std::vector<int>& kept) {

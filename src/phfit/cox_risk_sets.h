@@ -58,6 +58,13 @@ CoxRiskSets makeRiskSets(const CoxData& data);
 // information whatever the coefficients.
 bool variesWithinRiskSets(const CoxRiskSets& sets, int j);
 
+// The largest range (largest minus smallest value) of stored column j among
+// the rows of a stratum that are at risk at one of its events (as
+// variesWithinRiskSets reads them), over the strata in force: |beta| times
+// it is the largest log ratio of two risk scores in one risk set that the
+// coefficient makes. 0 when the column varies within no risk set.
+double rangeWithinRiskSets(const CoxRiskSets& sets, int j);
+
 // Keeps the stored columns listed in `kept` (ascending), dropping the
 // others from Z, covariate, spread and eventSum.
 void keepColumns(CoxRiskSets& sets, const std::vector<int>& kept);

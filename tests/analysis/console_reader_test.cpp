@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -71,6 +72,11 @@ TEST(ParseInteger, AcceptsSignedWholeNumbersThatFit32Bits) {
       {"+7", true, false, 7},
       {"2147483647", true, false, 2147483647},
       {"2147483648", false, true, 0},
+      {"-2147483648", true, false, INT_MIN},
+      {"-2147483649", false, true, 0},
+      {"-", false, false, 0},
+      {"--4", false, false, 0},
+      {" 4", false, false, 0},
       {"-99999999999999999999", false, true, 0},
       {"2.0", false, false, 0},
       {"x", false, false, 0},
@@ -84,6 +90,38 @@ TEST(ParseInteger, AcceptsSignedWholeNumbersThatFit32Bits) {
     EXPECT_EQ(outOfRange, c.outOfRange) << c.token;
     if (c.ok) {
       EXPECT_EQ(value, c.value) << c.token;
+    }
+  }
+}
+
+TEST(ParseWholeNumber, TakesDecimalDigitsOnlyAndNeverWraps) {
+  const struct {
+    const char* text;
+    bool ok;
+    bool outOfRange;
+    std::uint64_t value;
+  } cases[] = {
+      {"0", true, false, 0},
+      {"0000000000000000000000000042", true, false, 42},
+      {"18446744073709551615", true, false, UINT64_MAX},
+      {"18446744073709551616", false, true, 0},
+      {"99999999999999999999", false, true, 0},
+      {"184467440737095516150", false, true, 0},
+      {"", false, false, 0},
+      {"-1", false, false, 0},
+      {"+1", false, false, 0},
+      {"1 ", false, false, 0},
+      {"0x1", false, false, 0},
+      {"1e3", false, false, 0},
+      {"99999999999999999999x", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    std::uint64_t value = 7;
+    bool outOfRange = false;
+    EXPECT_EQ(parseWholeNumber(c.text, value, outOfRange), c.ok) << c.text;
+    EXPECT_EQ(outOfRange, c.outOfRange) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
     }
   }
 }

@@ -169,7 +169,7 @@ long double referenceStatistic(const QueryCurves& curves,
 
 struct Tally {
   int answered = 0, noDifference = 0, refused = 0, onlyOneLevel = 0, outside = 0,
-      statisticsChecked = 0, deltasChecked = 0, candidatesFewer = 0;
+      statisticsChecked = 0, deltasChecked = 0, candidatesFewer = 0, singlePoint = 0;
 };
 
 // The limits, the smallest statistic at every end of every pair's range and
@@ -230,6 +230,13 @@ TEST(ExactIntervals, MatchAVisitOfEveryPairOnGeneratedStudies) {
           }
         }
       }
+      // An accepted set that is a single difference is no interval.
+      for (AdjustedInterval* expected : {&expected95, &expected90}) {
+        if (expected->found && !(expected->lower < expected->upper)) {
+          expected->found = false;
+          expected->singlePoint = true;
+        }
+      }
       if (answer.outcome == QueryOutcome::kRefusedGroup1 ||
           answer.outcome == QueryOutcome::kRefusedGroup2) {
         ++tally.refused;
@@ -237,7 +244,14 @@ TEST(ExactIntervals, MatchAVisitOfEveryPairOnGeneratedStudies) {
         for (auto [actual, expected] :
              {std::pair{answer.ci95, expected95}, std::pair{answer.ci90, expected90}}) {
           ASSERT_EQ(actual.found, expected.found) << where;
+          ASSERT_EQ(actual.singlePoint, expected.singlePoint) << where;
+          if (actual.singlePoint) {
+            ++tally.singlePoint;
+            EXPECT_TRUE(sameBits(actual.lower, expected.lower)) << where;
+            EXPECT_EQ(actual.lower, actual.upper) << where;
+          }
           if (!actual.found) continue;
+          EXPECT_LT(actual.lower, actual.upper) << where;
           EXPECT_TRUE(sameBits(actual.lower, expected.lower))
               << where << ": lower " << actual.lower << " expected " << expected.lower;
           EXPECT_TRUE(sameBits(actual.upper, expected.upper))
@@ -325,9 +339,11 @@ TEST(ExactIntervals, MatchAVisitOfEveryPairOnGeneratedStudies) {
   EXPECT_GT(tally.noDifference, 20);
   EXPECT_GT(tally.refused, 50);
   EXPECT_GT(tally.onlyOneLevel, 20);
-  EXPECT_GT(tally.outside, 3);
+  // (A single accepted difference, which is no interval, is not counted.)
+  EXPECT_GT(tally.outside, 2);
   EXPECT_GT(tally.statisticsChecked, 5000);
   EXPECT_GT(tally.candidatesFewer, 100);
+  EXPECT_GT(tally.singlePoint, 3) << tally.singlePoint;
   RecordProperty("answered", tally.answered);
   RecordProperty("noDifference", tally.noDifference);
   RecordProperty("refused", tally.refused);

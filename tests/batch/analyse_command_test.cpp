@@ -262,7 +262,7 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        true},
       {"p of 0", kHeader + kRows, {"--p", "0"}, "--p: \"0\" is not a level between 0 and 1", true},
       {"p below 0", kHeader + kRows, {"--p", "-0.2"}, "--p: \"-0.2\" is not a level", true},
-      {"p not a number", kHeader + kRows, {"--p", "half"}, "--p: \"half\" is not a level", true},
+      {"p not a number", kHeader + kRows, {"--p", "half"}, "--p: \"half\" is not a number", true},
       {"profile naming an unknown covariate",
        kHeader + kRows,
        {"--at", "agee=60"},
@@ -508,13 +508,13 @@ TEST(AnalyseCommand, FitWarningsGoToStderrAndIntoTheJsonNotIntoTheResults) {
     args.insert(args.end(), extra.begin(), extra.end());
     return runAnalyse(args);
   };
-  const char* const strata = "some tied event times have risk scores far above the rest";
+  const char* const strata = "in group \"one\", the 5 events before time 6 reached risk scores";
   const CommandRun run = with({"--at", "x=3", "--format", "json"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find(std::string("pctdiff analyse: warning: ") + strata), std::string::npos)
       << run.err;
   const nlohmann::json json = nlohmann::json::parse(run.out);
-  ASSERT_EQ(json["fit"]["warnings"].size(), 2u);
+  ASSERT_EQ(json["fit"]["warnings"].size(), 3u);
   EXPECT_EQ(json["fit"]["warnings"][0].get<std::string>().rfind(strata, 0), 0u);
   EXPECT_EQ(json["queries"][0]["status"], "ok");
 
@@ -536,6 +536,50 @@ TEST(AnalyseCommand, FitWarningsGoToStderrAndIntoTheJsonNotIntoTheResults) {
   const nlohmann::json dialogueJson = nlohmann::json::parse(dialogue.out);
   EXPECT_EQ(dialogueJson["fit"]["warnings"], nlohmann::json::array({kStrataWarning}));
   EXPECT_EQ(dialogue.out.find("***"), std::string::npos);
+}
+
+// The detection of dominating events, with tied event times and without:
+// the warning says which events of which group formed a stratum of their
+// own, and why, whether their times are tied or not.
+TEST(AnalyseCommand, TheStrataWarningSaysWhichEventsDominatedWithOrWithoutTies) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::vector<std::string> warnings;
+  };
+  const auto dominated = [](const char* group, int events, int time) {
+    const std::string at = std::to_string(time);
+    return std::string("in group \"") + group + "\", the " + std::to_string(events) +
+           " events before time " + at +
+           " reached risk scores more than 10000 times those of every row at risk at time " + at +
+           " (as when a covariate separates the early events from the later ones); they were "
+           "fitted as a stratum of their own";
+  };
+  const std::string leftOut =
+      "covariate \"x\" does not vary within the strata of the fit (the groups, and the strata "
+      "formed for their early events), so the model cannot estimate it; it is left out "
+      "(estimate 0)";
+  // Tied: in each group two events at each of the times 1, 2, 3.
+  std::string tied = "time;status;arm;x\n";
+  for (const char* arm : {"one", "two"}) {
+    for (int row = 0; row < 6; ++row) {
+      tied += std::to_string(1 + row / 2) + ";1;" + arm + ";" + std::to_string(3 - row / 2) + "\n";
+    }
+  }
+  const Case cases[] = {
+      {"untied", perfectlyOrdered(), {dominated("one", 5, 6), dominated("two", 5, 6), leftOut}},
+      {"tied", tied, {dominated("one", 4, 3), dominated("two", 4, 3), leftOut}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = writeDataFile("dominated.csv", c.data);
+    const CommandRun run = runAnalyse(
+        {path, "--time=time", "--status=status", "--group=arm", "--covariates=x", "--format=json"});
+    std::remove(path.c_str());
+    ASSERT_EQ(run.status, 0) << c.name << "\n" << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["fit"]["warnings"], nlohmann::json(c.warnings)) << c.name;
+    EXPECT_EQ(run.err.find("tied"), std::string::npos) << c.name << "\n" << run.err;
+  }
 }
 
 TEST(AnalyseCommand, AStopByTheErrorStackExitsTwoWithTheMessagesOnStderrOnly) {

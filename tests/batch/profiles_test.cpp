@@ -81,7 +81,7 @@ TEST(ParseLevels, ARangeOutsideTheLevelsOrMalformedIsAUsageError) {
       {"0.5:0.49:0.01", "--p: \"0.5:0.49:0.01\": FROM is above TO"},
       {"0.1:0.5", "--p: \"0.1:0.5\": a range of levels is FROM:TO:STEP"},
       {"0.1:0.5:0.1:", "--p: \"0.1:0.5:0.1:\": a range of levels is FROM:TO:STEP"},
-      {"0.1::0.1", "--p: \"0.1::0.1\": TO \"\" is not a number"},
+      {"0.1::0.1", "--p: \"0.1::0.1\": TO \"\" is empty"},
       {"a:0.5:0.1", "--p: \"a:0.5:0.1\": FROM \"a\" is not a number"},
       {"0.0001:0.1001:0.0001", "--p: \"0.0001:0.1001:0.0001\": gives 1001 levels, more than 1000"},
       {"0.1:0.2:0.0000000000000001", "--p: \"0.1:0.2:0.0000000000000001\": more than 15 decimals"},

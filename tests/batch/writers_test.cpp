@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -158,6 +159,67 @@ TEST(Writers, TextShowsLabelsTimesAndLimitsWithoutAsterisks) {
         "  WARNING  ERROR 3 from P3GLM.  Additional strata have been formed.\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
+}
+
+// Every number the report prints, not finite: a coefficient that runs
+// away, a calibration whose critical values are infinite.
+AnalysisResult notFinite() {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  AnalysisResult result = everyStatus();
+  result.engine = Engine::kAdjusted;
+  result.interval = IntervalMethod::kCalibrated;
+  result.loglik = -inf;
+  result.coefficients = {{"age", inf, inf, nan, nan, inf}, {"ecog, ps", -inf, nan, -inf, 1, 0}};
+  QueryResult& q = result.queries[0];
+  q.covariates = {nan, inf};
+  q.Q1 = inf;
+  q.Q2 = -inf;
+  q.difference = nan;
+  q.ci95 = {true, -inf, inf};
+  q.ci90 = {true, nan, inf};
+  q.calibration = {true, 20, 0, 0, inf, nan, false};
+  result.queries.resize(1);
+  return result;
+}
+
+TEST(Writers, TextShowsADashForEveryNumberThatIsNotFinite) {
+  std::ostringstream out;
+  writeText(notFinite(), out);
+  const std::string text = out.str();
+  for (const char* spelling : {"inf", "nan", "INF", "NAN"}) {
+    EXPECT_EQ(text.find(spelling), std::string::npos) << spelling << "\n" << text;
+  }
+  for (const char* line :
+       {"log partial likelihood -\n",
+        "  age                   -             -             -             -             -\n",
+        "  ecog, ps              -             -             -             1             0\n",
+        "  covariates: age = -, ecog, ps = -\n",
+        "  time, \"treated\" (group 1): -\n",
+        "  time, \"control \"B\"\" (group 2): -\n",
+        "): -\n",
+        "; critical values - (95%) and - (90%)\n",
+        "  95% interval: - to -\n",
+        "  90% interval: - to -\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
+
+TEST(Writers, CsvAndJsonLeaveEveryNumberThatIsNotFiniteEmptyOrNull) {
+  std::ostringstream csv;
+  writeCsv(notFinite(), csv);
+  std::istringstream lines(csv.str());
+  std::string header;
+  std::string row;
+  std::getline(lines, header);
+  std::getline(lines, row);
+  EXPECT_EQ(row,
+            "\"age=56.17,ecog, ps=1.5\",0.25,0.75,,,,,,,,,,ok,false,false,calibrated,0,0,20,0,,")
+      << csv.str();
+  std::ostringstream json;
+  writeJson(notFinite(), json);
+  EXPECT_EQ(json.str().find("inf"), std::string::npos) << json.str();
+  EXPECT_EQ(json.str().find("nan"), std::string::npos) << json.str();
 }
 
 TEST(Writers, FactorsAndRowsOfOtherGroupsAreShownInTheReportAndTheJson) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,36 @@ TEST(CoxModel, ScalingACovariateDividesItsCoefficient) {
   }
 }
 
+// The study of tests/data/peer/unit_study.txt with x in units from 1e-99
+// to 1e99 (tests/data/peer/unit_scales.txt, R's fits, made by
+// make_unit_reference.R): the estimates of R, and no warning, in every unit.
+// An estimate of x far above log(DBL_MAX) = 709.8 in small units is not a
+// runaway: what matters is the spread of its linear predictor.
+TEST(CoxModel, TheCovariatesUnitDecidesNothing) {
+  const CoxStudy study = testing::loadStudyFile(testing::peerPath("unit_study.txt"));
+  std::istringstream lines(testing::readFile(testing::peerPath("unit_scales.txt")));
+  int scales = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    double c = 0.0, coefX = 0.0, coefW = 0.0, seX = 0.0, seW = 0.0, loglik = 0.0;
+    ASSERT_TRUE(fields >> c >> coefX >> coefW >> seX >> seW >> loglik) << line;
+    ++scales;
+    CoxStudy scaledStudy = study;
+    for (int i = 0; i < study.N; ++i) scaledStudy.x(i, 0) *= c;
+    const CoxFit fit = fitCox(scaledStudy.data(), CoxOptions{});
+    ASSERT_FALSE(fit.stopped) << c << ": " << fit.stopReason;
+    EXPECT_TRUE(fit.converged) << c;
+    EXPECT_TRUE(fit.warnings.empty()) << c << ": " << fit.warnings.size() << " warnings";
+    EXPECT_NEAR(fit.beta[0] * c, coefX, 1e-9 * seX) << c;
+    EXPECT_NEAR(fit.beta[1], coefW, 1e-9 * seW) << c;
+    EXPECT_NEAR(fit.se[0] * c, seX, 1e-9 * seX) << c;
+    EXPECT_NEAR(fit.se[1], seW, 1e-9 * seW) << c;
+    EXPECT_NEAR(fit.z[0], coefX / seX, 1e-8) << c;
+    EXPECT_NEAR(fit.loglik, loglik, 1e-12 * std::fabs(loglik)) << c;
+  }
+  EXPECT_EQ(scales, 9);
+}
+
 TEST(CoxModel, TheTimeScaleDoesNotMatter) {
   const CoxStudy study = testing::loadReferenceStudy("limit2000");
   CoxStudy milli = study;
@@ -284,11 +315,47 @@ TEST(CoxModel, SeparationIsReportedNotFinite) {
                                                     {3.0, 0, 1, 2.0},
                                                     {4.0, 0, 1, 1.0},
                                                 });
-  for (const double ratio : {10000.0, -1.0}) {
-    const CoxFit fit = fitCox(study.data(), CoxOptions{30, 1e-12, ratio});
-    ASSERT_FALSE(fit.stopped);
-    EXPECT_TRUE(hasWarning(fit, CoxWarningKind::kNotFinite, 1)) << ratio;
-    EXPECT_GT(fit.beta[0], 10.0) << ratio;
+  // In every unit of x, with and without the detection of dominating
+  // tie groups.
+  for (const double c : {1e-8, 1e-3, 1.0, 1e3, 1e8}) {
+    CoxStudy scaledStudy = study;
+    for (int i = 0; i < study.N; ++i) scaledStudy.x(i, 0) *= c;
+    for (const double ratio : {10000.0, -1.0}) {
+      const CoxFit fit = fitCox(scaledStudy.data(), CoxOptions{30, 1e-12, ratio});
+      ASSERT_FALSE(fit.stopped);
+      EXPECT_TRUE(hasWarning(fit, CoxWarningKind::kNotFinite, 1)) << c << " " << ratio;
+      EXPECT_GT(fit.beta[0] * c, 10.0) << c << " " << ratio;
+    }
+  }
+}
+
+// A likelihood that rises without bound along a combination of x1 and x2:
+// in stratum 1 the event has the smallest x1 of its risk set, in stratum 2
+// the largest. After 30 iterations beta1 is about -3000, and the steps no
+// longer look like a runaway's; but within stratum 1's risk set the risk
+// scores then differ by a factor exp(|beta1| times 0.67), far beyond the
+// largest double, which the fit reports as a coefficient gone to infinity,
+// in every unit of x1.
+TEST(CoxModel, RiskScoresBeyondTheLargestDoubleWithinARiskSetAreReportedNotFinite) {
+  const CoxStudy study =
+      testing::studyFromRows(2,
+                             {
+                                 {1, 0, 1, 2.0082752490479359, 1.1789749549865673},
+                                 {26, 1, 2, 0.0719286498401607, -1.1193295918637292},
+                                 {1, 0, 1, 1.9502999985323375, -0.6179590568212173},
+                                 {28, 0, 2, -0.797561463196924, 1.2705704271659375},
+                                 {1, 1, 1, 1.3419512776261677, 1.0315726864468171},
+                                 {25, 0, 2, -0.182498237359298, -0.3624740895563546},
+                             });
+  for (const double c : {1e-8, 1.0, 1e8}) {
+    CoxStudy scaledStudy = study;
+    for (int i = 0; i < study.N; ++i) scaledStudy.x(i, 0) *= c;
+    for (const double ratio : {10000.0, -1.0}) {
+      const CoxFit fit = fitCox(scaledStudy.data(), CoxOptions{30, 1e-12, ratio});
+      ASSERT_FALSE(fit.stopped);
+      EXPECT_LT(fit.beta[0] * c, -1000.0) << c << " " << ratio;
+      EXPECT_TRUE(hasWarning(fit, CoxWarningKind::kNotFinite, 1)) << c << " " << ratio;
+    }
   }
 }
 
@@ -444,6 +511,40 @@ TEST(CoxModel, StopsOnInvalidArguments) {
     EXPECT_TRUE(fit.stopped) << c.what;
     EXPECT_EQ(fit.stopReason, c.reason) << c.what;
   }
+}
+
+// A covariate whose values exceed 1e100 in magnitude, or whose range (the
+// largest minus the smallest value) is below 1e-100, would take the fit's
+// sums of squares, or the variances of its estimate, out of the range of a
+// double: the fit stops, naming it and its scale, instead of leaving it out
+// as dependent.
+TEST(CoxModel, StopsOnACovariateBeyondTheRangeOfItsSums) {
+  const CoxStudy study = testing::loadStudyFile(testing::peerPath("unit_study.txt"));
+  struct Case {
+    double scale;
+    std::string reason;
+  };
+  const std::string limits =
+      "; the fit takes covariates whose values are at most 1e+100 in magnitude and whose range "
+      "is at least 1e-100";
+  const Case cases[] = {
+      {1e160, "covariate 1: its values reach 3.034e+160 in magnitude" + limits},
+      {1e101, "covariate 1: its values reach 3.034e+101 in magnitude" + limits},
+      {1e-160, "covariate 1: its range (largest minus smallest value) is 5.611e-160" + limits},
+  };
+  for (const Case& c : cases) {
+    CoxStudy scaledStudy = study;
+    for (int i = 0; i < study.N; ++i) scaledStudy.x(i, 0) *= c.scale;
+    const CoxFit fit = fitCox(scaledStudy.data(), CoxOptions{});
+    EXPECT_TRUE(fit.stopped) << c.scale;
+    EXPECT_EQ(fit.stopReason, c.reason) << c.scale;
+  }
+  // Covariates that do not vary have no spread to judge.
+  CoxStudy constant = study;
+  for (int i = 0; i < study.N; ++i) constant.x(i, 0) = 1e-300;
+  const CoxFit fit = fitCox(constant.data(), CoxOptions{});
+  ASSERT_FALSE(fit.stopped) << fit.stopReason;
+  EXPECT_TRUE(hasWarning(fit, CoxWarningKind::kConstantCovariate, 1));
 }
 
 // ---------------------------------------------------------------------------

@@ -116,6 +116,41 @@ TEST(SemidefiniteCholesky, JudgesEachRemainderAgainstItsScale) {
   EXPECT_DOUBLE_EQ(L, 1.0e-6);
 }
 
+// The decision is the same whatever the units of the columns: D A D, for
+// D diagonal with entries from 1e-150 to 1e150, has the dependent columns
+// of A, a nearly dependent column (a variance inflation of about 1e8) stays
+// independent, and the factor is D L to the rounding of
+// each row's size.
+TEST(SemidefiniteCholesky, ColumnUnitsDecideNothing) {
+  // Column 3 of `dependent` is column 1 + column 2; in `near` it is not
+  // quite.
+  const std::vector<double> dependent = fromRows(3, {4.0, 2.0, 6.0, 2.0, 5.0, 7.0, 6.0, 7.0, 13.0});
+  const std::vector<double> near =
+      fromRows(3, {4.0, 2.0, 6.0, 2.0, 5.0, 7.0, 6.0, 7.0, 13.0 + 1.3e-7});
+  const std::vector<std::vector<double>> units = {
+      {1.0, 1.0, 1.0}, {1e-150, 1.0, 1e150}, {1e150, 1e-150, 1.0}, {1e-8, 1e8, 1e-3}};
+  for (const std::vector<double>& d : units) {
+    for (const bool isDependent : {true, false}) {
+      std::vector<double> A = isDependent ? dependent : near;
+      for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) A[j * 3 + i] *= d[i] * d[j];
+      }
+      const Factored f = factor(3, A);
+      const Factored plain = factor(3, isDependent ? dependent : near);
+      EXPECT_FALSE(f.dependent[0]);
+      EXPECT_FALSE(f.dependent[1]);
+      EXPECT_EQ(f.dependent[2], isDependent) << d[0] << " " << d[1] << " " << d[2];
+      for (int j = 0; j < 3; ++j) {
+        for (int i = j; i < 3; ++i) {
+          // To the rounding of row i's own size, sqrt(A(i, i)).
+          const double size = std::sqrt(dependent[i * 3 + i]);
+          EXPECT_NEAR(f.L[j * 3 + i] / d[i], plain.L[j * 3 + i], 1e-12 * size) << i << "," << j;
+        }
+      }
+    }
+  }
+}
+
 TEST(SemidefiniteCholesky, NegativeOrUndefinedRemaindersAreDependent) {
   struct Case {
     const char* what;
