@@ -45,7 +45,7 @@ study_request <- function(formula, data, group, p, at, groups, curve, interval, 
   model <- formula_parts(formula, data, group, call)
   list(
     data_name = data_name,
-    columns = c(stats::setNames(list(model$time, model$status),
+    columns = c(stats::setNames(list(model$time, cells(model$status)),
                                 c(model$time_name, model$status_name)),
                 stats::setNames(list(cells(data[[group]])), group),
                 lapply(data[model$covariates], cells)),
@@ -178,9 +178,12 @@ is_label_column <- function(x) {
 
 # The response and the covariates of the formula, after the checks that only
 # the formula can fail: the response a right-censored Surv(), the right side
-# plain columns of `data` added up. Returns the time and status (0/1, NA where
-# missing) with their names, the covariates' names and those of them that
-# are factors.
+# plain columns of `data` added up. Returns the time and status with their
+# names, the covariates' names and those of them that are factors. The
+# status is the event argument of Surv() as the data hold it (numbers or
+# logicals, NA where missing), which the engine reads by the rule of
+# `pctdiff analyse` (0/1, 1/2 or TRUE/FALSE, as Surv() reads them) over the
+# rows it uses; for a response of another form, Surv()'s own 0/1 status.
 formula_parts <- function(formula, data, group, call) {
   response <- formula[[2L]]
   terms <- tryCatch(stats::terms(formula, data = data[setdiff(names(data), group)]),
@@ -203,12 +206,21 @@ formula_parts <- function(formula, data, group, call) {
   }
   surv <- response_surv(response, formula, data, call)
   names <- surv_names(response)
-  clash <- intersect(names, c(covariates, group))
+  if (names[1L] == names[2L]) {
+    refuse(call, "'formula': the response ", deparse1(response), " names \"", names[1L],
+           "\" as both its time and its status")
+  }
+  clash <- intersect(names, covariates)
   if (length(clash)) {
     refuse(call, "'formula': the column \"", clash[1L], "\" is in the response and on the right side")
   }
+  if (group %in% names) {
+    refuse(call, "'group': the column \"", group, "\" is the ",
+           if (group == names[1L]) "time" else "status", " of the response ", deparse1(response),
+           "; the groups are a column of their own")
+  }
   list(time = unname(surv[, "time"]),
-       status = as.integer(surv[, "status"]),
+       status = response_status(response, surv, formula, data),
        time_name = names[1L],
        status_name = names[2L],
        covariates = covariates,
@@ -252,12 +264,25 @@ right_side_columns <- function(terms, call) {
   }, "", USE.NAMES = FALSE)
 }
 
-# The response evaluated in the data, Surv() found even when survival is
-# not attached; a right-censored Surv object with a time and a 0/1 status.
-response_surv <- function(response, formula, data, call) {
-  enclosure <- new.env(parent = environment(formula) %||% parent.frame())
+# The environment the response is evaluated in: the formula's, with
+# Surv() found even when survival is not attached.
+response_enclosure <- function(formula) {
+  enclosure <- new.env(parent = environment(formula) %||% parent.frame(2L))
   enclosure$Surv <- survival::Surv
-  surv <- tryCatch(eval(response, data, enclosure),
+  enclosure
+}
+
+# The response evaluated in the data; a right-censored Surv object. Surv()'s
+# warning about status codes it does not read is left out: the engine
+# refuses those codes by name.
+response_surv <- function(response, formula, data, call) {
+  invalid <- gettext("Invalid status value, converted to NA", domain = "R-survival")
+  surv <- tryCatch(withCallingHandlers(eval(response, data, response_enclosure(formula)),
+                                       warning = function(w) {
+                                         if (identical(conditionMessage(w), invalid)) {
+                                           invokeRestart("muffleWarning")
+                                         }
+                                       }),
                    error = function(e) refuse(call, "'formula': the response ", deparse1(response),
                                               ": ", conditionMessage(e)))
   if (!inherits(surv, "Surv")) {
@@ -278,19 +303,36 @@ response_surv <- function(response, formula, data, call) {
 
 `%||%` <- function(a, b) if (is.null(a)) b else a
 
+# The time and status arguments of a response Surv(time, status) as
+# written, or NULL for a response of another form.
+surv_arguments <- function(response) {
+  if (!is.call(response) || !deparse1(response[[1L]]) %in% c("Surv", "survival::Surv")) {
+    return(NULL)
+  }
+  arguments <- as.list(match.call(survival::Surv, response))
+  status <- arguments$event %||% arguments$time2
+  if (is.null(arguments$time) || is.null(status)) return(NULL)
+  list(time = arguments$time, status = status)
+}
+
 # The names of the time and status columns: the arguments of Surv(time,
 # status) as written, or for a response of another form its text.
 surv_names <- function(response) {
-  text <- deparse1(response)
-  if (is.call(response) && text != "" &&
-      deparse1(response[[1L]]) %in% c("Surv", "survival::Surv")) {
-    arguments <- as.list(match.call(survival::Surv, response))
-    status <- arguments$event %||% arguments$time2
-    if (!is.null(arguments$time) && !is.null(status)) {
-      return(c(deparse1(arguments$time), deparse1(status)))
-    }
+  arguments <- surv_arguments(response)
+  if (!is.null(arguments)) return(c(deparse1(arguments$time), deparse1(arguments$status)))
+  paste0(deparse1(response), c("$time", "$status"))
+}
+
+# The status of the response as the data hold it: the status argument of
+# Surv(time, status) evaluated in the data when it is numbers or logicals,
+# else the 0/1 status of the Surv object `surv`.
+response_status <- function(response, surv, formula, data) {
+  arguments <- surv_arguments(response)
+  if (!is.null(arguments)) {
+    status <- eval(arguments$status, data, response_enclosure(formula))
+    if (is.logical(status) || is.numeric(status) && !is.object(status)) return(as.vector(status))
   }
-  paste0(text, c("$time", "$status"))
+  as.integer(surv[, "status"])
 }
 
 # The profiles of `at` as the engine takes them: each entry NULL (every

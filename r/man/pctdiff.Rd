@@ -36,7 +36,12 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
 \item{formula}{a formula \code{Surv(time, status) ~ x1 + x2 + ...}. The left
   side is a right-censored \code{\link[survival]{Surv}} response; the status
   follows \code{Surv}'s rules (0/1, \code{FALSE}/\code{TRUE}, or 1/2, where 1,
-  \code{TRUE} and 2 mean an event). \code{Surv} is found even when the
+  \code{TRUE} and 2 mean an event), applied as \command{pctdiff analyse}
+  applies them without \option{--event-value}: to the status as the data
+  hold it, over the rows used (rows left out, or of other groups, decide
+  nothing), and codes that \code{Surv} would make \code{NA} (0, 1 and 2
+  together) are refused by name. \code{Surv(time, status == 2)} names the
+  event code. \code{Surv} is found even when the
   survival package is not attached. The right side adds up columns of
   \code{data}: numeric columns are covariates; factors, characters and
   logicals are factors, coded as \command{pctdiff analyse} codes text columns

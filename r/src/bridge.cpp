@@ -33,10 +33,6 @@ namespace {
 using batch::AnalysisResult;
 using Rcpp::_;
 
-// The status code of an event in the study text: R/pctdiff.R hands the
-// status of Surv(), 1 = event and 0 = censored.
-constexpr const char* kEventCode = "1";
-
 // The largest seed R hands over: every whole number up to 2^53 is a double
 // exactly, and no seed is rounded on its way.
 constexpr std::int64_t kMaxSeed = std::int64_t{1} << 53;
@@ -85,12 +81,15 @@ std::string numberText(double value) {
   return error == std::errc() ? std::string(text, end) : std::string("nan");
 }
 
-// Value i of a column as a CSV file gives it: a number as numberText, a
-// label as it is, and a missing value (NA, or NaN) as an empty text.
+// Value i of a column as a CSV file gives it: a number as numberText (an
+// infinity as R prints it, which the study table refuses as no finite
+// number), a label as it is, and a missing value (NA, or NaN) as an empty
+// text.
 std::string valueText(SEXP column, R_xlen_t i) {
   switch (TYPEOF(column)) {
     case REALSXP: {
       const double value = REAL(column)[i];
+      if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
       return std::isnan(value) ? std::string() : numberText(value);
     }
     case INTSXP: {
@@ -243,7 +242,7 @@ Request readRequest(SEXP from) {
   choice.group = string(request["group"]);
   choice.covariates = strings(request["covariates"]);
   choice.factors = strings(request["factors"]);
-  choice.eventValue = kEventCode;
+  choice.eventValue.reset();
   choice.header = true;
   choice.delimiter = batch::Delimiter::kComma;
   SEXP groups = request["groups"];
@@ -271,6 +270,9 @@ Request readRequest(SEXP from) {
 constexpr std::pair<std::string_view, std::string_view> kArgumentOfOption[] = {
     {"--groups LABEL1,LABEL2", "'groups' = c(LABEL1, LABEL2)"},
     {"LABEL1,LABEL2", "c(LABEL1, LABEL2)"},
+    {"without --event-value the status is read as R's Surv reads it, coded",
+     "Surv() in 'formula' reads a status coded"},
+    {"--event-value names the event code", "Surv(time, status == CODE) names the event code"},
     {"--event-value", "'formula'"},
     {"--covariates", "'formula'"},
     {"--factors", "'formula'"},

@@ -43,7 +43,9 @@ class Refusal : public std::runtime_error {
 //               character (labels; NA is missing)
 //   time, status, group, covariates
 //               the names of the columns that play these parts; the status
-//               is 0/1 (1 = event)
+//               column is read as `pctdiff analyse` reads it without
+//               --event-value: 0/1 or 1/2 (censored/event), or the labels
+//               "TRUE"/"FALSE" of a logical status
 //   factors     the covariates given as labels (factors, characters,
 //               logicals), read as factors whatever their labels look like
 //   groups      NULL, or group 1's label and group 2's (numeric or character)

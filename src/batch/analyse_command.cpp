@@ -296,6 +296,18 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     throw InputProblem("cannot open " + options.data + ": " + std::strerror(errno));
   }
   StudyTable table = readStudyTable(file, options.data, columns);
+  const std::string statusReading = statusReadingText(table.statusCodes);
+  if (!statusReading.empty()) {
+    err << kProgram << ": " << options.data << ": column "
+        << (columns.header ? batch::quoted(columns.status) : columns.status) << ": "
+        << statusReading << "; --event-value names the event code\n";
+  }
+  // The reading's warnings come before the fit, which a factor of many
+  // levels makes long; the fit's come after it.
+  for (const std::string& warning : table.warnings) {
+    err << kProgram << ": warning: " << warning << '\n';
+  }
+  const std::size_t readingWarnings = table.warnings.size();
   std::vector<std::string> profileTexts = options.profiles;
   if (profileTexts.empty()) profileTexts.emplace_back(kMeanProfile);
   const std::vector<Profile> profiles = parseProfiles(profileTexts, table.covariates, table.means);
@@ -339,8 +351,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   err << messages;
   if (result.engine == Engine::kAdjusted) {
-    for (const std::string& warning : result.warnings) {
-      err << kProgram << ": warning: " << warning << '\n';
+    for (std::size_t w = readingWarnings; w < result.warnings.size(); ++w) {
+      err << kProgram << ": warning: " << result.warnings[w] << '\n';
     }
   }
   std::vector<plot::Page> pages;

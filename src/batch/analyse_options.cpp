@@ -26,11 +26,14 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "COL[,COL...]",
        "Covariates read as factors although their values are numbers (codes); their levels "
        "are sorted by value."},
-      {"--event-value", "V", "The status code of an event (default 1)."},
+      {"--event-value",
+       "V",
+       "The status code of an event. Without it the codes are read as R's Surv reads them: "
+       "0/1 or 1/2 (censored/event), or TRUE/FALSE (TRUE = event); other codes are an error."},
       {"--censored-values",
        "V[,V...]",
        "The status codes that mean censored; any other code is an error (default: the one "
-       "code other than the event code)."},
+       "code other than the event code, which is 1 when --event-value is not given)."},
       {"--groups",
        "LABEL1,LABEL2",
        "The labels of group 1 and group 2; the difference is group 1 - group 2, and the rows "
@@ -44,7 +47,8 @@ const std::vector<OptionText>& analyseOptionTexts() {
       {"--decimal-comma",
        "",
        "The file's numbers have a decimal comma (13,1 for 13.1); the delimiter is then not a "
-       "comma. Numbers on the command line keep the point."},
+       "comma. Numbers on the command line keep the point. Without it a number with a decimal "
+       "comma is an error."},
       {"--p",
        "P[,P...]",
        "The levels 0 < p < 1, comma-separated; FROM:TO:STEP for a range, such as "

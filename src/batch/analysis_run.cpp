@@ -4,6 +4,8 @@
 #include <array>
 #include <boost/math/distributions/chi_squared.hpp>
 #include <cmath>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "analysis/calibrated_intervals.h"
@@ -162,6 +164,101 @@ void answerCalibrated(const CoxData& data,
 
 }  // namespace
 
+namespace {
+
+// The sentence of a warning about covariates: `subject` names one covariate
+// or, when `several`, the indicator columns of one factor; `ownStrata` says
+// whether the fit formed strata of its own.
+std::string covariateWarningText(CoxWarningKind kind,
+                                 const std::string& subject,
+                                 bool several,
+                                 bool ownStrata) {
+  const auto pick = [several](const char* one, const char* many) { return several ? many : one; };
+  switch (kind) {
+    case CoxWarningKind::kConstantCovariate:
+      return subject + pick(" does not vary", " do not vary") +
+             (ownStrata ? " within the strata of the fit (the groups, and the strata formed for "
+                          "their early events)"
+                        : " within either group") +
+             pick(", so the model cannot estimate it; it is left out (estimate 0)",
+                  ", so the model cannot estimate them; they are left out (estimate 0)");
+    case CoxWarningKind::kCollinearCovariate:
+      return subject +
+             pick(" is a linear combination of the covariates before it; it is left out",
+                  " are linear combinations of the covariates before them; they are "
+                  "left out") +
+             " (estimate 0)";
+    case CoxWarningKind::kNotFinite:
+      return pick("the estimate of ", "the estimates of ") + subject + pick(" grows", " grow") +
+             " without bound (the likelihood keeps rising, as when " +
+             pick("the covariate", "a column") + " separates events from censored times); " +
+             pick("its estimate, standard error and p-value are",
+                  "their estimates, standard errors and p-values are") +
+             " not meaningful";
+    default:
+      return subject;
+  }
+}
+
+bool aboutCovariate(CoxWarningKind kind) {
+  return kind == CoxWarningKind::kConstantCovariate ||
+         kind == CoxWarningKind::kCollinearCovariate || kind == CoxWarningKind::kNotFinite;
+}
+
+// The factor whose indicator columns hold 1-based covariate column k, or
+// nothing for a number.
+const StudyCovariate* factorOfColumn(const StudyTable& table, int k) {
+  for (const StudyCovariate& covariate : table.covariates) {
+    if (covariate.isFactor() && k > covariate.firstColumn &&
+        k <= covariate.firstColumn + covariate.columns()) {
+      return &covariate;
+    }
+  }
+  return nullptr;
+}
+
+// The texts of the fit's warnings in their order, those of one kind about
+// several indicator columns of one factor folded into one, in the place of
+// the first: a factor of many levels would otherwise give a line per level.
+std::vector<std::string> fitWarningTexts(const CoxFit& fit,
+                                         const StudyTable& table,
+                                         const std::vector<DominatedEvents>& dominated) {
+  using Key = std::pair<CoxWarningKind, const StudyCovariate*>;
+  const auto keyOf = [&table](const CoxWarning& warning) {
+    return Key{warning.kind,
+               aboutCovariate(warning.kind) ? factorOfColumn(table, warning.covariate) : nullptr};
+  };
+  std::map<Key, std::vector<std::string>> columnsOf;
+  for (const CoxWarning& warning : fit.warnings) {
+    const Key key = keyOf(warning);
+    if (key.second != nullptr) {
+      columnsOf[key].push_back(
+          table.covariateNames[static_cast<std::size_t>(warning.covariate - 1)]);
+    }
+  }
+  std::vector<std::string> texts;
+  std::set<Key> folded;
+  for (const CoxWarning& warning : fit.warnings) {
+    const Key key = keyOf(warning);
+    if (key.second == nullptr || columnsOf[key].size() < 2) {
+      for (std::string& text :
+           warningTexts(warning, table.covariateNames, fit.iterations, dominated)) {
+        texts.push_back(std::move(text));
+      }
+      continue;
+    }
+    if (!folded.insert(key).second) continue;
+    const std::vector<std::string>& columns = columnsOf[key];
+    const std::string subject =
+        std::to_string(columns.size()) + " of the " + std::to_string(key.second->columns()) +
+        " indicator columns of factor " + quoted(key.second->name) + " (" + textList(columns) + ")";
+    texts.push_back(covariateWarningText(warning.kind, subject, true, !dominated.empty()));
+  }
+  return texts;
+}
+
+}  // namespace
+
 std::vector<std::string> warningTexts(const CoxWarning& warning,
                                       const std::vector<std::string>& names,
                                       int iterations,
@@ -173,19 +270,9 @@ std::vector<std::string> warningTexts(const CoxWarning& warning,
             : "a covariate";
   switch (warning.kind) {
     case CoxWarningKind::kConstantCovariate:
-      return {covariate +
-              (dominated.empty() ? " does not vary within either group"
-                                 : " does not vary within the strata of the fit (the groups, and "
-                                   "the strata formed for their early events)") +
-              ", so the model cannot estimate it; it is left out (estimate 0)"};
     case CoxWarningKind::kCollinearCovariate:
-      return {covariate +
-              " is a linear combination of the covariates before it; it is left out (estimate 0)"};
     case CoxWarningKind::kNotFinite:
-      return {"the estimate of " + covariate +
-              " grows without bound (the likelihood keeps rising, as when the covariate separates "
-              "events from censored times); its estimate, standard error and p-value are not "
-              "meaningful"};
+      return {covariateWarningText(warning.kind, covariate, false, !dominated.empty())};
     case CoxWarningKind::kNotConverged:
       return {"the fit did not converge in " + std::to_string(iterations) +
               " iterations; the last estimates are reported"};
@@ -239,11 +326,9 @@ AnalysisResult runAnalysis(StudyTable table,
   const CoxFit fit = fitInLabelOrder(table, columns);
   if (fit.stopped) throw FitImpossible{fit.stopReason};
   const std::vector<DominatedEvents> dominated = dominatedEvents(table, columns.data, fit);
-  for (const CoxWarning& warning : fit.warnings) {
-    for (std::string& text :
-         warningTexts(warning, table.covariateNames, fit.iterations, dominated)) {
-      result.warnings.push_back(std::move(text));
-    }
+  result.warnings = table.warnings;
+  for (std::string& text : fitWarningTexts(fit, table, dominated)) {
+    result.warnings.push_back(std::move(text));
   }
   result.loglik = fit.loglik;
   result.covariance = fit.cov;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "batch/batch_error.h"
@@ -15,7 +16,38 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r';
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The line ends in `text`, as an editor counts them: CR LF, CR alone and
+// LF alone are one each.
+int lineEnds(std::string_view text) {
+  int count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// A UTF-16 file: its encoding as a person reads it, and as iconv's -f
+// option takes it.
+struct Utf16 {
+  const char* description;
+  const char* iconvName;
+};
+
+// The UTF-16 encoding of a file whose first line is `first`, told by its
+// byte-order mark or, without one, by the NUL byte that follows (or goes
+// before) its first character; nothing for any other file.
+std::optional<Utf16> utf16Encoding(std::string_view first) {
+  if (first.substr(0, 2) == "\xFF\xFE") return Utf16{"UTF-16LE (byte-order mark FF FE)", "UTF-16"};
+  if (first.substr(0, 2) == "\xFE\xFF") return Utf16{"UTF-16BE (byte-order mark FE FF)", "UTF-16"};
+  if (first.size() < 2) return std::nullopt;
+  if (first[0] != '\0' && first[1] == '\0') return Utf16{"UTF-16LE", "UTF-16LE"};
+  if (first[0] == '\0' && first[1] != '\0') return Utf16{"UTF-16BE", "UTF-16BE"};
+  return std::nullopt;
 }
 
 bool blankLine(std::string_view line) {
@@ -100,9 +132,7 @@ void CsvReader::acceptRecordEnd() {
     // The record starts on the line of its first field's start: a field
     // ends on the line it was completed on, so go back by the line ends
     // inside the first field.
-    const std::string& first = pending_.fields.front().text;
-    pending_.line = pending_.fields.front().line -
-                    static_cast<int>(std::count(first.begin(), first.end(), '\n'));
+    pending_.line = pending_.fields.front().line - lineEnds(pending_.fields.front().text);
     ready_.push_back(std::move(pending_));
   }
   pending_ = CsvRecord{};
@@ -137,15 +167,20 @@ bool CsvReader::nextLine(std::string& line) {
   if (lines_.empty()) {
     std::string chunk;
     if (!std::getline(in_, chunk)) return false;
+    const bool lineFeed = !in_.eof();
     // A carriage return ends a line as a line feed does: on its own (old
-    // spreadsheet exports) or before the line feed. The one that ends the
-    // chunk is the latter's.
+    // spreadsheet exports) or before the line feed. Each line keeps the
+    // bytes that end it, so that a line end inside quotes reaches the
+    // field as it is in the file.
     std::size_t start = 0;
     for (std::size_t cr = chunk.find('\r'); cr != std::string::npos; cr = chunk.find('\r', start)) {
-      lines_.push_back(chunk.substr(start, cr - start));
+      if (cr + 1 == chunk.size() && lineFeed) break;
+      lines_.push_back(chunk.substr(start, cr + 1 - start));
       start = cr + 1;
     }
-    if (start < chunk.size() || start == 0) lines_.push_back(chunk.substr(start));
+    if (start < chunk.size() || lineFeed) {
+      lines_.push_back(chunk.substr(start) + (lineFeed ? "\n" : ""));
+    }
   }
   line = std::move(lines_.front());
   lines_.pop_front();
@@ -165,8 +200,15 @@ bool CsvReader::next(CsvRecord& record) {
       break;
     }
     ++line_;
-    if (line_ == 1 && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
-      line.erase(0, kByteOrderMark.size());
+    if (line_ == 1) {
+      if (const std::optional<Utf16> encoding = utf16Encoding(line)) {
+        throw InputProblem(name_ + ": the file is in " + encoding->description +
+                           ", not UTF-8; convert it first, e.g. iconv -f " + encoding->iconvName +
+                           " -t UTF-8 " + name_ + " > utf8.csv");
+      }
+      if (line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+        line.erase(0, kByteOrderMark.size());
+      }
     }
     if (!started_) {
       // Blank lines before the first record are skipped; the first line
@@ -174,7 +216,6 @@ bool CsvReader::next(CsvRecord& record) {
       if (blankLine(line)) continue;
       start(line);
     }
-    line += '\n';
     feed(std::move(line));
   }
   if (ready_.empty()) return false;

@@ -40,12 +40,16 @@ struct CsvRecord {
 // leading and trailing blanks; quoted fields keep them. Blank lines are
 // skipped, a UTF-8 byte-order mark at the start is ignored, and lines may
 // end in LF, CR LF or CR alone; lines are numbered as an editor shows them,
-// and a line end inside quotes reaches the field as LF. The delimiter is
+// and a line end inside quotes stays in the field as the file has it (LF,
+// CR LF or CR), so that labels differing in it stay apart. The delimiter is
 // `forced` when given, otherwise it is detected from the first non-blank
 // line alone. `name` names the file in error messages.
 //
 // next() throws InputProblem ("NAME:LINE: ...") for text after a closing
-// quote, a quote that is never closed, or a read error of the stream.
+// quote, a quote that is never closed, or a read error of the stream, and
+// ("NAME: ...") for a file in UTF-16 (told by its byte-order mark, or by a
+// NUL byte beside the first character), naming the encoding and how to
+// convert it to UTF-8.
 class CsvReader {
  public:
   CsvReader(std::istream& in, std::string name, std::optional<Delimiter> forced);

@@ -75,6 +75,22 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
       factors.push_back({{"name", covariate.name}, {"levels", covariate.levels}});
     }
   }
+  Json data = {{"file", table.file},
+               {"rows_read", table.rowsRead},
+               {"rows_used", table.rowsUsed},
+               {"rows_left_out", table.rowsLeftOut},
+               {"rows_other_groups", table.rowsOtherGroups},
+               {"groups", groups},
+               {"factors", factors}};
+  // How the status was read, when no option said it.
+  const StatusCodes& codes = table.statusCodes;
+  if (codes.reading != StatusReading::kGiven) {
+    const char* reading = codes.reading == StatusReading::kZeroOne  ? "0/1"
+                          : codes.reading == StatusReading::kOneTwo ? "1/2"
+                                                                    : "logical";
+    data["status_codes"] = {
+        {"reading", reading}, {"event", codes.event}, {"censored", codes.censored}};
+  }
   Json coefficients = Json::array();
   for (const Coefficient& c : result.coefficients) {
     coefficients.push_back({{"name", c.name},
@@ -116,14 +132,7 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
                        {"interval", calibrated ? "calibrated" : "test"},
                        {"bootstrap", calibrated ? Json(result.bootstrap) : Json(nullptr)},
                        {"seed", calibrated ? Json(result.seed) : Json(nullptr)}};
-  const Json document = {{"data",
-                          {{"file", table.file},
-                           {"rows_read", table.rowsRead},
-                           {"rows_used", table.rowsUsed},
-                           {"rows_left_out", table.rowsLeftOut},
-                           {"rows_other_groups", table.rowsOtherGroups},
-                           {"groups", groups},
-                           {"factors", factors}}},
+  const Json document = {{"data", data},
                          {"method", method},
                          {"fit",
                           {{"loglik", static_cast<Real>(result.loglik)},

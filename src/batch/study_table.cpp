@@ -1,6 +1,7 @@
 #include "batch/study_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <iterator>
@@ -41,14 +42,39 @@ std::string lowerCase(std::string text) {
 // A number of the file as parseReal reads it. Under --decimal-comma the
 // comma is the decimal mark and a point makes the text no number, so that
 // a point used to group thousands ("1.234,5") is not misread.
+// A spelling of infinity (R writes Inf) is a number out of range, not a
+// text, so that it is refused as one rather than read as a level.
 bool parseNumber(const std::string& text, bool decimalComma, double& value, bool& outOfRange) {
   outOfRange = false;
+  std::string_view magnitude = text;
+  if (!magnitude.empty() && (magnitude.front() == '+' || magnitude.front() == '-')) {
+    magnitude.remove_prefix(1);
+  }
+  const std::string word = lowerCase(std::string(magnitude));
+  if (word == "inf" || word == "infinity") {
+    outOfRange = true;
+    return false;
+  }
   if (!decimalComma) return parseReal(text, value, outOfRange);
   if (text.find('.') != std::string::npos) return false;
   std::string pointed = text;
   std::replace(pointed.begin(), pointed.end(), ',', '.');
   return parseReal(pointed, value, outOfRange);
 }
+
+// A text that is no number as read, but one with a decimal comma ("13,1").
+bool decimalCommaNumber(const std::string& text) {
+  double value = 0.0;
+  bool outOfRange = false;
+  return text.find(',') != std::string::npos && parseNumber(text, true, value, outOfRange);
+}
+
+// The logical codes of a status as R's read.csv reads them (type.convert):
+// the event's spellings, then the censored code's.
+constexpr std::array<std::string_view, 2> kTrueCodes = {"TRUE", "T"};
+constexpr std::array<std::string_view, 2> kFalseCodes = {"FALSE", "F"};
+// R's Surv reads a numeric status whose largest code is this as coded 1/2.
+constexpr double kLargestOneTwoCode = 2.0;
 
 // Codes and levels are the same when their texts are, or when both are
 // numbers of the same value ("2" and "2.0").
@@ -100,18 +126,6 @@ class DistinctTexts {
   std::vector<int> lines_;
   std::vector<std::optional<double>> values_;
 };
-
-// "a", "b" and "c": texts of the file in a message, at most kListedTexts.
-std::string textList(const std::vector<std::string>& texts) {
-  const std::size_t shown = std::min(texts.size(), kListedTexts);
-  std::string list;
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) list += i + 1 == shown && shown == texts.size() ? " and " : ", ";
-    list += quotedExcerpt(texts[i]);
-  }
-  if (shown < texts.size()) list += " and " + std::to_string(texts.size() - shown) + " more";
-  return list;
-}
 
 // A column number of --no-header: a positive decimal integer.
 std::optional<int> columnNumber(const std::string& text) {
@@ -229,9 +243,24 @@ class RowCollector {
     throw InputProblem(file_ + ":" + std::to_string(line) + ": " + column.shown + ": " + what);
   }
   [[noreturn]] void fail(const std::string& what) const { throw InputProblem(file_ + ": " + what); }
+  // A number with a decimal comma in a file read without --decimal-comma
+  // whose delimiter would let it be given.
+  bool undeclaredDecimalComma(const std::string& text) const {
+    return !choice_.decimalComma && delimiter_ != Delimiter::kComma && decimalCommaNumber(text);
+  }
+  [[noreturn]] void failDecimalComma(const UsableRow& row, std::size_t k) const {
+    fail(row.lines[k],
+         used_[k],
+         quotedExcerpt(row.texts[k]) +
+             " is not a number with a decimal point; --decimal-comma reads the file's numbers "
+             "with a decimal comma");
+  }
 
   std::array<std::string, 2> chooseGroups(const std::vector<std::string>& labels) const;
-  std::vector<double> statusValues(const std::vector<const UsableRow*>& rows) const;
+  std::vector<double> statusValues(const std::vector<const UsableRow*>& rows,
+                                   StatusCodes& read) const;
+  std::vector<double> givenCodeValues(const DistinctTexts& codes) const;
+  std::vector<double> survCodeValues(const DistinctTexts& codes, StatusReading& reading) const;
   std::vector<double> numbers(const std::vector<const UsableRow*>& rows, std::size_t k) const;
   std::vector<double> readCovariate(const std::vector<const UsableRow*>& rows,
                                     std::size_t k,
@@ -312,18 +341,35 @@ std::array<std::string, 2> RowCollector::chooseGroups(
   return {labels[0], labels[1]};
 }
 
-// The status of each row: 1 for the event code, 0 for a censored one.
-std::vector<double> RowCollector::statusValues(const std::vector<const UsableRow*>& rows) const {
-  const UsedColumn& column = used_[kStatusColumn];
-  const bool comma = choice_.decimalComma;
-  DistinctTexts codes(comma);
+// The status of each row: 1 for an event code, 0 for a censored one; the
+// codes of the rows and how they were read go into `read`.
+std::vector<double> RowCollector::statusValues(const std::vector<const UsableRow*>& rows,
+                                               StatusCodes& read) const {
+  DistinctTexts codes(choice_.decimalComma);
   std::vector<std::size_t> codeOfRow;
   codeOfRow.reserve(rows.size());
   for (const UsableRow* row : rows) {
     codeOfRow.push_back(codes.add(row->texts[kStatusColumn], row->lines[kStatusColumn]));
   }
+  const bool given = choice_.eventValue || !choice_.censoredValues.empty();
+  read.reading = StatusReading::kGiven;
+  const std::vector<double> codeValue =
+      given ? givenCodeValues(codes) : survCodeValues(codes, read.reading);
+  for (std::size_t c = 0; c < codeValue.size(); ++c) {
+    (codeValue[c] == 1.0 ? read.event : read.censored).push_back(codes.texts()[c]);
+  }
+  std::vector<double> values;
+  values.reserve(rows.size());
+  for (const std::size_t code : codeOfRow) values.push_back(codeValue[code]);
+  return values;
+}
+
+// Each distinct code's status under --event-value and --censored-values.
+std::vector<double> RowCollector::givenCodeValues(const DistinctTexts& codes) const {
+  const UsedColumn& column = used_[kStatusColumn];
+  const bool comma = choice_.decimalComma;
   const std::vector<std::string>& found = codes.texts();
-  const std::string& event = choice_.eventValue;
+  const std::string event = choice_.eventValue.value_or(kDefaultEventCode);
   if (std::none_of(found.begin(), found.end(), [&](const auto& code) {
         return sameCode(code, event, comma);
       })) {
@@ -360,10 +406,45 @@ std::vector<double> RowCollector::statusValues(const std::vector<const UsableRow
                "); --censored-values names several censored codes");
     }
   }
-  std::vector<double> values;
-  values.reserve(rows.size());
-  for (const std::size_t code : codeOfRow) values.push_back(codeValue[code]);
-  return values;
+  return codeValue;
+}
+
+// Each distinct code's status as R's Surv reads a status column that
+// read.csv has typed: logical codes (TRUE is the event), or numbers coded
+// 0/1, or 1/2 when the largest is 2. The reading goes into `reading`.
+std::vector<double> RowCollector::survCodeValues(const DistinctTexts& codes,
+                                                 StatusReading& reading) const {
+  const std::vector<std::string>& found = codes.texts();
+  std::vector<double> codeValue(found.size(), 0.0);
+  const auto among = [](const auto& spellings, const std::string& code) {
+    return std::find(spellings.begin(), spellings.end(), code) != spellings.end();
+  };
+  if (!found.empty() && std::all_of(found.begin(), found.end(), [&](const std::string& code) {
+        return among(kTrueCodes, code) || among(kFalseCodes, code);
+      })) {
+    reading = StatusReading::kLogical;
+    for (std::size_t c = 0; c < found.size(); ++c) {
+      codeValue[c] = among(kTrueCodes, found[c]) ? 1.0 : 0.0;
+    }
+    return codeValue;
+  }
+  if (codes.allNumbers()) {
+    double largest = 0.0;
+    for (std::size_t c = 0; c < found.size(); ++c) largest = std::max(largest, *codes.value(c));
+    const double shift = largest == kLargestOneTwoCode ? 1.0 : 0.0;
+    bool coded = true;
+    for (std::size_t c = 0; c < found.size(); ++c) {
+      codeValue[c] = *codes.value(c) - shift;
+      coded = coded && (codeValue[c] == 0.0 || codeValue[c] == 1.0);
+    }
+    if (coded) {
+      reading = shift == 0.0 ? StatusReading::kZeroOne : StatusReading::kOneTwo;
+      return codeValue;
+    }
+  }
+  fail(used_[kStatusColumn].shown + ": the codes found are " + textList(found) +
+       "; without --event-value the status is read as R's Surv reads it, coded 0/1 or 1/2 "
+       "(censored/event) or TRUE/FALSE (TRUE = event); --event-value names the event code");
 }
 
 // The numbers of used column k, one per row.
@@ -375,6 +456,7 @@ std::vector<double> RowCollector::numbers(const std::vector<const UsableRow*>& r
     double value = 0.0;
     bool outOfRange = false;
     if (!parseNumber(row->texts[k], choice_.decimalComma, value, outOfRange)) {
+      if (undeclaredDecimalComma(row->texts[k])) failDecimalComma(*row, k);
       fail(row->lines[k],
            used_[k],
            quotedExcerpt(row->texts[k]) + " is not " +
@@ -398,15 +480,24 @@ std::vector<double> RowCollector::readCovariate(const std::vector<const UsableRo
   if (!factor) {
     // A column without a number is a factor; one with numbers and text is
     // an error at its first text, which is more often a slip than a level.
+    // Numbers with a decimal comma and no other text are numbers the
+    // option would read, never levels.
     const UsableRow* firstText = nullptr;
+    const UsableRow* firstCommaNumber = nullptr;
     bool anyNumber = false;
     for (const UsableRow* row : rows) {
       double value = 0.0;
       bool outOfRange = false;
       const bool number = parseNumber(row->texts[k], comma, value, outOfRange) || outOfRange;
       anyNumber = anyNumber || number;
-      if (!number && firstText == nullptr) firstText = row;
+      if (number) continue;
+      if (undeclaredDecimalComma(row->texts[k])) {
+        if (firstCommaNumber == nullptr) firstCommaNumber = row;
+      } else if (firstText == nullptr) {
+        firstText = row;
+      }
     }
+    if (firstText == nullptr && firstCommaNumber != nullptr) failDecimalComma(*firstCommaNumber, k);
     if (firstText == nullptr) return numbers(rows, k);
     if (anyNumber) {
       fail(firstText->lines[k],
@@ -431,6 +522,14 @@ std::vector<double> RowCollector::readCovariate(const std::vector<const UsableRo
   if (order.size() < 2) {
     fail(column.shown + ": a factor needs two levels or more, and the rows used hold only " +
          quotedExcerpt(levels.texts().front()));
+  }
+  // Its indicator columns would take levels times rows of memory, and the
+  // fit as many columns: an identifier read as a factor.
+  if (2 * order.size() >= rows.size()) {
+    fail(column.shown + ": a factor of " + std::to_string(order.size()) + " levels in " +
+         std::to_string(rows.size()) +
+         " rows used; a factor needs fewer levels than half the rows (an identifier is no "
+         "covariate)");
   }
   std::vector<double> rank(order.size());
   for (std::size_t r = 0; r < order.size(); ++r) {
@@ -473,7 +572,7 @@ StudyTable RowCollector::finish() {
   const int nrow = static_cast<int>(rows.size());
   table.rowsUsed = nrow;
 
-  const std::vector<double> status = statusValues(rows);
+  const std::vector<double> status = statusValues(rows, table.statusCodes);
   std::vector<std::vector<double>> columns = {numbers(rows, kTimeColumn), status};
   columns.emplace_back();
   for (const int group : groupOf) columns.back().push_back(group + 1.0);
@@ -482,6 +581,12 @@ StudyTable RowCollector::finish() {
     covariate.name = used_[k].name;
     covariate.firstColumn = static_cast<int>(table.covariateNames.size());
     const std::vector<double> values = readCovariate(rows, k, covariate);
+    if (covariate.levels.size() > kManyFactorLevels) {
+      table.warnings.push_back(used_[k].shown + ": a factor of " +
+                               std::to_string(covariate.levels.size()) + " levels (" +
+                               std::to_string(covariate.columns()) + " indicator columns) in " +
+                               std::to_string(nrow) + " rows used");
+    }
     if (!covariate.isFactor()) {
       table.covariateNames.push_back(covariate.name);
       columns.push_back(values);
@@ -544,9 +649,8 @@ StudyTable RowCollector::finish() {
 // The choice with the blanks around every name, code and label removed.
 ColumnChoice trimmedChoice(const ColumnChoice& given) {
   ColumnChoice choice = given;
-  for (std::string* text : {&choice.time, &choice.status, &choice.group, &choice.eventValue}) {
-    *text = trimmed(*text);
-  }
+  for (std::string* text : {&choice.time, &choice.status, &choice.group}) *text = trimmed(*text);
+  if (choice.eventValue) choice.eventValue = trimmed(*choice.eventValue);
   for (std::vector<std::string>* list :
        {&choice.covariates, &choice.factors, &choice.censoredValues, &choice.groups}) {
     for (std::string& text : *list) text = trimmed(text);
@@ -555,6 +659,27 @@ ColumnChoice trimmedChoice(const ColumnChoice& given) {
 }
 
 }  // namespace
+
+std::string textList(const std::vector<std::string>& texts) {
+  const std::size_t shown = std::min(texts.size(), kListedTexts);
+  std::string list;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) list += i + 1 == shown && shown == texts.size() ? " and " : ", ";
+    list += quotedExcerpt(texts[i]);
+  }
+  if (shown < texts.size()) list += " and " + std::to_string(texts.size() - shown) + " more";
+  return list;
+}
+
+std::string statusReadingText(const StatusCodes& codes) {
+  const char* reading = codes.reading == StatusReading::kOneTwo    ? "codes 1/2 read as R's Surv"
+                        : codes.reading == StatusReading::kLogical ? "logical codes read as R"
+                                                                   : nullptr;
+  if (reading == nullptr) return "";
+  std::string text = textList(codes.event) + " = event";
+  if (!codes.censored.empty()) text += ", " + textList(codes.censored) + " = censored";
+  return text + " (" + reading + " reads them)";
+}
 
 bool isMissing(const std::string& text) {
   const std::string lower = lowerCase(trimmed(text));
@@ -585,10 +710,13 @@ void checkColumnChoice(const ColumnChoice& given) {
       throw UsageProblem("--factors: " + quoted(factor) + " is not one of the --covariates");
     }
   }
-  if (choice.eventValue.empty()) throw UsageProblem("--event-value: an empty code");
+  if (choice.eventValue && choice.eventValue->empty()) {
+    throw UsageProblem("--event-value: an empty code");
+  }
+  const std::string event = choice.eventValue.value_or(kDefaultEventCode);
   for (const std::string& code : choice.censoredValues) {
     if (code.empty()) throw UsageProblem("--censored-values: an empty code");
-    if (sameCode(code, choice.eventValue, choice.decimalComma)) {
+    if (sameCode(code, event, choice.decimalComma)) {
       throw UsageProblem("--censored-values: " + quoted(code) + " is the --event-value too");
     }
   }

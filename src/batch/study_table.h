@@ -20,8 +20,11 @@ struct ColumnChoice {
   // Covariates read as factors although their values are numbers
   // (--factors); each is one of `covariates`.
   std::vector<std::string> factors;
-  // The status code that means an event.
-  std::string eventValue = "1";
+  // The status code that means an event (--event-value). Without it and
+  // without --censored-values the codes are read as R's Surv reads a
+  // status column: 0/1 or 1/2 (censored/event), or TRUE/FALSE (TRUE, or T,
+  // is the event); with --censored-values alone the event code is 1.
+  std::optional<std::string> eventValue;
   // The codes that mean censored (--censored-values). Empty: the one code
   // other than the event code, whichever it is.
   std::vector<std::string> censoredValues;
@@ -38,6 +41,36 @@ struct ColumnChoice {
 // In messages, a list of labels or codes from the file shows at most this
 // many of them, and how many more there are.
 inline constexpr std::size_t kListedTexts = 10;
+
+// "a", "b" and "c": texts of the file in a message, each as quotedExcerpt
+// gives it, at most kListedTexts of them and then how many more there are.
+std::string textList(const std::vector<std::string>& texts);
+
+// The event code when --censored-values is given without --event-value.
+inline constexpr const char* kDefaultEventCode = "1";
+
+// A factor of more levels than this is read with a warning; one of half as
+// many levels as rows used, or more, is refused.
+inline constexpr std::size_t kManyFactorLevels = 50;
+
+// How the status codes were read: by --event-value (and --censored-values),
+// or without them as R's Surv reads a numeric or logical status: 0/1, 1/2
+// (largest code 2: 1 censored, 2 event) or TRUE/FALSE.
+enum class StatusReading { kGiven, kZeroOne, kOneTwo, kLogical };
+
+// The status codes of the rows used, as the file writes them (a code of the
+// same value as an earlier one, "2.0" after "2", is not listed again), in
+// order of first appearance: those read as an event, and as censored.
+struct StatusCodes {
+  StatusReading reading = StatusReading::kGiven;
+  std::vector<std::string> event;
+  std::vector<std::string> censored;
+};
+
+// What a reader is told of a reading it may not expect, 1/2 or logical
+// codes: "\"2\" = event, \"1\" = censored (codes 1/2 read as R's Surv reads
+// them)"; empty for the others.
+std::string statusReadingText(const StatusCodes& codes);
 
 // One group of the study as read: its label and its usable rows and events.
 struct GroupCount {
@@ -89,6 +122,9 @@ struct StudyTable {
   int rowsUsed = 0;
   int rowsLeftOut = 0;
   int rowsOtherGroups = 0;
+  StatusCodes statusCodes;
+  // Warnings of the reading, one line each: a factor of many levels.
+  std::vector<std::string> warnings;
   std::vector<double> data;
   std::vector<double> means;
   // The line of the file on which each row of `data` starts, in the order
@@ -124,10 +160,14 @@ void checkColumnChoice(const ColumnChoice& given);
 // InputProblem ("FILE:LINE: column \"C\": ...") for: an empty file; a
 // record without a used column, or with more fields than the header unless
 // the extra ones are empty; a time, or a value of a numeric covariate, that
-// is not a finite number; a covariate that holds both numbers and text;
-// a factor with one level; an event code that does not occur (listing the
-// codes found); a second non-event code without --censored-values, or with
-// it a code that is neither; one group label, or more than two without
+// is not a finite number (infinity included), or that has a decimal comma
+// without --decimal-comma (in a file not delimited by commas); a covariate
+// that holds both numbers and text; a factor with one level, or with half
+// as many levels as rows used or more; without --event-value and
+// --censored-values, codes that are none of 0/1, 1/2 and TRUE/FALSE
+// (listing them); an event code that does not occur (listing the codes
+// found); a second non-event code without --censored-values, or with it a
+// code that is neither; one group label, or more than two without
 // --groups (listing them); a --groups label that does not occur; a group
 // without usable rows or without events; a comma delimiter detected under
 // --decimal-comma.

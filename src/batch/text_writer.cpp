@@ -162,6 +162,8 @@ void writeText(const AnalysisResult& result, std::ostream& out) {
     out << "  group " << group << ": " << quoted(summary.label) << ", " << summary.rows << " rows, "
         << summary.events << " events\n";
   }
+  const std::string statusReading = statusReadingText(table.statusCodes);
+  if (!statusReading.empty()) out << "  status: " << statusReading << '\n';
   for (const StudyCovariate& covariate : table.covariates) {
     if (!covariate.isFactor()) continue;
     out << "  factor " << quoted(covariate.name) << ": levels";

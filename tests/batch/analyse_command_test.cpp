@@ -38,18 +38,15 @@ const std::string kRows =
     "5,2,a,40,1\n3,1,a,50,2\n8,2,a,45,3\n4,2,b,60,2\n6,1,b,55,1\n7,2,b,65,3\n"
     "9,2,a,52,2\n2,2,b,48,3\n10,2,a,44,1\n11,2,b,58,1\n";
 
+// The columns of kHeader as the command names them, without an event code.
+std::vector<std::string> columnsOf(const std::string& path) {
+  return {
+      path, "--time", "time", "--status", "status", "--group", "trt", "--covariates", "age,score"};
+}
+
 std::vector<std::string> withData(const std::string& path, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {path,
-                                   "--time",
-                                   "time",
-                                   "--status",
-                                   "status",
-                                   "--group",
-                                   "trt",
-                                   "--covariates",
-                                   "age,score",
-                                   "--event-value",
-                                   "2"};
+  std::vector<std::string> args = columnsOf(path);
+  args.insert(args.end(), {"--event-value", "2"});
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
@@ -57,15 +54,35 @@ std::vector<std::string> withData(const std::string& path, std::vector<std::stri
 // Stands for the data file's path in an expected message.
 const std::string kPathMark = "<path>";
 
-// Rows whose score is a text of `levels` levels, each with events in both
-// groups.
+// Rows whose score is a text of `levels` levels, three rows each (fewer
+// levels than half the rows), with events in both groups.
 std::string manyLevels(int levels) {
   std::string rows;
-  for (int i = 0; i < 2 * levels; ++i) {
+  for (int i = 0; i < 3 * levels; ++i) {
     rows += std::to_string(i + 1) + ",2," + (i % 2 ? "a" : "b") + "," + std::to_string(40 + i) +
-            ",level" + std::to_string(i / 2) + "\n";
+            ",level" + std::to_string(i / 3) + "\n";
   }
   return rows;
+}
+
+// Rows whose score is an identifier, id1, id2, ...
+std::string identifiers(int rows) {
+  std::string text;
+  for (int i = 1; i <= rows; ++i) {
+    text += std::to_string(i) + ",2," + (i % 2 ? "a" : "b") + "," + std::to_string(40 + i) + ",id" +
+            std::to_string(i) + "\n";
+  }
+  return text;
+}
+
+// `text` (ASCII) in UTF-16LE with its byte-order mark.
+std::string utf16(const std::string& text) {
+  std::string wide = "\xFF\xFE";
+  for (const char c : text) {
+    wide += c;
+    wide += '\0';
+  }
+  return wide;
 }
 
 // Rows of the labels c1, c2, ...
@@ -210,6 +227,29 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        "time;status;trt;age;score\n5;2;a;40,5;1\n3;1;b;50.5;2\n",
        {"--decimal-comma"},
        ":3: column \"age\": \"50.5\" is not a number",
+       false},
+      {"decimal commas without --decimal-comma",
+       "time;status;trt;age;score\n5;2;a;40,5;1\n3;1;a;50;2\n8;2;b;45,25;3\n4;2;b;60;2\n",
+       {},
+       ":2: column \"age\": \"40,5\" is not a number with a decimal point; --decimal-comma "
+       "reads the file's numbers with a decimal comma",
+       false},
+      {"a file in UTF-16",
+       utf16(kHeader + kRows),
+       {},
+       ": the file is in UTF-16LE (byte-order mark FF FE), not UTF-8; convert it first, e.g. "
+       "iconv -f UTF-16 -t UTF-8 ",
+       false},
+      {"an identifier as a factor",
+       kHeader + identifiers(10),
+       {},
+       ": column \"score\": a factor of 10 levels in 10 rows used; a factor needs fewer levels "
+       "than half the rows",
+       false},
+      {"infinity in a covariate",
+       kHeader + kRows + "9,2,a,Inf,1\n",
+       {},
+       ":12: column \"age\": \"Inf\" is not a finite number",
        false},
       {"a number beyond double precision",
        kHeader + kRows + "1e309,2,a,1,1\n",
@@ -378,6 +418,87 @@ std::string perfectlyOrdered() {
 const char* const kStrataWarning =
     "WARNING  ERROR 3 from P3GLM.  One or more groups have been detected in the failure times.  "
     "Additional strata have been formed.";
+
+// Without --event-value the codes 1/2 are read as R's Surv reads them, and
+// the report, the JSON and one line on standard error say so; the results
+// are those of --event-value 2.
+TEST(AnalyseCommand, StatusCodesWithoutEventValueAreReadAsRReadsThemAndSaidSo) {
+  const std::string path = writeDataFile("codes.csv", kHeader + kRows);
+  const auto run = [&path](const std::string& format, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = columnsOf(path);
+    args.insert(args.end(), {"--format", format});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runAnalyse(args);
+  };
+  const std::string said =
+      "pctdiff analyse: " + path +
+      ": column \"status\": \"2\" = event, \"1\" = censored (codes 1/2 read as R's Surv "
+      "reads them); --event-value names the event code\n";
+  const CommandRun text = run("text");
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.err, said);
+  EXPECT_NE(text.out.find("  group 2: \"b\", 5 rows, 4 events\n  status: \"2\" = event, \"1\" = "
+                          "censored (codes 1/2 read as R's Surv reads them)\n\nFit:"),
+            std::string::npos)
+      << text.out;
+  const CommandRun csv = run("csv");
+  const CommandRun given = run("csv", {"--event-value", "2"});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(csv.out, given.out);
+  EXPECT_EQ(csv.err.rfind(said, 0), 0u) << csv.err;
+  EXPECT_EQ(given.err.find("R's Surv"), std::string::npos) << given.err;
+  const nlohmann::json json = nlohmann::json::parse(run("json").out);
+  EXPECT_EQ(json["data"]["status_codes"],
+            nlohmann::json::parse(R"({"reading": "1/2", "event": ["2"], "censored": ["1"]})"));
+  EXPECT_FALSE(nlohmann::json::parse(run("json", {"--event-value", "2"}).out)["data"].contains(
+      "status_codes"));
+
+  const std::string other = writeDataFile("codes.csv", kHeader + "7,0,a,41,2\n" + kRows);
+  const CommandRun refused = runAnalyse(columnsOf(other));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "pctdiff analyse: " + other +
+                ": column \"status\": the codes found are \"0\", \"2\" and \"1\"; without "
+                "--event-value the status is read as R's Surv reads it, coded 0/1 or 1/2 "
+                "(censored/event) or TRUE/FALSE (TRUE = event); --event-value names the event "
+                "code\n");
+}
+
+// A factor of 60 levels, three rows each, whose levels other than every
+// third have censored rows only: 40 of its indicator columns separate. The
+// factor's size is warned once, and their separation once, not per column.
+TEST(AnalyseCommand, AFactorOfManyLevelsIsWarnedOnceAndItsColumnsWarningsFolded) {
+  std::string data = "time,status,trt,age,site\n";
+  for (int i = 0; i < 180; ++i) {
+    const int level = i / 3;
+    data += std::to_string((i * 37) % 101 + 1) + "," + (level % 3 == 0 ? "2" : "1") + "," +
+            (i % 2 ? "b" : "a") + "," + std::to_string(40 + i % 13) + ",s" + std::to_string(level) +
+            "\n";
+  }
+  const std::string path = writeDataFile("sites.csv", data);
+  const CommandRun run =
+      runAnalyse(withData(path, {"--covariates", "age,site", "--format", "csv"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> warnings;
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("pctdiff analyse: warning: ", 0) == 0) warnings.push_back(line.substr(26));
+  }
+  ASSERT_LE(warnings.size(), 3u) << run.err;
+  EXPECT_EQ(warnings[0],
+            "column \"site\": a factor of 60 levels (59 indicator columns) in 180 rows used");
+  const auto folded = std::find_if(warnings.begin(), warnings.end(), [](const std::string& w) {
+    return w.rfind(
+               "the estimates of 40 of the 59 indicator columns of factor \"site\" "
+               "(\"site=s1\", \"site=s10\", \"site=s11\", ",
+               0) == 0;
+  });
+  ASSERT_NE(folded, warnings.end()) << run.err;
+  EXPECT_NE(folded->find(", \"site=s2\", \"site=s20\" and 30 more) grow without bound"),
+            std::string::npos)
+      << *folded;
+}
 
 TEST(AnalyseCommand, FitWarningsGoToStderrAndIntoTheJsonNotIntoTheResults) {
   const std::string path = writeDataFile("ordered.csv", perfectlyOrdered());
@@ -568,7 +689,7 @@ TEST(AnalyseCommand, FilesAsPeopleHaveThemAreRead) {
        kHeader + manyLevels(12),
        {"--as-dialogue"},
        "profile,p,survival_level,age,score=level1,",
-       "24 rows read, 24 used"},
+       "36 rows read, 36 used"},
       {"several censored codes",
        kHeader + kRows + "12,0,a,41,2\n13,3,b,42,1\n",
        {"--censored-values", "0,1,3"},
@@ -598,7 +719,8 @@ TEST(AnalyseCommand, AFactorsProfileSetsItsIndicatorsAndTheMeanProfileTheirShare
   const std::string path =
       writeDataFile("sex.csv",
                     "time,status,trt,age,sex\n"
-                    "5,2,a,40,F\n3,1,a,50,M\n8,2,a,45,X\n4,2,b,60,M\n6,1,b,55,F\n7,2,b,65,M\n");
+                    "5,2,a,40,F\n3,1,a,50,M\n8,2,a,45,X\n4,2,b,60,M\n6,1,b,55,F\n7,2,b,65,M\n"
+                    "9,2,b,52.5,F\n");
   const CommandRun run = runAnalyse(withData(path,
                                              {"--covariates",
                                               "age,sex",
@@ -616,8 +738,8 @@ TEST(AnalyseCommand, AFactorsProfileSetsItsIndicatorsAndTheMeanProfileTheirShare
   ASSERT_EQ(queries.size(), 3u);
   // The dialogue's engine answers at single-precision covariates.
   EXPECT_EQ(queries[0]["covariates"]["age"], 52.5);
-  EXPECT_EQ(queries[0]["covariates"]["sex=M"], 0.5);
-  EXPECT_EQ(queries[0]["covariates"]["sex=X"].get<float>(), 1.0f / 6.0f);
+  EXPECT_EQ(queries[0]["covariates"]["sex=M"], 3.0 / 7.0);
+  EXPECT_EQ(queries[0]["covariates"]["sex=X"], 1.0 / 7.0);
   EXPECT_EQ(queries[1]["covariates"],
             nlohmann::json::parse(R"({"age": 50, "sex=M": 0, "sex=X": 1})"));
   EXPECT_EQ(queries[2]["covariates"],

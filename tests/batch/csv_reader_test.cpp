@@ -95,12 +95,24 @@ TEST(CsvReader, ReadsEachDelimiterWithQuotesBlankLinesAndLineEnds) {
        Delimiter::kComma,
        {{"t", "g"}, {"1", "a;b;c;d"}, {"2", "d;e"}},
        {1, 2, 3}},
-      {"line end inside quotes under CR line ends",
+      {"line end inside quotes under CR line ends: kept as it is",
        "a,\"two\rlines\"\rb,c\r",
        std::nullopt,
        Delimiter::kComma,
-       {{"a", "two\nlines"}, {"b", "c"}},
+       {{"a", "two\rlines"}, {"b", "c"}},
        {1, 3}},
+      {"LF, CR LF and CR inside quotes stay three labels; lines counted as an editor does",
+       "g\r\n\"a\nb\"\r\n\"a\r\nb\"\r\n\"a\rb\"\r\nx\r\n",
+       Delimiter::kComma,
+       Delimiter::kComma,
+       {{"g"}, {"a\nb"}, {"a\r\nb"}, {"a\rb"}, {"x"}},
+       {1, 2, 4, 6, 8}},
+      {"a quoted CR alone before a LF: kept, and a line end as an editor shows it",
+       "g\n\"a\r\"\n\"a\"\n",
+       Delimiter::kComma,
+       Delimiter::kComma,
+       {{"g"}, {"a\r"}, {"a"}},
+       {1, 2, 4}},
       {"line end inside quotes: the next record is placed after it",
        "a,\"two\nlines\"\nb,c\n",
        std::nullopt,
@@ -147,6 +159,33 @@ TEST(CsvReader, DetectsTheMostFrequentDelimiterOutsideQuotes) {
   EXPECT_EQ(detectDelimiter("a\tb\tc,d"), Delimiter::kTab);
   EXPECT_EQ(detectDelimiter("  1  2  3"), Delimiter::kSpace);
   EXPECT_EQ(readAll("").fields, Fields{});
+}
+
+TEST(CsvReader, Utf16FilesAreRefusedNamingTheEncoding) {
+  // "t,s\n1,0\n" in UTF-16, with and without a byte-order mark.
+  const std::string little = std::string("t\0,\0s\0\n\0001\0,\0000\0\n\0", 16);
+  std::string big = little;
+  for (std::size_t i = 0; i + 1 < big.size(); i += 2) std::swap(big[i], big[i + 1]);
+  struct Case {
+    std::string text;
+    const char* encoding;
+    const char* conversion;
+  };
+  const Case cases[] = {{"\xFF\xFE" + little, "UTF-16LE", "iconv -f UTF-16 -t UTF-8 study.csv"},
+                        {"\xFE\xFF" + big, "UTF-16BE", "iconv -f UTF-16 -t UTF-8 study.csv"},
+                        {little, "UTF-16LE", "iconv -f UTF-16LE -t UTF-8 study.csv"},
+                        {big, "UTF-16BE", "iconv -f UTF-16BE -t UTF-8 study.csv"}};
+  for (const Case& c : cases) {
+    try {
+      readAll(c.text);
+      ADD_FAILURE() << "no error for " << c.encoding;
+    } catch (const InputProblem& problem) {
+      const std::string message = problem.what();
+      EXPECT_EQ(message.rfind("study.csv: ", 0), 0u) << message;
+      EXPECT_NE(message.find(c.encoding), std::string::npos) << message;
+      EXPECT_NE(message.find(c.conversion), std::string::npos) << message;
+    }
+  }
 }
 
 TEST(CsvReader, MalformedQuotesNameTheLine) {

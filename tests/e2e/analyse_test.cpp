@@ -187,6 +187,41 @@ TEST(Analyse, VersionAliasAndStreamsFollowUtilityConventions) {
   EXPECT_NE(help.out.find("usage: pctdiff --version"), std::string::npos);
 }
 
+// The example file codes 1 = censored, 2 = died; a new user's run without
+// --event-value reads it as R's Surv does, says so, and answers as the run
+// that names the event code.
+TEST(Analyse, TheExampleFileWithoutEventValueIsReadAsRReadsIt) {
+  const std::string veteran = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
+  std::vector<std::string> args = {"analyse",
+                                   veteran,
+                                   "--time",
+                                   "time",
+                                   "--status",
+                                   "status",
+                                   "--group",
+                                   "trt",
+                                   "--covariates",
+                                   "karno"};
+  const CommandOutput read = runWithArguments(args);
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("  group 1: \"standard\", 69 rows, 64 events\n"
+                          "  group 2: \"test\", 68 rows, 64 events\n"
+                          "  status: \"2\" = event, \"1\" = censored (codes 1/2 read as R's Surv "
+                          "reads them)\n"),
+            std::string::npos)
+      << read.out;
+  EXPECT_EQ(read.err,
+            "pctdiff analyse: " + veteran +
+                ": column \"status\": \"2\" = event, \"1\" = censored (codes 1/2 read as R's "
+                "Surv reads them); --event-value names the event code\n");
+  args.insert(args.end(), {"--format", "csv"});
+  const CommandOutput csv = runWithArguments(args);
+  args.insert(args.end(), {"--event-value", "2"});
+  const CommandOutput given = runWithArguments(args);
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(csv.out, given.out);
+}
+
 TEST(Analyse, AFullStandardOutputExitsThreeAndTheTopLevelHelpPointsToAllOptions) {
   const std::string veteran = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
   const std::string errPath = writeTempFile("full_stderr.txt", "");

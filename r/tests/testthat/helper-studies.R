@@ -16,6 +16,23 @@ coded_study <- function() {
   study
 }
 
+# The veteran study with its status coded 1 (censored) / 2 (died), as
+# examples/veteran.csv has it.
+one_two_study <- function() {
+  study <- survival::veteran
+  study$status <- study$status + 1
+  study
+}
+
+# The same with a third group whose rows hold the code 0: rows of other
+# groups decide nothing, not the reading of the status codes.
+one_two_three_groups <- function() {
+  study <- one_two_study()
+  study$trt[c(3, 70, 100)] <- 3
+  study$status[c(3, 70, 100)] <- 0
+  study
+}
+
 # A generated study with what the veteran study lacks: times and covariates
 # that are not round numbers, an integer covariate, text group labels with a
 # comma and quotes whose first appearance is not their sorted order, a

@@ -10,6 +10,9 @@ with_dates$when <- as.Date("2024-01-01") + seq_len(nrow(with_dates))
 with_na_label <- veteran_study()
 with_na_label$cell <- as.character(with_na_label$celltype)
 with_na_label$cell[17] <- "NA"
+with_code_zero <- veteran_study()
+with_code_zero$status <- with_code_zero$status + 1
+with_code_zero$status[c(4, 9)] <- 0
 
 # Each case: the call, the kind, and a piece of the message (fixed text).
 refusal_cases <- list(
@@ -53,7 +56,17 @@ refusal_cases <- list(
   list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "arm")),
        "usage", "'group': no column \"arm\""),
   list(quote(pctdiff(Surv(time, status) ~ karno, with_infinity, "trt")),
-       "input", "with_infinity, row 12: column \"karno\": \"inf\" is not a number"),
+       "input", "with_infinity, row 12: column \"karno\": \"Inf\" is not a finite number"),
+  list(quote(pctdiff(Surv(time, status) ~ karno, with_code_zero, "trt")),
+       "input", paste("with_code_zero: column \"status\": the codes found are \"2\", \"0\" and",
+                      "\"1\"; Surv() in 'formula' reads a status coded 0/1 or 1/2",
+                      "(censored/event) or TRUE/FALSE (TRUE = event); Surv(time, status == CODE)",
+                      "names the event code")),
+  list(quote(pctdiff(Surv(time, time) ~ karno, veteran, "trt")),
+       "usage", "'formula': the response Surv(time, time) names \"time\" as both its time and its status"),
+  list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "status")),
+       "usage", paste("'group': the column \"status\" is the status of the response",
+                      "Surv(time, status); the groups are a column of their own")),
   list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", groups = c(1, 3))),
        "input", "veteran: 'groups': the label \"3\" does not occur in column \"trt\""),
   list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", groups = c(2, 2))),

@@ -43,8 +43,22 @@ identity_cases <- list(
     formula = Surv(time, died) ~ x + dose,
     group = "arm",
     args = list(p = c(0.3, 0.5), at = list(mean = NULL, "x=61.25" = list(x = 61.25))),
-    options = c("--time", "time", "--status", "died", "--event-value", "TRUE", "--group", "arm",
+    options = c("--time", "time", "--status", "died", "--group", "arm",
                 "--covariates", "x,dose", "--p", "0.3,0.5", "--at", "mean", "--at", "x=61.25")),
+  one_two = list(
+    data = one_two_study(),
+    formula = Surv(time, status) ~ karno + celltype,
+    group = "trt",
+    args = list(p = c(0.25, 0.5)),
+    options = c("--time", "time", "--status", "status", "--group", "trt",
+                "--covariates", "karno,celltype", "--p", "0.25,0.5")),
+  one_two_of_three_groups = list(
+    data = one_two_three_groups(),
+    formula = Surv(time, status) ~ karno + age,
+    group = "trt",
+    args = list(groups = c(2, 1)),
+    options = c("--time", "time", "--status", "status", "--group", "trt",
+                "--covariates", "karno,age", "--groups", "2,1")),
   warned = list(
     data = ordered_study(),
     formula = Surv(time, status) ~ x,
@@ -88,6 +102,20 @@ test_that("the cases cover factors, the product curve, calibrated intervals and 
   expect_true(all(c("ok", "bootstrap_failed", "not_reached_group1") %in%
                     calibrated$queries$status))
   expect_gt(length(calibrated$fit$warnings), 0)
+})
+
+test_that("a status coded 1/2 is read as Surv() reads it, whatever the form of the response", {
+  coded <- one_two_study()
+  for (formula in list(Surv(time, status == 2) ~ karno, Surv(time, event = status) ~ karno,
+                       survival::Surv(time, status) ~ karno)) {
+    expect_identical(pctdiff(formula, coded, "trt")$fit$coefficients,
+                     pctdiff(Surv(time, status) ~ karno, veteran_study(), "trt")$fit$coefficients,
+                     label = deparse1(formula))
+  }
+  res <- pctdiff(Surv(time, status) ~ karno, coded, "trt")
+  expect_identical(res$data$groups$events, c(64L, 64L))
+  expect_true("  status: \"2\" = event, \"1\" = censored (codes 1/2 read as R's Surv reads them)" %in%
+                res$report)
 })
 
 test_that("every field of the JSON is the same as in the R result", {
