@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/driver.h"
-#include "diagnostics/console.h"
-#include "diagnostics/error_stack.h"
+#include "dialogue/console.h"
+#include "dialogue/driver.h"
+#include "dialogue/error_stack.h"
 
 namespace {
 

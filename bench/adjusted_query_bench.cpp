@@ -13,10 +13,10 @@
 #include <random>
 #include <vector>
 
-#include "analysis/adjusted_curve.h"
-#include "analysis/adjusted_study.h"
-#include "analysis/exact_intervals.h"
-#include "phfit/cox_model.h"
+#include "engine/adjusted_curve.h"
+#include "engine/adjusted_study.h"
+#include "engine/cox_model.h"
+#include "engine/exact_intervals.h"
 
 namespace {
 

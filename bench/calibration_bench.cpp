@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/calibrated_intervals.h"
+#include "engine/calibrated_intervals.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/calibrated_intervals.h"
-#include "analysis/parallel_tasks.h"
+#include "engine/calibrated_intervals.h"
+#include "engine/parallel_tasks.h"
 #include "simulation/coverage_summary.h"
 #include "simulation/coverage_table.h"
 #include "simulation/replicate_runner.h"

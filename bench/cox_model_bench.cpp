@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "phfit/cox_model.h"
+#include "engine/cox_model.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "phfit/covariate_fit.h"
+#include "dialogue/covariate_fit.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/adjusted_study.h"
 #include "batch/analysis_run.h"
 #include "batch/plot_writer.h"
 #include "batch/study_table.h"
+#include "engine/adjusted_study.h"
 #include "plot/plot_files.h"
 
 namespace {

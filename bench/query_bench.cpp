@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/console_reader.h"
-#include "analysis/data_file.h"
-#include "analysis/query.h"
-#include "diagnostics/console.h"
+#include "dialogue/console.h"
+#include "dialogue/console_reader.h"
+#include "dialogue/data_file.h"
+#include "dialogue/query.h"
 #include "numeric/column_major.h"
 #include "numeric/distributions.h"
 

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "analysis/driver.h"
-#include "diagnostics/console.h"
-#include "diagnostics/error_stack.h"
+#include "dialogue/console.h"
+#include "dialogue/driver.h"
+#include "dialogue/error_stack.h"
 
 namespace {
 

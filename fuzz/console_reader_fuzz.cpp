@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/console_reader.h"
+#include "dialogue/console_reader.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/console_reader.h"
-#include "analysis/data_file.h"
-#include "diagnostics/console.h"
-#include "diagnostics/error_stack.h"
-#include "diagnostics/matrix_printer.h"
+#include "dialogue/console.h"
+#include "dialogue/console_reader.h"
+#include "dialogue/data_file.h"
+#include "dialogue/error_stack.h"
+#include "dialogue/matrix_printer.h"
 #include "fuzz_input.h"
 
 namespace {

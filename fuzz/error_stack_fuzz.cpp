@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/console.h"
-#include "diagnostics/error_stack.h"
+#include "dialogue/console.h"
+#include "dialogue/error_stack.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/console.h"
-#include "diagnostics/edit_descriptors.h"
-#include "diagnostics/error_stack.h"
-#include "diagnostics/format_validation.h"
-#include "diagnostics/matrix_printer.h"
+#include "dialogue/console.h"
+#include "dialogue/edit_descriptors.h"
+#include "dialogue/error_stack.h"
+#include "dialogue/format_validation.h"
+#include "dialogue/matrix_printer.h"
 #include "fuzz_input.h"
 
 namespace {

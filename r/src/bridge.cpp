@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/adjusted_study.h"
 #include "batch/analysis_run.h"
 #include "batch/batch_error.h"
 #include "batch/profiles.h"
 #include "batch/study_table.h"
 #include "batch/text_writer.h"
+#include "engine/adjusted_study.h"
 #include "numeric/column_major.h"
 
 namespace pctdiff::rpkg {

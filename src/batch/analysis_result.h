@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/adjusted_study.h"
-#include "analysis/query.h"
 #include "batch/study_table.h"
+#include "engine/adjusted_study.h"
+#include "engine/query_outcome.h"
 
 namespace pctdiff::batch {
 

@@ -8,9 +8,9 @@
 #include <set>
 #include <utility>
 
-#include "analysis/calibrated_intervals.h"
-#include "analysis/parallel_tasks.h"
 #include "batch/batch_error.h"
+#include "engine/calibrated_intervals.h"
+#include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
 #include "text/shortest_text.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/adjusted_study.h"
-#include "analysis/calibrated_intervals.h"
 #include "batch/analysis_result.h"
 #include "batch/profiles.h"
+#include "engine/adjusted_study.h"
+#include "engine/calibrated_intervals.h"
 
 namespace pctdiff::batch {
 

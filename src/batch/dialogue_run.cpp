@@ -7,14 +7,15 @@
 #include <sstream>
 #include <utility>
 
-#include "analysis/data_file.h"
-#include "analysis/parallel_tasks.h"
 #include "batch/batch_error.h"
-#include "diagnostics/console.h"
-#include "diagnostics/error_stack.h"
+#include "dialogue/console.h"
+#include "dialogue/covariate_fit.h"
+#include "dialogue/data_file.h"
+#include "dialogue/error_stack.h"
+#include "dialogue/query.h"
+#include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
 #include "numeric/distributions.h"
-#include "phfit/covariate_fit.h"
 #include "text/shortest_text.h"
 
 namespace pctdiff::batch {

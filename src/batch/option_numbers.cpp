@@ -1,7 +1,7 @@
 #include "batch/option_numbers.h"
 
-#include "analysis/console_reader.h"
 #include "batch/batch_error.h"
+#include "text/number_parsing.h"
 
 namespace pctdiff::batch {
 
@@ -16,14 +16,14 @@ std::uint64_t wholeNumberOption(std::string_view option,
   if (text.empty()) throw UsageProblem(culprit + "is empty");
   std::uint64_t value = 0;
   bool outOfRange = false;
-  if (!parseWholeNumber(text, value, outOfRange) && !outOfRange) {
+  if (!text::parseWholeNumber(text, value, outOfRange) && !outOfRange) {
     // A minus sign before a whole number other than 0 ("-0" is no negative
     // number, only a badly written one).
     std::uint64_t magnitude = 0;
     bool large = false;
     if (text.front() == '-' &&
-        (parseWholeNumber(std::string_view(text).substr(1), magnitude, large) ? magnitude > 0
-                                                                              : large)) {
+        (text::parseWholeNumber(std::string_view(text).substr(1), magnitude, large) ? magnitude > 0
+                                                                                    : large)) {
       throw UsageProblem(culprit + "is negative (the range is " + range + ")");
     }
     throw UsageProblem(culprit + "is not a whole number (decimal digits only)");
@@ -37,7 +37,7 @@ std::uint64_t wholeNumberOption(std::string_view option,
 std::optional<std::string> realNumberProblem(const std::string& text, double& value) {
   if (text.empty()) return "is empty";
   bool outOfRange = false;
-  if (parseReal(text, value, outOfRange)) return std::nullopt;
+  if (text::parseReal(text, value, outOfRange)) return std::nullopt;
   return outOfRange ? "is beyond the range of double precision" : "is not a number";
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/adjusted_study.h"
+#include "engine/adjusted_study.h"
 #include "plot/plot_pages.h"
 
 namespace pctdiff {

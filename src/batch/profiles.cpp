@@ -4,9 +4,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "analysis/console_reader.h"
 #include "batch/batch_error.h"
 #include "batch/option_numbers.h"
+#include "text/number_parsing.h"
 
 namespace pctdiff::batch {
 
@@ -34,7 +34,7 @@ bool sameLevel(const std::string& level, const std::string& named) {
   double a = 0.0;
   double b = 0.0;
   bool outOfRange = false;
-  return parseReal(level, a, outOfRange) && parseReal(named, b, outOfRange) && a == b;
+  return text::parseReal(level, a, outOfRange) && text::parseReal(named, b, outOfRange) && a == b;
 }
 
 std::string levelList(const std::vector<std::string>& levels) {
@@ -59,7 +59,7 @@ int decimalsOf(const std::string& text) {
     bool outOfRange = false;
     std::string digits = text.substr(exponentAt + 1);
     if (!digits.empty() && digits.front() == '+') digits.erase(0, 1);
-    if (parseInteger(digits, exponent, outOfRange)) decimals -= exponent;
+    if (text::parseInteger(digits, exponent, outOfRange)) decimals -= exponent;
   }
   return static_cast<int>(std::clamp<long long>(decimals, 0, 1000));
 }

@@ -10,9 +10,9 @@
 #include <set>
 #include <string_view>
 
-#include "analysis/console_reader.h"
 #include "batch/batch_error.h"
 #include "numeric/column_major.h"
+#include "text/number_parsing.h"
 
 namespace pctdiff::batch {
 
@@ -55,11 +55,11 @@ bool parseNumber(const std::string& text, bool decimalComma, double& value, bool
     outOfRange = true;
     return false;
   }
-  if (!decimalComma) return parseReal(text, value, outOfRange);
+  if (!decimalComma) return text::parseReal(text, value, outOfRange);
   if (text.find('.') != std::string::npos) return false;
   std::string pointed = text;
   std::replace(pointed.begin(), pointed.end(), ',', '.');
-  return parseReal(pointed, value, outOfRange);
+  return text::parseReal(pointed, value, outOfRange);
 }
 
 // A text that is no number as read, but one with a decimal comma ("13,1").
@@ -131,7 +131,7 @@ class DistinctTexts {
 std::optional<int> columnNumber(const std::string& text) {
   std::uint64_t number = 0;
   bool outOfRange = false;
-  if (!parseWholeNumber(text, number, outOfRange) || number < 1 ||
+  if (!text::parseWholeNumber(text, number, outOfRange) || number < 1 ||
       number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
     return std::nullopt;
   }

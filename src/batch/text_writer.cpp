@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/calibrated_intervals.h"
 #include "batch/batch_error.h"
 #include "batch/number_text.h"
+#include "engine/calibrated_intervals.h"
 
 namespace pctdiff::batch {
 

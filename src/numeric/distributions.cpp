@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "numeric/error_hooks.h"
+#include "numeric/quiet_math_policy.h"
 
 namespace pctdiff {
 
@@ -17,17 +18,8 @@ namespace {
 // domain errors and poles give NaN, overflow gives an infinity, and a root
 // finder that runs out of iterations returns its last estimate and sets
 // errno to EDOM, which CHIIN turns into its convergence warning.
-namespace bmp = boost::math::policies;
-using QuietPolicy = bmp::policy<bmp::domain_error<bmp::ignore_error>,
-                                bmp::pole_error<bmp::ignore_error>,
-                                bmp::overflow_error<bmp::ignore_error>,
-                                bmp::underflow_error<bmp::ignore_error>,
-                                bmp::denorm_error<bmp::ignore_error>,
-                                bmp::rounding_error<bmp::ignore_error>,
-                                bmp::evaluation_error<bmp::errno_on_error>,
-                                bmp::indeterminate_result_error<bmp::ignore_error>>;
-using ChiSquared = boost::math::chi_squared_distribution<double, QuietPolicy>;
-using Normal = boost::math::normal_distribution<double, QuietPolicy>;
+using ChiSquared = boost::math::chi_squared_distribution<double, QuietMathPolicy>;
+using Normal = boost::math::normal_distribution<double, QuietMathPolicy>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -92,11 +84,6 @@ float CHIIN(float P, float DF) {
   }
   report::pop("CHIIN");
   return static_cast<float>(sevenDigits(quantile));
-}
-
-double chiSquaredQuantile(double P, double DF) {
-  if (!(P > 0.0 && P < 1.0) || !(DF > 0.0)) return kNaN;
-  return boost::math::quantile(ChiSquared(DF), P);
 }
 
 float ANORDF(float X) {

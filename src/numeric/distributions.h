@@ -1,5 +1,7 @@
 #pragma once
 
+#include "numeric/chi_squared.h"
+
 namespace pctdiff {
 
 // The functions are evaluated in double precision and returned rounded to
@@ -25,11 +27,6 @@ namespace pctdiff {
 // terminal error code 4 and NaN; a root search that runs out of iterations
 // is the fatal error code 1 and returns its last estimate.
 float CHIIN(float P, float DF);
-// The same quantile in double precision for the engine of `pctdiff analyse`,
-// without the error stack and without rounding: NaN when P is not in
-// (0, 1) or DF is not positive (chiSquaredQuantile(0.95, 1) is
-// 3.841458820694124).
-double chiSquaredQuantile(double P, double DF);
 // Standard normal distribution function (0 and 1 at the infinities).
 float ANORDF(float X);
 // Its inverse for 0 < P < 1; -infinity at 0, +infinity at 1, NaN elsewhere.

@@ -5,19 +5,19 @@
 #include <stdexcept>
 #include <string>
 
-#include "analysis/adjusted_study.h"
-#include "analysis/calibrated_intervals.h"
-#include "analysis/data_file.h"
-#include "analysis/fitted_study.h"
-#include "analysis/parallel_tasks.h"
-#include "analysis/query.h"
-#include "diagnostics/console.h"
-#include "diagnostics/error_stack.h"
+#include "dialogue/console.h"
+#include "dialogue/covariate_fit.h"
+#include "dialogue/data_file.h"
+#include "dialogue/error_stack.h"
+#include "dialogue/fitted_study.h"
+#include "dialogue/query.h"
+#include "engine/adjusted_study.h"
+#include "engine/calibrated_intervals.h"
+#include "engine/cox_model.h"
+#include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
 #include "numeric/distributions.h"
 #include "numeric/uniform_stream.h"
-#include "phfit/covariate_fit.h"
-#include "phfit/cox_model.h"
 
 namespace pctdiff {
 

@@ -22,7 +22,7 @@
 
 #include "batch/analyse_options.h"
 #include "command_runner.h"
-#include "diagnostics/error_stack.h"
+#include "dialogue/error_stack.h"
 #include "support/scratch_folder.h"
 #include "support/test_support.h"
 

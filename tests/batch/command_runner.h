@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "batch/analyse_command.h"
-#include "diagnostics/error_stack.h"
+#include "dialogue/error_stack.h"
 
 namespace pctdiff::batch::testing {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/data_file.h"
-#include "analysis/query.h"
+#include "dialogue/data_file.h"
+#include "dialogue/query.h"
 #include "support/test_support.h"
 
 namespace pctdiff::testing {

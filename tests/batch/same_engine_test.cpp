@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "analysis/console_reader.h"
-#include "analysis/data_file.h"
-#include "analysis/fitted_study.h"
-#include "analysis/query.h"
 #include "command_runner.h"
+#include "dialogue/console_reader.h"
+#include "dialogue/data_file.h"
+#include "dialogue/fitted_study.h"
+#include "dialogue/query.h"
 #include "e2e/reference_study.h"
 #include "numeric/distributions.h"
+#include "support/console_capture.h"
 #include "support/test_support.h"
 
 namespace pctdiff::batch {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/adjusted_fixture.h"
-#include "analysis/adjusted_study.h"
 #include "batch/analysis_result.h"
 #include "batch/profiles.h"
 #include "batch/study_table.h"
+#include "engine/adjusted_fixture.h"
+#include "engine/adjusted_study.h"
 
 namespace pctdiff::testing {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/console_writer.h"
+#include "dialogue/console_writer.h"
 #include "reference_study.h"
 #include "run_analyse.h"
 #include "run_pctdiff.h"

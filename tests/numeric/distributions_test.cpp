@@ -10,6 +10,7 @@
 
 #include "numeric/printed_messages.h"
 #include "numeric/reference_functions.h"
+#include "support/console_capture.h"
 #include "support/test_support.h"
 
 namespace pctdiff {

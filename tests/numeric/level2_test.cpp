@@ -10,6 +10,7 @@
 
 #include "numeric/column_major.h"
 #include "numeric/printed_messages.h"
+#include "support/console_capture.h"
 #include "support/test_support.h"
 
 namespace pctdiff {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "numeric/printed_messages.h"
+#include "support/console_capture.h"
 #include "support/test_support.h"
 
 namespace pctdiff {

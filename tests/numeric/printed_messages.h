@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/error_stack.h"
+#include "dialogue/error_stack.h"
 #include "support/test_support.h"
 
 namespace pctdiff::testing {

@@ -15,6 +15,7 @@
 
 #include "numeric/printed_messages.h"
 #include "numeric/reference_arrays.h"
+#include "support/console_capture.h"
 #include "support/test_support.h"
 
 namespace pctdiff {

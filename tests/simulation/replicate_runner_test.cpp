@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/console.h"
+#include "dialogue/console.h"
+#include "support/console_capture.h"
 #include "support/test_support.h"
 
 namespace pctdiff {

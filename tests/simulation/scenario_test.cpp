@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cox_model.h"
 #include "numeric/column_major.h"
-#include "phfit/cox_model.h"
 
 namespace pctdiff {
 namespace {

@@ -4,10 +4,6 @@
 #include <cmath>
 #include <fstream>
 
-#include "diagnostics/console.h"
-#include "diagnostics/error_stack.h"
-#include "diagnostics/matrix_printer.h"
-
 namespace pctdiff::testing {
 
 ::testing::AssertionResult ArraysNear(int n,
@@ -24,26 +20,6 @@ namespace pctdiff::testing {
     }
   }
   return ::testing::AssertionSuccess();
-}
-
-ConsoleCapture::ConsoleCapture() {
-  resetErrorState();
-  resetPrinterOptions();
-  setConsoleOut(&out_);
-}
-
-ConsoleCapture::~ConsoleCapture() {
-  setConsoleOut(nullptr);
-  resetErrorState();
-  resetPrinterOptions();
-}
-
-std::vector<std::string> ConsoleCapture::records() const {
-  std::vector<std::string> lines;
-  std::istringstream in(out_.str());
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
 }
 
 std::string readFile(const std::string& path) {
@@ -67,15 +43,6 @@ std::string collapseBlanks(const std::string& text) {
     }
   }
   return out;
-}
-
-std::string consoleMessages(const ConsoleCapture& console) {
-  std::string joined;
-  for (const std::string& record : console.records()) {
-    joined += ' ';
-    joined += record.rfind(" *** ", 0) == 0 ? record.substr(5) : record;
-  }
-  return collapseBlanks(joined);
 }
 
 std::ptrdiff_t occurrences(const std::string& text, const std::string& word) {

@@ -22,35 +22,6 @@ inline constexpr float kInf = std::numeric_limits<float>::infinity();
 #define EXPECT_ARRAYS_NEAR(n, expected, actual, tol) \
   EXPECT_TRUE(::pctdiff::testing::ArraysNear((n), (expected), (actual), (tol)))
 
-// Resets the error stack and the printer options and captures everything
-// written to the console while it lives.
-class ConsoleCapture {
- public:
-  ConsoleCapture();
-  ~ConsoleCapture();
-  ConsoleCapture(const ConsoleCapture&) = delete;
-  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-  std::string text() const { return out_.str(); }
-  // The captured text split into records (lines without their newline).
-  std::vector<std::string> records() const;
-  void clear() { out_.str(""); }
-
- private:
-  std::ostringstream out_;
-};
-
-// The messages the console received, each record joined to the next with
-// one blank, the leading " *** " of the message lines dropped and white
-// space collapsed: for finding a message's text whatever its line breaks.
-std::string consoleMessages(const ConsoleCapture& console);
-
-// Fixture for tests that touch the process-wide error state.
-class ErrorStateTest : public ::testing::Test {
- protected:
-  ConsoleCapture console;
-};
-
 // Reads a whole file (for the reference data).
 std::string readFile(const std::string& path);
 

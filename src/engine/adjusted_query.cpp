@@ -1,0 +1,57 @@
+#include <vector>
+
+#include "engine/adjusted_curve.h"
+#include "engine/adjusted_study.h"
+#include "engine/exact_intervals.h"
+#include "engine/survival_curve.h"
+
+namespace pctdiff {
+
+namespace {
+
+// The group's percentile time when its curve falls to the level.
+bool percentile(const GroupCurve& curve, double p, double& Q) {
+  const AdjustedGroup& group = *curve.group;
+  if (group.KE == 0 || !fallsToLevel(group.KE, curve.S.data(), p)) return false;
+  Q = percentileTime(group.KE, group.tau.data(), curve.S.data(), p);
+  return true;
+}
+
+bool within(const AdjustedInterval& interval, double difference) {
+  return interval.found && interval.lower <= difference && difference <= interval.upper;
+}
+
+}  // namespace
+
+AdjustedAnswer answerAdjusted(const AdjustedStudy& study,
+                              const double* z,
+                              double p,
+                              CurveForm form,
+                              double crit95,
+                              double crit90) {
+  AdjustedAnswer answer;
+  QueryCurves curves;
+  curves.query = centredQuery(study, z);
+  curves.one = groupSurvival(study.group(1), curves.query.LPZ, form);
+  curves.two = groupSurvival(study.group(2), curves.query.LPZ, form);
+  answer.timeDefined1 = percentile(curves.one, p, answer.Q1);
+  answer.timeDefined2 = percentile(curves.two, p, answer.Q2);
+  if (!answer.timeDefined1 || !answer.timeDefined2) {
+    answer.outcome =
+        answer.timeDefined1 ? QueryOutcome::kRefusedGroup2 : QueryOutcome::kRefusedGroup1;
+    return answer;
+  }
+  answer.difference = answer.Q1 - answer.Q2;
+  groupVariance(study, curves.query, curves.one);
+  groupVariance(study, curves.query, curves.two);
+  const DifferenceLimits limits = differenceLimits(study, curves, p, crit95, crit90);
+  answer.ci95 = limits.ci95;
+  answer.ci90 = limits.ci90;
+  answer.outcome = answer.ci95.found || answer.ci90.found ? QueryOutcome::kAnswered
+                                                          : QueryOutcome::kNoDifference;
+  answer.inside95 = within(answer.ci95, answer.difference);
+  answer.inside90 = within(answer.ci90, answer.difference);
+  return answer;
+}
+
+}  // namespace pctdiff

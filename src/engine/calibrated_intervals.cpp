@@ -1,0 +1,183 @@
+#include "engine/calibrated_intervals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/adjusted_curve.h"
+#include "engine/group_resample.h"
+#include "engine/parallel_tasks.h"
+#include "numeric/chi_squared.h"
+
+namespace pctdiff {
+
+namespace {
+
+// What one replicate gave for one query.
+enum class ReplicateOutcome : unsigned char { kKept, kLeftOutFit, kLeftOutLevel };
+
+bool allFinite(const std::vector<double>& values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// True when the fit of a resample can be queried: it did not stop, and no
+// coefficient is infinite or running away (separation in the resample).
+bool usableFit(const CoxFit& fit) {
+  const bool runaway =
+      std::any_of(fit.warnings.begin(), fit.warnings.end(), [](const CoxWarning& w) {
+        return w.kind == CoxWarningKind::kNotFinite;
+      });
+  return !fit.stopped && !runaway && allFinite(fit.beta) && allFinite(fit.se);
+}
+
+// True when both curves of STUDY under z fall to 1 - p within their event
+// times (S(KE) <= 1 - p), the condition under which the query gives both
+// percentile times. Only the curves are formed, not their variances.
+bool levelsReached(const AdjustedStudy& study, const double* z, double p, CurveForm form) {
+  const double LPZ = centredQuery(study, z).LPZ;
+  for (const int which : {1, 2}) {
+    const AdjustedGroup& group = study.group(which);
+    if (group.KE == 0) return false;
+    const GroupCurve curve = groupSurvival(group, LPZ, form);
+    if (!(curve.S[static_cast<std::size_t>(group.KE)] <= 1.0 - p)) return false;
+  }
+  return true;
+}
+
+bool refused(const AdjustedAnswer& answer) {
+  return answer.outcome == QueryOutcome::kRefusedGroup1 ||
+         answer.outcome == QueryOutcome::kRefusedGroup2;
+}
+
+// The answer of a failed calibration: the default answer without intervals.
+AdjustedAnswer withoutIntervals(AdjustedAnswer answer) {
+  answer.ci95 = AdjustedInterval{};
+  answer.ci90 = AdjustedInterval{};
+  answer.inside95 = false;
+  answer.inside90 = false;
+  return answer;
+}
+
+}  // namespace
+
+double empiricalQuantile(std::vector<double>& values, double level) {
+  const auto n = static_cast<std::ptrdiff_t>(values.size());
+  const auto count = static_cast<double>(n);
+  // The smallest k with k / n >= level, from its real-number estimate.
+  auto k = static_cast<std::ptrdiff_t>(std::ceil(level * count));
+  k = std::clamp<std::ptrdiff_t>(k, 1, n);
+  while (k > 1 && static_cast<double>(k - 1) / count >= level) --k;
+  while (k < n && static_cast<double>(k) / count < level) ++k;
+  const auto at = values.begin() + (k - 1);
+  std::nth_element(values.begin(), at, values.end());
+  return *at;
+}
+
+std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
+                                                const CoxOptions& options,
+                                                const AdjustedStudy& study,
+                                                const std::vector<CalibrationQuery>& queries,
+                                                CurveForm form,
+                                                const std::array<std::string, 2>& labels,
+                                                const BootstrapOptions& bootstrap) {
+  const GroupResampler resampler(data, labels, bootstrap.seed);
+  const std::size_t queryCount = queries.size();
+  std::vector<CalibratedAnswer> answers(queryCount);
+  // The queries that are bootstrapped, and their point differences.
+  std::vector<std::size_t> calibrated;
+  std::vector<double> pointDifference(queryCount, 0.0);
+  const double chiSquared95 = chiSquaredQuantile(kCalibrationLevel95, 1.0);
+  const double chiSquared90 = chiSquaredQuantile(kCalibrationLevel90, 1.0);
+  for (std::size_t q = 0; q < queryCount; ++q) {
+    const CalibrationQuery& query = queries[q];
+    answers[q].answer =
+        answerAdjusted(study, query.z.data(), query.p, form, chiSquared95, chiSquared90);
+    if (refused(answers[q].answer)) continue;
+    calibrated.push_back(q);
+    pointDifference[q] = answers[q].answer.difference;
+  }
+  const int replicates = std::max(bootstrap.replicates, 0);
+  if (calibrated.empty() || replicates == 0) {
+    for (const std::size_t q : calibrated) {
+      answers[q].answer = withoutIntervals(answers[q].answer);
+      answers[q].failed = true;
+    }
+    return answers;
+  }
+
+  // W*_b of query calibrated[c] in replicate b at statistic[b * count + c].
+  const std::size_t count = calibrated.size();
+  const auto cells = static_cast<std::size_t>(replicates) * count;
+  std::vector<double> statistic(cells, 0.0);
+  std::vector<ReplicateOutcome> outcome(cells, ReplicateOutcome::kLeftOutFit);
+
+  // The point differences in the resamples' orientation: their stratum 1
+  // is the group with the smaller label.
+  std::vector<double> difference(count);
+  for (std::size_t c = 0; c < count; ++c) {
+    const double point = pointDifference[calibrated[c]];
+    difference[c] = resampler.swapsGroups() ? -point : point;
+  }
+  const int threads =
+      std::min(bootstrap.threads < 1 ? processorThreads() : bootstrap.threads, replicates);
+  std::vector<ResampleSpace> spaces(static_cast<std::size_t>(threads));
+  const ParallelTask replicate = [&](std::int64_t b, int worker) {
+    ResampleSpace& space = spaces[static_cast<std::size_t>(worker)];
+    const std::size_t row = static_cast<std::size_t>(b) * count;
+    if (!resampler.draw(b, space)) return;  // a group without an event
+    const CoxFit fit = fitCox(space.data, options);
+    if (!usableFit(fit)) return;
+    const AdjustedStudy resample = makeAdjustedStudy(space.data, fit);
+    for (std::size_t c = 0; c < count; ++c) {
+      const CalibrationQuery& query = queries[calibrated[c]];
+      const double* z = query.z.data();
+      outcome[row + c] = ReplicateOutcome::kLeftOutLevel;
+      if (!levelsReached(resample, z, query.p, form)) continue;
+      const double W = smallestStatisticAt(resample, z, query.p, form, difference[c]);
+      if (std::isnan(W)) continue;
+      statistic[row + c] = W;
+      outcome[row + c] = ReplicateOutcome::kKept;
+    }
+  };
+  TaskProgress progress;
+  if (bootstrap.progress) {
+    progress = [&](std::int64_t finished, std::int64_t total) {
+      bootstrap.progress(static_cast<int>(finished), static_cast<int>(total));
+    };
+  }
+  runParallelTasks(replicates, threads, replicate, progress, bootstrap.shortfall);
+
+  std::vector<double> kept;
+  kept.reserve(static_cast<std::size_t>(replicates));
+  for (std::size_t c = 0; c < count; ++c) {
+    CalibratedAnswer& made = answers[calibrated[c]];
+    kept.clear();
+    for (int b = 0; b < replicates; ++b) {
+      const std::size_t cell = static_cast<std::size_t>(b) * count + c;
+      switch (outcome[cell]) {
+        case ReplicateOutcome::kKept:
+          kept.push_back(statistic[cell]);
+          break;
+        case ReplicateOutcome::kLeftOutFit:
+          ++made.leftOutFit;
+          break;
+        case ReplicateOutcome::kLeftOutLevel:
+          ++made.leftOutLevel;
+          break;
+      }
+    }
+    made.kept = static_cast<int>(kept.size());
+    if (made.kept < kMinimumReplicatesKept) {
+      made.answer = withoutIntervals(made.answer);
+      made.failed = true;
+      continue;
+    }
+    made.crit95 = empiricalQuantile(kept, kCalibrationLevel95);
+    made.crit90 = empiricalQuantile(kept, kCalibrationLevel90);
+    const CalibrationQuery& query = queries[calibrated[c]];
+    made.answer = answerAdjusted(study, query.z.data(), query.p, form, made.crit95, made.crit90);
+  }
+  return answers;
+}
+
+}  // namespace pctdiff

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/adjusted_study.h"
+#include "engine/cox_model.h"
+#include "engine/parallel_tasks.h"
+
+namespace pctdiff {
+
+// Intervals whose critical values are calibrated for the study at hand by a
+// bootstrap within the groups, instead of the chi-squared(1) points: for
+// b = 1..B the rows of each group are resampled with replacement, the model
+// is refitted with the same options, and for each query the resample's
+// smallest statistic W*_b at the original point difference is recorded; the
+// critical values are quantiles of the recorded W*_b, and the test is
+// inverted with them as the default interval is.
+
+// The seed used when none is given.
+inline constexpr std::uint64_t kDefaultBootstrapSeed = 20261222;
+
+// The replicates when none are given.
+inline constexpr int kDefaultBootstrapReplicates = 1000;
+
+struct BootstrapOptions {
+  int replicates = kDefaultBootstrapReplicates;  // B >= 0
+  std::uint64_t seed = kDefaultBootstrapSeed;
+  int threads = 0;  // 0: one per processor (processorThreads())
+  // Called now and then from the calling thread with the number of
+  // replicates done, rising, the last call with done = total; may be empty.
+  std::function<void(int done, int total)> progress;
+  // Told once when fewer threads could be started than the run was to take
+  // (runParallelTasks); the replicates then run on those, with the same
+  // results. May be empty.
+  ThreadShortfall shortfall;
+};
+
+// One query of a calibrated run: covariates z (NEF values) and level p.
+struct CalibrationQuery {
+  std::vector<double> z;
+  double p = 0.5;
+};
+
+// The calibrated answer of one query.
+//
+// When the query itself is refused (a curve of the study does not reach
+// 1 - p), `answer` is the default answer with the chi-squared points and no
+// replicate is made for it: kept and both left-out counts are 0, `failed`
+// is false, and crit95 / crit90 are 0.
+//
+// Otherwise every one of the B replicates is counted once: `kept` entered
+// the quantiles; `leftOutFit` had a group without an event, or a fit that
+// stopped or has a coefficient that is not finite or runs away (a
+// kNotFinite warning: separation in the resample), the same for every
+// query; `leftOutLevel` had a curve of the resample that does
+// not reach 1 - p, or a statistic that is not a number. crit95 and crit90
+// are the quantiles kCalibrationLevel95 and kCalibrationLevel90
+// (empiricalQuantile) of the kept W*_b, +infinity allowed, and `answer` is
+// answerAdjusted with them in place of the chi-squared points (its point
+// difference is the study's own). `failed` is set when fewer than
+// kMinimumReplicatesKept were kept: `answer` then has the percentile times
+// and the point difference of the default answer but no interval
+// (ci95.found and ci90.found false, inside95 and inside90 false), and
+// crit95 / crit90 are 0.
+struct CalibratedAnswer {
+  AdjustedAnswer answer;
+  int kept = 0;
+  int leftOutFit = 0;
+  int leftOutLevel = 0;
+  double crit95 = 0.0;
+  double crit90 = 0.0;
+  bool failed = false;
+};
+
+// The quantile levels of the two critical values.
+inline constexpr double kCalibrationLevel95 = 0.95;
+inline constexpr double kCalibrationLevel90 = 0.90;
+
+// A query whose replicates kept are fewer than this has no calibrated
+// interval.
+inline constexpr int kMinimumReplicatesKept = 20;
+// More than this share of replicates left out earns a warning.
+inline constexpr double kLeftOutWarningShare = 0.25;
+
+// The LEVEL quantile (0 < LEVEL <= 1) of the VALUES (at least one, none a
+// NaN; +infinity allowed) by the inverse of their empirical distribution
+// function, type 1 of Hyndman and Fan: the smallest value w such that the
+// share of values at or below w is at least LEVEL, that is the k-th
+// smallest value for the smallest k with k / n >= LEVEL (k / n evaluated
+// in double precision, so that 950 / 1000 >= 0.95 holds). The result is
+// always one of the values; no two are interpolated. VALUES is reordered.
+double empiricalQuantile(std::vector<double>& values, double level);
+
+// Calibrated answers to `queries` on the study `data` (strata 1 and 2 are
+// the groups, every row in one of them; `labels` their labels, which must
+// differ, and which seed each group's resampling stream together with the
+// seed and the replicate number: see GroupResampler), fitted with `options`
+// and built as `study` (makeAdjustedStudy of data and its fit). `form` is
+// the curve of every query. Each query is first answered with the
+// chi-squared points, which gives its point difference; then the
+// `bootstrap.replicates` replicates run on `bootstrap.threads` threads,
+// each with its own work space and no lock around the fits. The result is
+// the same for any number of threads. With the groups swapped (labels and
+// strata exchanged, each group's rows in the same order) the resamples and
+// their fits are the same arrays and the same fits (GroupResampler puts
+// the groups in the order of their labels, and W*_b is taken in that
+// orientation), so the counts and the critical values are the same
+// whatever the fit's arithmetic; the answers are the mirror image (Q1 and
+// Q2 exchanged, the difference and every limit negated) exactly when the
+// caller's two fits and the query are themselves exact mirror images. One
+// answer per query, in order.
+std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
+                                                const CoxOptions& options,
+                                                const AdjustedStudy& study,
+                                                const std::vector<CalibrationQuery>& queries,
+                                                CurveForm form,
+                                                const std::array<std::string, 2>& labels,
+                                                const BootstrapOptions& bootstrap);
+
+}  // namespace pctdiff

@@ -1,0 +1,493 @@
+#include "engine/exact_intervals.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/pair_statistic.h"
+#include "numeric/column_major.h"
+
+namespace pctdiff {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+PairRange pairRange(const double* tau1, int KE1, const double* tau2, int KE2, int i, int j) {
+  const double here = tau1[i - 1] - tau2[j - 1];
+  // tau2(j) + delta in group 1's step i: [here, afterFirst).
+  const double afterFirst = i < KE1 ? tau1[i] - tau2[j - 1] : here;
+  const bool firstEmpty = i < KE1 && !(here < afterFirst);
+  // tau1(i) - delta in group 2's step j: (beforeSecond, here].
+  const double beforeSecond = j < KE2 ? tau1[i - 1] - tau2[j] : here;
+  const bool secondEmpty = j < KE2 && !(beforeSecond < here);
+  PairRange range;
+  range.lower = beforeSecond;
+  range.lowerClosed = j == KE2 || secondEmpty;
+  range.upper = afterFirst;
+  range.upperClosed = i == KE1 || firstEmpty;
+  range.empty = firstEmpty && secondEmpty;
+  return range;
+}
+
+PairStatistics::PairStatistics(const AdjustedStudy& study, const QueryCurves& curves, double p)
+    : curves_(curves),
+      nef_(study.nef()),
+      scale_(std::exp(2.0 * curves.query.LPZ)),
+      level_(1.0 - p) {
+  ColMajor<const double> V(study.cov().data(), std::max(nef_, 1));
+  for (int k = 1; k <= nef_; ++k) {
+    for (int l = k; l <= nef_; ++l) symmetric_.push_back(0.5 * (V(k, l) + V(l, k)));
+  }
+}
+
+double PairStatistics::ownStatistic(double S, double VS) const {
+  const double e = S - level_;
+  return e * e / VS;
+}
+
+StepTable PairStatistics::steps(int group, double bound) const {
+  const GroupCurve& curve = group == 1 ? curves_.one : curves_.two;
+  const int KE = curve.group->KE;
+  ColMajor<const double> G(curve.G.data(), std::max(KE, 1));
+  StepTable table;
+  for (int i = 1; i <= KE; ++i) {
+    const double S = curve.S[static_cast<std::size_t>(i)];
+    const double VS = curve.VS[static_cast<std::size_t>(i - 1)];
+    const double own = ownStatistic(S, VS);
+    if (!(own <= bound)) continue;
+    table.step.push_back(i);
+    table.S.push_back(S);
+    table.VS.push_back(VS);
+    table.own.push_back(own);
+    for (int k = 1; k <= nef_; ++k) table.g.push_back(G(i, k));
+  }
+  return table;
+}
+
+double PairStatistics::statistic(double S1,
+                                 double VS1,
+                                 double own1,
+                                 const double* g1,
+                                 std::size_t stride1,
+                                 double S2,
+                                 double VS2,
+                                 double own2,
+                                 const double* g2,
+                                 std::size_t stride2) const {
+  // G1 V G2' from the upper triangle of V, each term symmetric in the groups.
+  double QQ = 0.0;
+  const double* entry = symmetric_.data();
+  for (int k = 0; k < nef_; ++k) {
+    const double g1k = g1[static_cast<std::size_t>(k) * stride1];
+    const double g2k = g2[static_cast<std::size_t>(k) * stride2];
+    QQ += *entry++ * (g1k * g2k);
+    for (int l = k + 1; l < nef_; ++l) {
+      const double g1l = g1[static_cast<std::size_t>(l) * stride1];
+      const double g2l = g2[static_cast<std::size_t>(l) * stride2];
+      QQ += *entry++ * (g1k * g2l + g1l * g2k);
+    }
+  }
+  const double W = pairStatistic(S1, S2, VS1, VS2, QQ, scale_, level_);
+  if (!std::isfinite(W) || !std::isfinite(own1) || !std::isfinite(own2)) return kNaN;
+  return std::max(W, std::max(own1, own2));
+}
+
+double PairStatistics::operator()(const StepTable& one,
+                                  std::size_t a,
+                                  const StepTable& two,
+                                  std::size_t b) const {
+  const auto nef = static_cast<std::size_t>(nef_);
+  return statistic(one.S[a],
+                   one.VS[a],
+                   one.own[a],
+                   one.g.data() + a * nef,
+                   1,
+                   two.S[b],
+                   two.VS[b],
+                   two.own[b],
+                   two.g.data() + b * nef,
+                   1);
+}
+
+double PairStatistics::operator()(int i, int j) const {
+  const GroupCurve& one = curves_.one;
+  const GroupCurve& two = curves_.two;
+  const auto at1 = static_cast<std::size_t>(i);
+  const auto at2 = static_cast<std::size_t>(j);
+  const double S1 = one.S[at1];
+  const double VS1 = one.VS[at1 - 1];
+  const double S2 = two.S[at2];
+  const double VS2 = two.VS[at2 - 1];
+  return statistic(S1,
+                   VS1,
+                   ownStatistic(S1, VS1),
+                   one.G.data() + (at1 - 1),
+                   static_cast<std::size_t>(std::max(one.group->KE, 1)),
+                   S2,
+                   VS2,
+                   ownStatistic(S2, VS2),
+                   two.G.data() + (at2 - 1),
+                   static_cast<std::size_t>(std::max(two.group->KE, 1)));
+}
+
+namespace {
+
+// The accepted pairs of one level: the smallest lower and largest upper
+// end seen.
+struct AcceptedRanges {
+  double crit = 0.0;
+  AdjustedInterval interval;
+
+  void add(double T, const PairRange& range) {
+    if (!accepts(T, crit)) return;
+    if (!interval.found) {
+      interval = {true, range.lower, range.upper};
+      return;
+    }
+    interval.lower = std::min(interval.lower, range.lower);
+    interval.upper = std::max(interval.upper, range.upper);
+  }
+
+  // Whether a pair whose statistic is at least `atLeast` could move the
+  // lower (upper) limit with a range that ends at `end`.
+  bool mayLower(double atLeast, double end) const {
+    return atLeast <= crit && (!interval.found || end < interval.lower);
+  }
+  bool mayRaise(double atLeast, double end) const {
+    return atLeast <= crit && (!interval.found || end > interval.upper);
+  }
+};
+
+// The accepted set of one level as an interval: none when it is a single
+// difference (AdjustedInterval).
+AdjustedInterval withoutSinglePoint(AdjustedInterval interval) {
+  if (interval.found && !(interval.lower < interval.upper)) {
+    interval.found = false;
+    interval.singlePoint = true;
+  }
+  return interval;
+}
+
+}  // namespace
+
+DifferenceLimits differenceLimits(
+    const AdjustedStudy& study, const QueryCurves& curves, double p, double crit95, double crit90) {
+  DifferenceLimits limits;
+  const AdjustedGroup& group1 = *curves.one.group;
+  const AdjustedGroup& group2 = *curves.two.group;
+  // A NaN critical value accepts nothing.
+  double bound = -kInfinity;
+  for (const double crit : {crit95, crit90}) {
+    if (crit >= bound) bound = crit;
+  }
+  if (group1.KE == 0 || group2.KE == 0 || !(bound >= 0.0)) return limits;
+
+  const PairStatistics statistic(study, curves, p);
+  // T is at least each step's own statistic, so only steps within the
+  // larger critical value can be in an accepted pair.
+  const StepTable one = statistic.steps(1, bound);
+  const StepTable two = statistic.steps(2, bound);
+  AcceptedRanges level95{crit95, {}};
+  AcceptedRanges level90{crit90, {}};
+  const auto visit = [&](std::size_t a, std::size_t b, const PairRange& range) {
+    const double atLeast = std::max(one.own[a], two.own[b]);
+    if (!level95.mayLower(atLeast, range.lower) && !level95.mayRaise(atLeast, range.upper) &&
+        !level90.mayLower(atLeast, range.lower) && !level90.mayRaise(atLeast, range.upper)) {
+      return;
+    }
+    const double T = statistic(one, a, two, b);
+    level95.add(T, range);
+    level90.add(T, range);
+  };
+  // For one step of group 1, the upper ends of the ranges fall as group 2's
+  // step rises, and so do the lower ends. So the pairs that can still raise
+  // an upper limit come first, those that can still lower a lower limit
+  // last: each scan from its end stops at the first pair that can move
+  // neither limit at any level, and the pairs between the two are passed
+  // over. A level that cannot accept this step of group 1 does not hold a
+  // scan up.
+  const double* tau1 = group1.tau.data();
+  const double* tau2 = group2.tau.data();
+  const std::size_t n2 = two.size();
+  for (std::size_t a = 0; a < one.size(); ++a) {
+    const double own = one.own[a];
+    std::size_t b = 0;
+    for (; b < n2; ++b) {
+      const PairRange range = pairRange(tau1, group1.KE, tau2, group2.KE, one.step[a], two.step[b]);
+      if (!level95.mayRaise(own, range.upper) && !level90.mayRaise(own, range.upper)) break;
+      if (!range.empty) visit(a, b, range);
+    }
+    for (std::size_t c = n2; c > b; --c) {
+      const PairRange range =
+          pairRange(tau1, group1.KE, tau2, group2.KE, one.step[a], two.step[c - 1]);
+      if (!level95.mayLower(own, range.lower) && !level90.mayLower(own, range.lower)) break;
+      if (!range.empty) visit(a, c - 1, range);
+    }
+  }
+  limits.ci95 = withoutSinglePoint(level95.interval);
+  limits.ci90 = withoutSinglePoint(level90.interval);
+  return limits;
+}
+
+double smallestStatisticAt(
+    const AdjustedStudy& study, const double* z, double p, CurveForm form, double delta) {
+  const AdjustedGroup& group1 = study.group(1);
+  const AdjustedGroup& group2 = study.group(2);
+  const int KE1 = group1.KE;
+  const int KE2 = group2.KE;
+  if (KE1 == 0 || KE2 == 0) return kInfinity;
+  const QueryCurves curves = queryCurves(study, z, form);
+  const PairStatistics statistic(study, curves, p);
+  const double* tau1 = group1.tau.data();
+  const double* tau2 = group2.tau.data();
+  double smallest = kInfinity;
+  const auto consider = [&](int i, int j) {
+    const double T = statistic(i, j);
+    if (std::isfinite(T)) smallest = std::min(smallest, T);
+  };
+  // Event time tau2(j) is paired with group 1's step i when D(i, j) <= delta
+  // < D(i+1, j), the last step when delta = D(KE1, j). The largest i with
+  // D(i, j) <= delta does not decrease with j.
+  int i = 0;
+  for (int j = 1; j <= KE2; ++j) {
+    while (i < KE1 && tau1[i] - tau2[j - 1] <= delta) ++i;
+    if (i >= 1 && (i < KE1 || tau1[KE1 - 1] - tau2[j - 1] == delta)) consider(i, j);
+  }
+  // Event time tau1(i) is paired with group 2's step j when D(i, j+1) <
+  // delta <= D(i, j), the last step when delta = D(i, KE2). The largest j
+  // with D(i, j) >= delta does not decrease with i.
+  int j = 0;
+  for (int step = 1; step <= KE1; ++step) {
+    while (j < KE2 && tau1[step - 1] - tau2[j] >= delta) ++j;
+    if (j >= 1 && (j < KE2 || tau1[step - 1] - tau2[KE2 - 1] == delta)) consider(step, j);
+  }
+  return smallest;
+}
+
+namespace {
+
+// The smallest of 2^k values under point updates.
+class MinimumTree {
+ public:
+  explicit MinimumTree(std::size_t n) {
+    while (leaves_ < n) leaves_ *= 2;
+    nodes_.assign(2 * leaves_, kInfinity);
+  }
+  // The walk up stops where a node keeps its value.
+  void set(std::size_t at, double value) {
+    std::size_t node = leaves_ + at;
+    if (nodes_[node] == value) return;
+    nodes_[node] = value;
+    for (node /= 2; node >= 1; node /= 2) {
+      const double smaller = std::min(nodes_[2 * node], nodes_[2 * node + 1]);
+      if (nodes_[node] == smaller) break;
+      nodes_[node] = smaller;
+    }
+  }
+  double smallest() const { return nodes_[1]; }
+
+ private:
+  std::size_t leaves_ = 1;
+  std::vector<double> nodes_;
+};
+
+// The next difference of each stream of the sweep, smallest first (equal
+// differences by stream).
+class EventHeap {
+ public:
+  struct Entry {
+    double x;
+    std::size_t stream;
+  };
+
+  void push(Entry entry) { entries_.push_back(entry); }
+  // Orders the entries pushed so far.
+  void order() {
+    for (std::size_t k = entries_.size() / 2; k-- > 0;) siftDown(k);
+  }
+  bool empty() const { return entries_.empty(); }
+  const Entry& top() const { return entries_.front(); }
+  void replaceTop(Entry entry) {
+    entries_.front() = entry;
+    siftDown(0);
+  }
+  void pop() {
+    entries_.front() = entries_.back();
+    entries_.pop_back();
+    if (!entries_.empty()) siftDown(0);
+  }
+
+ private:
+  static bool before(const Entry& a, const Entry& b) {
+    return a.x < b.x || (a.x == b.x && a.stream < b.stream);
+  }
+  void siftDown(std::size_t k) {
+    const std::size_t n = entries_.size();
+    const Entry moving = entries_[k];
+    for (;;) {
+      std::size_t child = 2 * k + 1;
+      if (child >= n) break;
+      if (child + 1 < n && before(entries_[child + 1], entries_[child])) ++child;
+      if (!before(entries_[child], moving)) break;
+      entries_[k] = entries_[child];
+      k = child;
+    }
+    entries_[k] = moving;
+  }
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+StatisticSteps smallestStatistics(
+    const AdjustedStudy& study, const double* z, double p, CurveForm form, double ceiling) {
+  StatisticSteps result;
+  const AdjustedGroup& group1 = study.group(1);
+  const AdjustedGroup& group2 = study.group(2);
+  const int KE1 = group1.KE;
+  const int KE2 = group2.KE;
+  if (KE1 == 0 || KE2 == 0 || !(ceiling >= 0.0)) return result;
+  const QueryCurves curves = queryCurves(study, z, form);
+  const PairStatistics statistic(study, curves, p);
+  const StepTable one = statistic.steps(1, ceiling);
+  const StepTable two = statistic.steps(2, ceiling);
+  if (one.size() == 0 || two.size() == 0) return result;
+  const double* tau1 = group1.tau.data();
+  const double* tau2 = group2.tau.data();
+
+  // The smallest statistic is the smaller of two minima: over group 2's
+  // event times j of the statistic of the pair (i, j) with tau2(j) + delta
+  // in group 1's step i, and over group 1's event times i of the pair with
+  // tau1(i) - delta in group 2's step j. Each term is a step function of
+  // delta that changes only at the differences D(i, j) where its step enters
+  // or leaves the paired steps, so one sweep over those differences in
+  // ascending order, merged from one sorted stream per event time, keeps
+  // each term current in a tree of minima. At each difference the value at
+  // the point itself and the value just after it are read.
+  std::vector<int> position1(static_cast<std::size_t>(KE1) + 2, -1);
+  std::vector<int> position2(static_cast<std::size_t>(KE2) + 2, -1);
+  for (std::size_t a = 0; a < one.size(); ++a) {
+    position1[static_cast<std::size_t>(one.step[a])] = static_cast<int>(a);
+  }
+  for (std::size_t b = 0; b < two.size(); ++b) {
+    position2[static_cast<std::size_t>(two.step[b])] = static_cast<int>(b);
+  }
+  const auto pairValue = [&](int i, int j) {
+    const int a = position1[static_cast<std::size_t>(i)];
+    const int b = position2[static_cast<std::size_t>(j)];
+    if (a < 0 || b < 0) return kInfinity;
+    const double T = statistic(one, static_cast<std::size_t>(a), two, static_cast<std::size_t>(b));
+    return accepts(T, ceiling) ? T : kInfinity;
+  };
+  // The steps at which a term changes: the paired steps and the steps after
+  // them.
+  const auto changes = [](const StepTable& table, int KE) {
+    std::vector<int> steps;
+    for (const int step : table.step) {
+      if (steps.empty() || steps.back() < step) steps.push_back(step);
+      if (step < KE) steps.push_back(step + 1);
+    }
+    return steps;
+  };
+  const std::vector<int> changes1 = changes(one, KE1);  // met in ascending order
+  const std::vector<int> changes2 = changes(two, KE2);  // met in descending order
+
+  // Stream s < n2 is group 2's event time two.step[s], which meets group
+  // 1's steps changes1 in ascending order; stream n2 + a is group 1's event
+  // time one.step[a], which meets group 2's steps changes2 in descending
+  // order. Both orders ascend in D. `next` is the stream's next step to
+  // meet; a stream of group 1 keeps the statistic of the step it has moved
+  // to, which is the point value of its next step when that is adjacent.
+  const std::size_t n2 = two.size();
+  const std::size_t streams = n2 + one.size();
+  std::vector<std::size_t> next(streams, 0);
+  std::vector<double> moved(streams, kInfinity);
+  std::vector<int> movedTo(streams, 0);
+  const auto stepOf = [&](std::size_t stream, std::size_t k) {
+    return stream < n2 ? changes1[k] : changes2[changes2.size() - 1 - k];
+  };
+  const auto length = [&](std::size_t stream) {
+    return stream < n2 ? changes1.size() : changes2.size();
+  };
+  const auto differenceAt = [&](std::size_t stream, std::size_t k) {
+    if (stream < n2) return tau1[stepOf(stream, k) - 1] - tau2[two.step[stream] - 1];
+    return tau1[one.step[stream - n2] - 1] - tau2[stepOf(stream, k) - 1];
+  };
+  EventHeap heap;
+  for (std::size_t stream = 0; stream < streams; ++stream) {
+    heap.push({differenceAt(stream, 0), stream});
+  }
+  heap.order();
+
+  struct Event {
+    std::size_t stream;
+    double atPoint;
+    double after;
+  };
+  MinimumTree tree(streams);
+  std::vector<Event> here;
+  double previous = kInfinity;
+  while (!heap.empty()) {
+    const double x = heap.top().x;
+    here.clear();
+    while (!heap.empty() && heap.top().x == x) {
+      const std::size_t stream = heap.top().stream;
+      const std::size_t k = next[stream]++;
+      if (next[stream] < length(stream)) {
+        heap.replaceTop({differenceAt(stream, next[stream]), stream});
+      } else {
+        heap.pop();
+      }
+      const int step = stepOf(stream, k);
+      Event event{stream, kInfinity, kInfinity};
+      if (stream < n2) {
+        // Group 2's time j is paired with step i from D(i, j) on, with the
+        // last step at its point only.
+        event.atPoint = pairValue(step, two.step[stream]);
+        event.after = step < KE1 ? event.atPoint : kInfinity;
+      } else {
+        // Group 1's time i is paired with step j up to D(i, j), and with the
+        // step before it just after.
+        const int i = one.step[stream - n2];
+        event.atPoint = movedTo[stream] == step ? moved[stream] : pairValue(i, step);
+        event.after = step > 1 ? pairValue(i, step - 1) : kInfinity;
+        moved[stream] = event.after;
+        movedTo[stream] = step - 1;
+      }
+      here.push_back(event);
+    }
+    // At x, a stream that meets several steps there takes group 1's
+    // largest step i and group 2's largest step j (its first); just after
+    // x, its last.
+    for (const Event& event : here) {
+      if (event.stream < n2) tree.set(event.stream, event.atPoint);
+    }
+    for (auto event = here.rbegin(); event != here.rend(); ++event) {
+      if (event->stream >= n2) tree.set(event->stream, event->atPoint);
+    }
+    const double valueAt = tree.smallest();
+    for (const Event& event : here) tree.set(event.stream, event.after);
+    const double valueAfter = tree.smallest();
+    // A breakpoint where nothing changes is dropped.
+    if (valueAt == previous && valueAfter == previous) continue;
+    result.start.push_back(x);
+    result.atStart.push_back(valueAt);
+    result.value.push_back(valueAfter);
+    previous = valueAfter;
+  }
+  // The last breakpoint kept ends the function: nothing covers beyond it.
+  if (!result.start.empty()) {
+    result.end = result.start.back();
+    result.atEnd = result.atStart.back();
+    result.start.pop_back();
+    result.atStart.pop_back();
+    result.value.pop_back();
+  }
+  return result;
+}
+
+}  // namespace pctdiff

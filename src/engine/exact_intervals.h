@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "engine/adjusted_curve.h"
+
+namespace pctdiff {
+
+// The exact interval search of the adjusted-curve engine: the ranges of the
+// pairs of steps, their statistics and the limits (the rules are stated in
+// adjusted_study.h); smallestStatisticAt and smallestStatistics are defined
+// here too.
+
+// The differences one pair of steps covers: an interval with its two ends,
+// each open or closed, or nothing.
+struct PairRange {
+  double lower = 0.0;
+  double upper = 0.0;
+  bool lowerClosed = false;
+  bool upperClosed = false;
+  bool empty = false;
+
+  bool covers(double delta) const {
+    return !empty && (lowerClosed ? delta >= lower : delta > lower) &&
+           (upperClosed ? delta <= upper : delta < upper);
+  }
+};
+
+// The range of the pair (i, j) (1-based steps) of the event times
+// tau1(1..KE1) and tau2(1..KE2): the union of the differences that pair
+// tau2(j) with group 1's step i, [D(i, j), D(i+1, j)) (the point D(KE1, j)
+// for the last step), and those that pair tau1(i) with group 2's step j,
+// (D(i, j+1), D(i, j)] (the point D(i, KE2)).
+PairRange pairRange(const double* tau1, int KE1, const double* tau2, int KE2, int i, int j);
+
+// Some steps of one group, in ascending order, with what a pair reads of
+// them: the step number, S, VS, the step's own statistic m = (S - (1 -
+// p))^2 / VS and the row G(i, .) (NEF values per step, one step after the
+// other).
+struct StepTable {
+  std::vector<int> step;
+  std::vector<double> S;
+  std::vector<double> VS;
+  std::vector<double> own;
+  std::vector<double> g;
+  std::size_t size() const { return step.size(); }
+};
+
+// The statistics of the pairs of one query. Reads the curves it is given,
+// which must outlive it.
+class PairStatistics {
+ public:
+  PairStatistics(const AdjustedStudy& study, const QueryCurves& curves, double p);
+
+  // The steps of group 1 or 2 whose own statistic is at most `bound`.
+  StepTable steps(int group, double bound) const;
+
+  // T of the pair of entry a of group 1's table and entry b of group 2's:
+  // pairStatistic's W raised to the larger own statistic, NaN when any of
+  // the three is not finite (the pair is left out).
+  double operator()(const StepTable& one, std::size_t a, const StepTable& two, std::size_t b) const;
+
+  // The same for steps i and j (1-based) read from the curves directly;
+  // the same bits as through the tables.
+  double operator()(int i, int j) const;
+
+ private:
+  double ownStatistic(double S, double VS) const;
+  double statistic(double S1,
+                   double VS1,
+                   double own1,
+                   const double* g1,
+                   std::size_t stride1,
+                   double S2,
+                   double VS2,
+                   double own2,
+                   const double* g2,
+                   std::size_t stride2) const;
+
+  const QueryCurves& curves_;
+  int nef_;
+  double scale_;
+  double level_;
+  // The upper triangle of the symmetric part of V, row by row.
+  std::vector<double> symmetric_;
+};
+
+// True when T is a statistic (not left out) at most crit.
+inline bool accepts(double T, double crit) {
+  return std::isfinite(T) && T <= crit;
+}
+
+// The 95% and 90% intervals of one query, from the pairs of the steps whose
+// own statistic is within the larger critical value. Both groups need event
+// times.
+struct DifferenceLimits {
+  AdjustedInterval ci95;
+  AdjustedInterval ci90;
+};
+DifferenceLimits differenceLimits(
+    const AdjustedStudy& study, const QueryCurves& curves, double p, double crit95, double crit90);
+
+}  // namespace pctdiff

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/cox_model.h"
+#include "numeric/uniform_stream.h"
+
+namespace pctdiff {
+
+// The resampling of the bootstrap within groups: replicate b of a study
+// with n1 rows in group 1 and n2 in group 2 draws n1 rows with replacement
+// from group 1's rows and n2 from group 2's. Each group's draws come from
+// a stream of its own, seeded by the run's seed, b and the group's label
+// (namedStreamSeed with labelHash), so that they depend neither on the
+// thread that draws them nor on which group is group 1: the group's n
+// draws are the rows at positions nextBelow(n) of the stream, n times, in
+// the list of the group's rows by time (rows of equal time in the order
+// of the data).
+
+// The work space of one thread: the resampled study and its draw counts.
+// Reused from one replicate to the next, so that a replicate allocates
+// nothing here once the first has sized the arrays.
+struct ResampleSpace {
+  std::vector<double> time;
+  std::vector<int> event;
+  std::vector<int> stratum;
+  std::vector<double> X;  // N by NEF, leading dimension N
+  std::vector<int> draws;
+  UniformStream stream{0};
+  // The resample as the fit reads it (valid until the next draw).
+  CoxData data;
+};
+
+class GroupResampler {
+ public:
+  // DATA is the study (every row in stratum 1 or 2, the groups), LABELS the
+  // two groups' labels, which must differ (std::invalid_argument
+  // otherwise), and SEED the run's seed. DATA's arrays must outlive the
+  // resampler.
+  GroupResampler(const CoxData& data, const std::array<std::string, 2>& labels, std::uint64_t seed);
+
+  // Rows in group 1 and 2.
+  int size(int group) const { return static_cast<int>(rows_[group - 1].size()); }
+
+  // Draws replicate REPLICATE (0-based) into SPACE: space.data is the
+  // resample, N = n1 + n2 rows. The two groups' rows come in blocks, and
+  // within a block each drawn row appears as often as it was drawn, in the
+  // order of the group's list (by time). The groups are put in the order of their
+  // labels (compared as bytes): the block of the group with the smaller
+  // label comes first and has stratum 1, the other's stratum 2. So with
+  // the groups swapped (labels and strata exchanged, each group's rows in
+  // the same order) the resample is the same arrays, and its fit the same
+  // fit, whatever the fit's arithmetic makes of the strata's order.
+  // Returns false when a group of the resample has no event.
+  bool draw(std::int64_t replicate, ResampleSpace& space) const;
+
+  // True when the resample's stratum 1 is DATA's group 2 (group 2's label
+  // is the smaller): its differences are then those of DATA negated.
+  bool swapsGroups() const { return firstGroup_ == 2; }
+
+ private:
+  // Draws GROUP's rows into SPACE after the first FILLED rows, with the
+  // stratum STRATUM; returns whether one of them is an event.
+  bool drawGroup(
+      int group, int stratum, std::int64_t replicate, ResampleSpace& space, int filled) const;
+
+  CoxData data_;
+  std::uint64_t seed_;
+  std::array<std::vector<int>, 2> rows_;  // each group's 0-based rows, by time
+  std::array<std::uint64_t, 2> labelHashes_{};
+  int firstGroup_ = 1;  // the group whose block comes first, as stratum 1
+};
+
+}  // namespace pctdiff

@@ -1,0 +1,353 @@
+#include "engine/calibrated_intervals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/cox_study.h"
+#include "engine/group_resample.h"
+#include "numeric/uniform_stream.h"
+
+namespace pctdiff {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(EmpiricalQuantile, TheSmallestValueWhoseShareAtOrBelowReachesTheLevel) {
+  const std::vector<double> ten = {3, 1, 4, 1.5, 9, 2.6, 5, 3.5, 8, 7};
+  const std::vector<double> ties = {2, 5, 2, 2};
+  const std::vector<double> withInfinity = {kInf, 0.5, kInf, 1.5};
+  const struct {
+    const std::vector<double>* values;
+    double level;
+    double expected;
+  } cases[] = {
+      {&ten, 0.95, 9},  // 9.5 of 10 values: the 10th
+      {&ten, 0.90, 8},  // 9 / 10 reaches 0.9 exactly: the 9th, not the 10th
+      {&ten, 0.5, 3.5},
+      {&ten, 0.11, 1.5},
+      {&ten, 0.1, 1},
+      {&ten, 0.01, 1},
+      {&ten, 1.0, 9},
+      {&ties, 0.75, 2},
+      {&ties, 0.76, 5},
+      {&withInfinity, 0.5, 1.5},
+      {&withInfinity, 0.51, kInf},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> values = *c.values;
+    EXPECT_EQ(empiricalQuantile(values, c.level), c.expected)
+        << "level " << c.level << " of " << c.values->size() << " values";
+  }
+  // The level is compared with k / n itself: 950 / 1000 and 19 / 20 reach
+  // 0.95, though 0.95 * 1000 and 0.95 * 20 are not exact in binary.
+  for (const int n : {20, 40, 1000, 2000, 999}) {
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = (i * 7919) % n + 1;
+    std::vector<double> copy = values;
+    EXPECT_EQ(empiricalQuantile(copy, 0.95), std::ceil(0.95 * n - 1e-9)) << n;
+    copy = values;
+    EXPECT_EQ(empiricalQuantile(copy, 0.90), std::ceil(0.90 * n - 1e-9)) << n;
+  }
+  std::vector<double> one = {4.25};
+  EXPECT_EQ(empiricalQuantile(one, 0.95), 4.25);
+}
+
+// A two-group study with one covariate: exponential times with rates
+// 0.1 and 0.16 in groups 1 and 2 times exp(0.5 x), x uniform on (-2, 2),
+// censoring uniform on (0, CENSOR); the groups' rows interleaved (every
+// third row is in group 2), so that a group is found by its stratum.
+using TestStudy = testing::CoxStudy;
+
+TestStudy twoGroupStudy(int N, double censor, std::uint64_t seed) {
+  TestStudy study;
+  study.N = N;
+  study.NEF = 1;
+  UniformStream uniforms(seed);
+  for (int i = 0; i < N; ++i) {
+    const int group = i % 3 == 2 ? 2 : 1;
+    const double x = -2.0 + 4.0 * uniforms.next();
+    const double rate = (group == 1 ? 0.1 : 0.16) * std::exp(0.5 * x);
+    const double eventTime = -std::log(uniforms.next()) / rate;
+    const double censorTime = censor * uniforms.next();
+    study.time.push_back(std::min(eventTime, censorTime));
+    study.event.push_back(eventTime <= censorTime ? 1 : 0);
+    study.stratum.push_back(group);
+    study.X.push_back(x);
+  }
+  return study;
+}
+
+// The fit, the study and the calibrated answers of one study.
+struct Calibration {
+  CoxFit fit;
+  AdjustedStudy study;
+  std::vector<CalibratedAnswer> answers;
+};
+
+Calibration calibrate(const TestStudy& data,
+                      const std::vector<CalibrationQuery>& queries,
+                      const std::array<std::string, 2>& labels,
+                      const BootstrapOptions& bootstrap) {
+  Calibration made;
+  made.fit = fitCox(data.data(), CoxOptions{});
+  made.study = makeAdjustedStudy(data.data(), made.fit);
+  made.answers = calibratedAnswers(
+      data.data(), CoxOptions{}, made.study, queries, CurveForm::kExponential, labels, bootstrap);
+  return made;
+}
+
+const std::vector<CalibrationQuery> kQueries = {{{0.0}, 0.5}, {{1.0}, 0.25}, {{-0.5}, 0.6}};
+
+void expectSameAnswers(const std::vector<CalibratedAnswer>& a,
+                       const std::vector<CalibratedAnswer>& b,
+                       const std::string& where) {
+  ASSERT_EQ(a.size(), b.size()) << where;
+  for (std::size_t q = 0; q < a.size(); ++q) {
+    SCOPED_TRACE(where + ", query " + std::to_string(q));
+    EXPECT_EQ(a[q].kept, b[q].kept);
+    EXPECT_EQ(a[q].leftOutFit, b[q].leftOutFit);
+    EXPECT_EQ(a[q].leftOutLevel, b[q].leftOutLevel);
+    EXPECT_EQ(a[q].crit95, b[q].crit95);
+    EXPECT_EQ(a[q].crit90, b[q].crit90);
+    EXPECT_EQ(a[q].failed, b[q].failed);
+    EXPECT_EQ(a[q].answer.outcome, b[q].answer.outcome);
+    EXPECT_EQ(a[q].answer.difference, b[q].answer.difference);
+    EXPECT_EQ(a[q].answer.ci95.found, b[q].answer.ci95.found);
+    EXPECT_EQ(a[q].answer.ci95.lower, b[q].answer.ci95.lower);
+    EXPECT_EQ(a[q].answer.ci95.upper, b[q].answer.ci95.upper);
+    EXPECT_EQ(a[q].answer.ci90.lower, b[q].answer.ci90.lower);
+    EXPECT_EQ(a[q].answer.ci90.upper, b[q].answer.ci90.upper);
+  }
+}
+
+TEST(CalibratedAnswers, TheSameForAnyNumberOfThreadsWithProgressOnTheCallingThread) {
+  const TestStudy data = twoGroupStudy(90, 25.0, 11);
+  BootstrapOptions bootstrap;
+  bootstrap.replicates = 60;
+  bootstrap.threads = 1;
+  const Calibration alone = calibrate(data, kQueries, {"a", "b"}, bootstrap);
+  for (std::size_t q = 0; q < kQueries.size(); ++q) {
+    const CalibratedAnswer& answer = alone.answers[q];
+    ASSERT_EQ(answer.answer.outcome, QueryOutcome::kAnswered);
+    EXPECT_EQ(answer.kept + answer.leftOutFit + answer.leftOutLevel, 60);
+    EXPECT_GE(answer.kept, kMinimumReplicatesKept);
+    EXPECT_GE(answer.crit95, answer.crit90);
+    EXPECT_GT(answer.crit90, 0.0);
+    // The study's own test, inverted with the calibrated critical values.
+    const AdjustedAnswer inverted = answerAdjusted(alone.study,
+                                                   kQueries[q].z.data(),
+                                                   kQueries[q].p,
+                                                   CurveForm::kExponential,
+                                                   answer.crit95,
+                                                   answer.crit90);
+    EXPECT_EQ(answer.answer.ci95.lower, inverted.ci95.lower);
+    EXPECT_EQ(answer.answer.ci95.upper, inverted.ci95.upper);
+    EXPECT_EQ(answer.answer.ci90.lower, inverted.ci90.lower);
+    EXPECT_EQ(answer.answer.ci90.upper, inverted.ci90.upper);
+  }
+  for (const int threads : {3, 8}) {
+    bootstrap.threads = threads;
+    const auto caller = std::this_thread::get_id();
+    std::vector<int> told;
+    bool elsewhere = false;
+    bootstrap.progress = [&](int done, int total) {
+      EXPECT_EQ(total, 60);
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+      told.push_back(done);
+    };
+    const Calibration shared = calibrate(data, kQueries, {"a", "b"}, bootstrap);
+    expectSameAnswers(alone.answers, shared.answers, std::to_string(threads) + " threads");
+    EXPECT_FALSE(elsewhere);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), 60);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  }
+  // Another seed draws other resamples.
+  bootstrap.progress = {};
+  bootstrap.seed = kDefaultBootstrapSeed + 1;
+  const Calibration reseeded = calibrate(data, kQueries, {"a", "b"}, bootstrap);
+  EXPECT_NE(reseeded.answers[0].crit95, alone.answers[0].crit95);
+}
+
+// Checks that B is A with the groups exchanged: counts and critical values
+// the same, Q1 and Q2 exchanged, the difference and the limits negated;
+// the percentile times and the difference to RELATIVE (0: exactly).
+void expectMirrored(const std::vector<CalibratedAnswer>& one,
+                    const std::vector<CalibratedAnswer>& other,
+                    double relative) {
+  ASSERT_EQ(one.size(), other.size());
+  for (std::size_t q = 0; q < one.size(); ++q) {
+    SCOPED_TRACE("query " + std::to_string(q));
+    const CalibratedAnswer& a = one[q];
+    const CalibratedAnswer& b = other[q];
+    EXPECT_EQ(a.kept, b.kept);
+    EXPECT_EQ(a.leftOutFit, b.leftOutFit);
+    EXPECT_EQ(a.leftOutLevel, b.leftOutLevel);
+    EXPECT_EQ(a.crit95, b.crit95);
+    EXPECT_EQ(a.crit90, b.crit90);
+    EXPECT_NEAR(a.answer.Q1, b.answer.Q2, relative * a.answer.Q1);
+    EXPECT_NEAR(a.answer.Q2, b.answer.Q1, relative * a.answer.Q2);
+    EXPECT_NEAR(a.answer.difference, -b.answer.difference, relative * a.answer.Q1);
+    ASSERT_TRUE(a.answer.ci95.found && b.answer.ci95.found);
+    EXPECT_EQ(a.answer.ci95.lower, -b.answer.ci95.upper);
+    EXPECT_EQ(a.answer.ci95.upper, -b.answer.ci95.lower);
+    EXPECT_EQ(a.answer.ci90.found, b.answer.ci90.found);
+    EXPECT_EQ(a.answer.ci90.lower, -b.answer.ci90.upper);
+    EXPECT_EQ(a.answer.ci90.upper, -b.answer.ci90.lower);
+  }
+}
+
+TEST(CalibratedAnswers, SwappedGroupsGiveTheMirrorImage) {
+  BootstrapOptions bootstrap;
+  bootstrap.replicates = 50;
+  bootstrap.threads = 3;
+  // Without covariates the fits of the study and of its mirror image have
+  // the same bits, and so has everything else: the answers mirror exactly.
+  TestStudy data = twoGroupStudy(90, 25.0, 12);
+  TestStudy plain = data;
+  plain.X.clear();
+  plain.NEF = 0;
+  TestStudy swapped = plain;
+  for (int& stratum : swapped.stratum) stratum = 3 - stratum;
+  const std::vector<CalibrationQuery> levels = {{{}, 0.5}, {{}, 0.25}, {{}, 0.6}};
+  std::vector<std::vector<CalibratedAnswer>> answers;
+  for (const auto& [study, labels] :
+       {std::pair{&plain, std::array<std::string, 2>{"control", "treated"}},
+        std::pair{&swapped, std::array<std::string, 2>{"treated", "control"}}}) {
+    const CoxData cox = study->data();
+    const CoxFit fit = fitCox(cox, CoxOptions{});
+    const AdjustedStudy adjusted = makeAdjustedStudy(cox, fit);
+    answers.push_back(calibratedAnswers(
+        cox, CoxOptions{}, adjusted, levels, CurveForm::kExponential, labels, bootstrap));
+  }
+  {
+    SCOPED_TRACE("no covariates");
+    expectMirrored(answers[0], answers[1], 0.0);
+  }
+
+  // With a covariate the study's two fits differ in their last bits (the
+  // fit adds its sums up over the strata in the strata's order), and so do
+  // the percentile times. The bootstrap's fits do not: the counts and the
+  // critical values are the same, and the limits, which are differences of
+  // event times, are mirrored exactly.
+  swapped = data;
+  for (int& stratum : swapped.stratum) stratum = 3 - stratum;
+  const Calibration one = calibrate(data, kQueries, {"control", "treated"}, bootstrap);
+  const Calibration other = calibrate(swapped, kQueries, {"treated", "control"}, bootstrap);
+  SCOPED_TRACE("one covariate");
+  expectMirrored(one.answers, other.answers, 1e-12);
+}
+
+TEST(CalibratedAnswers, ResamplesWithAGroupWithoutEventsAreLeftOutOfEveryQuery) {
+  // Group 2 has 10 rows and one event: a resample misses it with
+  // probability 0.9^10 = 0.35.
+  // The event is the group's longest time, so that the group's curve still
+  // falls to 1 - p wherever it is drawn.
+  TestStudy data = twoGroupStudy(30, 1e9, 13);
+  int longest = -1;
+  for (int i = 0; i < data.N; ++i) {
+    const auto row = static_cast<std::size_t>(i);
+    if (data.stratum[row] != 2) continue;
+    data.event[row] = 0;
+    if (longest < 0 || data.time[row] > data.time[static_cast<std::size_t>(longest)]) longest = i;
+  }
+  data.event[static_cast<std::size_t>(longest)] = 1;
+  const std::array<std::string, 2> labels = {"1", "2"};
+  BootstrapOptions bootstrap;
+  bootstrap.replicates = 100;
+  bootstrap.seed = 5;
+  const std::vector<CalibrationQuery> queries = {{{0.0}, 0.3}, {{0.5}, 0.4}};
+  const Calibration made = calibrate(data, queries, labels, bootstrap);
+
+  // The replicates without an event in a group, counted on the resamples.
+  const GroupResampler resampler(data.data(), labels, bootstrap.seed);
+  ResampleSpace space;
+  int withoutEvent = 0;
+  for (int b = 0; b < bootstrap.replicates; ++b) withoutEvent += resampler.draw(b, space) ? 0 : 1;
+  EXPECT_NEAR(withoutEvent, 35, 15);
+  for (const CalibratedAnswer& answer : made.answers) {
+    ASSERT_EQ(answer.answer.outcome, QueryOutcome::kAnswered);
+    EXPECT_EQ(answer.leftOutFit, withoutEvent);
+    EXPECT_EQ(answer.kept + answer.leftOutFit + answer.leftOutLevel, bootstrap.replicates);
+  }
+}
+
+TEST(CalibratedAnswers, ResamplesWhoseCurveStopsShortOfTheLevelAreLeftOutOfThatQuery) {
+  // Censored at 12, the curves at x = -1 end not far below 0.5: a level
+  // just above the higher of their last values is reached by the study but
+  // missed by many resamples. The 10th percentile at x = 1 is reached by
+  // every one.
+  const TestStudy data = twoGroupStudy(150, 12.0, 14);
+  const CoxFit fit = fitCox(data.data(), CoxOptions{});
+  const AdjustedStudy study = makeAdjustedStudy(data.data(), fit);
+  const double z[] = {-1.0};
+  const double highest =
+      std::max(adjustedCurve(study, 1, z, CurveForm::kExponential).survival.back(),
+               adjustedCurve(study, 2, z, CurveForm::kExponential).survival.back());
+  ASSERT_LT(highest, 0.8);
+  const std::vector<CalibrationQuery> queries = {{{-1.0}, 1.0 - 1.01 * highest}, {{1.0}, 0.1}};
+  BootstrapOptions bootstrap;
+  bootstrap.replicates = 80;
+  const Calibration made = calibrate(data, queries, {"x", "y"}, bootstrap);
+  ASSERT_EQ(made.answers[0].answer.outcome, QueryOutcome::kAnswered);
+  ASSERT_EQ(made.answers[1].answer.outcome, QueryOutcome::kAnswered);
+  EXPECT_GT(made.answers[0].leftOutLevel, 15);
+  EXPECT_EQ(made.answers[1].leftOutLevel, 0);
+  EXPECT_EQ(made.answers[0].leftOutFit, made.answers[1].leftOutFit);
+  for (const CalibratedAnswer& answer : made.answers) {
+    EXPECT_EQ(answer.kept + answer.leftOutFit + answer.leftOutLevel, bootstrap.replicates);
+  }
+}
+
+TEST(CalibratedAnswers, ARefusedQueryIsNotBootstrapped) {
+  // At p = 0.99 neither curve falls to 0.01 within a censored follow-up.
+  const TestStudy data = twoGroupStudy(60, 10.0, 15);
+  BootstrapOptions bootstrap;
+  bootstrap.replicates = 30;
+  const std::vector<CalibrationQuery> queries = {{{0.0}, 0.99}, {{0.0}, 0.3}};
+  const Calibration made = calibrate(data, queries, {"x", "y"}, bootstrap);
+  const CalibratedAnswer& refused = made.answers[0];
+  EXPECT_TRUE(refused.answer.outcome == QueryOutcome::kRefusedGroup1 ||
+              refused.answer.outcome == QueryOutcome::kRefusedGroup2);
+  EXPECT_EQ(refused.kept + refused.leftOutFit + refused.leftOutLevel, 0);
+  EXPECT_FALSE(refused.failed);
+  EXPECT_EQ(made.answers[1].kept + made.answers[1].leftOutFit + made.answers[1].leftOutLevel, 30);
+}
+
+TEST(CalibratedAnswers, FailedBelowTwentyReplicatesKept) {
+  // A study whose resamples are all kept: 20 replicates calibrate, 19 fail.
+  const TestStudy data = twoGroupStudy(120, 1e9, 16);
+  BootstrapOptions bootstrap;
+  for (const int replicates : {kMinimumReplicatesKept, kMinimumReplicatesKept - 1, 0}) {
+    SCOPED_TRACE(::testing::Message() << replicates << " replicates");
+    bootstrap.replicates = replicates;
+    const Calibration made = calibrate(data, {kQueries[0]}, {"x", "y"}, bootstrap);
+    const CalibratedAnswer& answer = made.answers[0];
+    EXPECT_EQ(answer.kept, replicates);
+    const bool failed = replicates < kMinimumReplicatesKept;
+    EXPECT_EQ(answer.failed, failed);
+    EXPECT_EQ(answer.answer.ci95.found, !failed);
+    EXPECT_EQ(answer.answer.ci90.found, !failed);
+    EXPECT_EQ(answer.crit95 > 0.0, !failed);
+    // The percentiles and the point difference are given either way.
+    EXPECT_GT(answer.answer.Q1, 0.0);
+    EXPECT_EQ(answer.answer.difference, answer.answer.Q1 - answer.answer.Q2);
+  }
+}
+
+TEST(CalibratedAnswers, TheGroupsNeedDifferentLabels) {
+  const TestStudy data = twoGroupStudy(30, 20.0, 17);
+  BootstrapOptions bootstrap;
+  bootstrap.replicates = 5;
+  EXPECT_THROW(calibrate(data, kQueries, {"same", "same"}, bootstrap), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace pctdiff
