@@ -38,7 +38,7 @@ const pctdiff::batch::AnalysisResult& plottedRun() {
     for (int k = 1; k <= kCovariates; ++k) columns.covariates.push_back(std::to_string(k + 3));
     const std::string path = std::string(PCTDIFF_REFERENCE_DIR) + "/limit2000.txt";
     std::ifstream file(path, std::ios::binary);
-    StudyTable table = readStudyTable(file, path, columns);
+    pctdiff::StudyTable table = readStudyTable(file, path, columns);
     // The covariate means, and two profiles that move the first and the
     // fourth covariate by one unit.
     std::vector<Profile> profiles(3, Profile{"mean", table.means});

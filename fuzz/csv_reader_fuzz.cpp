@@ -76,7 +76,7 @@ void readTable(const std::string& text, std::optional<Delimiter> delimiter, bool
   choice.delimiter = delimiter;
   std::istringstream in(text);
   try {
-    const pctdiff::batch::StudyTable table = pctdiff::batch::readStudyTable(in, "fuzz.csv", choice);
+    const pctdiff::StudyTable table = pctdiff::batch::readStudyTable(in, "fuzz.csv", choice);
     const int n = table.rowsUsed;
     if (n != table.groups[0].rows + table.groups[1].rows) invariantFailed("row counts");
     if (n < 2) invariantFailed("usable rows out of range");

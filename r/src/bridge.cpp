@@ -345,7 +345,7 @@ Outcome runRequest(const Request& r, const std::function<void(int, int)>& progre
     const std::vector<double> levels = batch::parseLevels(r.levelTexts);
     if (r.labelProblem) throw Refusal("input", *r.labelProblem);
     std::istringstream in(r.csv);
-    batch::StudyTable table = batch::readStudyTable(in, r.dataName, r.choice);
+    StudyTable table = batch::readStudyTable(in, r.dataName, r.choice);
     std::vector<batch::Profile> profiles =
         batch::parseProfiles(r.profileTexts, table.covariates, table.means);
     for (std::size_t k = 0; k < profiles.size(); ++k) {
@@ -444,18 +444,18 @@ int logicalOrNA(bool defined, bool value) {
   return defined ? static_cast<int>(value) : NA_LOGICAL;
 }
 
-Rcpp::List dataToR(const batch::StudyTable& table) {
+Rcpp::List dataToR(const StudyTable& table) {
   std::vector<std::string> labels;
   Rcpp::IntegerVector rows;
   Rcpp::IntegerVector events;
-  for (const batch::GroupCount& group : table.groups) {
+  for (const GroupCount& group : table.groups) {
     labels.push_back(group.label);
     rows.push_back(group.rows);
     events.push_back(group.events);
   }
   std::vector<std::string> factorNames;
   Rcpp::List levels;
-  for (const batch::StudyCovariate& covariate : table.covariates) {
+  for (const StudyCovariate& covariate : table.covariates) {
     if (!covariate.isFactor()) continue;
     levels.push_back(texts(covariate.levels));
     factorNames.push_back(covariate.name);

@@ -17,7 +17,7 @@
 namespace pctdiff::testing {
 
 struct VeteranPlots {
-  batch::StudyTable table;
+  StudyTable table;
   // The arrays of the fit's data view, taken from the table.
   std::vector<int> event;
   std::vector<int> stratum;
