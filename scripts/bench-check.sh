@@ -2,7 +2,9 @@
 # Checks the programs of bench/ in a build made with -DPCTDIFF_BENCH=ON
 # (default build/): each Google Benchmark program runs every benchmark once,
 # the timed scripts parse, and a short run of the coverage study gives a
-# well-formed table whose figures are plausible. Takes about ten seconds.
+# well-formed table whose figures are plausible, and the double engine's
+# rows of the far-age scenarios are those of their twins. Takes about ten
+# seconds.
 #
 #   scripts/bench-check.sh [BUILD_DIR]
 #
@@ -85,6 +87,38 @@ awk -F, '
     exit bad
   }' "$table"
 
+# The README's "the covariates' origin matters to the dialogue's engine
+# only": the double engine's rows of the far-age scenarios are those of
+# their twins, the same counts and shares, critical values to 1e-4 and
+# widths to 2e-3 relative (measured: 2e-6 and 5.5e-4, far-age-year's
+# calibrated 90 % width; the others agree to 1e-7).
+twin_run() {
+  "$bench/coverage" --scenario "$1" --replicates 200 --engine double \
+    --interval default,calibrated --bootstrap 100 --threads 2 --format csv 2>/dev/null
+}
+for pair in far-age:n100 far-age-year:n100 far-age-n50:n50; do
+  far=${pair%%:*}
+  twin=${pair##*:}
+  twin_run "$far" >"$build/bench-check-far.csv"
+  twin_run "$twin" >"$build/bench-check-twin.csv"
+  awk -F, -v far="$far" -v twin="$twin" '
+    function fail(message) { printf "bench-check.sh: %s against %s, row %d: %s\n", far, twin, FNR, message > "/dev/stderr"; bad = 1 }
+    FNR == 1 { for (i = 1; i <= NF; ++i) col[$i] = i; next }
+    NR == FNR { for (i = 1; i <= NF; ++i) first[FNR, i] = $i; rows = FNR; next }
+    {
+      split("fitted coverage95 below_lower95 above_upper95 intervals95 coverage90 below_lower90 above_upper90 intervals90 refused_share estimates method", same, " ")
+      for (k in same) if ($(col[same[k]]) != first[FNR, col[same[k]]]) fail(same[k] " " first[FNR, col[same[k]]] " against " $(col[same[k]]))
+      split("width95:2e-3 width90:2e-3 median_crit95:1e-4 median_crit90:1e-4", near, " ")
+      for (k in near) {
+        split(near[k], named, ":")
+        a = first[FNR, col[named[1]]]; b = $(col[named[1]]); d = a - b; if (d < 0) d = -d
+        if (d > named[2] * (a < 0 ? -a : a)) fail(named[1] " " a " against " b)
+      }
+    }
+    END { if (FNR != rows || rows != 9) fail("rows " rows " and " FNR); exit bad }' \
+    "$build/bench-check-far.csv" "$build/bench-check-twin.csv"
+done
+
 # The markdown table of the README: a header, a rule and one row per query,
 # each with the same number of cells.
 "$bench/coverage" --scenario n50 --replicates 40 --engine dialogue,double --interval default \
@@ -92,4 +126,4 @@ awk -F, '
   /^\|/ { ++rows; if (cells == 0) cells = NF; else if (NF != cells) { print "bench-check.sh: markdown row " rows " has " NF - 2 " cells" > "/dev/stderr"; exit 1 } }
   END { if (rows != 6) { print "bench-check.sh: markdown table of " rows " lines, not 6" > "/dev/stderr"; exit 1 } }'
 
-echo "bench: every benchmark ran; coverage of n50 (400 replicates) in its bands"
+echo "bench: every benchmark ran; coverage of n50 (400 replicates) in its bands; far-age rows as their twins'"
