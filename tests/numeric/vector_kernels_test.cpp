@@ -203,10 +203,15 @@ TEST(VectorKernels, CopyFillScaleAndAxpyAtTheSmallestLengths) {
     y = kY;
     SAXPY(t.c.n, 2.0f, kX.data(), t.c.incx, y.data(), t.c.incy);
     EXPECT_EQ(y, t.axpy);
-    // A zero multiple adds nothing, whatever the length.
+    // A zero multiple adds nothing, whatever the length: not even the NaN
+    // of 0 times infinity, nor a sign to a negative zero.
     y = kY;
     SAXPY(t.c.n, 0.0f, kX.data(), t.c.incx, y.data(), t.c.incy);
     EXPECT_EQ(y, kY);
+    const std::vector<float> specials = {kInf, kNaN, -kInf};
+    std::vector<float> zeros = {-0.0f, -0.0f, -0.0f};
+    SAXPY(t.c.n, 0.0f, specials.data(), t.c.incx, zeros.data(), t.c.incy);
+    for (const float zero : zeros) EXPECT_TRUE(zero == 0.0f && std::signbit(zero));
   }
 }
 

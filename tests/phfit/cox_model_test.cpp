@@ -447,6 +447,11 @@ TEST(CoxModel, StopsOnInvalidArguments) {
       {"time", noTimes, CoxOptions{}, "the time array is missing"},
       {"maxIterations", study.data(), CoxOptions{-2, 1e-12, 1.0}, "maxIterations = -2 is negative"},
       {"eps", study.data(), CoxOptions{30, -1.0, 1.0}, "eps = -1 is not a number >= 0"},
+      // Numbers in reasons read back as the same double: 17 digits.
+      {"eps of many digits",
+       study.data(),
+       CoxOptions{30, -0.1, 1.0},
+       "eps = -0.10000000000000001 is not a number >= 0"},
       {"infinite time", infiniteTime, CoxOptions{}, "row 4: time inf is not a finite number"},
       {"NaN covariate", nanX, CoxOptions{}, "row 5: covariate 1 = nan is not a finite number"},
   };

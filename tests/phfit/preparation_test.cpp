@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -467,6 +468,25 @@ TEST_F(P2GLMTest, CallersOrderIsCheckedWithinEachRunOfAStratum) {
              {{25,
                "ITIE = 1 but the data are not sorted by time within group on column IRT = 1 of "
                "X."}});
+}
+
+// Without INIT = 1 the iterations start from 0, whatever the caller's
+// coefficient column holds: one iteration from a column of 5s and one from
+// zeros end at the same estimates and log-likelihood.
+TEST_F(P2GLMTest, WithoutInitialEstimatesTheIterationsStartFromZero) {
+  FitCall fromZero;
+  fromZero.MAXIT = 1;
+  fromZero.fit();
+  FitCall fromFives;
+  fromFives.MAXIT = 1;
+  std::fill(fromFives.COEF.begin(), fromFives.COEF.end(), 5.0f);
+  fromFives.fit();
+  ASSERT_EQ(fromFives.NCOEF, fromZero.NCOEF);
+  EXPECT_NE(fromZero.COEF[0], 0.0f);
+  EXPECT_TRUE(
+      sameBits(std::vector<float>(fromFives.COEF.begin(), fromFives.COEF.begin() + fromZero.NCOEF),
+               std::vector<float>(fromZero.COEF.begin(), fromZero.COEF.begin() + fromZero.NCOEF)));
+  EXPECT_EQ(fromFives.LOGLIK, fromZero.LOGLIK);
 }
 
 TEST_F(P2GLMTest, NaNToleranceAndRatioPassTheChecks) {
