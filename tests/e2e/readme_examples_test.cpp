@@ -6,7 +6,7 @@
 // What counts as an example:
 // - in a block indented by four blanks, a line that starts with
 //   `build/pctdiff ` (continued over lines ending in `\`) and has no `[`
-//   (the synopses have); the lines after it, up to the next command or the
+//   and no ` | ` (the synopses have); the lines after it, up to the next command or the
 //   end of the block, are what it prints: standard output, then the lines
 //   marked `(stderr) ` as standard error. A command without printed lines
 //   (the plots) must exit 0. The command runs in a scratch folder holding
@@ -110,7 +110,9 @@ std::vector<CommandExample> commandExamples(const std::vector<Block>& blocks) {
     std::size_t i = 0;
     while (i < block.lines.size()) {
       const std::string& line = block.lines[i];
-      if (line.rfind(program, 0) != 0 || line.find('[') != std::string::npos) {
+      // A synopsis shows options in brackets and alternatives between bars.
+      if (line.rfind(program, 0) != 0 || line.find('[') != std::string::npos ||
+          line.find(" | ") != std::string::npos) {
         ++i;
         continue;
       }
