@@ -162,6 +162,26 @@ TEST_F(MatrixPrinter, RowsWithLabelsOfDifferentLengthsStayAligned) {
   EXPECT_EQ(console.records(), expected);
 }
 
+// Fewer labels than rows or columns: the rows and columns without one have
+// a blank label. The label vectors hold storage beyond their labels, where
+// a label once stood: what lies past the last label is never printed.
+TEST_F(MatrixPrinter, RowsAndColumnsBeyondTheLabelsGoUnlabelled) {
+  Labels rows = {"a", "longer label", "gone row"};
+  rows.pop_back();
+  Labels columns = {"Row", "c1", "second column", "gone column"};
+  columns.pop_back();
+  W2RRL("Labelled rows", 4, 3, kLayoutValues, 4, 0, "(F8.3)", rows, columns, nullptr);
+  const Records expected = {
+      "                  Labelled rows",
+      " Row                 c1  second column",
+      " a                1.500          3.750    -0.250",
+      " longer label   -22.250          0.500     8.000",
+      "                  0.126         -6.000     9.500",
+      "                  4.000         77.500   -10.750",
+  };
+  EXPECT_EQ(console.records(), expected);
+}
+
 // Each triangle of a matrix of several rows: the places outside it are
 // blank, the rows keep their columns, and a row whose triangle part is
 // empty ends after its label.
