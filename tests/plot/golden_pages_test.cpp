@@ -95,8 +95,11 @@ QueryPage smallQuery() {
 
 // A refused query: no percentile readings, no statistic, the reason in
 // the note; below the level 0.25, where the readings go above the line.
+// Two steps have one band limit only, and no band.
 QueryPage refusedQuery() {
   QueryPage page = smallQuery();
+  page.group1.lower[1] = std::numeric_limits<double>::quiet_NaN();
+  page.group2.upper[2] = std::numeric_limits<double>::infinity();
   page.p = 0.8;
   page.group1.percentile.reset();
   page.group1.chord.reset();
