@@ -570,8 +570,17 @@ TEST_F(ErrorStack, NameCapitalisationInHeaderAndTraceback) {
     const char* stored;
     const char* shown;
   };
-  const Case cases[] = {
-      {"pHGLM", "PHGLM"}, {"phglm", "phglm"}, {"Phglm", "Phglm"}, {"p2GLM", "p2GLM"}};
+  const Case cases[] = {{"pHGLM", "PHGLM"},
+                        {"phglm", "phglm"},
+                        {"Phglm", "Phglm"},
+                        {"p2GLM", "p2GLM"},
+                        // Each end of both letter ranges, and the characters beside them.
+                        {"aZGLM", "AZGLM"},
+                        {"zAGLM", "ZAGLM"},
+                        {"`AGLM", "`AGLM"},
+                        {"{AGLM", "{AGLM"},
+                        {"a@GLM", "a@GLM"},
+                        {"a[GLM", "a[GLM"}};
   for (const Case& c : cases) {
     console.clear();
     E1PSH("OUTER");
