@@ -15,7 +15,6 @@
 #include "dialogue/query.h"
 #include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
-#include "numeric/distributions.h"
 #include "text/shortest_text.h"
 
 namespace pctdiff::batch {
@@ -116,35 +115,39 @@ std::vector<float> singlePrecisionData(const StudyTable& table) {
   return data;
 }
 
-// The engine-neutral result of one of the dialogue engine's answers.
-void takeDialogueAnswer(const QueryAnswer& answer, QueryResult& query) {
-  query.outcome = answer.outcome;
-  const bool times = answer.outcome != QueryOutcome::kRefusedGroup1 &&
-                     answer.outcome != QueryOutcome::kRefusedGroup2;
-  query.timeDefined1 = times;
-  query.timeDefined2 = times;
-  query.Q1 = answer.Q1;
-  query.Q2 = answer.Q2;
-  query.difference = static_cast<float>(answer.Q1 - answer.Q2);
+// One of the dialogue engine's answers in the default engine's terms,
+// which setAnswer turns into the result's fields: both times or neither,
+// the difference rounded to single precision, the limits where the grid
+// was searched and a level accepted a difference (never a single point),
+// each inside flag from the limits.
+AdjustedAnswer adjustedTerms(const QueryAnswer& answer) {
+  AdjustedAnswer terms;
+  terms.outcome = answer.outcome;
+  terms.timeDefined1 = timesDefined(answer.outcome);
+  terms.timeDefined2 = terms.timeDefined1;
+  terms.Q1 = answer.Q1;
+  terms.Q2 = answer.Q2;
+  terms.difference = static_cast<float>(answer.Q1 - answer.Q2);
   const DifferenceIntervals& limits = answer.intervals;
   const bool searched = intervalsSearched(answer.outcome);
-  query.ci95 = {searched && limits.found95, limits.lower95, limits.upper95};
-  query.ci90 = {searched && limits.found90, limits.lower90, limits.upper90};
-  query.inside95 = query.ci95.found && query.ci95.lower <= query.difference &&
-                   query.difference <= query.ci95.upper;
-  query.inside90 = query.ci90.found && query.ci90.lower <= query.difference &&
-                   query.difference <= query.ci90.upper;
-  query.rangeLow = limits.grid.DLO;
-  query.rangeHigh = limits.grid.DHI;
+  terms.ci95 = {searched && limits.found95, limits.lower95, limits.upper95};
+  terms.ci90 = {searched && limits.found90, limits.lower90, limits.upper90};
+  const auto inside = [&terms](const AdjustedInterval& interval) {
+    return interval.found && interval.lower <= terms.difference &&
+           terms.difference <= interval.upper;
+  };
+  terms.inside95 = inside(terms.ci95);
+  terms.inside90 = inside(terms.ci90);
+  return terms;
 }
 
 }  // namespace
 
-AnalysisResult runDialogueEngine(StudyTable table,
+AnalysisReport runDialogueEngine(StudyTable table,
                                  const std::vector<Profile>& profiles,
                                  const std::vector<double>& levels,
                                  std::string& messages) {
-  AnalysisResult result;
+  AnalysisReport result;
   result.engine = Engine::kDialogue;
   const int nef = table.nef();
   if (table.rowsUsed > kMaxObservations) {
@@ -186,19 +189,16 @@ AnalysisResult runDialogueEngine(StudyTable table,
   FitOptions options;
   options.printLevel = 0;
   std::ostringstream printed;
-  float crit95 = 0.0f;
-  float crit90 = 0.0f;
+  DialogueCriticalValues critical;
   try {
     const ConsoleRedirect redirect(printed);
     fitStudy(study, options);
-    // The dialogue's critical values, computed the same way.
-    crit95 = CHIIN(0.95f, 1.0f);
-    crit90 = CHIIN(0.90f, 1.0f);
+    critical = dialogueCriticalValues();
   } catch (const RunStopped&) {
     throw FitStopped{printed.str()};
   }
   messages = printed.str();
-  result.warnings = printedMessages(messages);
+  result.warningTexts = printedMessages(messages);
 
   result.loglik = study.loglik;
   ColMajor<const float> coef(study.coef.data(), nef);
@@ -235,15 +235,21 @@ AnalysisResult runDialogueEngine(StudyTable table,
       queryLevels.push_back(p);
     }
   }
-  result.crit95 = crit95;
-  result.crit90 = crit90;
   std::vector<QueryAnswer> answers(result.queries.size());
   runParallelTasks(static_cast<std::int64_t>(answers.size()), 0, [&](std::int64_t task, int) {
     const auto q = static_cast<std::size_t>(task);
-    answers[q] = answerQuery(fitted, covariates[q].data(), queryLevels[q], crit95, crit90);
+    answers[q] =
+        answerQuery(fitted, covariates[q].data(), queryLevels[q], critical.crit95, critical.crit90);
   });
-  for (std::size_t q = 0; q < answers.size(); ++q)
-    takeDialogueAnswer(answers[q], result.queries[q]);
+  for (std::size_t q = 0; q < answers.size(); ++q) {
+    QueryResult& query = result.queries[q];
+    setAnswer(adjustedTerms(answers[q]), query);
+    query.critical = CriticalValues{critical.crit95, critical.crit90};
+    if (answers[q].outcome == QueryOutcome::kGridTooLarge) {
+      const DifferenceGrid& grid = answers[q].intervals.grid;
+      query.gridRange = Limits{grid.DLO, grid.DHI};
+    }
+  }
   result.table = std::move(table);
   return result;
 }

@@ -20,10 +20,10 @@ struct FitStopped {
 // the levels are taken in single precision; the dialogue's limits apply
 // (kMaxObservations rows, kMaxColumns - 3 covariates). What the error stack
 // prints during the fit is captured into `messages` instead of the
-// console; its messages also become result.warnings. Throws FitStopped when
+// console; its messages also become result.warningTexts. Throws FitStopped when
 // the error stack stops the run, InputProblem or UsageProblem for data or
 // levels the engine cannot take; std::bad_alloc passes.
-AnalysisResult runDialogueEngine(StudyTable table,
+AnalysisReport runDialogueEngine(StudyTable table,
                                  const std::vector<Profile>& profiles,
                                  const std::vector<double>& levels,
                                  std::string& messages);
