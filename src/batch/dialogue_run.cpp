@@ -21,9 +21,6 @@ namespace pctdiff::batch {
 
 namespace {
 
-constexpr std::string_view kMessageStart = " *** ";
-constexpr std::string_view kMessageContinued = " ***   ";
-
 // Sends the console to `stream` while it lives, then back where it went.
 class ConsoleRedirect {
  public:
@@ -43,26 +40,16 @@ std::string afterBlanks(std::string_view text) {
   return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
 }
 
-}  // namespace
-
-std::vector<std::string> printedMessages(const std::string& printed) {
-  std::vector<std::string> messages;
-  std::istringstream lines(printed);
-  std::string line;
-  bool open = false;
-  while (std::getline(lines, line)) {
-    const std::string_view view = line;
-    if (open && view.substr(0, kMessageContinued.size()) == kMessageContinued) {
-      messages.back() += " " + afterBlanks(view.substr(kMessageStart.size() - 1));
-    } else if (view.substr(0, kMessageStart.size()) == kMessageStart) {
-      messages.push_back(afterBlanks(view.substr(kMessageStart.size())));
-      open = true;
-    } else {
-      open = false;
-    }
-  }
-  return messages;
+// A message of the error stack as one line: its heading and its lines
+// without their leading blanks, joined by one blank.
+std::string messageLine(const PrintedError& message) {
+  std::string line = afterBlanks(message.heading + message.lines.front());
+  for (std::size_t i = 1; i < message.lines.size(); ++i)
+    line += " " + afterBlanks(message.lines[i]);
+  return line;
 }
+
+}  // namespace
 
 namespace {
 
@@ -190,15 +177,18 @@ AnalysisReport runDialogueEngine(StudyTable table,
   options.printLevel = 0;
   std::ostringstream printed;
   DialogueCriticalValues critical;
+  std::vector<std::string> warnings;
   try {
     const ConsoleRedirect redirect(printed);
+    const PrintedErrorWatch watch(
+        [&warnings](const PrintedError& message) { warnings.push_back(messageLine(message)); });
     fitStudy(study, options);
     critical = dialogueCriticalValues();
   } catch (const RunStopped&) {
     throw FitStopped{printed.str()};
   }
   messages = printed.str();
-  result.warningTexts = printedMessages(messages);
+  result.warningTexts = std::move(warnings);
 
   result.loglik = study.loglik;
   ColMajor<const float> coef(study.coef.data(), nef);

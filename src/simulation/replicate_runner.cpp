@@ -26,7 +26,9 @@ namespace {
 std::mutex fitMutex;
 
 // The marker with which the error stack prints a warning.
-constexpr const char* kWarningMarker = " *** WARNING";
+// The error stack's types of a warning: deferred, and printed at once.
+constexpr int kWarningType = 3;
+constexpr int kWarningAtOnceType = 6;
 
 // The names of the groups, which seed their bootstrap streams.
 const std::array<std::string, 2> kGroupLabels = {"1", "2"};
@@ -65,13 +67,19 @@ class ConsoleRedirect {
 };
 
 // Fits the study under the fit lock with the console going to a string of
-// its own. Returns false when the error stack stopped the fit.
+// its own; `warned` tells whether the error stack printed a warning (type
+// 3, or 6 printed at once). Returns false when the error stack stopped the
+// fit.
 bool fitQuietly(Study& study, bool& warned) {
   const std::lock_guard<std::mutex> lock(fitMutex);
   std::ostringstream sink;
   bool fitted = true;
+  warned = false;
   {
     const ConsoleRedirect redirect(sink);
+    const PrintedErrorWatch watch([&warned](const PrintedError& message) {
+      if (message.type == kWarningType || message.type == kWarningAtOnceType) warned = true;
+    });
     try {
       FitOptions options;
       options.printLevel = 0;
@@ -81,7 +89,6 @@ bool fitQuietly(Study& study, bool& warned) {
       fitted = false;
     }
   }
-  warned = sink.str().find(kWarningMarker) != std::string::npos;
   return fitted;
 }
 
