@@ -276,7 +276,7 @@ TEST(Writers, DoublePrecisionNumbersReadBackAsTheSameDouble) {
 TEST(Writers, EachOutputIsItsGoldenFile) {
   const struct {
     const char* name;
-    AnalysisResult result;
+    AnalysisReport result;
   } results[] = {{"every-status", everyStatus()}, {"not-finite", notFinite()}};
   for (const auto& r : results) {
     SCOPED_TRACE(r.name);
