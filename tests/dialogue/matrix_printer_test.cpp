@@ -182,6 +182,18 @@ TEST_F(MatrixPrinter, RowsAndColumnsBeyondTheLabelsGoUnlabelled) {
   EXPECT_EQ(console.records(), expected);
 }
 
+// Label lists that are empty: no row labels and no headings, as with
+// NONE (and nothing is read of them).
+TEST_F(MatrixPrinter, EmptyLabelListsPrintNoLabels) {
+  const float x[2] = {1.5f, 2.5f};
+  W2RRL("T", 2, 1, x, 2, 0, "(F5.1)", {}, {}, nullptr);
+  const Records bare = console.records();
+  console.clear();
+  W2RRL("T", 2, 1, x, 2, 0, "(F5.1)", {"NONE"}, {"NONE"}, nullptr);
+  EXPECT_EQ(bare, console.records());
+  EXPECT_EQ(bare, (Records{"   T", "   1.5", "   2.5"}));
+}
+
 // Each triangle of a matrix of several rows: the places outside it are
 // blank, the rows keep their columns, and a row whose triangle part is
 // empty ends after its label.
