@@ -279,6 +279,37 @@ TEST_F(FileReplacementTest, ThisProcesssDescriptorsAreWrittenThroughAndNeverRepl
   EXPECT_EQ(pctdiff::testing::readFile(at("log.txt")), "results\nmore\n");
 }
 
+// A program started with standard input closed gets descriptor 0 for the
+// first file it opens: a file written under that number is written all
+// the same, by either way.
+TEST_F(FileReplacementTest, DescriptorZeroIsAFileLikeAnyOther) {
+  std::ofstream(at("log.txt")) << "earlier line\n";
+  const int log = ::open(at("log.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(log, 0);
+  const int savedInput = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  ASSERT_GE(savedInput, 0);
+  for (const bool throughDescriptor : {true, false}) {
+    SCOPED_TRACE(throughDescriptor ? "through a descriptor" : "renamed into place");
+    ::close(0);
+    const std::string path = throughDescriptor ? "/dev/fd/" + std::to_string(log) : at("new.txt");
+    bool written = false;
+    try {
+      ReplacementFile file(path);
+      const std::string text = "results\n";
+      written = file.write(text.data(), text.size());
+      file.commit();
+    } catch (const FileError& error) {
+      ADD_FAILURE() << error.what();
+    }
+    ASSERT_EQ(::dup2(savedInput, 0), 0);
+    EXPECT_TRUE(written);
+  }
+  ::close(savedInput);
+  ::close(log);
+  EXPECT_EQ(pctdiff::testing::readFile(at("log.txt")), "earlier line\nresults\n");
+  EXPECT_EQ(pctdiff::testing::readFile(at("new.txt")), "results\n");
+}
+
 TEST_F(FileReplacementTest, PathsThatCannotTakeAnOutputAreRefusedWithTheirReason) {
   std::ofstream(at("plain.txt")) << "not a folder\n";
   fs::create_directory(at("folder"));
