@@ -450,6 +450,36 @@ TEST_F(MatrixPrinter, WideMatricesAreSplitIntoBlocks) {
   EXPECT_EQ(console.records(), expected);
 }
 
+// Option 2 of one or two rows: each block's rows in groups of that many,
+// each group under the block's headings after an empty line.
+TEST_F(MatrixPrinter, RowsInGroupsOfTheGivenCount) {
+  const float a[3] = {1.5f, 2.5f, 3.5f};
+  const struct {
+    int rowsPerGroup;
+    Records expected;
+  } cases[] = {
+      {1,
+       {"  Groups",
+        "         1",
+        " 1     1.5",
+        "  ",
+        "         1",
+        " 2     2.5",
+        "  ",
+        "         1",
+        " 3     3.5"}},
+      {2, {"  Groups", "         1", " 1     1.5", " 2     2.5", "  ", "         1", " 3     3.5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rowsPerGroup);
+    console.clear();
+    int rows = c.rowsPerGroup;
+    WROPT(-2, rows, 0);
+    W2RRL("Groups", 3, 1, a, 3, 0, "(F6.1)", {"NUMBER"}, {"NUMBER"}, nullptr);
+    EXPECT_EQ(console.records(), c.expected);
+  }
+}
+
 TEST_F(MatrixPrinter, BlockAsWideAsThePageIsKeptWhole) {
   // The five-column block is 1 + 5 * 14 = 71 wide: on a page of exactly 71 it
   // stays one block, on a page of 70 the fifth column starts a new one. The
