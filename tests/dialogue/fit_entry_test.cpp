@@ -171,6 +171,29 @@ TEST_F(PHGLMTest, EveryCheckReportsItsMessageTypeAndCodeAndFitsNothing) {
   }
 }
 
+// The columns' places are the caller's: with the censoring codes in
+// column 1 and the times in column 2 the fit is the same, ties of a failure
+// with a censored row included, and X is given back as it came.
+TEST_F(PHGLMTest, TheCensoringCodesInTheFirstColumnFitTheSame) {
+  FitCall usual;
+  // Row 4, a failure in stratum 2, ties with row 2, censored there.
+  usual.X[3] = 2.25f;
+  FitCall swapped = usual;
+  std::swap_ranges(swapped.X.begin(), swapped.X.begin() + 6, swapped.X.begin() + 6);
+  swapped.IRT = 2;
+  swapped.ICEN = 1;
+  const std::vector<float> given = swapped.X;
+  usual.fit();
+  swapped.fit();
+  EXPECT_EQ(console.text(), "");
+  EXPECT_TRUE(sameBits(swapped.X, given));
+  EXPECT_TRUE(sameBits(usual.COEF, swapped.COEF));
+  EXPECT_TRUE(sameBits(usual.COV, swapped.COV));
+  EXPECT_TRUE(sameBits(usual.CASE, swapped.CASE));
+  EXPECT_EQ(usual.LOGLIK, swapped.LOGLIK);
+  EXPECT_EQ(usual.ISTRNUM, swapped.ISTRNUM);
+}
+
 TEST_F(PHGLMTest, OneRowWithZeroLDXPassesTheEntryAndStopsInThePreparation) {
   FitCall call;
   call.setData(1, 4, {5.0f, 0, 1, 0.5f});
