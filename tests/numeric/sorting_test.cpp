@@ -142,6 +142,24 @@ TEST(Permute, GathersAndScattersIntoSeparateOrSameArray) {
   EXPECT_EQ(same, scattered);
 }
 
+TEST(Permute, NoLengthOrAnUnknownPathDoesNothing) {
+  const std::vector<float> x = {10.0f, 20.0f, 30.0f};
+  const std::vector<int> ipermu = {3, 1, 2};
+  const struct {
+    int n;
+    int ipath;
+  } cases[] = {{0, 1}, {-1, 2}, {3, 0}, {3, 3}, {3, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "N " << c.n << ", IPATH " << c.ipath);
+    std::vector<float> out = {-1.0f, -2.0f, -3.0f};
+    PERMU(c.n, x.data(), ipermu.data(), c.ipath, out.data());
+    EXPECT_EQ(out, (std::vector<float>{-1.0f, -2.0f, -3.0f}));
+    std::vector<float> same = x;
+    PERMU(c.n, same.data(), ipermu.data(), c.ipath, same.data());
+    EXPECT_EQ(same, x);
+  }
+}
+
 TEST(Permute, InPlaceMatchesSeparateOnLongRandomPermutations) {
   std::mt19937 generator(2024);
   const int n = 500;
