@@ -1,11 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/study.h"
 #include "engine/study_columns.h"
 
 namespace pctdiff::batch {
+
+// In messages, a list of labels or codes from the file shows at most this
+// many of them, and how many more there are.
+inline constexpr std::size_t kListedTexts = 10;
+
+// "a", "b" and "c": texts of the file in a message, each as quotedExcerpt
+// gives it, at most kListedTexts of them and then how many more there are.
+std::string textList(const std::vector<std::string>& texts);
+
+// What a reader is told of a reading it may not expect, 1/2 or logical
+// codes: "\"2\" = event, \"1\" = censored (codes 1/2 read as R's Surv reads
+// them)"; empty for the others.
+std::string statusReadingText(const StatusCodes& codes);
 
 // How a producer of study columns names things in its messages: the
 // command line its options and file lines, the R package its arguments and

@@ -242,27 +242,6 @@ ColumnChoice trimmedChoice(const ColumnChoice& given) {
 
 }  // namespace
 
-std::string textList(const std::vector<std::string>& texts) {
-  const std::size_t shown = std::min(texts.size(), kListedTexts);
-  std::string list;
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) list += i + 1 == shown && shown == texts.size() ? " and " : ", ";
-    list += quotedExcerpt(texts[i]);
-  }
-  if (shown < texts.size()) list += " and " + std::to_string(texts.size() - shown) + " more";
-  return list;
-}
-
-std::string statusReadingText(const StatusCodes& codes) {
-  const char* reading = codes.reading == StatusReading::kOneTwo    ? "codes 1/2 read as R's Surv"
-                        : codes.reading == StatusReading::kLogical ? "logical codes read as R"
-                                                                   : nullptr;
-  if (reading == nullptr) return "";
-  std::string text = textList(codes.event) + " = event";
-  if (!codes.censored.empty()) text += ", " + textList(codes.censored) + " = censored";
-  return text + " (" + reading + " reads them)";
-}
-
 bool isMissing(const std::string& text) {
   return isMissingText(text);
 }

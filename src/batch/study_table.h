@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/csv_reader.h"
+#include "batch/study_problem_text.h"
 #include "engine/study.h"
 #include "engine/study_columns.h"
 
@@ -39,19 +40,6 @@ struct ColumnChoice {
   // point (--decimal-comma); the delimiter is then not a comma.
   bool decimalComma = false;
 };
-
-// In messages, a list of labels or codes from the file shows at most this
-// many of them, and how many more there are.
-inline constexpr std::size_t kListedTexts = 10;
-
-// "a", "b" and "c": texts of the file in a message, each as quotedExcerpt
-// gives it, at most kListedTexts of them and then how many more there are.
-std::string textList(const std::vector<std::string>& texts);
-
-// What a reader is told of a reading it may not expect, 1/2 or logical
-// codes: "\"2\" = event, \"1\" = censored (codes 1/2 read as R's Surv reads
-// them)"; empty for the others.
-std::string statusReadingText(const StatusCodes& codes);
 
 // True for the texts that stand for a missing value (isMissingText).
 bool isMissing(const std::string& text);
