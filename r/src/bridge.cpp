@@ -77,10 +77,9 @@ std::string numberText(double value) {
   return error == std::errc() ? std::string(text, end) : std::string("nan");
 }
 
-// Value i of a column as a CSV file gives it: a number as numberText (an
-// infinity as R prints it, which the study table refuses as no finite
-// number), a label as it is, and a missing value (NA, or NaN) as an empty
-// text.
+// Value i of a vector as a text, as the group labels and profile values
+// of the choice take it: a number as numberText (an infinity as R prints
+// it), a label as it is, and a missing value (NA, or NaN) as an empty text.
 std::string valueText(SEXP column, R_xlen_t i) {
   switch (TYPEOF(column)) {
     case REALSXP: {
