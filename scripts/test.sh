@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Release build in build/ and the
-# address + undefined-behaviour sanitizer build in build-asan/, the check of
-# the R package, then the formatting and clang-tidy checks. Fails when any
+# Builds and runs every test: the Release build in build/ (with the check of
+# the benchmark programs) and the address + undefined-behaviour sanitizer
+# build in build-asan/, the check of the R package, then the formatting and
+# clang-tidy checks. Fails when any
 # of them cannot run: the tests are asked for explicitly, and a missing
 # clang-format or clang-tidy is an error, not a skipped check.
 set -euo pipefail
@@ -9,11 +10,14 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# The benchmark programs are left out here (they take a tenth of the
-# build); -DPCTDIFF_BENCH=ON builds them.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPCTDIFF_TESTS=ON -DPCTDIFF_BENCH=OFF
+# The benchmark programs of bench/ are built with the rest (a tenth of the
+# build) and checked after the tests: every benchmark runs once, and a short
+# run of the coverage study must give a well-formed table with figures in
+# their bands (scripts/bench-check.sh, about ten seconds).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPCTDIFF_TESTS=ON -DPCTDIFF_BENCH=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+scripts/bench-check.sh build
 
 # clang-tidy needs only the compile commands of build/; it runs beside the
 # sanitizer build and its tests, which leave the processors idle at times
@@ -26,9 +30,11 @@ tidy_pid=$!
 # The R package, built from r/ with the engine's sources and checked by R
 # CMD check, whose tests compare its results with build/pctdiff analyse. It
 # needs only build/ too, and its mostly single-threaded steps run beside the
-# sanitizer build as well.
+# sanitizer build as well. Its tests also run the R examples of README.md
+# and compare what they print with the README.
 r_log=build/r-package-check.log
-PCTDIFF_BINARY=$PWD/build/pctdiff setsid scripts/r-package.sh check >"$r_log" 2>&1 &
+PCTDIFF_BINARY=$PWD/build/pctdiff PCTDIFF_README=$PWD/README.md \
+  setsid scripts/r-package.sh check >"$r_log" 2>&1 &
 r_pid=$!
 trap 'kill -- "-$tidy_pid" "-$r_pid" 2>/dev/null || true' EXIT
 

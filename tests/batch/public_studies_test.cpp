@@ -29,22 +29,24 @@ TEST(PublicStudies, RetinopathysTextCovariatesFitAsRsFactors) {
     double estimate;
     double se;
   } expected[] = {
-      {"laser=xenon", -0.1842083457786, 0.161308704714},
-      {"type=juvenile", -0.0878343496933, 0.162728312001},
-      {"risk", 0.1461182754446, 0.055878616877},
+      {"laser=xenon", -0.184208345777993499, 0.161308704713674228},
+      {"type=juvenile", -0.087834349693991967, 0.162728312001186926},
+      {"risk", 0.146118275446010026, 0.055878616876984151},
   };
   const nlohmann::json& coefficients = json["fit"]["coefficients"];
   ASSERT_EQ(coefficients.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
     EXPECT_EQ(coefficients[k]["name"], expected[k].name);
-    // The dialogue's single-precision engine: a small fraction of a standard
-    // error, and the standard errors to 1e-4 relative.
-    EXPECT_NEAR(coefficients[k]["estimate"].get<double>(), expected[k].estimate, 1e-4)
+    // R's coxph at its tightest convergence: the README's figures, 2e-12
+    // standard errors for the estimates, the standard errors to 1e-12
+    // relative (measured: 1e-15 and 2e-15).
+    EXPECT_NEAR(
+        coefficients[k]["estimate"].get<double>(), expected[k].estimate, 2e-12 * expected[k].se)
         << expected[k].name;
-    EXPECT_NEAR(coefficients[k]["se"].get<double>(), expected[k].se, 1e-4 * expected[k].se)
+    EXPECT_NEAR(coefficients[k]["se"].get<double>(), expected[k].se, 1e-12 * expected[k].se)
         << expected[k].name;
   }
-  EXPECT_NEAR(json["fit"]["loglik"].get<double>(), -752.26980492, 1e-2);
+  EXPECT_NEAR(json["fit"]["loglik"].get<double>(), -752.2698049197345, 1e-15 * 752.27);
   EXPECT_EQ(json["data"]["factors"],
             nlohmann::json::parse(R"([{"name": "laser", "levels": ["argon", "xenon"]},
                                       {"name": "type", "levels": ["adult", "juvenile"]}])"));

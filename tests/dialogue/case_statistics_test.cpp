@@ -25,8 +25,11 @@ TEST(SafeQuotient, CoversEveryBranch) {
     float b;
     float expected;  // NaN: expect NaN
   } cases[] = {
-      {3.0f, 2.0f, 1.5f},           // |b| > 1
-      {1.0e-30f, 1.0e10f, 0.0f},    // would underflow
+      {3.0f, 2.0f, 1.5f},         // |b| > 1
+      {1.0e-30f, 1.0e10f, 0.0f},  // would underflow
+      // The smallest normal quotient is kept; just below it is 0.
+      {2 * std::numeric_limits<float>::min(), 2.0f, std::numeric_limits<float>::min()},
+      {std::nextafter(2 * std::numeric_limits<float>::min(), 0.0f), 2.0f, 0.0f},
       {0.5f, 0.25f, 2.0f},          // |b| <= 1, representable
       {0.5f, 0.0f, kInf},           // estimate with a zero standard error
       {-0.5f, 0.0f, -kInf},         // b = 0 counts as positive

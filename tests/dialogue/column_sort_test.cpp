@@ -90,6 +90,21 @@ TEST_F(S2OLRTest, DetachedSortOrdersLexicographicallyAndLeavesXAlone) {
             (std::vector<int>{1, 2, 1, 1, 1}));
 }
 
+// The smallest sorts: one observation, and one row of keys, are accepted
+// and sorted without a message.
+TEST_F(S2OLRTest, OneObservationAndOneRowAreSortsToo) {
+  std::vector<float> one = {2, 5, 1};
+  EXPECT_NO_THROW(sort(3, 1, one, 3, 0, 0, 0, {1, 2}));
+  EXPECT_EQ(iperm, (std::vector<int>{1}));
+  EXPECT_EQ(one, (std::vector<float>{2, 5, 1}));
+  ASSERT_EQ(ngrp, 1);
+  EXPECT_EQ(groups[0], 1);
+  std::vector<float> row = {3, 1, 2};
+  EXPECT_NO_THROW(sort(1, 3, row, 1, 0, 0, 0, {1}));
+  EXPECT_EQ(iperm, (std::vector<int>{2, 3, 1}));
+  EXPECT_EQ(row, (std::vector<float>{1, 2, 3}));
+}
+
 TEST_F(S2OLRTest, SortsTheColumnsWhenAskedAndHonoursOrderAndMagnitude) {
   // Descending on row 2 by absolute value, then row 1.
   std::vector<float> x = {1,

@@ -403,6 +403,32 @@ TEST_F(FactorizationTest, GirtsZeroPivotGivesZeroComponentAndWarnsOnlyWhenIncons
   const std::vector<float> expected =
       fromRows(3, {0.5f, 0.0f, -0.0625f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f});
   EXPECT_ARRAYS_NEAR(9, expected.data(), rinv.data(), 1e-7);
+
+  // A zero pivot below two rows: its whole column is cleared, R(2,3) = 1
+  // included, and the rest is the inverse of rows and columns 1, 2 and 4.
+  const std::vector<float> r4 = fromRows(4, {2, 1, 0.5f, 1, 0, 3, 1, 2, 0, 0, 0, 0, 0, 0, 0, 4});
+  std::vector<float> rinv4(16, 3.0f);
+  resetErrorState();
+  GIRTS(4, r4.data(), 4, 0, nullptr, 1, 3, rank, nullptr, 1, rinv4.data(), 4);
+  EXPECT_EQ(rank, 3);
+  const std::vector<float> expected4 = fromRows(4,
+                                                {0.5f,
+                                                 -1.0f / 6,
+                                                 0,
+                                                 -1.0f / 24,  //
+                                                 0,
+                                                 1.0f / 3,
+                                                 0,
+                                                 -1.0f / 6,  //
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,  //
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0.25f});
+  EXPECT_ARRAYS_NEAR(16, expected4.data(), rinv4.data(), 1e-7);
 }
 
 TEST_F(FactorizationTest, GirtsArgumentAndStructureChecks) {

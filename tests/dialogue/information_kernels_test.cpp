@@ -69,11 +69,15 @@ TEST(InformationKernels, PaddedLengthsAreWholeBlocksOfFourUpToN) {
 // Every order up to past two blocks, leading dimensions beyond N, and the
 // matrices inside a larger buffer of a sentinel: the updates round element
 // for element as the contract says, whichever instructions form them, and
-// write nothing outside the padded columns.
+// write nothing outside the padded columns. The sizes run through the
+// smallest ones and both sides of the kernels' chunks of 64 columns.
 TEST(InformationKernels, BothFormsRoundAsTheContractAndStayInThePaddedColumns) {
   std::mt19937 random(20240607);
   const float sentinel = -12345.0f;
-  for (int n = 1; n <= 13; ++n) {
+  std::vector<int> sizes;
+  for (int n = 1; n <= 13; ++n) sizes.push_back(n);
+  for (int n : {63, 64, 65, 128, 129}) sizes.push_back(n);
+  for (const int n : sizes) {
     for (int extra : {0, 3}) {
       SCOPED_TRACE(::testing::Message() << "N " << n << ", LD " << n + extra);
       const int ld = n + extra;

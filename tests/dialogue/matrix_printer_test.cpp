@@ -225,6 +225,62 @@ TEST_F(MatrixPrinter, EachTriangleOfAMultiRowMatrix) {
   }
 }
 
+// A column's own W format is chosen from the rows of the triangle printed in
+// it, not from the rows left out: column 4 holds 100 below the strict upper
+// triangle, which would take a decimal from 12.00, -0.50 and 1.25.
+TEST_F(MatrixPrinter, EachTriangleChoosesAColumnsFormatFromItsPrintedRowsOnly) {
+  const std::string heading = "                      Columns";
+  const std::string numbers = "             1           2           3           4";
+  const struct {
+    int itring;
+    Records expected;
+  } cases[] = {
+      {1,
+       {heading,
+        numbers,
+        " 1         1.5        3.75       -0.25        12.0",
+        " 2                    0.50        8.00        -0.5",
+        " 3                                9.50         1.2",
+        " 4                                           100.0"}},
+      {2,
+       {heading,
+        numbers,
+        " 1                    3.75       -0.25       12.00",
+        " 2                                8.00       -0.50",
+        " 3                                            1.25",
+        " 4"}},
+      {-1,
+       {heading,
+        numbers,
+        " 1        1.50",
+        " 2      -22.25         0.5",
+        " 3        0.13        -6.0        9.50",
+        " 4        4.00        77.5      -10.75         100"}},
+      {-2,
+       {heading,
+        numbers,
+        " 1",
+        " 2      -22.25",
+        " 3        0.13        -6.0",
+        " 4        4.00        77.5      -10.75"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.itring);
+    console.clear();
+    W2RRL("Columns",
+          4,
+          4,
+          kLayoutValues,
+          4,
+          c.itring,
+          "(W10.4, W10.4, W10.4, W10.4)",
+          {"NUMBER"},
+          {"NUMBER"},
+          nullptr);
+    EXPECT_EQ(console.records(), c.expected);
+  }
+}
+
 // A field wider than 10 characters under a heading longer than the field:
 // the heading wraps within the field's width and stands on the right.
 TEST_F(MatrixPrinter, WideFieldUnderALongHeading) {

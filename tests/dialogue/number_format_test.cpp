@@ -63,6 +63,24 @@ TEST_F(NumberFormat, FmtxChoosesFixedOrExponentForm) {
       {kNaN, 12, 4, "(1PE12. 3)"},
       {1.0e-9f, 9, 6, "(1PE 9. 2)"},
       {kInf, 12, 4, "(1PE12. 3)"},
+      // Each decision at its boundary, both sides:
+      // A whole number gets one decimal while the digits and 2 leave room
+      // (p + 2 < w), and none when they fill the field.
+      {12345.6f, 8, 4, "(0PF 8. 1)"},
+      {12345.6f, 7, 4, "(0PF 7. 0)"},
+      {999.0f, 6, 3, "(0PF 6. 1)"},
+      {999.0f, 5, 3, "(0PF 5. 0)"},
+      // Fields of 7 or more take exponent form when the digits do not fit,
+      // fields of 6 or fewer drop digits instead.
+      {1234567.0f, 7, 4, "(1PE 7. 0)"},
+      {1234567.0f, 6, 4, "(0PF 6. 0)"},
+      // Rounding to s digits that carries into the next power of ten.
+      {9.99949f, 12, 4, "(0PF12. 3)"},
+      {9.9995f, 12, 4, "(0PF12. 2)"},
+      // The smallest field and one significant digit.
+      {1.0f, 3, 1, "(0PF 3. 0)"},
+      {0.01f, 12, 1, "(0PF12. 2)"},
+      {0.01f, 12, 2, "(0PF12. 3)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fmtx(c.value, c.w, c.s), c.expected) << c.value << " w=" << c.w << " s=" << c.s;
@@ -149,6 +167,46 @@ TEST_F(NumberFormat, FmtrrDetectsIntegersTrimsZerosAndNarrows) {
   for (const auto& c : cases) {
     EXPECT_EQ(fmtrr(c.values, c.nra, c.nca, c.itring, c.w, c.s), c.expected)
         << "first value " << c.values[0] << " w=" << c.w << " s=" << c.s << " tri=" << c.itring;
+  }
+}
+
+// Each decision of the automatic formats at its boundary, both sides.
+TEST_F(NumberFormat, FmtrrAtTheBoundariesOfItsDecisions) {
+  const struct {
+    std::vector<float> values;
+    int w;
+    int s;
+    const char* expected;
+  } cases[] = {
+      // The integer test takes -10^(w-1) < v < 10^w.
+      {{999.0f}, 3, 1, "(I3)      "},
+      {{1000.0f}, 3, 1, "(0PF 3. 0)"},
+      {{-99.0f}, 3, 1, "(I3)      "},
+      {{-100.0f}, 3, 1, "(0PF 3. 0)"},
+      // Narrowed integer formats: the digits of the largest magnitude and 2.
+      {{9.0f}, -10, 4, "(I2)      "},
+      {{10.0f}, -10, 4, "(I3)      "},
+      {{-10.0f}, -10, 4, "(I3)      "},
+      {{0.0f}, -10, 4, "(I2)      "},
+      {{0.0f}, 10, 4, "(I10)     "},
+      // Trailing zeros are trimmed from 2 decimals or more, never to fewer
+      // than none: 20.0001 and 10.0002 are 20.00 and 10.00, so no decimal,
+      // though their scaled values 2000 and 1000 end in three zeros.
+      {{20.0001f, 10.0002f}, 12, 4, "(0PF12. 0)"},
+      {{20.0001f}, 12, 4, "(0PF12. 0)"},
+      {{0.5f, 20.0001f}, 12, 4, "(0PF12. 1)"},
+      // One decimal is kept as FMTX chose it.
+      {{99.0001f}, 12, 3, "(0PF12. 1)"},
+      // Narrowing: the digits of the largest magnitude, the decimals and 3.
+      {{1.0f, 0.5f}, -10, -4, "(0PF 6. 3)"},
+      {{10.5f, 0.5f}, -10, -4, "(0PF 6. 2)"},
+      {{1.25f}, -6, -4, "(0PF 6. 3)"},
+      {{1.25f}, -5, -3, "(0PF 5. 2)"},
+  };
+  for (const auto& c : cases) {
+    const int n = static_cast<int>(c.values.size());
+    EXPECT_EQ(fmtrr(c.values, n, 1, 0, c.w, c.s), c.expected)
+        << "first value " << c.values[0] << " of " << n << " w=" << c.w << " s=" << c.s;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -468,6 +469,69 @@ TEST_F(P2GLMTest, CallersOrderIsCheckedWithinEachRunOfAStratum) {
              {{25,
                "ITIE = 1 but the data are not sorted by time within group on column IRT = 1 of "
                "X."}});
+}
+
+// Without INIT = 1 the iterations start from 0, whatever the caller's
+// coefficient column holds: one iteration from a column of 5s and one from
+// zeros end at the same estimates and log-likelihood.
+TEST_F(P2GLMTest, WithoutInitialEstimatesTheIterationsStartFromZero) {
+  FitCall fromZero;
+  fromZero.MAXIT = 1;
+  fromZero.fit();
+  FitCall fromFives;
+  fromFives.MAXIT = 1;
+  std::fill(fromFives.COEF.begin(), fromFives.COEF.end(), 5.0f);
+  fromFives.fit();
+  ASSERT_EQ(fromFives.NCOEF, fromZero.NCOEF);
+  EXPECT_NE(fromZero.COEF[0], 0.0f);
+  EXPECT_TRUE(
+      sameBits(std::vector<float>(fromFives.COEF.begin(), fromFives.COEF.begin() + fromZero.NCOEF),
+               std::vector<float>(fromZero.COEF.begin(), fromZero.COEF.begin() + fromZero.NCOEF)));
+  EXPECT_EQ(fromFives.LOGLIK, fromZero.LOGLIK);
+}
+
+// The frequency column may stand anywhere, the first column included: the
+// fixture's study with frequencies 2, 1, 3, 1, 1, 2 in column 1 fits as with
+// them in the last column, and both as with the rows repeated.
+TEST_F(P2GLMTest, FrequenciesCountAlikeInTheFirstAndTheLastColumn) {
+  const std::vector<float> frequencies = {2, 1, 3, 1, 1, 2};
+  FitCall base;
+  base.fit();
+  FitCall first;
+  std::vector<float> data = frequencies;
+  data.insert(data.end(), base.X.begin(), base.X.end());
+  first.setData(6, 5, data);
+  first.IFRQ = 1;
+  first.IRT = 2;
+  first.ICEN = 3;
+  first.ISTRAT = 4;
+  first.INDEF = {5};
+  first.fit();
+  FitCall last;
+  data = base.X;
+  data.insert(data.end(), frequencies.begin(), frequencies.end());
+  last.setData(6, 5, data);
+  last.IFRQ = 5;
+  last.fit();
+  FitCall repeated;
+  data.clear();
+  for (int column = 0; column < 4; ++column) {
+    for (int row = 0; row < 6; ++row) {
+      for (int copy = 0; copy < static_cast<int>(frequencies[row]); ++copy) {
+        data.push_back(base.X[static_cast<std::size_t>(column * 6 + row)]);
+      }
+    }
+  }
+  repeated.setData(10, 4, data);
+  repeated.fit();
+  ASSERT_EQ(first.NCOEF, 1);
+  EXPECT_EQ(first.LOGLIK, last.LOGLIK);
+  EXPECT_EQ(first.COEF[0], last.COEF[0]);
+  EXPECT_EQ(first.COV[0], last.COV[0]);
+  EXPECT_FLOAT_EQ(first.LOGLIK, repeated.LOGLIK);
+  EXPECT_FLOAT_EQ(first.COEF[0], repeated.COEF[0]);
+  // The frequencies matter: without them the fit is another.
+  EXPECT_NE(first.LOGLIK, base.LOGLIK);
 }
 
 TEST_F(P2GLMTest, NaNToleranceAndRatioPassTheChecks) {

@@ -26,13 +26,7 @@ inline CommandOutput runWithArguments(const std::vector<std::string>& args) {
   for (const std::string& arg : args) command += " '" + arg + "'";
   command += " 2>'" + errPath + "' </dev/null";
   CommandOutput run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, count);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.status = runShellCommand(command, run.out);
   std::ifstream err(errPath, std::ios::binary);
   std::ostringstream text;
   text << err.rdbuf();

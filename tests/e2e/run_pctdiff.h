@@ -50,6 +50,18 @@ inline std::string writeTempFile(const std::string& name, const std::string& con
   return path;
 }
 
+// Runs COMMAND with the shell and returns its exit status (-1 when it did
+// not exit) and what it wrote on standard output.
+inline int runShellCommand(const std::string& command, std::string& output) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  const int raw = ::pclose(pipe);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
 // Runs the program on the data file with the scripted answers as standard
 // input; standard error is merged into the output. `shellPrefix`, when
 // given, is run by the shell first (a resource limit, say).
@@ -60,13 +72,7 @@ inline ProgramRun runPctdiff(const std::string& dataPath,
   const std::string command = shellPrefix + std::string("'") + PCTDIFF_BINARY + "' '" + dataPath +
                               "' < '" + inputPath + "' 2>&1";
   ProgramRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, count);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.status = runShellCommand(command, run.output);
   std::remove(inputPath.c_str());
   std::istringstream lines(run.output);
   std::string line;

@@ -54,8 +54,9 @@ TEST(AdjustedCurve, AgreesWithRsSurvfitOnTheReferenceStudies) {
       }
     }
     EXPECT_GT(compared, 20u);
-    EXPECT_LE(largestSurvival, 1e-6);
-    EXPECT_LE(largestSe, 1e-6);
+    // The README's figure: 5e-15 relative (measured: at most 4.6e-15, kidney).
+    EXPECT_LE(largestSurvival, 5e-15);
+    EXPECT_LE(largestSe, 5e-15);
     std::ostringstream figures;
     figures << "compared " << compared << ", survival " << largestSurvival << ", se " << largestSe;
     RecordProperty(std::string(name) + "_largest_relative_differences", figures.str());

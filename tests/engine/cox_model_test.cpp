@@ -35,8 +35,16 @@ std::vector<double> scaled(const std::vector<double>& values, double factor) {
 
 // ---------------------------------------------------------------------------
 // Agreement with R's coxph (Breslow ties, strata(group)) on the reference
-// studies: coefficients within 1e-4 standard errors, log-likelihood within
-// 1e-8 relative, standard errors and covariances within 1e-6 relative.
+// studies, at the figures the README states: coefficients within 2e-12
+// standard errors and the log-likelihood within 1e-15 relative; standard
+// errors within 1e-12 relative and covariances within 2e-12 of the product
+// of the standard errors. (Measured: 1.7e-12 standard errors for veteran
+// and rats, at most 6e-16 relative for the log-likelihood, 5.6e-13 for the
+// standard errors and 1.1e-12 for the covariances.)
+constexpr double kCoefficientTolerance = 2.0e-12;  // in standard errors
+constexpr double kLoglikTolerance = 1.0e-15;       // relative
+constexpr double kSeTolerance = 1.0e-12;           // relative
+constexpr double kCovarianceTolerance = 2.0e-12;   // of se_i se_j
 
 class ReferenceStudy : public ::testing::TestWithParam<const char*> {};
 
@@ -47,13 +55,14 @@ TEST_P(ReferenceStudy, AgreesWithR) {
   ASSERT_FALSE(fit.stopped) << fit.stopReason;
   EXPECT_TRUE(fit.converged);
   EXPECT_TRUE(fit.warnings.empty());
-  EXPECT_NEAR(fit.loglik, peer["loglik"][0], 1.0e-8 * std::fabs(peer["loglik"][0]));
-  EXPECT_TRUE(DoublesNear(peer["coef"], fit.beta, scaled(peer["se"], 1.0e-4)));
-  EXPECT_TRUE(DoublesNear(peer["se"], fit.se, scaled(peer["se"], 1.0e-6)));
+  EXPECT_NEAR(fit.loglik, peer["loglik"][0], kLoglikTolerance * std::fabs(peer["loglik"][0]));
+  EXPECT_TRUE(DoublesNear(peer["coef"], fit.beta, scaled(peer["se"], kCoefficientTolerance)));
+  EXPECT_TRUE(DoublesNear(peer["se"], fit.se, scaled(peer["se"], kSeTolerance)));
   const int nef = study.NEF;
   std::vector<double> covTol(nef * nef);
   for (int j = 0; j < nef; ++j) {
-    for (int i = 0; i < nef; ++i) covTol[j * nef + i] = 1.0e-6 * peer["se"][i] * peer["se"][j];
+    for (int i = 0; i < nef; ++i)
+      covTol[j * nef + i] = kCovarianceTolerance * peer["se"][i] * peer["se"][j];
   }
   EXPECT_TRUE(DoublesNear(peer["cov"], fit.cov, covTol));
   // R leaves covariates that take only the values 0 and 1 uncentred (mean 0).
@@ -78,6 +87,8 @@ TEST_P(ReferenceStudy, CoarseToleranceStillEndsAtTheOptimum) {
   auto peer = testing::readPeerFit(GetParam());
   const CoxFit fine = fitCox(study.data(), CoxOptions{30, 1.0e-4, 10000.0});
   EXPECT_TRUE(fine.warnings.empty());
+  // Stopped at a relative change of 1e-4, the estimates are not held to the
+  // figures of the default convergence test.
   EXPECT_TRUE(DoublesNear(peer["coef"], fine.beta, scaled(peer["se"], 1.0e-4)));
   const CoxFit coarse = fitCox(study.data(), CoxOptions{30, 1.0e-2, 10000.0});
   EXPECT_TRUE(coarse.converged);
@@ -411,9 +422,9 @@ TEST(CoxModel, DominatingTieGroupsFormAStratumOfTheirOwn) {
   EXPECT_EQ(fit.warnings[1].kind, CoxWarningKind::kConstantCovariate);
   EXPECT_EQ(fit.warnings[1].covariate, 1);
   EXPECT_FALSE(fit.estimable[0]);
-  EXPECT_NEAR(fit.beta[1], peer["coef"][0], 1e-4 * peer["se"][0]);
-  EXPECT_NEAR(fit.se[1], peer["se"][0], 1e-6 * peer["se"][0]);
-  EXPECT_NEAR(fit.loglik, peer["loglik"][0], 1e-8 * std::fabs(peer["loglik"][0]));
+  EXPECT_NEAR(fit.beta[1], peer["coef"][0], kCoefficientTolerance * peer["se"][0]);
+  EXPECT_NEAR(fit.se[1], peer["se"][0], kSeTolerance * peer["se"][0]);
+  EXPECT_NEAR(fit.loglik, peer["loglik"][0], kLoglikTolerance * std::fabs(peer["loglik"][0]));
   for (int i = 0; i < study.N; ++i) {
     const int expected = study.stratum[i] == 1 && study.x(i, 0) == 1.0 ? 3 : study.stratum[i];
     EXPECT_EQ(fit.rowStratum[i], expected) << "row " << i;
@@ -503,6 +514,11 @@ TEST(CoxModel, StopsOnInvalidArguments) {
       {"time", noTimes, CoxOptions{}, "the time array is missing"},
       {"maxIterations", study.data(), CoxOptions{-2, 1e-12, 1.0}, "maxIterations = -2 is negative"},
       {"eps", study.data(), CoxOptions{30, -1.0, 1.0}, "eps = -1 is not a number >= 0"},
+      // Numbers in reasons read back as the same double: 17 digits.
+      {"eps of many digits",
+       study.data(),
+       CoxOptions{30, -0.1, 1.0},
+       "eps = -0.10000000000000001 is not a number >= 0"},
       {"infinite time", infiniteTime, CoxOptions{}, "row 4: time inf is not a finite number"},
       {"NaN covariate", nanX, CoxOptions{}, "row 5: covariate 1 = nan is not a finite number"},
   };

@@ -153,5 +153,141 @@ TEST(VectorKernels, IndexOfFirstNaN) {
   EXPECT_EQ(ISANAN(2, x.data(), -3), 0);  // -inf, 1
 }
 
+// Every kernel at its smallest lengths, 1 and 2, with positive, negative
+// and zero strides: the lengths at which a wrong bound on N or a wrong
+// first index shows. Storage x = (2, -3, 5), y = (7, 11, 13),
+// z = (0.5, 4, -2); with N = 2 and stride -1, element 1 is at offset 1.
+struct SmallCase {
+  int n;
+  int incx;
+  int incy;
+};
+
+const std::vector<float> kX = {2.0f, -3.0f, 5.0f};
+const std::vector<float> kY = {7.0f, 11.0f, 13.0f};
+const std::vector<float> kZ = {0.5f, 4.0f, -2.0f};
+
+TEST(VectorKernels, CopyFillScaleAndAxpyAtTheSmallestLengths) {
+  struct Case {
+    SmallCase c;
+    std::vector<float> copy;   // y after SCOPY(N, x, INCX, y, INCY)
+    std::vector<float> set;    // x after SSET(N, 9, x, INCX)
+    std::vector<float> scale;  // x after SSCAL(N, 2, x, INCX)
+    std::vector<float> axpy;   // y after SAXPY(N, 2, x, INCX, y, INCY)
+  };
+  const std::vector<Case> cases = {
+      {{1, 1, 1}, {2, 11, 13}, {9, -3, 5}, {4, -3, 5}, {11, 11, 13}},
+      {{1, -1, -1}, {2, 11, 13}, {9, -3, 5}, {4, -3, 5}, {11, 11, 13}},
+      {{2, 1, 1}, {2, -3, 13}, {9, 9, 5}, {4, -6, 5}, {11, 5, 13}},
+      {{2, 1, -1}, {-3, 2, 13}, {9, 9, 5}, {4, -6, 5}, {1, 15, 13}},
+      {{2, -1, 1}, {-3, 2, 13}, {9, 9, 5}, {4, -6, 5}, {1, 15, 13}},
+      {{2, 2, 1}, {2, 5, 13}, {9, -3, 9}, {4, -3, 10}, {11, 21, 13}},
+      {{2, -2, 1}, {5, 2, 13}, {9, -3, 9}, {4, -3, 10}, {17, 15, 13}},
+      {{2, 0, 1}, {2, 2, 13}, {9, -3, 5}, {8, -3, 5}, {11, 15, 13}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "N " << t.c.n << " incx " << t.c.incx << " incy " << t.c.incy);
+    std::vector<float> y = kY;
+    SCOPY(t.c.n, kX.data(), t.c.incx, y.data(), t.c.incy);
+    EXPECT_EQ(y, t.copy);
+    std::vector<float> x = kX;
+    SSET(t.c.n, 9.0f, x.data(), t.c.incx);
+    EXPECT_EQ(x, t.set);
+    std::vector<int> ix = {2, -3, 5};
+    ISET(t.c.n, 9, ix.data(), t.c.incx);
+    EXPECT_EQ(std::vector<float>(ix.begin(), ix.end()), t.set);
+    x = kX;
+    SSCAL(t.c.n, 2.0f, x.data(), t.c.incx);
+    EXPECT_EQ(x, t.scale);
+    y = kY;
+    SAXPY(t.c.n, 2.0f, kX.data(), t.c.incx, y.data(), t.c.incy);
+    EXPECT_EQ(y, t.axpy);
+    // A zero multiple adds nothing, whatever the length: not even the NaN
+    // of 0 times infinity, nor a sign to a negative zero.
+    y = kY;
+    SAXPY(t.c.n, 0.0f, kX.data(), t.c.incx, y.data(), t.c.incy);
+    EXPECT_EQ(y, kY);
+    const std::vector<float> specials = {kInf, kNaN, -kInf};
+    std::vector<float> zeros = {-0.0f, -0.0f, -0.0f};
+    SAXPY(t.c.n, 0.0f, specials.data(), t.c.incx, zeros.data(), t.c.incy);
+    for (const float zero : zeros) EXPECT_TRUE(zero == 0.0f && std::signbit(zero));
+  }
+}
+
+TEST(VectorKernels, ReductionsAtTheSmallestLengths) {
+  struct Case {
+    SmallCase c;
+    float dot;    // SDOT(N, x, INCX, y, INCY)
+    float dotab;  // SDOTAB
+    float xyz;    // SXYZ(N, x, INCX, y, INCY, z, INCX)
+    float norm;   // SNRM2(N, y, INCY)
+  };
+  const std::vector<Case> cases = {
+      {{1, 1, 1}, 14, 14, 7, 7},
+      {{1, -1, 1}, 14, 14, 7, 7},
+      {{2, 1, 1}, -19, 47, -125, 13.0384048f},
+      {{2, -1, 1}, 1, 43, -73, 13.0384048f},
+      {{2, 1, -1}, 1, 43, -73, 13.0384048f},
+      {{2, 2, 2}, 79, 79, -123, 14.7648231f},
+      {{2, 0, 1}, 36, 36, 18, 13.0384048f},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "N " << t.c.n << " incx " << t.c.incx << " incy " << t.c.incy);
+    EXPECT_EQ(SDOT(t.c.n, kX.data(), t.c.incx, kY.data(), t.c.incy), t.dot);
+    EXPECT_EQ(SDOTAB(t.c.n, kX.data(), t.c.incx, kY.data(), t.c.incy), t.dotab);
+    EXPECT_EQ(SXYZ(t.c.n, kX.data(), t.c.incx, kY.data(), t.c.incy, kZ.data(), t.c.incx), t.xyz);
+    EXPECT_FLOAT_EQ(SNRM2(t.c.n, kY.data(), t.c.incy), t.norm);
+  }
+  // One element: its magnitude, whatever its sign or size.
+  for (const float value : {-3.0f, 1e-30f, -2e38f}) {
+    EXPECT_EQ(SNRM2(1, &value, 1), std::fabs(value)) << value;
+  }
+}
+
+TEST(VectorKernels, IndexSearchesAtTheSmallestLengths) {
+  struct Case {
+    std::vector<int> values;
+    int n;
+    int inc;
+    int largest;  // IIMAX
+  };
+  const std::vector<Case> cases = {
+      {{-4}, 1, 1, 1},
+      {{3, 7}, 2, 1, 2},
+      {{7, 3}, 2, 1, 1},
+      {{5, 5}, 2, 1, 1},  // the first of equals
+      {{3, 7}, 2, -1, 1},
+      {{7, 3}, 2, -1, 2},
+      {{3, 9, 7}, 2, 2, 2},
+      {{3, 9}, 2, 0, 1},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "first " << t.values[0] << " N " << t.n << " inc " << t.inc);
+    EXPECT_EQ(IIMAX(t.n, t.values.data(), t.inc), t.largest);
+  }
+  struct NaNCase {
+    std::vector<float> values;
+    int n;
+    int inc;
+    int first;  // ISANAN
+  };
+  const std::vector<NaNCase> nanCases = {
+      {{kNaN}, 1, 1, 1},
+      {{1.0f}, 1, 1, 0},
+      {{1.0f, kNaN}, 2, 1, 2},
+      {{kNaN, kNaN}, 2, 1, 1},
+      {{1.0f, kNaN}, 2, -1, 1},
+      {{kNaN, 1.0f}, 2, -1, 2},
+      {{1.0f, kNaN}, 2, 0, 0},
+  };
+  for (const NaNCase& t : nanCases) {
+    SCOPED_TRACE(::testing::Message() << "N " << t.n << " inc " << t.inc);
+    EXPECT_EQ(ISANAN(t.n, t.values.data(), t.inc), t.first);
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff

@@ -124,6 +124,23 @@ TEST(QueryLayout, TheTimeAxisEndsWhereTheCurvesBecomeFlatOrAtTheLatestReading) {
   EXPECT_GE(layout.curves.x.hi, 12.5);
 }
 
+// The table of numbers at risk stands under the curves' panel, its heading
+// first and group 1's row above group 2's, and above the statistic's panel
+// (canvas coordinates grow downwards), with or without that panel.
+TEST(QueryLayout, TheAtRiskTableStandsBetweenThePanels) {
+  for (const QueryPage& page : {answeredPage(), std::get<QueryPage>(samplePages()[1])}) {
+    const QueryLayout layout = queryLayout(page);
+    SCOPED_TRACE(layout.statistic ? "with the statistic" : "curves alone");
+    EXPECT_GT(layout.atRiskHeadingBaseline, layout.curves.bottom);
+    EXPECT_GT(layout.atRiskBaseline1, layout.atRiskHeadingBaseline);
+    EXPECT_GT(layout.atRiskBaseline2, layout.atRiskBaseline1);
+    if (layout.statistic) {
+      EXPECT_LT(layout.atRiskBaseline2, layout.statistic->top);
+      EXPECT_LT(layout.atRiskBaseline2, layout.explanationBaseline);
+    }
+  }
+}
+
 TEST(SummaryLayout, TheAxisOfPCoversTheLevelsAsked) {
   const struct {
     std::vector<double> levels;

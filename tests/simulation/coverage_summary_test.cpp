@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "coverage_fixture.h"
 
@@ -112,6 +114,140 @@ TEST(SummarizeReplicates, NothingFittedGivesZerosNotNaN) {
                              s.bootstrapFailedShare,
                              s.level95.medianCritical}) {
     EXPECT_EQ(value, 0.0);
+  }
+}
+
+// Every figure of one calibrated query's summary against a table worked out
+// by hand, on six replicates (truth T = 5 ln 2 = 3.4657, B = 100, four
+// observations each):
+//   replicate  Q1-Q2  95 % interval  90 % interval  c95, c90  left out  censored
+//   1          4      3 to 5 covers  3.5 to 4.5 a.  2, 1.5    10        0
+//   2 (warned) 3      1 to 3.25 b.   2 to 3.5 cov.  3, 2.5    20        1
+//   3          4      2 to 6 covers  4.5 to 5 a.    2.5, 2    0         2
+//   4          2      1.5 to 4 cov.  none           4, -      30        3
+//   5          refused                                                  1
+//   6          not fitted                                               1
+// (a. = above the truth, b. = below it). Four 95 % critical values, so the
+// median is the mean of the middle two, (2.5 + 3) / 2; three at 90 %.
+TEST(SummarizeReplicates, EveryFigureOfASmallCalibratedRunAsWorkedOutByHand) {
+  testing::HandMadeResults hand = testing::handMadeResults();
+  const AnalysisMethod calibrated = hand.methods[1];
+  hand.methods = {calibrated};
+  hand.results.clear();
+  struct Row {
+    float Q1, Q2, lower95, upper95, lower90, upper90;
+    bool has90;
+    double crit95, crit90;
+    int leftOut;
+    int censored;
+    bool warned;
+  };
+  const Row rows[] = {
+      {10, 6, 3, 5, 3.5f, 4.5f, true, 2.0, 1.5, 10, 0, false},
+      {9, 6, 1, 3.25f, 2, 3.5f, true, 3.0, 2.5, 20, 1, true},
+      {8, 4, 2, 6, 4.5f, 5, true, 2.5, 2.0, 0, 2, false},
+      {7, 5, 1.5f, 4, 0, 0, false, 4.0, 0.0, 30, 3, false},
+  };
+  for (const Row& row : rows) {
+    SimulatedAnswer answer =
+        testing::answered(row.Q1, row.Q2, row.lower95, row.upper95, row.lower90, row.upper90);
+    if (!row.has90) answer.ci90 = {};
+    answer.crit95 = row.crit95;
+    answer.crit90 = row.crit90;
+    answer.leftOut = row.leftOut;
+    ReplicateResult result;
+    result.censored = row.censored;
+    result.methods = {MethodResult{true, row.warned, {answer}}};
+    hand.results.push_back(result);
+  }
+  ReplicateResult refused;
+  refused.censored = 1;
+  refused.methods = {MethodResult{true, false, {SimulatedAnswer{}}}};
+  hand.results.push_back(refused);
+  ReplicateResult unfitted;
+  unfitted.censored = 1;
+  unfitted.methods = {MethodResult{}};
+  hand.results.push_back(unfitted);
+
+  const std::vector<QuerySummary> summaries =
+      summarizeReplicates(hand.scenario, hand.methods, hand.results);
+  ASSERT_EQ(summaries.size(), 1u);
+  const QuerySummary& s = summaries[0];
+  const double T = hand.truth;
+  const double errors[] = {4 - T, 3 - T, 4 - T, 2 - T};
+  double squares = 0.0;
+  for (const double error : errors) squares += error * error;
+  const struct {
+    const char* figure;
+    double actual;
+    double expected;
+  } figures[] = {
+      {"replicates", static_cast<double>(s.replicates), 6},
+      {"fitted", static_cast<double>(s.fitted), 5},
+      {"warnedFits", static_cast<double>(s.warnedFits), 1},
+      {"censoredShare", s.censoredShare, 8.0 / 24},
+      {"refusedShare", s.refusedShare, 1.0 / 5},
+      {"no95Share", s.no95Share, 0.0},
+      {"no90Share", s.no90Share, 1.0 / 5},
+      {"estimates", static_cast<double>(s.estimates), 4},
+      {"bias", s.bias, 13.0 / 4 - T},
+      {"rmse", s.rmse, std::sqrt(squares / 4)},
+      {"bootstrapFailedShare", s.bootstrapFailedShare, 0.0},
+      {"leftOutShare", s.leftOutShare, (0.1 + 0.2 + 0.0 + 0.3) / 4},
+      {"95 intervals", static_cast<double>(s.level95.intervals), 4},
+      {"95 coverage", s.level95.coverage, 0.75},
+      {"95 coverageError", s.level95.coverageError, std::sqrt(0.75 * 0.25 / 4)},
+      {"95 belowLower", s.level95.belowLower, 0.0},
+      {"95 aboveUpper", s.level95.aboveUpper, 0.25},
+      {"95 meanWidth", s.level95.meanWidth, (2 + 2.25 + 4 + 2.5) / 4},
+      {"95 pointOutside", s.level95.pointOutside, 0.0},
+      {"95 medianCritical", s.level95.medianCritical, 2.75},
+      {"90 intervals", static_cast<double>(s.level90.intervals), 3},
+      {"90 coverage", s.level90.coverage, 1.0 / 3},
+      {"90 coverageError", s.level90.coverageError, std::sqrt(2.0 / 27)},
+      {"90 belowLower", s.level90.belowLower, 2.0 / 3},
+      {"90 aboveUpper", s.level90.aboveUpper, 0.0},
+      {"90 meanWidth", s.level90.meanWidth, (1 + 1.5 + 0.5) / 3},
+      {"90 pointOutside", s.level90.pointOutside, 1.0 / 3},
+      {"90 medianCritical", s.level90.medianCritical, 2.0},
+  };
+  for (const auto& f : figures) {
+    EXPECT_NEAR(f.actual, f.expected, 1e-14 * (1 + std::fabs(f.expected))) << f.figure;
+  }
+  EXPECT_EQ(s.nobs1, 2);
+  EXPECT_EQ(s.nobs2, 2);
+  EXPECT_EQ(s.p, 0.5f);
+}
+
+// The median of an even count is the mean of the middle two, whatever the
+// order the values come in; of two values, their mean.
+TEST(SummarizeReplicates, TheMedianOfAnEvenCountIsTheMeanOfTheMiddleTwo) {
+  const struct {
+    std::vector<double> criticals;
+    double median;
+  } cases[] = {
+      {{1.0, 3.0}, 2.0},
+      {{3.0, 1.0}, 2.0},
+      {{4.0, 1.0, 3.0, 2.0}, 2.5},
+      {{2.0, 2.0, 5.0, 9.0}, 3.5},
+      {{1.0, std::numeric_limits<double>::infinity()}, std::numeric_limits<double>::infinity()},
+      {{7.0}, 7.0},
+  };
+  for (const auto& c : cases) {
+    testing::HandMadeResults hand = testing::handMadeResults();
+    hand.methods = {hand.methods[1]};
+    hand.results.clear();
+    for (const double critical : c.criticals) {
+      SimulatedAnswer answer = testing::answered(10, 6, 3, 5, 3.5f, 4.5f);
+      answer.crit95 = critical;
+      answer.crit90 = critical / 2;
+      ReplicateResult result;
+      result.methods = {MethodResult{true, false, {answer}}};
+      hand.results.push_back(result);
+    }
+    const QuerySummary s = summarizeReplicates(hand.scenario, hand.methods, hand.results)[0];
+    EXPECT_EQ(s.level95.medianCritical, c.median) << c.criticals.size() << " values";
+    EXPECT_EQ(s.level90.medianCritical, c.median / 2) << c.criticals.size() << " values";
   }
 }
 

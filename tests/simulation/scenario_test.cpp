@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -80,6 +81,45 @@ TEST(CoverageScenarios, TheStudysDesignWithPlainNames) {
   EXPECT_EQ(farScenarios, 3);
   EXPECT_TRUE(sameBaseline);
   EXPECT_EQ(findScenario("no-such-scenario"), nullptr);
+}
+
+// The studies of the README's coverage table, pinned: replicate 0 of every
+// scenario, its censored count, the first and last rows' times and the first
+// covariate of row 1. A change of a scenario's seed, of the draws or of the
+// order in which they are taken changes the table, which the README gives
+// as the same at every run and on every platform.
+TEST(CoverageScenarios, TheFirstReplicateOfEveryScenarioIsAsTheTableWasMadeFrom) {
+  const struct {
+    const char* name;
+    int censored;
+    float firstTime;
+    float lastTime;
+    float firstCovariate;
+  } pinned[] = {
+      {"n25", 12, 11.7560177f, 20.8484993f, -0.840037823f},
+      {"n50", 22, 4.28124762f, 10.7009792f, 1.51231515f},
+      {"n100", 61, 44.6338463f, 25.4591408f, 0.530437887f},
+      {"n200", 89, 28.6062336f, 37.0612183f, 2.15016866f},
+      {"n400", 175, 22.4607792f, 15.8776274f, -0.150627375f},
+      {"same-baseline", 50, 20.6159229f, 22.9121132f, -0.726413786f},
+      {"heavy-censoring", 105, 34.9814758f, 12.3306484f, 0.0676144138f},
+      {"n50-heavy-censoring", 50, 24.3932896f, 2.62302136f, -1.39611542f},
+      {"far-age", 61, 44.6338425f, 25.4591408f, 65.3043823f},
+      {"far-age-year", 61, 44.6338348f, 25.4591408f, 65.3043823f},
+      {"far-age-n50", 22, 4.28124714f, 10.7009792f, 75.1231537f},
+  };
+  ASSERT_EQ(std::size(pinned), coverageScenarios().size());
+  for (const auto& p : pinned) {
+    SCOPED_TRACE(p.name);
+    const Scenario* scenario = findScenario(p.name);
+    ASSERT_NE(scenario, nullptr);
+    std::vector<float> data;
+    EXPECT_EQ(simulateStudyData(*scenario, 0, data), p.censored);
+    const std::size_t n = static_cast<std::size_t>(scenario->nobs1 + scenario->nobs2);
+    EXPECT_NEAR(data[0], p.firstTime, 1e-6f * p.firstTime);
+    EXPECT_NEAR(data[n - 1], p.lastTime, 1e-6f * p.lastTime);
+    EXPECT_NEAR(data[3 * n], p.firstCovariate, 1e-6f * std::fabs(p.firstCovariate));
+  }
 }
 
 // Simulates REPLICATES replicates of SCENARIO and returns the share of

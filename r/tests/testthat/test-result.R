@@ -111,10 +111,15 @@ test_that("factor, character and logical covariates are coded as analyse codes t
   expect_identical(same$queries[c("time_group1", "time_group2", "lower95", "upper95")],
                    res$queries[c("time_group1", "time_group2", "lower95", "upper95")])
 
-  # And the fit of survival's coxph with the same reference levels.
+  # And the fit of survival's coxph with the same reference levels, at its
+  # tightest convergence: the README's 2e-12 standard errors.
   peer <- survival::coxph(Surv(time, status) ~ karno + cell + relevel(prior, "0") + old +
-                            strata(trt), study, ties = "breslow")
-  expect_equal(unname(coef(res)), unname(coef(peer)), tolerance = 1e-8)
+                            strata(trt), study, ties = "breslow",
+                          control = survival::coxph.control(eps = 1e-14, iter.max = 100,
+                                                            toler.chol = 1e-15))
+  in_se <- abs(unname(coef(res)) - unname(coef(peer))) / sqrt(diag(vcov(peer)))
+  expect_lte(max(in_se), 2e-12)
+  expect_equal(unname(sqrt(diag(vcov(res)))), unname(sqrt(diag(vcov(peer)))), tolerance = 1e-12)
 })
 
 test_that("calibrated intervals are the same on any number of threads, and differ by seed", {
