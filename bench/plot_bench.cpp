@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/analysis_run.h"
+#include "batch/analysis_result.h"
 #include "batch/plot_writer.h"
 #include "batch/study_table.h"
 #include "engine/adjusted_study.h"
@@ -27,8 +27,8 @@ constexpr int kCovariates = 12;
 constexpr double kLevels[] = {0.1, 0.25, 0.5, 0.75, 0.9};
 
 // The run's result with every query answered by the adjusted engine.
-const pctdiff::batch::AnalysisResult& plottedRun() {
-  static const pctdiff::batch::AnalysisResult plotted = [] {
+const pctdiff::batch::AnalysisReport& plottedRun() {
+  static const pctdiff::batch::AnalysisReport plotted = [] {
     using namespace pctdiff::batch;
     ColumnChoice columns;
     columns.header = false;
@@ -41,16 +41,16 @@ const pctdiff::batch::AnalysisResult& plottedRun() {
     pctdiff::StudyTable table = readStudyTable(file, path, columns);
     // The covariate means, and two profiles that move the first and the
     // fourth covariate by one unit.
-    std::vector<Profile> profiles(3, Profile{"mean", table.means});
+    pctdiff::AnalysisRequest request;
+    std::vector<pctdiff::Profile>& profiles = request.profiles;
+    profiles.assign(3, pctdiff::Profile{"mean", table.means});
     profiles[1].name = "x1+1";
     profiles[1].values[0] += 1.0;
     profiles[2].name = "x4-1";
     profiles[2].values[3] -= 1.0;
-    AnalysisResult result = runAnalysis(std::move(table),
-                                        profiles,
-                                        std::vector<double>(std::begin(kLevels), std::end(kLevels)),
-                                        RunOptions{});
-    return result;
+    request.levels.assign(std::begin(kLevels), std::end(kLevels));
+    pctdiff::AnalysisResult result = pctdiff::runAnalysis(table, request);
+    return reportOf(std::move(table), std::move(result));
   }();
   return plotted;
 }
@@ -62,10 +62,10 @@ std::string outputPath() {
 }
 
 void BM_PlotPagesLimit2000(benchmark::State& state) {
-  const pctdiff::batch::AnalysisResult& run = plottedRun();
+  const pctdiff::batch::AnalysisReport& run = plottedRun();
   for (auto _ : state) benchmark::DoNotOptimize(pctdiff::batch::analysisPlotPages(run, {}));
   int answered = 0;
-  for (const pctdiff::batch::QueryResult& query : run.queries)
+  for (const pctdiff::QueryResult& query : run.queries)
     answered += query.outcome == pctdiff::QueryOutcome::kAnswered;
   state.counters["answered"] = answered;
 }
@@ -82,7 +82,7 @@ void BM_PlotPdfDrawingLimit2000(benchmark::State& state) {
 BENCHMARK(BM_PlotPdfDrawingLimit2000)->Unit(benchmark::kMillisecond);
 
 void BM_PlotPdfLimit2000(benchmark::State& state) {
-  const pctdiff::batch::AnalysisResult& run = plottedRun();
+  const pctdiff::batch::AnalysisReport& run = plottedRun();
   const std::string path = outputPath();
   for (auto _ : state) {
     benchmark::DoNotOptimize(pctdiff::plot::writePlots(

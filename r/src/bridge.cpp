@@ -18,12 +18,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "batch/analysis_run.h"
+#include "batch/analysis_result.h"
 #include "batch/batch_error.h"
+#include "batch/option_values.h"
 #include "batch/profiles.h"
+#include "batch/run_messages.h"
 #include "batch/study_problem_text.h"
 #include "batch/text_writer.h"
 #include "engine/adjusted_study.h"
+#include "engine/analysis.h"
 #include "engine/study_columns.h"
 #include "numeric/column_major.h"
 
@@ -31,7 +34,7 @@ namespace pctdiff::rpkg {
 
 namespace {
 
-using batch::AnalysisResult;
+using batch::AnalysisReport;
 using Rcpp::_;
 
 // The largest seed R hands over: every whole number up to 2^53 is a double
@@ -51,7 +54,9 @@ struct Request {
   // Each profile's name in the result (empty: its text) and its text.
   std::vector<std::string> profileNames;
   std::vector<std::string> profileTexts;
-  batch::RunOptions run;
+  // The curve, the interval and the bootstrap; the profiles and levels
+  // are filled in once the study is built.
+  AnalysisRequest run;
 };
 
 std::string utf8(SEXP text) {
@@ -231,33 +236,40 @@ double wholeNumber(SEXP value, const char* argument, std::int64_t low, std::int6
   return number;
 }
 
+// The refusal of `word`, which is none of `words`, for the argument
+// `argument`: "'curve': \"x\" is neither \"exp\" nor \"product\"".
+Refusal notOneOf(const char* argument,
+                 const std::string& word,
+                 const std::vector<std::string>& words) {
+  std::string choices;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    choices += (i == 0 ? "" : i + 1 == words.size() ? " nor " : ", ") + batch::quoted(words[i]);
+  }
+  return Refusal(
+      "usage",
+      std::string("'") + argument + "': " + batch::quoted(word) + " is neither " + choices);
+}
+
 // The run options of the request, checked as `pctdiff analyse` checks its
-// options: the bootstrap's settings within their bounds even for the test
-// interval.
-batch::RunOptions runOptions(const Rcpp::List& request) {
-  batch::RunOptions run;
+// options: the words of the curve and the interval by the same tables,
+// the bootstrap's settings within their bounds even for the test interval.
+AnalysisRequest runOptions(const Rcpp::List& request) {
+  AnalysisRequest run;
   const std::string curve = string(request["curve"]);
-  if (curve != "exp" && curve != "product") {
-    throw Refusal("usage",
-                  "'curve': " + batch::quoted(curve) + " is neither \"exp\" nor \"product\"");
-  }
-  run.form = curve == "product" ? CurveForm::kProduct : CurveForm::kExponential;
+  const std::optional<CurveForm> form = batch::curveFormNamed(curve);
+  if (!form) throw notOneOf("curve", curve, batch::curveFormWords());
+  run.form = *form;
   const std::string interval = string(request["interval"]);
-  if (interval != "test" && interval != "calibrated") {
-    throw Refusal(
-        "usage",
-        "'interval': " + batch::quoted(interval) + " is neither \"test\" nor \"calibrated\"");
-  }
-  run.interval =
-      interval == "calibrated" ? batch::IntervalMethod::kCalibrated : batch::IntervalMethod::kTest;
+  const std::optional<IntervalMethod> method = batch::intervalMethodNamed(interval);
+  if (!method) throw notOneOf("interval", interval, batch::intervalMethodWords());
+  run.interval = *method;
   run.bootstrap.replicates = static_cast<int>(wholeNumber(
-      request["bootstrap"], "bootstrap", kMinimumReplicatesKept, batch::kMaxBootstrapReplicates));
+      request["bootstrap"], "bootstrap", kMinimumReplicatesKept, kMaxBootstrapReplicates));
   run.bootstrap.seed =
       static_cast<std::uint64_t>(wholeNumber(request["seed"], "seed", 0, kMaxSeed));
   SEXP threads = request["threads"];
   run.bootstrap.threads =
-      Rf_isNull(threads) ? 0
-                         : static_cast<int>(wholeNumber(threads, "threads", 1, batch::kMaxThreads));
+      Rf_isNull(threads) ? 0 : static_cast<int>(wholeNumber(threads, "threads", 1, kMaxThreads));
   return run;
 }
 
@@ -341,7 +353,7 @@ Refusal studyRefusal(const StudyProblem& problem, const std::string& data) {
                  batch::studyProblemText(problem, dataWords(data)));
 }
 
-std::vector<std::string> reportLines(const AnalysisResult& result) {
+std::vector<std::string> reportLines(const AnalysisReport& result) {
   std::ostringstream text;
   batch::writeText(result, text);
   std::istringstream lines(text.str());
@@ -352,7 +364,7 @@ std::vector<std::string> reportLines(const AnalysisResult& result) {
 
 // Everything a run hands to R.
 struct Outcome {
-  AnalysisResult result;
+  AnalysisReport result;
   std::vector<std::string> report;
 };
 
@@ -375,23 +387,30 @@ Outcome runRequest(const Request& r, const std::function<void(int, int)>& progre
     for (const StudyProblem& warning : build.warnings) {
       table.warnings.push_back(batch::studyProblemText(warning, words));
     }
-    std::vector<batch::Profile> profiles =
-        batch::parseProfiles(r.profileTexts, table.covariates, table.means);
-    for (std::size_t k = 0; k < profiles.size(); ++k) {
-      if (!r.profileNames[k].empty()) profiles[k].name = r.profileNames[k];
+    AnalysisRequest run = r.run;
+    run.profiles = batch::parseProfiles(r.profileTexts, table.covariates, table.means);
+    for (std::size_t k = 0; k < run.profiles.size(); ++k) {
+      if (!r.profileNames[k].empty()) run.profiles[k].name = r.profileNames[k];
     }
-    batch::RunOptions run = r.run;
+    run.levels = levels;
     run.bootstrap.progress = progress;
+    AnalysisResult analysis;
+    try {
+      analysis = runAnalysis(table, run);
+    } catch (const AnalysisRefusal& refusal) {
+      const std::string text = batch::refusalText(refusal, table);
+      if (refusal.kind == RefusalKind::kNothingToFit)
+        throw Refusal("fit", "nothing to fit: " + text);
+      throw batch::InputProblem(text);
+    }
     Outcome outcome;
-    outcome.result = batch::runAnalysis(std::move(table), profiles, levels, run);
+    outcome.result = batch::reportOf(std::move(table), std::move(analysis));
     outcome.report = reportLines(outcome.result);
     return outcome;
   } catch (const batch::UsageProblem& problem) {
     throw Refusal("usage", withArguments(problem.what()));
   } catch (const batch::InputProblem& problem) {
     throw Refusal("input", withArguments(problem.what()));
-  } catch (const batch::FitImpossible& impossible) {
-    throw Refusal("fit", "nothing to fit: " + impossible.reason);
   }
 }
 
@@ -461,16 +480,22 @@ Rcpp::NumericVector reals(const std::vector<double>& values) {
   return Rcpp::NumericVector(values.begin(), values.end());
 }
 
-double realOrNA(bool defined, double value) {
-  return defined ? value : NA_REAL;
+double realOrNA(const std::optional<double>& value) {
+  return value ? *value : NA_REAL;
 }
 
-int integerOrNA(bool defined, int value) {
-  return defined ? value : NA_INTEGER;
+int integerOrNA(const std::optional<int>& value) {
+  return value ? *value : NA_INTEGER;
 }
 
-int logicalOrNA(bool defined, bool value) {
-  return defined ? static_cast<int>(value) : NA_LOGICAL;
+int logicalOrNA(const std::optional<bool>& value) {
+  return value ? static_cast<int>(*value) : NA_LOGICAL;
+}
+
+// A field of an optional part of the result, or nothing without the part.
+template <class Part, class Field>
+std::optional<Field> fieldOf(const std::optional<Part>& part, Field Part::*field) {
+  return part ? std::optional<Field>((*part).*field) : std::nullopt;
 }
 
 Rcpp::List dataToR(const StudyTable& table) {
@@ -501,16 +526,21 @@ Rcpp::List dataToR(const StudyTable& table) {
                             _["factors"] = levels);
 }
 
-Rcpp::List methodToR(const AnalysisResult& result) {
-  const bool calibrated = result.interval == batch::IntervalMethod::kCalibrated;
-  return Rcpp::List::create(_["engine"] = "adjusted",
-                            _["curve"] = result.form == CurveForm::kProduct ? "product" : "exp",
-                            _["interval"] = calibrated ? "calibrated" : "test",
-                            _["bootstrap"] = integerOrNA(calibrated, result.bootstrap),
-                            _["seed"] = realOrNA(calibrated, static_cast<double>(result.seed)));
+std::optional<double> seedOf(const AnalysisReport& result) {
+  return result.bootstrap ? std::optional<double>(static_cast<double>(result.bootstrap->seed))
+                          : std::nullopt;
 }
 
-Rcpp::List fitToR(const AnalysisResult& result) {
+Rcpp::List methodToR(const AnalysisReport& result) {
+  return Rcpp::List::create(
+      _["engine"] = "adjusted",
+      _["curve"] = text(std::string(batch::curveFormWord(result.form))),
+      _["interval"] = text(std::string(batch::intervalMethodWord(result.interval))),
+      _["bootstrap"] = integerOrNA(fieldOf(result.bootstrap, &BootstrapSettings::replicates)),
+      _["seed"] = realOrNA(seedOf(result)));
+}
+
+Rcpp::List fitToR(const AnalysisReport& result) {
   const int nef = static_cast<int>(result.coefficients.size());
   std::vector<std::string> names;
   Rcpp::NumericVector estimate(nef);
@@ -519,7 +549,7 @@ Rcpp::List fitToR(const AnalysisResult& result) {
   Rcpp::NumericVector pValue(nef);
   Rcpp::NumericVector hazardRatio(nef);
   for (int k = 0; k < nef; ++k) {
-    const batch::Coefficient& c = result.coefficients[static_cast<std::size_t>(k)];
+    const Coefficient& c = result.coefficients[static_cast<std::size_t>(k)];
     names.push_back(c.name);
     estimate[k] = c.estimate;
     se[k] = c.se;
@@ -541,16 +571,15 @@ Rcpp::List fitToR(const AnalysisResult& result) {
                                                                    _["p_value"] = pValue,
                                                                    _["hazard_ratio"] = hazardRatio),
                             _["vcov"] = covariance,
-                            _["warnings"] = texts(result.warnings));
+                            _["warnings"] = texts(result.warningTexts));
 }
 
 // The queries as the columns of the CSV of `pctdiff analyse`, in its order
 // and with its rules: a number or flag that the CSV leaves empty is NA.
-Rcpp::List queriesToR(const AnalysisResult& result) {
-  const std::vector<batch::QueryResult>& queries = result.queries;
+Rcpp::List queriesToR(const AnalysisReport& result) {
+  const std::vector<QueryResult>& queries = result.queries;
   const std::vector<std::string>& covariates = result.table.covariateNames;
   const auto n = static_cast<R_xlen_t>(queries.size());
-  const bool calibrated = result.interval == batch::IntervalMethod::kCalibrated;
   std::vector<std::string> profile;
   std::vector<std::string> status;
   Rcpp::NumericVector p(n);
@@ -573,30 +602,28 @@ Rcpp::List queriesToR(const AnalysisResult& result) {
   Rcpp::NumericVector crit95(n);
   Rcpp::NumericVector crit90(n);
   for (R_xlen_t q = 0; q < n; ++q) {
-    const batch::QueryResult& query = queries[static_cast<std::size_t>(q)];
+    const QueryResult& query = queries[static_cast<std::size_t>(q)];
     profile.push_back(query.profile);
     status.push_back(batch::statusWord(query));
     p[q] = query.p;
     survivalLevel[q] = query.survivalLevel;
     for (std::size_t k = 0; k < covariates.size(); ++k) values[k][q] = query.covariates[k];
-    const bool times = query.differenceDefined();
-    time1[q] = realOrNA(query.timeDefined1, query.Q1);
-    time2[q] = realOrNA(query.timeDefined2, query.Q2);
-    difference[q] = realOrNA(times, query.difference);
-    lower95[q] = realOrNA(query.ci95.found, query.ci95.lower);
-    upper95[q] = realOrNA(query.ci95.found, query.ci95.upper);
-    lower90[q] = realOrNA(query.ci90.found, query.ci90.lower);
-    upper90[q] = realOrNA(query.ci90.found, query.ci90.upper);
-    in95[q] = logicalOrNA(times && query.ci95.found, query.inside95);
-    in90[q] = logicalOrNA(times && query.ci90.found, query.inside90);
-    bootstrap[q] = integerOrNA(calibrated, result.bootstrap);
-    seed[q] = realOrNA(calibrated, static_cast<double>(result.seed));
-    const batch::Calibration& calibration = query.calibration;
-    kept[q] = integerOrNA(calibration.made, calibration.kept);
-    leftOut[q] = integerOrNA(calibration.made, calibration.leftOutFit + calibration.leftOutLevel);
-    const bool critical = !calibrated || (calibration.made && !calibration.failed);
-    crit95[q] = realOrNA(critical, calibrated ? calibration.crit95 : result.crit95);
-    crit90[q] = realOrNA(critical, calibrated ? calibration.crit90 : result.crit90);
+    time1[q] = realOrNA(query.time1);
+    time2[q] = realOrNA(query.time2);
+    difference[q] = realOrNA(query.difference);
+    lower95[q] = realOrNA(fieldOf(query.ci95, &Limits::lower));
+    upper95[q] = realOrNA(fieldOf(query.ci95, &Limits::upper));
+    lower90[q] = realOrNA(fieldOf(query.ci90, &Limits::lower));
+    upper90[q] = realOrNA(fieldOf(query.ci90, &Limits::upper));
+    in95[q] = logicalOrNA(query.inside95);
+    in90[q] = logicalOrNA(query.inside90);
+    bootstrap[q] = integerOrNA(fieldOf(result.bootstrap, &BootstrapSettings::replicates));
+    seed[q] = realOrNA(seedOf(result));
+    kept[q] = integerOrNA(fieldOf(query.bootstrap, &BootstrapCounts::kept));
+    leftOut[q] = integerOrNA(query.bootstrap ? std::optional<int>(query.bootstrap->leftOut())
+                                             : std::nullopt);
+    crit95[q] = realOrNA(fieldOf(query.critical, &CriticalValues::crit95));
+    crit90[q] = realOrNA(fieldOf(query.critical, &CriticalValues::crit90));
   }
   std::vector<std::string> names = {"profile", "p", "survival_level"};
   Rcpp::List columns = Rcpp::List::create(texts(profile), p, survivalLevel);
@@ -604,8 +631,8 @@ Rcpp::List queriesToR(const AnalysisResult& result) {
     names.push_back(covariates[k]);
     columns.push_back(values[k]);
   }
-  const Rcpp::CharacterVector interval =
-      texts(std::vector<std::string>(queries.size(), calibrated ? "calibrated" : "test"));
+  const Rcpp::CharacterVector interval = texts(std::vector<std::string>(
+      queries.size(), std::string(batch::intervalMethodWord(result.interval))));
   for (const char* name : {"time_group1",
                            "time_group2",
                            "difference",
@@ -651,17 +678,17 @@ Rcpp::List queriesToR(const AnalysisResult& result) {
 
 // The bootstrap's counts of a calibrated run, one row per query as the
 // JSON has them (NA for a query without a calibration); NULL for the test.
-SEXP replicatesToR(const AnalysisResult& result) {
-  if (result.interval != batch::IntervalMethod::kCalibrated) return R_NilValue;
+SEXP replicatesToR(const AnalysisReport& result) {
+  if (!result.bootstrap) return R_NilValue;
   const auto n = static_cast<R_xlen_t>(result.queries.size());
   Rcpp::IntegerVector kept(n);
   Rcpp::IntegerVector leftOutFit(n);
   Rcpp::IntegerVector leftOutLevel(n);
   for (R_xlen_t q = 0; q < n; ++q) {
-    const batch::Calibration& c = result.queries[static_cast<std::size_t>(q)].calibration;
-    kept[q] = integerOrNA(c.made, c.kept);
-    leftOutFit[q] = integerOrNA(c.made, c.leftOutFit);
-    leftOutLevel[q] = integerOrNA(c.made, c.leftOutLevel);
+    const std::optional<BootstrapCounts>& c = result.queries[static_cast<std::size_t>(q)].bootstrap;
+    kept[q] = integerOrNA(fieldOf(c, &BootstrapCounts::kept));
+    leftOutFit[q] = integerOrNA(fieldOf(c, &BootstrapCounts::leftOutFit));
+    leftOutLevel[q] = integerOrNA(fieldOf(c, &BootstrapCounts::leftOutLevel));
   }
   return Rcpp::List::create(
       _["kept"] = kept, _["left_out_fit"] = leftOutFit, _["left_out_level"] = leftOutLevel);
@@ -669,7 +696,7 @@ SEXP replicatesToR(const AnalysisResult& result) {
 
 // The result in R's terms; the fitted study moves into the engine state.
 Rcpp::List outcomeToR(Outcome&& outcome) {
-  AnalysisResult& result = outcome.result;
+  AnalysisReport& result = outcome.result;
   return Rcpp::List::create(_["data"] = dataToR(result.table),
                             _["method"] = methodToR(result),
                             _["fit"] = fitToR(result),

@@ -33,7 +33,7 @@ class Refusal : public std::runtime_error {
 };
 
 // Runs the study of `request` with the double-precision engine of `pctdiff
-// analyse` (runAnalysis) and returns its result as the list that
+// analyse` (the engine's runAnalysis) and returns its result as the list that
 // R/pctdiff.R turns into a "pctdiff" object.
 //
 // `request` is a named list:

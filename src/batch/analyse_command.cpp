@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "batch/analyse_options.h"
-#include "batch/analysis_run.h"
+#include "batch/analysis_result.h"
 #include "batch/batch_error.h"
 #include "batch/csv_writer.h"
 #include "batch/dialogue_run.h"
 #include "batch/json_writer.h"
 #include "batch/option_numbers.h"
+#include "batch/option_values.h"
 #include "batch/plot_writer.h"
+#include "batch/run_messages.h"
 #include "batch/study_table.h"
 #include "batch/text_writer.h"
 #include "files/file_replacement.h"
@@ -41,13 +43,14 @@ struct CommandOptions {
   std::string delimiter;
   std::string levels = "0.5";
   std::vector<std::string> profiles;
-  std::string format = "text";
+  // The words of --format, --plot-bands, --curve and --interval, when given.
+  std::optional<std::string> format;
   std::optional<std::string> output;
   std::optional<std::string> plot;
-  std::string plotBands = "pointwise";
+  std::optional<std::string> plotBands;
   bool asDialogue = false;
-  std::string curve = "exp";
-  std::string interval = "test";
+  std::optional<std::string> curve;
+  std::optional<std::string> interval;
   // The numbers are read by wholeNumberOption, not by the option parser,
   // so that each refusal says what is wrong with the text.
   std::optional<std::string> bootstrap;
@@ -103,8 +106,7 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
       "--no-header",
       [&columns](std::int64_t) { columns.header = false; },
       std::string(analyseOption("--no-header").help));
-  addOption(app, "--delimiter", options.delimiter)
-      ->check(CLI::IsMember({"comma", "semicolon", "tab", "space"}));
+  addOption(app, "--delimiter", options.delimiter)->check(CLI::IsMember(delimiterWords()));
   app.add_flag_function(
       "--decimal-comma",
       [&columns](std::int64_t) { columns.decimalComma = true; },
@@ -113,40 +115,47 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--at", options.profiles)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  addOption(app, "--curve", options.curve)->check(CLI::IsMember({"exp", "product"}));
-  addOption(app, "--interval", options.interval)->check(CLI::IsMember({"test", "calibrated"}));
+  addOption(app, "--curve", options.curve)->check(CLI::IsMember(curveFormWords()));
+  addOption(app, "--interval", options.interval)->check(CLI::IsMember(intervalMethodWords()));
   addOption(app, "--bootstrap", options.bootstrap);
   addOption(app, "--seed", options.seed);
   addOption(app, "--threads", options.threads);
   app.add_flag(
       "--as-dialogue", options.asDialogue, std::string(analyseOption("--as-dialogue").help));
-  addOption(app, "--format", options.format)->check(CLI::IsMember({"text", "csv", "json"}));
+  addOption(app, "--format", options.format)->check(CLI::IsMember(outputFormatWords()));
   addOption(app, "--output", options.output);
   CLI::Option* plot = addOption(app, "--plot", options.plot);
   addOption(app, "--plot-bands", options.plotBands)
-      ->check(CLI::IsMember({"pointwise", "none"}))
+      ->check(CLI::IsMember(plotBandsWords()))
       ->needs(plot);
   app.set_version_flag("--version",
                        std::string("pctdiff ") + PCTDIFF_VERSION,
                        std::string(analyseOption("--version").help));
 }
 
-std::optional<Delimiter> delimiterNamed(const std::string& name) {
-  if (name == "comma") return Delimiter::kComma;
-  if (name == "semicolon") return Delimiter::kSemicolon;
-  if (name == "tab") return Delimiter::kTab;
-  if (name == "space") return Delimiter::kSpace;
-  return std::nullopt;
-}
+// The options as typed values, each word turned into its value once. The
+// profiles are parsed once the study's covariates are known.
+struct ParsedCommand {
+  ColumnChoice columns;
+  std::vector<double> levels;
+  AnalysisRequest request;
+  bool asDialogue = false;
+  OutputFormat format = OutputFormat::kText;
+  PlotBands bands = PlotBands::kPointwise;
+};
 
-std::string resultText(const AnalysisResult& result, const std::string& format) {
+std::string resultText(const AnalysisReport& report, OutputFormat format) {
   std::ostringstream text;
-  if (format == "csv") {
-    writeCsv(result, text);
-  } else if (format == "json") {
-    writeJson(result, text);
-  } else {
-    writeText(result, text);
+  switch (format) {
+    case OutputFormat::kCsv:
+      writeCsv(report, text);
+      break;
+    case OutputFormat::kJson:
+      writeJson(report, text);
+      break;
+    case OutputFormat::kText:
+      writeText(report, text);
+      break;
   }
   return text.str();
 }
@@ -268,24 +277,42 @@ BootstrapOptions bootstrapOptions(const CommandOptions& options) {
   return bootstrap;
 }
 
-int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-  RunOptions run;
-  run.bootstrap = bootstrapOptions(options);
-  ColumnChoice columns = options.columns;
+// The option parser has checked every word against its table (IsMember),
+// so each names a value. Throws UsageProblem for a number or a list that
+// is wrong, naming the option.
+ParsedCommand parseCommand(const CommandOptions& options) {
+  ParsedCommand parsed;
+  parsed.request.bootstrap = bootstrapOptions(options);
+  ColumnChoice& columns = parsed.columns;
+  columns = options.columns;
   columns.covariates = listItems(options.covariates);
   columns.factors = listItems(options.factors);
   columns.censoredValues = listItems(options.censoredValues);
   columns.groups = listItems(options.groups);
   columns.delimiter = delimiterNamed(options.delimiter);
   checkColumnChoice(columns);
-  const std::vector<double> levels = parseLevels(listItems(options.levels));
+  parsed.levels = parseLevels(listItems(options.levels));
+  parsed.request.levels = parsed.levels;
+  if (options.curve) parsed.request.form = *curveFormNamed(*options.curve);
+  if (options.interval) parsed.request.interval = *intervalMethodNamed(*options.interval);
+  parsed.asDialogue = options.asDialogue;
+  if (options.format) parsed.format = *outputFormatNamed(*options.format);
+  if (options.plotBands) parsed.bands = *plotBandsNamed(*options.plotBands);
+  return parsed;
+}
+
+int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+  ParsedCommand parsed = parseCommand(options);
+  const ColumnChoice& columns = parsed.columns;
+  const std::vector<double>& levels = parsed.levels;
+  AnalysisRequest& run = parsed.request;
   const std::size_t profileCount = options.profiles.empty() ? 1 : options.profiles.size();
   checkOutputPaths(options, mostPlotPages(profileCount, levels.size()));
-  if (options.asDialogue && options.interval != "test") {
+  if (parsed.asDialogue && run.interval != IntervalMethod::kTest) {
     throw UsageProblem(
         "--interval calibrated: the dialogue's engine (--as-dialogue) has the test interval only");
   }
-  if (options.asDialogue && options.plot) {
+  if (parsed.asDialogue && options.plot) {
     throw UsageProblem(
         "--plot: the plots draw the default engine's curves; they are not drawn with "
         "--as-dialogue");
@@ -310,11 +337,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   const std::size_t readingWarnings = table.warnings.size();
   std::vector<std::string> profileTexts = options.profiles;
   if (profileTexts.empty()) profileTexts.emplace_back(kMeanProfile);
-  const std::vector<Profile> profiles = parseProfiles(profileTexts, table.covariates, table.means);
-
-  run.form = options.curve == "product" ? CurveForm::kProduct : CurveForm::kExponential;
-  run.interval =
-      options.interval == "calibrated" ? IntervalMethod::kCalibrated : IntervalMethod::kTest;
+  run.profiles = parseProfiles(profileTexts, table.covariates, table.means);
   const auto started = std::chrono::steady_clock::now();
   auto lastReport = started;
   bool reported = false;
@@ -338,30 +361,36 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
         << ", with the same results\n";
   };
   std::string messages;
-  AnalysisResult result;
+  AnalysisReport result;
   try {
-    result = options.asDialogue ? runDialogueEngine(std::move(table), profiles, levels, messages)
-                                : runAnalysis(std::move(table), profiles, levels, run);
+    if (parsed.asDialogue) {
+      result = runDialogueEngine(std::move(table), run.profiles, levels, messages);
+    } else {
+      AnalysisResult analysis = runAnalysis(table, run);
+      result = reportOf(std::move(table), std::move(analysis));
+    }
   } catch (const FitStopped& stopped) {
     err << stopped.messages;
     return kAnalyseStopped;
-  } catch (const FitImpossible& impossible) {
-    err << kProgram << ": " << options.data << ": " << impossible.reason << '\n';
+  } catch (const AnalysisRefusal& refusal) {
+    if (refusal.kind == RefusalKind::kCovariateScale)
+      throw InputProblem(refusalText(refusal, table));
+    err << kProgram << ": " << options.data << ": " << refusalText(refusal, table) << '\n';
     return kAnalyseStopped;
   }
   err << messages;
   if (result.engine == Engine::kAdjusted) {
-    for (std::size_t w = readingWarnings; w < result.warnings.size(); ++w) {
-      err << kProgram << ": warning: " << result.warnings[w] << '\n';
+    for (std::size_t w = readingWarnings; w < result.warningTexts.size(); ++w) {
+      err << kProgram << ": warning: " << result.warningTexts[w] << '\n';
     }
   }
   std::vector<plot::Page> pages;
   if (options.plot) {
-    pages = analysisPlotPages(result, PlotChoices{options.plotBands != "none"});
+    pages = analysisPlotPages(result, PlotChoices{parsed.bands == PlotBands::kPointwise});
     result.plots = plot::plotFileNames(*options.plot, pages.size());
   }
-  const std::string text = resultText(result, options.format);
-  if (options.format == "csv") {
+  const std::string text = resultText(result, parsed.format);
+  if (parsed.format == OutputFormat::kCsv) {
     const StudyTable& read = result.table;
     err << kProgram << ": " << read.file << ": " << read.rowsRead << " rows read, " << read.rowsUsed
         << " used, " << leftOutText(read) << '\n';
@@ -374,7 +403,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     err << kProgram << ": " << failure.message << '\n';
     return kAnalyseWriteFailed;
   }
-  if (!result.plots.empty() && options.format != "json") reportPlots(result.plots, err);
+  if (!result.plots.empty() && parsed.format != OutputFormat::kJson) reportPlots(result.plots, err);
   return kAnalyseSucceeded;
 }
 

@@ -3,9 +3,12 @@
 #include <csv.h>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "batch/option_values.h"
 #include "text/shortest_text.h"
 
 namespace pctdiff::batch {
@@ -26,56 +29,61 @@ std::string csvText(const std::string& text) {
 
 // A number that is not finite (an infinite calibrated critical value) is
 // left empty, as the JSON has null.
-void writeNumber(std::ostream& out, bool defined, double value, bool singlePrecision) {
+void writeNumber(std::ostream& out, const std::optional<double>& value, bool singlePrecision) {
   out << ',';
-  if (defined && std::isfinite(value)) out << shortestText(value, singlePrecision);
+  if (value && std::isfinite(*value)) out << shortestText(*value, singlePrecision);
 }
 
-void writeFlag(std::ostream& out, bool defined, bool value) {
+template <class Count>
+void writeCount(std::ostream& out, const std::optional<Count>& count) {
   out << ',';
-  if (defined) out << (value ? "true" : "false");
+  if (count) out << *count;
+}
+
+void writeFlag(std::ostream& out, const std::optional<bool>& value) {
+  out << ',';
+  if (value) out << (*value ? "true" : "false");
 }
 
 }  // namespace
 
-void writeCsv(const AnalysisResult& result, std::ostream& out) {
+void writeCsv(const AnalysisReport& result, std::ostream& out) {
   const bool single = result.singlePrecision();
   out << "profile,p,survival_level";
   for (const std::string& name : result.table.covariateNames) out << ',' << csvText(name);
   out << ",time_group1,time_group2,difference,lower95,upper95,lower90,upper90,status"
          ",difference_in95,difference_in90,interval,bootstrap,seed,replicates_kept,"
          "replicates_left_out,crit95,crit90\n";
+  const auto lower = [](const std::optional<Limits>& limits) {
+    return limits ? std::optional<double>(limits->lower) : std::nullopt;
+  };
+  const auto upper = [](const std::optional<Limits>& limits) {
+    return limits ? std::optional<double>(limits->upper) : std::nullopt;
+  };
+  const std::optional<BootstrapSettings>& settings = result.bootstrap;
   for (const QueryResult& query : result.queries) {
     out << csvText(query.profile) << ',' << shortestText(query.p, single) << ','
         << shortestText(query.survivalLevel, single);
-    for (const double value : query.covariates) writeNumber(out, true, value, single);
-    writeNumber(out, query.timeDefined1, query.Q1, single);
-    writeNumber(out, query.timeDefined2, query.Q2, single);
-    writeNumber(out, query.differenceDefined(), query.difference, single);
-    writeNumber(out, query.ci95.found, query.ci95.lower, single);
-    writeNumber(out, query.ci95.found, query.ci95.upper, single);
-    writeNumber(out, query.ci90.found, query.ci90.lower, single);
-    writeNumber(out, query.ci90.found, query.ci90.upper, single);
+    for (const double value : query.covariates) writeNumber(out, value, single);
+    writeNumber(out, query.time1, single);
+    writeNumber(out, query.time2, single);
+    writeNumber(out, query.difference, single);
+    writeNumber(out, lower(query.ci95), single);
+    writeNumber(out, upper(query.ci95), single);
+    writeNumber(out, lower(query.ci90), single);
+    writeNumber(out, upper(query.ci90), single);
     out << ',' << statusWord(query);
-    const bool times = query.differenceDefined();
-    writeFlag(out, times && query.ci95.found, query.inside95);
-    writeFlag(out, times && query.ci90.found, query.inside90);
-    const Calibration& calibration = query.calibration;
-    const bool calibrated = result.interval == IntervalMethod::kCalibrated;
-    out << ',' << (calibrated ? "calibrated" : "test") << ',';
-    if (calibrated)
-      out << result.bootstrap << ',' << result.seed;
-    else
-      out << ',';
-    out << ',';
-    if (calibration.made) {
-      out << calibration.kept << ',' << calibration.leftOutFit + calibration.leftOutLevel;
-    } else {
-      out << ',';
-    }
-    const bool critical = !calibrated || (calibration.made && !calibration.failed);
-    writeNumber(out, critical, calibrated ? calibration.crit95 : result.crit95, single);
-    writeNumber(out, critical, calibrated ? calibration.crit90 : result.crit90, single);
+    writeFlag(out, query.inside95);
+    writeFlag(out, query.inside90);
+    out << ',' << intervalMethodWord(result.interval);
+    writeCount(out, settings ? std::optional<int>(settings->replicates) : std::nullopt);
+    writeCount(out, settings ? std::optional<std::uint64_t>(settings->seed) : std::nullopt);
+    const std::optional<BootstrapCounts>& counts = query.bootstrap;
+    writeCount(out, counts ? std::optional<int>(counts->kept) : std::nullopt);
+    writeCount(out, counts ? std::optional<int>(counts->leftOut()) : std::nullopt);
+    const std::optional<CriticalValues>& critical = query.critical;
+    writeNumber(out, critical ? std::optional<double>(critical->crit95) : std::nullopt, single);
+    writeNumber(out, critical ? std::optional<double>(critical->crit90) : std::nullopt, single);
     out << '\n';
   }
 }

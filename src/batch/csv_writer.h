@@ -14,6 +14,6 @@ namespace pctdiff::batch {
 // value. A number the status leaves undefined, and a limit whose level
 // accepts no grid value, is an empty field. Texts are quoted only when they
 // hold a comma, a quote, a line end or blanks at either end.
-void writeCsv(const AnalysisResult& result, std::ostream& out);
+void writeCsv(const AnalysisReport& result, std::ostream& out);
 
 }  // namespace pctdiff::batch

@@ -15,15 +15,11 @@
 #include "dialogue/query.h"
 #include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
-#include "numeric/distributions.h"
 #include "text/shortest_text.h"
 
 namespace pctdiff::batch {
 
 namespace {
-
-constexpr std::string_view kMessageStart = " *** ";
-constexpr std::string_view kMessageContinued = " ***   ";
 
 // Sends the console to `stream` while it lives, then back where it went.
 class ConsoleRedirect {
@@ -44,26 +40,16 @@ std::string afterBlanks(std::string_view text) {
   return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
 }
 
-}  // namespace
-
-std::vector<std::string> printedMessages(const std::string& printed) {
-  std::vector<std::string> messages;
-  std::istringstream lines(printed);
-  std::string line;
-  bool open = false;
-  while (std::getline(lines, line)) {
-    const std::string_view view = line;
-    if (open && view.substr(0, kMessageContinued.size()) == kMessageContinued) {
-      messages.back() += " " + afterBlanks(view.substr(kMessageStart.size() - 1));
-    } else if (view.substr(0, kMessageStart.size()) == kMessageStart) {
-      messages.push_back(afterBlanks(view.substr(kMessageStart.size())));
-      open = true;
-    } else {
-      open = false;
-    }
-  }
-  return messages;
+// A message of the error stack as one line: its heading and its lines
+// without their leading blanks, joined by one blank.
+std::string messageLine(const PrintedError& message) {
+  std::string line = afterBlanks(message.heading + message.lines.front());
+  for (std::size_t i = 1; i < message.lines.size(); ++i)
+    line += " " + afterBlanks(message.lines[i]);
+  return line;
 }
+
+}  // namespace
 
 namespace {
 
@@ -116,35 +102,39 @@ std::vector<float> singlePrecisionData(const StudyTable& table) {
   return data;
 }
 
-// The engine-neutral result of one of the dialogue engine's answers.
-void takeDialogueAnswer(const QueryAnswer& answer, QueryResult& query) {
-  query.outcome = answer.outcome;
-  const bool times = answer.outcome != QueryOutcome::kRefusedGroup1 &&
-                     answer.outcome != QueryOutcome::kRefusedGroup2;
-  query.timeDefined1 = times;
-  query.timeDefined2 = times;
-  query.Q1 = answer.Q1;
-  query.Q2 = answer.Q2;
-  query.difference = static_cast<float>(answer.Q1 - answer.Q2);
+// One of the dialogue engine's answers in the default engine's terms,
+// which setAnswer turns into the result's fields: both times or neither,
+// the difference rounded to single precision, the limits where the grid
+// was searched and a level accepted a difference (never a single point),
+// each inside flag from the limits.
+AdjustedAnswer adjustedTerms(const QueryAnswer& answer) {
+  AdjustedAnswer terms;
+  terms.outcome = answer.outcome;
+  terms.timeDefined1 = timesDefined(answer.outcome);
+  terms.timeDefined2 = terms.timeDefined1;
+  terms.Q1 = answer.Q1;
+  terms.Q2 = answer.Q2;
+  terms.difference = static_cast<float>(answer.Q1 - answer.Q2);
   const DifferenceIntervals& limits = answer.intervals;
   const bool searched = intervalsSearched(answer.outcome);
-  query.ci95 = {searched && limits.found95, limits.lower95, limits.upper95};
-  query.ci90 = {searched && limits.found90, limits.lower90, limits.upper90};
-  query.inside95 = query.ci95.found && query.ci95.lower <= query.difference &&
-                   query.difference <= query.ci95.upper;
-  query.inside90 = query.ci90.found && query.ci90.lower <= query.difference &&
-                   query.difference <= query.ci90.upper;
-  query.rangeLow = limits.grid.DLO;
-  query.rangeHigh = limits.grid.DHI;
+  terms.ci95 = {searched && limits.found95, limits.lower95, limits.upper95};
+  terms.ci90 = {searched && limits.found90, limits.lower90, limits.upper90};
+  const auto inside = [&terms](const AdjustedInterval& interval) {
+    return interval.found && interval.lower <= terms.difference &&
+           terms.difference <= interval.upper;
+  };
+  terms.inside95 = inside(terms.ci95);
+  terms.inside90 = inside(terms.ci90);
+  return terms;
 }
 
 }  // namespace
 
-AnalysisResult runDialogueEngine(StudyTable table,
+AnalysisReport runDialogueEngine(StudyTable table,
                                  const std::vector<Profile>& profiles,
                                  const std::vector<double>& levels,
                                  std::string& messages) {
-  AnalysisResult result;
+  AnalysisReport result;
   result.engine = Engine::kDialogue;
   const int nef = table.nef();
   if (table.rowsUsed > kMaxObservations) {
@@ -186,19 +176,19 @@ AnalysisResult runDialogueEngine(StudyTable table,
   FitOptions options;
   options.printLevel = 0;
   std::ostringstream printed;
-  float crit95 = 0.0f;
-  float crit90 = 0.0f;
+  DialogueCriticalValues critical;
+  std::vector<std::string> warnings;
   try {
     const ConsoleRedirect redirect(printed);
+    const PrintedErrorWatch watch(
+        [&warnings](const PrintedError& message) { warnings.push_back(messageLine(message)); });
     fitStudy(study, options);
-    // The dialogue's critical values, computed the same way.
-    crit95 = CHIIN(0.95f, 1.0f);
-    crit90 = CHIIN(0.90f, 1.0f);
+    critical = dialogueCriticalValues();
   } catch (const RunStopped&) {
     throw FitStopped{printed.str()};
   }
   messages = printed.str();
-  result.warnings = printedMessages(messages);
+  result.warningTexts = std::move(warnings);
 
   result.loglik = study.loglik;
   ColMajor<const float> coef(study.coef.data(), nef);
@@ -235,15 +225,21 @@ AnalysisResult runDialogueEngine(StudyTable table,
       queryLevels.push_back(p);
     }
   }
-  result.crit95 = crit95;
-  result.crit90 = crit90;
   std::vector<QueryAnswer> answers(result.queries.size());
   runParallelTasks(static_cast<std::int64_t>(answers.size()), 0, [&](std::int64_t task, int) {
     const auto q = static_cast<std::size_t>(task);
-    answers[q] = answerQuery(fitted, covariates[q].data(), queryLevels[q], crit95, crit90);
+    answers[q] =
+        answerQuery(fitted, covariates[q].data(), queryLevels[q], critical.crit95, critical.crit90);
   });
-  for (std::size_t q = 0; q < answers.size(); ++q)
-    takeDialogueAnswer(answers[q], result.queries[q]);
+  for (std::size_t q = 0; q < answers.size(); ++q) {
+    QueryResult& query = result.queries[q];
+    setAnswer(adjustedTerms(answers[q]), query);
+    query.critical = CriticalValues{critical.crit95, critical.crit90};
+    if (answers[q].outcome == QueryOutcome::kGridTooLarge) {
+      const DifferenceGrid& grid = answers[q].intervals.grid;
+      query.gridRange = Limits{grid.DLO, grid.DHI};
+    }
+  }
   result.table = std::move(table);
   return result;
 }

@@ -20,17 +20,13 @@ struct FitStopped {
 // the levels are taken in single precision; the dialogue's limits apply
 // (kMaxObservations rows, kMaxColumns - 3 covariates). What the error stack
 // prints during the fit is captured into `messages` instead of the
-// console; its messages also become result.warnings. Throws FitStopped when
+// console; the messages it prints also come to result.warningTexts, one line
+// each, as data from the error stack (PrintedErrorWatch). Throws FitStopped when
 // the error stack stops the run, InputProblem or UsageProblem for data or
 // levels the engine cannot take; std::bad_alloc passes.
-AnalysisResult runDialogueEngine(StudyTable table,
+AnalysisReport runDialogueEngine(StudyTable table,
                                  const std::vector<Profile>& profiles,
                                  const std::vector<double>& levels,
                                  std::string& messages);
-
-// The messages in text the error stack printed: each starts with " *** "
-// and continues on lines " ***          "; the traceback lines are left
-// out. Each message comes back as one line.
-std::vector<std::string> printedMessages(const std::string& printed);
 
 }  // namespace pctdiff::batch

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "batch/option_values.h"
 
 namespace pctdiff::batch {
 
@@ -23,46 +26,39 @@ using JsonOf = nlohmann::basic_json<nlohmann::ordered_map,
                                     Real>;
 
 template <class Real>
-JsonOf<Real> number(bool defined, double value) {
-  return defined ? JsonOf<Real>(static_cast<Real>(value)) : JsonOf<Real>(nullptr);
+JsonOf<Real> number(const std::optional<double>& value) {
+  return value ? JsonOf<Real>(static_cast<Real>(*value)) : JsonOf<Real>(nullptr);
 }
 
 template <class Real>
-JsonOf<Real> interval(const Limits& limits) {
-  return limits.found ? JsonOf<Real>::array(
-                            {static_cast<Real>(limits.lower), static_cast<Real>(limits.upper)})
-                      : JsonOf<Real>(nullptr);
+JsonOf<Real> interval(const std::optional<Limits>& limits) {
+  return limits ? JsonOf<Real>::array(
+                      {static_cast<Real>(limits->lower), static_cast<Real>(limits->upper)})
+                : JsonOf<Real>(nullptr);
 }
 
 template <class Real>
-JsonOf<Real> flag(bool defined, bool value) {
-  return defined ? JsonOf<Real>(value) : JsonOf<Real>(nullptr);
+JsonOf<Real> flag(const std::optional<bool>& value) {
+  return value ? JsonOf<Real>(*value) : JsonOf<Real>(nullptr);
 }
 
-// The critical values a query's intervals were found with, or null where
-// a calibration made none.
 template <class Real>
-JsonOf<Real> criticalValues(const AnalysisResult& result, const QueryResult& query) {
-  if (result.interval == IntervalMethod::kTest) {
-    return JsonOf<Real>::array(
-        {static_cast<Real>(result.crit95), static_cast<Real>(result.crit90)});
-  }
-  const Calibration& calibration = query.calibration;
-  if (!calibration.made || calibration.failed) return JsonOf<Real>(nullptr);
+JsonOf<Real> criticalValues(const std::optional<CriticalValues>& critical) {
+  if (!critical) return JsonOf<Real>(nullptr);
   return JsonOf<Real>::array(
-      {static_cast<Real>(calibration.crit95), static_cast<Real>(calibration.crit90)});
+      {static_cast<Real>(critical->crit95), static_cast<Real>(critical->crit90)});
 }
 
 template <class Real>
-JsonOf<Real> bootstrapCounts(const Calibration& calibration) {
-  if (!calibration.made) return JsonOf<Real>(nullptr);
-  return {{"kept", calibration.kept},
-          {"left_out_fit", calibration.leftOutFit},
-          {"left_out_level", calibration.leftOutLevel}};
+JsonOf<Real> bootstrapCounts(const std::optional<BootstrapCounts>& counts) {
+  if (!counts) return JsonOf<Real>(nullptr);
+  return {{"kept", counts->kept},
+          {"left_out_fit", counts->leftOutFit},
+          {"left_out_level", counts->leftOutLevel}};
 }
 
 template <class Real>
-void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
+void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
   using Json = JsonOf<Real>;
   const StudyTable& table = result.table;
   Json groups = Json::array();
@@ -106,37 +102,34 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
     for (std::size_t k = 0; k < query.covariates.size(); ++k) {
       covariates[table.covariateNames[k]] = static_cast<Real>(query.covariates[k]);
     }
-    const bool times = query.differenceDefined();
-    queries.push_back(
-        {{"profile", query.profile},
-         {"covariates", covariates},
-         {"p", static_cast<Real>(query.p)},
-         {"survival_level", static_cast<Real>(query.survivalLevel)},
-         {"status", statusWord(query)},
-         {"time_group1", number<Real>(query.timeDefined1, query.Q1)},
-         {"time_group2", number<Real>(query.timeDefined2, query.Q2)},
-         {"difference", number<Real>(times, query.difference)},
-         {"ci95", interval<Real>(query.ci95)},
-         {"ci90", interval<Real>(query.ci90)},
-         {"difference_in_ci95", flag<Real>(times && query.ci95.found, query.inside95)},
-         {"difference_in_ci90", flag<Real>(times && query.ci90.found, query.inside90)},
-         {"critical_values", criticalValues<Real>(result, query)},
-         {"bootstrap", bootstrapCounts<Real>(query.calibration)}});
+    queries.push_back({{"profile", query.profile},
+                       {"covariates", covariates},
+                       {"p", static_cast<Real>(query.p)},
+                       {"survival_level", static_cast<Real>(query.survivalLevel)},
+                       {"status", statusWord(query)},
+                       {"time_group1", number<Real>(query.time1)},
+                       {"time_group2", number<Real>(query.time2)},
+                       {"difference", number<Real>(query.difference)},
+                       {"ci95", interval<Real>(query.ci95)},
+                       {"ci90", interval<Real>(query.ci90)},
+                       {"difference_in_ci95", flag<Real>(query.inside95)},
+                       {"difference_in_ci90", flag<Real>(query.inside90)},
+                       {"critical_values", criticalValues<Real>(query.critical)},
+                       {"bootstrap", bootstrapCounts<Real>(query.bootstrap)}});
   }
-  const bool calibrated = result.interval == IntervalMethod::kCalibrated;
-  const char* curve = result.singlePrecision()             ? "product, uncentred"
-                      : result.form == CurveForm::kProduct ? "product"
-                                                           : "exp";
+  const std::string curve =
+      result.singlePrecision() ? "product, uncentred" : std::string(curveFormWord(result.form));
+  const std::optional<BootstrapSettings>& settings = result.bootstrap;
   const Json method = {{"engine", result.singlePrecision() ? "dialogue" : "adjusted"},
                        {"curve", curve},
-                       {"interval", calibrated ? "calibrated" : "test"},
-                       {"bootstrap", calibrated ? Json(result.bootstrap) : Json(nullptr)},
-                       {"seed", calibrated ? Json(result.seed) : Json(nullptr)}};
+                       {"interval", std::string(intervalMethodWord(result.interval))},
+                       {"bootstrap", settings ? Json(settings->replicates) : Json(nullptr)},
+                       {"seed", settings ? Json(settings->seed) : Json(nullptr)}};
   const Json document = {{"data", data},
                          {"method", method},
                          {"fit",
                           {{"loglik", static_cast<Real>(result.loglik)},
-                           {"warnings", result.warnings},
+                           {"warnings", result.warningTexts},
                            {"coefficients", coefficients}}},
                          {"queries", queries},
                          {"plots", result.plots}};
@@ -147,7 +140,7 @@ void writeJsonOf(const AnalysisResult& result, std::ostream& out) {
 
 }  // namespace
 
-void writeJson(const AnalysisResult& result, std::ostream& out) {
+void writeJson(const AnalysisReport& result, std::ostream& out) {
   if (result.singlePrecision()) {
     writeJsonOf<float>(result, out);
   } else {

@@ -18,6 +18,6 @@ namespace pctdiff::batch {
 // Numbers are the shortest text that reads back as the same single-precision
 // value; a number the status leaves undefined, or one that is not finite,
 // is null.
-void writeJson(const AnalysisResult& result, std::ostream& out);
+void writeJson(const AnalysisReport& result, std::ostream& out);
 
 }  // namespace pctdiff::batch

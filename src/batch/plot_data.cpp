@@ -17,30 +17,32 @@ namespace {
 using plot::complementText;
 using plot::valueText;
 
-std::optional<plot::Interval> interval(const AdjustedInterval& limits) {
-  if (!limits.found) return std::nullopt;
-  return plot::Interval{limits.lower, limits.upper};
+std::optional<plot::Interval> interval(const std::optional<Limits>& limits) {
+  if (!limits) return std::nullopt;
+  return plot::Interval{limits->lower, limits->upper};
 }
 
 // Why a query's page shows no interval at a level, or nothing when both
 // levels have one: no candidate accepted, or a single difference only.
-std::string missingIntervalNote(const AdjustedInterval& ci95, const AdjustedInterval& ci90) {
-  if (ci95.found && ci90.found) return {};
-  const AdjustedInterval& point = ci95.singlePoint ? ci95 : ci90;
-  if (!ci95.singlePoint && !ci90.singlePoint) {
-    return std::string("No candidate difference is accepted at ") + (!ci95.found && !ci90.found
+std::string missingIntervalNote(const QueryResult& query) {
+  const bool found95 = query.ci95.has_value();
+  const bool found90 = query.ci90.has_value();
+  const bool point95 = query.singlePoint95.has_value();
+  const bool point90 = query.singlePoint90.has_value();
+  if (found95 && found90) return {};
+  if (!point95 && !point90) {
+    return std::string("No candidate difference is accepted at ") + (!found95 && !found90
                                                                          ? "95 % or 90 %."
-                                                                     : !ci95.found ? "95 %."
-                                                                                   : "90 %.");
+                                                                     : !found95 ? "95 %."
+                                                                                : "90 %.");
   }
-  const std::string levels = ci95.singlePoint && ci90.singlePoint ? "95 % and 90 %"
-                             : ci95.singlePoint                   ? "95 %"
-                                                                  : "90 %";
-  std::string note = "Only the single difference " + valueText(point.lower) + " is accepted at " +
+  const double point = point95 ? *query.singlePoint95 : *query.singlePoint90;
+  const std::string levels = point95 && point90 ? "95 % and 90 %" : point95 ? "95 %" : "90 %";
+  std::string note = "Only the single difference " + valueText(point) + " is accepted at " +
                      levels + ", which is no interval.";
   // The 90 % level accepts within the 95 % one: with a single point at 95 %
   // it has that point or nothing.
-  if (ci95.singlePoint && !ci90.found && !ci90.singlePoint) {
+  if (point95 && !found90 && !point90) {
     note += " No candidate difference is accepted at 90 %.";
   }
   return note;
@@ -54,10 +56,6 @@ std::string intervalText(const char* level, const std::optional<plot::Interval>&
 
 std::string pairText(const PlotLabels& labels) {
   return text::quoted(labels.group1) + " \u2212 " + text::quoted(labels.group2);
-}
-
-bool refused(QueryOutcome outcome) {
-  return outcome == QueryOutcome::kRefusedGroup1 || outcome == QueryOutcome::kRefusedGroup2;
 }
 
 // Why the query's level p was refused for one group: its curve does not
@@ -128,14 +126,12 @@ CurveBand logBand(const AdjustedCurve& curve) {
 }
 
 plot::QueryPage queryPage(const AdjustedStudy& study,
-                          const double* z,
-                          double p,
                           CurveForm form,
-                          const AdjustedAnswer& answer,
-                          double crit95,
-                          double crit90,
+                          const QueryResult& query,
                           const PlotLabels& labels,
                           bool bands) {
+  const double* z = query.covariates.data();
+  const double p = query.p;
   plot::QueryPage page;
   page.p = p;
   page.timeLabel = labels.time;
@@ -145,14 +141,12 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
                " (survival level " + complementText(p) + "): " + pairText(labels);
   const double level = 1.0 - p;
   const struct {
-    bool defined;
-    double time;
+    const std::optional<double>& time;
     plot::StepCurve& curve;
-  } readings[] = {{answer.timeDefined1, answer.Q1, page.group1},
-                  {answer.timeDefined2, answer.Q2, page.group2}};
+  } readings[] = {{query.time1, page.group1}, {query.time2, page.group2}};
   for (const auto& reading : readings) {
-    if (!reading.defined) continue;
-    reading.curve.percentile = reading.time;
+    if (!reading.time) continue;
+    reading.curve.percentile = *reading.time;
     reading.curve.chord = chordAt(reading.curve, level);
   }
   // The numbers at risk go under the ticks of the time axis, which the
@@ -163,17 +157,20 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
     page.group2.atRisk.push_back(study.atRisk(2, time));
   }
 
-  if (refused(answer.outcome)) {
+  if (!query.difference) {
     page.subtitle = "no difference";
-    const int group = answer.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
+    const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
     page.note = refusalNote(group, group == 1 ? page.group1 : page.group2, p);
     return page;
   }
-  const std::optional<plot::Interval> ci95 = interval(answer.ci95);
-  const std::optional<plot::Interval> ci90 = interval(answer.ci90);
-  page.subtitle = "difference " + valueText(answer.difference) + "     " +
+  const std::optional<plot::Interval> ci95 = interval(query.ci95);
+  const std::optional<plot::Interval> ci90 = interval(query.ci90);
+  page.subtitle = "difference " + valueText(*query.difference) + "     " +
                   intervalText("95", ci95) + "     " + intervalText("90", ci90);
-  page.note = missingIntervalNote(answer.ci95, answer.ci90);
+  page.note = missingIntervalNote(query);
+  // A query whose calibration kept too few replicates has no critical
+  // values of its own; its panel shows the test's.
+  const auto [crit95, crit90] = query.critical.value_or(testCriticalValues());
 
   // Pairs whose statistic lies far above the panel are left out: they
   // cost time and would be drawn nowhere.
@@ -195,26 +192,22 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
   statistic.crit90 = crit90;
   statistic.ci95 = ci95;
   statistic.ci90 = ci90;
-  statistic.difference = answer.difference;
+  statistic.difference = *query.difference;
   page.statistic = std::move(statistic);
   return page;
 }
 
-std::optional<plot::SummaryPage> summaryPage(const std::vector<double>& levels,
-                                             const std::vector<AdjustedAnswer>& answers,
+std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> queries,
                                              const PlotLabels& labels) {
   plot::SummaryPage page;
   std::vector<double> without;
   std::size_t withDifference = 0;
-  const std::size_t count = std::min(levels.size(), answers.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    const AdjustedAnswer& answer = answers[i];
-    plot::SummaryPoint point{levels[i], std::nullopt, interval(answer.ci95), interval(answer.ci90)};
-    if (answer.timeDefined1 && answer.timeDefined2) {
-      point.difference = answer.difference;
+  for (const QueryResult& query : queries) {
+    plot::SummaryPoint point{query.p, query.difference, interval(query.ci95), interval(query.ci90)};
+    if (query.difference) {
       ++withDifference;
     } else {
-      without.push_back(levels[i]);
+      without.push_back(query.p);
     }
     page.points.push_back(point);
   }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/adjusted_study.h"
+#include "engine/analysis.h"
 #include "plot/plot_pages.h"
 
 namespace pctdiff {
@@ -46,38 +48,33 @@ struct CurveBand {
 };
 CurveBand logBand(const AdjustedCurve& curve);
 
-// The page of the query (covariates z, level p, curve form `form`) whose
-// answer is `answer`, found with the critical values crit95 and crit90.
+// The page of `query` (its covariates z, level p and answer, as
+// runAnalysis gives them) on `study` with curves of `form`.
 //
 // The curves are adjustedCurve of both groups under z, whatever the
 // outcome, with their bands when `bands`, the groups' censoring times and
 // their numbers at risk (AdjustedStudy::atRisk) at the ticks of the
-// page's time axis. A group's percentile time is drawn when the answer
-// defines it, with the chord between the two event-time points it was
-// interpolated on. The statistic panel, for kNoDifference and kAnswered,
+// page's time axis. A group's percentile time is drawn when the query
+// has it, with the chord between the two event-time points it was
+// interpolated on. The statistic panel, for a query with a difference,
 // holds smallestStatistics (up to kStatisticDrawnUpTo times the axis's
-// top) over the full range of the differences of the event times, and the
-// intervals the answer found. A refused
-// query gets a note saying why instead. Reads the study only, so pages of
+// top) over the full range of the differences of the event times, the
+// intervals the query found and its critical values (the test's for a
+// calibration that kept too few replicates). A query without a difference
+// gets a note saying why instead. Reads the study only, so pages of
 // several queries may be assembled on several threads.
 plot::QueryPage queryPage(const AdjustedStudy& study,
-                          const double* z,
-                          double p,
                           CurveForm form,
-                          const AdjustedAnswer& answer,
-                          double crit95,
-                          double crit90,
+                          const QueryResult& query,
                           const PlotLabels& labels,
                           bool bands);
 
-// The summary page of one profile: levels[i] is the level p of answers[i]
-// (the two lists have the same length, the levels in any order). Every
-// level is a point, ascending in p: with the difference Q1 - Q2 when both
-// times are defined, and with the intervals the answer found. Returns
-// nothing when fewer than kSummaryMinimumLevels levels have a difference.
-// Levels without one are named in the page's note.
-std::optional<plot::SummaryPage> summaryPage(const std::vector<double>& levels,
-                                             const std::vector<AdjustedAnswer>& answers,
+// The summary page of one profile's queries (the levels in any order).
+// Every level is a point, ascending in p: with the difference when the
+// query has one, and with the intervals it found. Returns nothing when
+// fewer than kSummaryMinimumLevels levels have a difference. Levels
+// without one are named in the page's note.
+std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> queries,
                                              const PlotLabels& labels);
 
 }  // namespace pctdiff

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "batch/plot_data.h"
 #include "plot/axis_ticks.h"
@@ -11,7 +12,7 @@
 
 namespace pctdiff::batch {
 
-std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result,
+std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result,
                                           const PlotChoices& choices) {
   const StudyTable& table = result.table;
   const std::vector<QueryResult>& queries = result.queries;
@@ -31,27 +32,13 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result,
         table.groups[1].label,
         table.timeName,
         repeated ? name + " (profile " + std::to_string(position + 1) + ")" : name};
-    std::vector<double> levels;
-    std::vector<AdjustedAnswer> answers;
     std::size_t next = first;
     for (; next < queries.size() && queries[next].profileIndex == position; ++next) {
-      const QueryResult& query = queries[next];
-      const AdjustedAnswer answer = adjustedAnswerOf(query);
-      // A calibrated query's panel draws the critical values it was found with.
-      const bool calibrated = query.calibration.made && !query.calibration.failed;
-      pages.emplace_back(queryPage(result.adjusted,
-                                   query.covariates.data(),
-                                   query.p,
-                                   result.form,
-                                   answer,
-                                   calibrated ? query.calibration.crit95 : result.crit95,
-                                   calibrated ? query.calibration.crit90 : result.crit90,
-                                   labels,
-                                   choices.bands));
-      levels.push_back(query.p);
-      answers.push_back(answer);
+      pages.emplace_back(
+          queryPage(result.adjusted, result.form, queries[next], labels, choices.bands));
     }
-    if (std::optional<plot::SummaryPage> summary = summaryPage(levels, answers, labels)) {
+    const std::span<const QueryResult> profileQueries(queries.data() + first, next - first);
+    if (std::optional<plot::SummaryPage> summary = summaryPage(profileQueries, labels)) {
       summaries.emplace_back(std::move(*summary));
     }
     first = next;
@@ -64,7 +51,7 @@ std::size_t mostPlotPages(std::size_t profiles, std::size_t levels) {
   return profiles * levels + (levels >= kSummaryMinimumLevels ? profiles : 0);
 }
 
-plot::PlotDocument plotDocument(const AnalysisResult& result) {
+plot::PlotDocument plotDocument(const AnalysisReport& result) {
   const StudyTable& table = result.table;
   return {table.file + ": " + text::quoted(table.groups[0].label) + " \u2212 " +
               text::quoted(table.groups[1].label),

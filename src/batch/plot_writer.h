@@ -23,7 +23,7 @@ struct PlotChoices {
 // take the group labels, the time column's name and the profile names from
 // `result`, and are drawn from its adjusted study and curve form.
 // plot::writePlots draws them into files.
-std::vector<plot::Page> analysisPlotPages(const AnalysisResult& result, const PlotChoices& choices);
+std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result, const PlotChoices& choices);
 
 // The most pages analysisPlotPages can draw for `profiles` profiles each
 // answered at `levels` levels, known before any work: a page per query, and
@@ -34,6 +34,6 @@ std::size_t mostPlotPages(std::size_t profiles, std::size_t levels);
 // What the plot file of a run says about itself: the data file and the
 // groups as its title ("study.csv: \"1\" - \"0\""), pctdiff and the version
 // of this build as its creator.
-plot::PlotDocument plotDocument(const AnalysisResult& result);
+plot::PlotDocument plotDocument(const AnalysisReport& result);
 
 }  // namespace pctdiff::batch

@@ -4,15 +4,12 @@
 #include <vector>
 
 #include "batch/study_table.h"
+#include "engine/analysis.h"
 
 namespace pctdiff::batch {
 
-// A covariate profile of --at: its text as given and the value of every
-// covariate under it, in the order of the covariates.
-struct Profile {
-  std::string name;
-  std::vector<double> values;
-};
+// A covariate profile of --at (engine/analysis.h): its text as given is
+// its name.
 
 // The profile that takes every covariate at its mean.
 inline constexpr const char* kMeanProfile = "mean";

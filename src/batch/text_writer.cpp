@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 // readable number ("-1.23457e-05") and a blank.
 constexpr int kNumberWidth = 13;
 
-void writeCoefficients(const AnalysisResult& result, std::ostream& out) {
+void writeCoefficients(const AnalysisReport& result, std::ostream& out) {
   std::size_t nameWidth = std::string("covariate").size();
   for (const Coefficient& c : result.coefficients) nameWidth = std::max(nameWidth, c.name.size());
   const int width = static_cast<int>(nameWidth);
@@ -35,20 +36,21 @@ void writeCoefficients(const AnalysisResult& result, std::ostream& out) {
   }
 }
 
-std::string groupName(const AnalysisResult& result, int group) {
+std::string groupName(const AnalysisReport& result, int group) {
   return quoted(result.table.groups[group - 1].label) + " (group " + std::to_string(group) + ")";
 }
 
-void writeLimits(const AnalysisResult& result,
+void writeLimits(const AnalysisReport& result,
                  const char* level,
-                 const Limits& limits,
-                 bool inside,
+                 const std::optional<Limits>& limits,
+                 const std::optional<double>& singlePoint,
+                 const std::optional<bool>& inside,
                  double difference,
                  std::ostream& out) {
   out << "  " << level << " interval: ";
-  if (!limits.found) {
-    if (limits.singlePoint) {
-      out << "none (the test accepts only the single difference " << readableText(limits.lower)
+  if (!limits) {
+    if (singlePoint) {
+      out << "none (the test accepts only the single difference " << readableText(*singlePoint)
           << " at this level: too few steps of the curves near it for an interval)\n";
       return;
     }
@@ -57,15 +59,15 @@ void writeLimits(const AnalysisResult& result,
                 : "none (no difference is accepted at this level)\n");
     return;
   }
-  out << readableText(limits.lower) << " to " << readableText(limits.upper) << '\n';
-  if (!inside) {
+  out << readableText(limits->lower) << " to " << readableText(limits->upper) << '\n';
+  if (inside && !*inside) {
     out << "  note: the difference " << readableText(difference) << " lies outside its " << level
         << " interval (a percentile time read off between event times, where its curve is flat)\n";
   }
 }
 
 // One line on how the numbers were obtained.
-void writeMethod(const AnalysisResult& result, std::ostream& out) {
+void writeMethod(const AnalysisReport& result, std::ostream& out) {
   if (result.singlePrecision()) {
     out << "\nMethod: the dialogue's engine (--as-dialogue): single precision, curves at "
            "covariates "
@@ -77,31 +79,31 @@ void writeMethod(const AnalysisResult& result, std::ostream& out) {
                                              : "exp(-H0(t) exp(b'(z - xbar)))")
       << " at the covariate means; intervals by inverting the test over the pairs of steps of "
          "both groups, limits exact\n";
-  if (result.interval == IntervalMethod::kCalibrated) {
-    out << "Intervals calibrated by a bootstrap within the groups: " << result.bootstrap
-        << " replicates, seed " << result.seed
+  if (result.bootstrap) {
+    out << "Intervals calibrated by a bootstrap within the groups: " << result.bootstrap->replicates
+        << " replicates, seed " << result.bootstrap->seed
         << "; the critical values are the 0.95 and 0.90 quantiles (the inverse empirical "
            "distribution) of each replicate's smallest statistic at the point difference\n";
   }
 }
 
-void writeCalibration(const Calibration& calibration, std::ostream& out) {
-  if (!calibration.made) return;
-  const int made = calibration.kept + calibration.leftOutFit + calibration.leftOutLevel;
-  out << "  bootstrap: " << calibration.kept << " of " << made << " replicates kept";
-  if (calibration.leftOutFit + calibration.leftOutLevel > 0) {
-    out << " (left out: " << calibration.leftOutFit << " fits, " << calibration.leftOutLevel
+void writeCalibration(const QueryResult& query, std::ostream& out) {
+  if (!query.bootstrap) return;
+  const BootstrapCounts& counts = *query.bootstrap;
+  out << "  bootstrap: " << counts.kept << " of " << counts.made() << " replicates kept";
+  if (counts.leftOut() > 0) {
+    out << " (left out: " << counts.leftOutFit << " fits, " << counts.leftOutLevel
         << " curves not reaching the level)";
   }
-  if (calibration.failed) {
+  if (query.bootstrapFailed || !query.critical) {
     out << "; too few for an interval (at least " << kMinimumReplicatesKept << " are needed)\n";
     return;
   }
-  out << "; critical values " << readableText(calibration.crit95) << " (95%) and "
-      << readableText(calibration.crit90) << " (90%)\n";
+  out << "; critical values " << readableText(query.critical->crit95) << " (95%) and "
+      << readableText(query.critical->crit90) << " (90%)\n";
 }
 
-void writeQuery(const AnalysisResult& result,
+void writeQuery(const AnalysisReport& result,
                 std::size_t number,
                 const QueryResult& query,
                 std::ostream& out) {
@@ -114,32 +116,32 @@ void writeQuery(const AnalysisResult& result,
     out << (k == 0 ? " " : ", ") << names[k] << " = " << readableText(query.covariates[k]);
   }
   out << '\n';
-  const auto writeTime = [&](int group, bool defined, double time) {
-    if (defined)
-      out << "  time, " << groupName(result, group) << ": " << readableText(time) << '\n';
+  const auto writeTime = [&](int group, const std::optional<double>& time) {
+    if (time) out << "  time, " << groupName(result, group) << ": " << readableText(*time) << '\n';
   };
-  if (!query.differenceDefined()) {
+  if (!query.difference) {
     const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
     out << "  not answered: the survival curve of " << groupName(result, group)
         << " does not fall to " << readableText(query.survivalLevel) << " within its event times\n";
-    writeTime(1, query.timeDefined1, query.Q1);
-    writeTime(2, query.timeDefined2, query.Q2);
+    writeTime(1, query.time1);
+    writeTime(2, query.time2);
     return;
   }
-  writeTime(1, true, query.Q1);
-  writeTime(2, true, query.Q2);
+  writeTime(1, query.time1);
+  writeTime(2, query.time2);
+  const double difference = *query.difference;
   out << "  difference (" << quoted(result.table.groups[0].label) << " - "
-      << quoted(result.table.groups[1].label) << "): " << readableText(query.difference) << '\n';
-  if (query.outcome == QueryOutcome::kGridTooLarge) {
+      << quoted(result.table.groups[1].label) << "): " << readableText(difference) << '\n';
+  if (query.gridRange) {
     out << "  intervals: not computed; the differences of the event times range from "
-        << readableText(query.rangeLow) << " to " << readableText(query.rangeHigh)
+        << readableText(query.gridRange->lower) << " to " << readableText(query.gridRange->upper)
         << ", too wide for a grid of steps of 0.1\n";
     return;
   }
-  writeCalibration(query.calibration, out);
-  if (query.calibration.failed) return;
-  writeLimits(result, "95%", query.ci95, query.inside95, query.difference, out);
-  writeLimits(result, "90%", query.ci90, query.inside90, query.difference, out);
+  writeCalibration(query, out);
+  if (query.bootstrapFailed) return;
+  writeLimits(result, "95%", query.ci95, query.singlePoint95, query.inside95, difference, out);
+  writeLimits(result, "90%", query.ci90, query.singlePoint90, query.inside90, difference, out);
 }
 
 }  // namespace
@@ -152,7 +154,7 @@ std::string leftOutText(const StudyTable& table) {
   return text;
 }
 
-void writeText(const AnalysisResult& result, std::ostream& out) {
+void writeText(const AnalysisReport& result, std::ostream& out) {
   const StudyTable& table = result.table;
   out << "Data: " << table.file << '\n';
   out << "  rows: " << table.rowsRead << " read, " << table.rowsUsed << " used, "
@@ -176,9 +178,9 @@ void writeText(const AnalysisResult& result, std::ostream& out) {
   out << "\nFit: Cox model stratified by group, log partial likelihood "
       << readableText(result.loglik) << '\n';
   writeCoefficients(result, out);
-  if (!result.warnings.empty()) {
+  if (!result.warningTexts.empty()) {
     out << "\nWarnings of the fit:\n";
-    for (const std::string& warning : result.warnings) out << "  " << warning << '\n';
+    for (const std::string& warning : result.warningTexts) out << "  " << warning << '\n';
   }
   writeMethod(result, out);
   for (std::size_t q = 0; q < result.queries.size(); ++q) {

@@ -15,7 +15,7 @@ namespace pctdiff::batch {
 // the difference and both intervals. Numbers have six significant digits
 // and are never asterisks; labels are shown in full, control characters
 // escaped.
-void writeText(const AnalysisResult& result, std::ostream& out);
+void writeText(const AnalysisReport& result, std::ostream& out);
 
 // The rows left out, as the report and the row count on standard error
 // say it: "2 left out for missing values", followed by ", 5 of other

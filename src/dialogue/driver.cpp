@@ -13,7 +13,6 @@
 #include "dialogue/group_values.h"
 #include "dialogue/query.h"
 #include "numeric/column_major.h"
-#include "numeric/distributions.h"
 
 namespace pctdiff {
 
@@ -104,8 +103,7 @@ int runDialogue(FreeFormReader& reader, const std::string& dataPath) {
     writeMessageWithEmptyLine("Dimension limits exceeded");
   }
 
-  const float crit95 = CHIIN(0.95f, 1.0f);
-  const float crit90 = CHIIN(0.90f, 1.0f);
+  const auto [crit95, crit90] = dialogueCriticalValues();
 
   Study loaded;
   loadStudy(dataPath, nobs1, nobs2, nef, loaded);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogue/console.h"
@@ -523,6 +524,25 @@ int IMACH(int N) {
   return kConstants[N - 1];
 }
 
+namespace {
+
+// The observer of PrintedErrorWatch, empty when none watches.
+std::function<void(const PrintedError&)>& printedErrorObserver() {
+  static std::function<void(const PrintedError&)> observer;
+  return observer;
+}
+
+}  // namespace
+
+PrintedErrorWatch::PrintedErrorWatch(std::function<void(const PrintedError&)> observer)
+    : previous_(std::move(printedErrorObserver())) {
+  printedErrorObserver() = std::move(observer);
+}
+
+PrintedErrorWatch::~PrintedErrorWatch() {
+  printedErrorObserver() = std::move(previous_);
+}
+
 void E1PRNT() {
   ErrorState& s = state();
   if (s.message.empty()) return;
@@ -534,11 +554,15 @@ void E1PRNT() {
                                ? kFirstLineWidth - prefix.size()
                                : 1;
   const std::vector<std::string> lines = wrapMessage(s.message, room);
+  const std::string heading = typeWord(s.type[level]) + std::string(" ERROR") + prefix;
 
   writeRecord("");
-  writeRecord(std::string(" *** ") + typeWord(s.type[level]) + " ERROR" + prefix + lines[0]);
+  writeRecord(" *** " + heading + lines[0]);
   for (std::size_t i = 1; i < lines.size(); ++i) writeRecord(" ***          " + lines[i]);
   if (level > 2) writeTraceback();
+  if (const auto& observer = printedErrorObserver()) {
+    observer(PrintedError{s.type[level], s.code[level], heading, lines});
+  }
   s.message.clear();
   s.parameters.clear();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <exception>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pctdiff {
 
@@ -77,6 +80,33 @@ int IMACH(int N);
 // current level, wrapped to 78 columns, with a traceback when the current
 // level is above 2; then discards the message and the handed-over values.
 void E1PRNT();
+
+// A message as E1PRNT prints it, as data: its type and code, and its text
+// as printed: `heading` (as "WARNING  ERROR 3 from P3GLM.": the type's
+// word, the code and the routine's name) before lines[0], then lines[1], ...,
+// wrapped to 78 columns. A record of " *** " + heading + lines[0], then
+// one of " ***          " + lines[i] for each further line, is what the
+// message unit receives.
+struct PrintedError {
+  int type = 0;
+  int code = 0;
+  std::string heading;
+  std::vector<std::string> lines;
+};
+
+// While it lives, every message E1PRNT prints is also handed to `observer`,
+// once it is printed; then the observer before it is back. The output
+// itself is unchanged. Part of the error stack's process-wide state.
+class PrintedErrorWatch {
+ public:
+  explicit PrintedErrorWatch(std::function<void(const PrintedError&)> observer);
+  ~PrintedErrorWatch();
+  PrintedErrorWatch(const PrintedErrorWatch&) = delete;
+  PrintedErrorWatch& operator=(const PrintedErrorWatch&) = delete;
+
+ private:
+  std::function<void(const PrintedError&)> previous_;
+};
 
 // Returns the error state to its start values (level 1 = USER, default
 // tables, nothing pending). For tests.

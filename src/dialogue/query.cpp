@@ -8,6 +8,7 @@
 #include "engine/survival_curve.h"
 #include "engine/survival_variance.h"
 #include "numeric/column_major.h"
+#include "numeric/distributions.h"
 
 namespace pctdiff {
 
@@ -135,6 +136,12 @@ std::vector<float> smallestStatistics(const FittedStudy& study,
   }
   return pointStatistics(
       study.nef(), group1.view(), group2.view(), study.cov(), study.ldcov(), LPZ, p, grid, points);
+}
+
+DialogueCriticalValues dialogueCriticalValues() {
+  const float crit95 = CHIIN(0.95f, 1.0f);
+  const float crit90 = CHIIN(0.90f, 1.0f);
+  return {crit95, crit90};
 }
 
 }  // namespace pctdiff

@@ -28,6 +28,17 @@ float linearPredictor(int nef, const float* beta, const float* z);
 QueryAnswer answerQuery(
     const FittedStudy& study, const float* z, float p, float crit95, float crit90);
 
+// The dialogue's critical values, CHIIN(0.95, 1) and CHIIN(0.90, 1): the
+// chi-squared(1) points rounded to seven significant digits, 3.841459 and
+// 2.705543, which every answer of the dialogue's engine is found with.
+// CHIIN registers on the error stack, so a caller on several threads holds
+// the lock of the dialogue's fits around it.
+struct DialogueCriticalValues {
+  float crit95 = 0.0f;
+  float crit90 = 0.0f;
+};
+DialogueCriticalValues dialogueCriticalValues();
+
 // One group's survival curve under z, as the query computes it: the event
 // times v(1..KE) and the estimate S(i) just after v(i). The curve is 1
 // before v(1) and a step function between event times.

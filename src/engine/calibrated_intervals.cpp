@@ -7,7 +7,6 @@
 #include "engine/adjusted_curve.h"
 #include "engine/group_resample.h"
 #include "engine/parallel_tasks.h"
-#include "numeric/chi_squared.h"
 
 namespace pctdiff {
 
@@ -86,12 +85,11 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
   // The queries that are bootstrapped, and their point differences.
   std::vector<std::size_t> calibrated;
   std::vector<double> pointDifference(queryCount, 0.0);
-  const double chiSquared95 = chiSquaredQuantile(kCalibrationLevel95, 1.0);
-  const double chiSquared90 = chiSquaredQuantile(kCalibrationLevel90, 1.0);
+  const CriticalValues test = testCriticalValues();
   for (std::size_t q = 0; q < queryCount; ++q) {
     const CalibrationQuery& query = queries[q];
     answers[q].answer =
-        answerAdjusted(study, query.z.data(), query.p, form, chiSquared95, chiSquared90);
+        answerAdjusted(study, query.z.data(), query.p, form, test.crit95, test.crit90);
     if (refused(answers[q].answer)) continue;
     calibrated.push_back(q);
     pointDifference[q] = answers[q].answer.difference;
@@ -172,8 +170,8 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
       made.failed = true;
       continue;
     }
-    made.crit95 = empiricalQuantile(kept, kCalibrationLevel95);
-    made.crit90 = empiricalQuantile(kept, kCalibrationLevel90);
+    made.crit95 = empiricalQuantile(kept, kIntervalLevel95);
+    made.crit90 = empiricalQuantile(kept, kIntervalLevel90);
     const CalibrationQuery& query = queries[calibrated[c]];
     made.answer = answerAdjusted(study, query.z.data(), query.p, form, made.crit95, made.crit90);
   }

@@ -8,6 +8,7 @@
 
 #include "engine/adjusted_study.h"
 #include "engine/cox_model.h"
+#include "engine/critical_values.h"
 #include "engine/parallel_tasks.h"
 
 namespace pctdiff {
@@ -58,7 +59,7 @@ struct CalibrationQuery {
 // kNotFinite warning: separation in the resample), the same for every
 // query; `leftOutLevel` had a curve of the resample that does
 // not reach 1 - p, or a statistic that is not a number. crit95 and crit90
-// are the quantiles kCalibrationLevel95 and kCalibrationLevel90
+// are the quantiles kIntervalLevel95 and kIntervalLevel90
 // (empiricalQuantile) of the kept W*_b, +infinity allowed, and `answer` is
 // answerAdjusted with them in place of the chi-squared points (its point
 // difference is the study's own). `failed` is set when fewer than
@@ -75,10 +76,6 @@ struct CalibratedAnswer {
   double crit90 = 0.0;
   bool failed = false;
 };
-
-// The quantile levels of the two critical values.
-inline constexpr double kCalibrationLevel95 = 0.95;
-inline constexpr double kCalibrationLevel90 = 0.90;
 
 // A query whose replicates kept are fewer than this has no calibrated
 // interval.

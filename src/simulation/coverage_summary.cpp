@@ -41,7 +41,7 @@ struct IntervalTally {
   double widthSum = 0.0;
   std::vector<double> criticals;
 
-  void add(const SimulatedInterval& limits, double difference, double critical, double truth) {
+  void add(const AdjustedInterval& limits, double difference, double critical, double truth) {
     ++intervals;
     if (truth < limits.lower) {
       ++belowLower;

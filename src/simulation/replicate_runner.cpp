@@ -16,7 +16,6 @@
 #include "engine/cox_model.h"
 #include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
-#include "numeric/distributions.h"
 #include "numeric/uniform_stream.h"
 
 namespace pctdiff {
@@ -27,21 +26,18 @@ namespace {
 std::mutex fitMutex;
 
 // The marker with which the error stack prints a warning.
-constexpr const char* kWarningMarker = " *** WARNING";
+// The error stack's types of a warning: deferred, and printed at once.
+constexpr int kWarningType = 3;
+constexpr int kWarningAtOnceType = 6;
 
 // The names of the groups, which seed their bootstrap streams.
 const std::array<std::string, 2> kGroupLabels = {"1", "2"};
 
 // The critical values of the dialogue, from its own routine; it registers
 // on the error stack, so they are obtained under the fit lock.
-struct CriticalValues {
-  float crit95 = 0.0f;
-  float crit90 = 0.0f;
-};
-
-CriticalValues dialogueCriticalValues() {
+DialogueCriticalValues lockedDialogueCriticalValues() {
   const std::lock_guard<std::mutex> lock(fitMutex);
-  return {CHIIN(0.95f, 1.0f), CHIIN(0.90f, 1.0f)};
+  return dialogueCriticalValues();
 }
 
 // True when both groups of the data matrix (status in column 2, group 1's
@@ -71,13 +67,19 @@ class ConsoleRedirect {
 };
 
 // Fits the study under the fit lock with the console going to a string of
-// its own. Returns false when the error stack stopped the fit.
+// its own; `warned` tells whether the error stack printed a warning (type
+// 3, or 6 printed at once). Returns false when the error stack stopped the
+// fit.
 bool fitQuietly(Study& study, bool& warned) {
   const std::lock_guard<std::mutex> lock(fitMutex);
   std::ostringstream sink;
   bool fitted = true;
+  warned = false;
   {
     const ConsoleRedirect redirect(sink);
+    const PrintedErrorWatch watch([&warned](const PrintedError& message) {
+      if (message.type == kWarningType || message.type == kWarningAtOnceType) warned = true;
+    });
     try {
       FitOptions options;
       options.printLevel = 0;
@@ -87,12 +89,13 @@ bool fitQuietly(Study& study, bool& warned) {
       fitted = false;
     }
   }
-  warned = sink.str().find(kWarningMarker) != std::string::npos;
   return fitted;
 }
 
-SimulatedInterval interval(bool found, double lower, double upper) {
-  return {found, found ? lower : 0.0, found ? upper : 0.0};
+// An interval as the simulation records it: its limits when found, all 0
+// (and no single point) otherwise.
+AdjustedInterval foundOnly(const AdjustedInterval& interval) {
+  return interval.found ? interval : AdjustedInterval{};
 }
 
 SimulatedAnswer fromDialogue(const QueryAnswer& answer) {
@@ -105,8 +108,8 @@ SimulatedAnswer fromDialogue(const QueryAnswer& answer) {
   made.Q2 = answer.Q2;
   made.difference = made.Q1 - made.Q2;
   const DifferenceIntervals& limits = answer.intervals;
-  made.ci95 = interval(limits.found95, limits.lower95, limits.upper95);
-  made.ci90 = interval(limits.found90, limits.lower90, limits.upper90);
+  made.ci95 = foundOnly({limits.found95, limits.lower95, limits.upper95});
+  made.ci90 = foundOnly({limits.found90, limits.lower90, limits.upper90});
   return made;
 }
 
@@ -118,14 +121,14 @@ SimulatedAnswer fromDouble(const AdjustedAnswer& answer) {
   made.Q1 = answer.Q1;
   made.Q2 = answer.Q2;
   made.difference = answer.difference;
-  made.ci95 = interval(answer.ci95.found, answer.ci95.lower, answer.ci95.upper);
-  made.ci90 = interval(answer.ci90.found, answer.ci90.lower, answer.ci90.upper);
+  made.ci95 = foundOnly(answer.ci95);
+  made.ci90 = foundOnly(answer.ci90);
   return made;
 }
 
 MethodResult dialogueResult(const Scenario& scenario,
                             const std::vector<float>& data,
-                            const CriticalValues& critical) {
+                            const DialogueCriticalValues& critical) {
   MethodResult result;
   Study study;
   const int nef = static_cast<int>(scenario.covariates.size());
@@ -161,8 +164,7 @@ void doubleResults(const Scenario& scenario,
   if (fit.stopped) return;
   const AdjustedStudy adjusted = makeAdjustedStudy(study.data(), fit);
   const std::vector<CalibrationQuery> queries = calibrationQueries(scenario);
-  const double crit95 = chiSquaredQuantile(kCalibrationLevel95, 1.0);
-  const double crit90 = chiSquaredQuantile(kCalibrationLevel90, 1.0);
+  const CriticalValues test = testCriticalValues();
   for (std::size_t m = 0; m < methods.size(); ++m) {
     if (methods[m].engine != SimulationEngine::kDouble) continue;
     MethodResult& made = result.methods[m];
@@ -171,7 +173,7 @@ void doubleResults(const Scenario& scenario,
     if (methods[m].interval == SimulationInterval::kDefault) {
       for (const CalibrationQuery& query : queries) {
         made.answers.push_back(fromDouble(answerAdjusted(
-            adjusted, query.z.data(), query.p, CurveForm::kExponential, crit95, crit90)));
+            adjusted, query.z.data(), query.p, CurveForm::kExponential, test.crit95, test.crit90)));
       }
       continue;
     }
@@ -195,7 +197,7 @@ void doubleResults(const Scenario& scenario,
 ReplicateResult runReplicate(const Scenario& scenario,
                              std::int64_t replicate,
                              const std::vector<AnalysisMethod>& methods,
-                             const CriticalValues& critical) {
+                             const DialogueCriticalValues& critical) {
   ReplicateResult result;
   result.methods.resize(methods.size());
   std::vector<float> data;
@@ -233,7 +235,8 @@ std::vector<ReplicateResult> runReplicates(const Scenario& scenario,
       throw std::invalid_argument("calibrated intervals need the double engine");
     }
   }
-  const CriticalValues critical = dialogue ? dialogueCriticalValues() : CriticalValues{};
+  const DialogueCriticalValues critical =
+      dialogue ? lockedDialogueCriticalValues() : DialogueCriticalValues{};
   std::vector<ReplicateResult> results(static_cast<std::size_t>(replicates));
   TaskProgress told;
   if (progress) told = [&](std::int64_t finished, std::int64_t) { progress(finished); };

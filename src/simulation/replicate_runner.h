@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/adjusted_study.h"
 #include "simulation/scenario.h"
 
 namespace pctdiff {
@@ -39,26 +40,22 @@ struct AnalysisMethod {
 // "dialogue", "double" or "calibrated": the name of the method in tables.
 std::string methodName(const AnalysisMethod& method);
 
-struct SimulatedInterval {
-  bool found = false;
-  double lower = 0.0;
-  double upper = 0.0;
-};
-
 // One query's answer, whatever the engine. `refused` is set when a
 // group's curve does not reach 1 - p (on the dialogue's engine also when
 // the grid is too large); otherwise Q1 and Q2 are the percentile times
 // and `difference` the point difference (Q1 - Q2), and each level has an
 // interval or none. A calibrated interval also tells whether its
 // bootstrap failed (then it has no interval), the replicates left out and
-// the critical values (0 when failed).
+// the critical values (0 when failed). The intervals are the default
+// engine's (found, lower, upper; lower and upper 0 when not found, and
+// never a single point for the dialogue's engine).
 struct SimulatedAnswer {
   bool refused = true;
   double Q1 = 0.0;
   double Q2 = 0.0;
   double difference = 0.0;
-  SimulatedInterval ci95;
-  SimulatedInterval ci90;
+  AdjustedInterval ci95;
+  AdjustedInterval ci90;
   bool bootstrapFailed = false;
   int leftOut = 0;
   double crit95 = 0.0;

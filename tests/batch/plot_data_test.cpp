@@ -35,15 +35,22 @@ std::vector<double> profile(bool karno99) {
   return z;
 }
 
+// A query as the run answers it (`result`), the engine's answer it was
+// made from, and its page.
 struct Query {
   AdjustedAnswer answer;
+  QueryResult result;
   plot::QueryPage page;
 };
 
 Query query(const std::vector<double>& z, double p, bool bands = true) {
   const AdjustedStudy& study = veteranPlots().study;
-  Query q{answerAdjusted(study, z.data(), p, kForm, kCrit95, kCrit90), {}};
-  q.page = queryPage(study, z.data(), p, kForm, q.answer, kCrit95, kCrit90, kLabels, bands);
+  Query q{answerAdjusted(study, z.data(), p, kForm, kCrit95, kCrit90), {}, {}};
+  q.result.covariates = z;
+  q.result.p = p;
+  setAnswer(q.answer, q.result);
+  q.result.critical = CriticalValues{kCrit95, kCrit90};
+  q.page = queryPage(study, kForm, q.result, kLabels, bands);
   return q;
 }
 
@@ -254,8 +261,13 @@ TEST(SummaryPage, EveryLevelAskedIsAPointInLevelOrderTheRefusedOnesWithoutADiffe
   // Levels in the order a user might give them, one of them refused.
   const std::vector<double> levels = {0.6, 0.9, 0.25, 0.005, 0.5};
   std::vector<AdjustedAnswer> answers;
-  for (const double p : levels) answers.push_back(query(profile(true), p).answer);
-  const std::optional<plot::SummaryPage> page = summaryPage(levels, answers, kLabels);
+  std::vector<QueryResult> results;
+  for (const double p : levels) {
+    const Query q = query(profile(true), p);
+    answers.push_back(q.answer);
+    results.push_back(q.result);
+  }
+  const std::optional<plot::SummaryPage> page = summaryPage(results, kLabels);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->group1, "standard");
   EXPECT_EQ(page->group2, "test");
@@ -283,14 +295,13 @@ TEST(SummaryPage, EveryLevelAskedIsAPointInLevelOrderTheRefusedOnesWithoutADiffe
   }
   EXPECT_FALSE(page->points.back().difference);
   // Two levels with a difference are too few for a summary.
-  EXPECT_FALSE(summaryPage(
-      {levels[0], levels[1], levels[2]}, {answers[0], answers[1], answers[2]}, kLabels));
+  EXPECT_FALSE(summaryPage(std::span<const QueryResult>(results).first(3), kLabels));
 }
 
 TEST(AnalysisPages, AProfileGivenTwiceHasASummaryOfItsOwnAndBandsCanBeLeftOut) {
   const std::vector<double> means = veteranPlots().table.means;
   const std::vector<double> levels = {0.25, 0.5, 0.6};
-  const batch::AnalysisResult result = testing::veteranResult(
+  const batch::AnalysisReport result = testing::veteranResult(
       {{"mean", means}, {"mean", means}, {"karno=99", profile(true)}}, levels);
   const std::vector<plot::Page> pages = batch::analysisPlotPages(result, {});
   ASSERT_EQ(pages.size(), 9u + 3u);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/analysis_run.h"
+#include "batch/analysis_result.h"
 #include "batch/csv_writer.h"
 #include "batch/json_writer.h"
 #include "batch/plot_writer.h"
@@ -30,7 +30,7 @@ const std::string kOneRowEach = "time,status,group,x\n100,1,a,1\n1027,1,b,2\n";
 const std::string kThreeRowsEach =
     "time,status,group,x\n19,1,a,2.5\n18,0,a,0.8\n17,1,a,2.9\n7,0,b,2.8\n30,1,b,2.3\n3,1,b,0.2\n";
 
-AnalysisResult analysed(const std::string& data, double p, const RunOptions& options = {}) {
+AnalysisReport analysed(const std::string& data, double p, AnalysisRequest request = {}) {
   std::istringstream in(data);
   ColumnChoice choice;
   choice.time = "time";
@@ -38,17 +38,19 @@ AnalysisResult analysed(const std::string& data, double p, const RunOptions& opt
   choice.group = "group";
   choice.covariates = {"x"};
   StudyTable table = readStudyTable(in, "study.csv", choice);
-  const std::vector<Profile> profiles = parseProfiles({"mean"}, table.covariates, table.means);
-  return runAnalysis(std::move(table), profiles, {p}, options);
+  request.profiles = parseProfiles({"mean"}, table.covariates, table.means);
+  request.levels = {p};
+  AnalysisResult result = runAnalysis(table, request);
+  return reportOf(std::move(table), std::move(result));
 }
 
-std::string textOf(const AnalysisResult& result) {
+std::string textOf(const AnalysisReport& result) {
   std::ostringstream out;
   writeText(result, out);
   return out.str();
 }
 
-std::vector<std::string> csvRow(const AnalysisResult& result) {
+std::vector<std::string> csvRow(const AnalysisReport& result) {
   std::ostringstream out;
   writeCsv(result, out);
   std::istringstream lines(out.str());
@@ -62,13 +64,13 @@ std::vector<std::string> csvRow(const AnalysisResult& result) {
   return fields;
 }
 
-nlohmann::json jsonQuery(const AnalysisResult& result) {
+nlohmann::json jsonQuery(const AnalysisReport& result) {
   std::ostringstream out;
   writeJson(result, out);
   return nlohmann::json::parse(out.str())["queries"][0];
 }
 
-std::string plotNote(const AnalysisResult& result) {
+std::string plotNote(const AnalysisReport& result) {
   const std::vector<plot::Page> pages = analysisPlotPages(result, PlotChoices{});
   return std::get<plot::QueryPage>(pages.at(0)).note;
 }
@@ -78,11 +80,13 @@ constexpr std::size_t kLower95 = 7, kUpper95 = 8, kLower90 = 9, kUpper90 = 10, k
                       kIn95 = 12, kIn90 = 13;
 
 TEST(SinglePointIntervals, OneRowPerGroupHasNoIntervalAtEitherLevel) {
-  const AnalysisResult result = analysed(kOneRowEach, 0.5);
+  const AnalysisReport result = analysed(kOneRowEach, 0.5);
   const QueryResult& query = result.queries.at(0);
   EXPECT_EQ(query.difference, -927.0);
-  EXPECT_FALSE(query.ci95.found);
-  EXPECT_FALSE(query.ci90.found);
+  EXPECT_FALSE(query.ci95);
+  EXPECT_FALSE(query.ci90);
+  EXPECT_EQ(query.singlePoint95, -927.0);
+  EXPECT_EQ(query.singlePoint90, -927.0);
   EXPECT_STREQ(statusWord(query), "no_interval");
 
   const std::string text = textOf(result);
@@ -113,12 +117,13 @@ TEST(SinglePointIntervals, OneRowPerGroupHasNoIntervalAtEitherLevel) {
 }
 
 TEST(SinglePointIntervals, ThreeRowsPerGroupKeepTheNinetyFiveAndDropTheNinetyPoint) {
-  const AnalysisResult result = analysed(kThreeRowsEach, 0.75);
+  const AnalysisReport result = analysed(kThreeRowsEach, 0.75);
   const QueryResult& query = result.queries.at(0);
-  ASSERT_TRUE(query.ci95.found);
-  EXPECT_EQ(query.ci95.lower, -13.0);
-  EXPECT_EQ(query.ci95.upper, -11.0);
-  EXPECT_FALSE(query.ci90.found);
+  ASSERT_TRUE(query.ci95);
+  EXPECT_EQ(query.ci95->lower, -13.0);
+  EXPECT_EQ(query.ci95->upper, -11.0);
+  EXPECT_FALSE(query.ci90);
+  EXPECT_EQ(query.singlePoint90, -11.0);
   EXPECT_STREQ(statusWord(query), "ok");
 
   const std::string text = textOf(result);
@@ -149,15 +154,15 @@ TEST(SinglePointIntervals, ThreeRowsPerGroupKeepTheNinetyFiveAndDropTheNinetyPoi
 TEST(SinglePointIntervals, CalibratedCriticalValuesGiveNoSinglePointEither) {
   for (const std::string& data : {kOneRowEach, kThreeRowsEach}) {
     for (const double p : {0.25, 0.5, 0.75}) {
-      RunOptions options;
-      options.interval = IntervalMethod::kCalibrated;
-      options.bootstrap.replicates = 40;
-      options.bootstrap.threads = 1;
-      const AnalysisResult result = analysed(data, p, options);
+      AnalysisRequest request;
+      request.interval = IntervalMethod::kCalibrated;
+      request.bootstrap.replicates = 40;
+      request.bootstrap.threads = 1;
+      const AnalysisReport result = analysed(data, p, request);
       for (const QueryResult& query : result.queries) {
-        for (const Limits& limits : {query.ci95, query.ci90}) {
-          if (limits.found) {
-            EXPECT_LT(limits.lower, limits.upper) << data << " p " << p;
+        for (const std::optional<Limits>& limits : {query.ci95, query.ci90}) {
+          if (limits) {
+            EXPECT_LT(limits->lower, limits->upper) << data << " p " << p;
           }
         }
       }

@@ -62,26 +62,25 @@ inline const VeteranPlots& veteranPlots() {
 
 // A run's result on the veteran study: every profile at every level,
 // answered by the adjusted engine in the exponential form.
-inline batch::AnalysisResult veteranResult(const std::vector<batch::Profile>& profiles,
+inline batch::AnalysisReport veteranResult(const std::vector<Profile>& profiles,
                                            const std::vector<double>& levels) {
   const VeteranPlots& veteran = veteranPlots();
-  batch::AnalysisResult result;
+  batch::AnalysisReport result;
   result.table = veteran.table;
   result.adjusted = veteran.study;
   result.form = CurveForm::kExponential;
-  result.crit95 = kCrit95;
-  result.crit90 = kCrit90;
   for (std::size_t position = 0; position < profiles.size(); ++position) {
     for (const double p : levels) {
       const AdjustedAnswer answer = answerAdjusted(
           veteran.study, profiles[position].values.data(), p, result.form, kCrit95, kCrit90);
-      batch::QueryResult query;
+      QueryResult query;
       query.profile = profiles[position].name;
       query.profileIndex = static_cast<int>(position);
       query.covariates = profiles[position].values;
       query.p = p;
       query.survivalLevel = 1.0 - p;
-      batch::takeAnswer(answer, query);
+      setAnswer(answer, query);
+      query.critical = CriticalValues{kCrit95, kCrit90};
       result.queries.push_back(query);
     }
   }

@@ -18,30 +18,33 @@ namespace pctdiff::batch {
 namespace {
 
 // A query as the dialogue's engine answers it: single-precision numbers,
-// limits only where the outcome searched them.
+// limits only where the outcome searched them, the fields defined by the
+// engine's rule (setAnswer).
 QueryResult query(QueryOutcome outcome, bool found95, bool found90) {
   QueryResult q;
   q.profile = "mean";
   q.covariates = {56.17f, 1.5f};
   q.p = 0.25f;
   q.survivalLevel = 0.75f;
-  q.outcome = outcome;
-  const bool times =
-      outcome != QueryOutcome::kRefusedGroup1 && outcome != QueryOutcome::kRefusedGroup2;
-  const bool searched =
-      outcome == QueryOutcome::kAnswered || outcome == QueryOutcome::kNoDifference;
-  q.timeDefined1 = times;
-  q.timeDefined2 = times;
-  q.Q1 = 7499.9873f;
-  q.Q2 = 0.1f;
-  q.difference = 7499.9873f - 0.1f;
-  q.ci95 = {searched && found95, -295.0f, 8272.9f};
-  q.ci90 = {searched && found90, -250.5f, 7000.25f};
+  AdjustedAnswer answer;
+  answer.outcome = outcome;
+  const bool times = timesDefined(outcome);
+  const bool searched = intervalsSearched(outcome);
+  answer.timeDefined1 = times;
+  answer.timeDefined2 = times;
+  answer.Q1 = 7499.9873f;
+  answer.Q2 = 0.1f;
+  answer.difference = 7499.9873f - 0.1f;
+  answer.ci95 = {searched && found95, -295.0f, 8272.9f};
+  answer.ci90 = {searched && found90, -250.5f, 7000.25f};
+  setAnswer(answer, q);
+  q.critical = CriticalValues{3.8414588f, 2.7055435f};
+  if (outcome == QueryOutcome::kGridTooLarge) q.gridRange = Limits{-5000.0f, 9000.0f};
   return q;
 }
 
-AnalysisResult everyStatus() {
-  AnalysisResult result;
+AnalysisReport everyStatus() {
+  AnalysisReport result;
   result.engine = Engine::kDialogue;
   result.table.file = "study.csv";
   result.table.covariateNames = {"age", "ecog, ps"};
@@ -51,12 +54,10 @@ AnalysisResult everyStatus() {
   result.table.rowsUsed = 26;
   result.table.rowsLeftOut = 2;
   result.loglik = -25.5f;
-  result.crit95 = 3.8414588f;
-  result.crit90 = 2.7055435f;
   result.coefficients = {{"age", 0.15f, 0.05f, 3.0f, 0.0027f, 1.16f},
                          {"ecog, ps", -0.1f, 0.5f, -0.2f, 0.84f, 0.9f}};
   result.loglik = -25.5f;
-  result.warnings = {"WARNING  ERROR 3 from P3GLM.  Additional strata have been formed."};
+  result.warningTexts = {"WARNING  ERROR 3 from P3GLM.  Additional strata have been formed."};
   result.queries = {query(QueryOutcome::kAnswered, true, true),
                     query(QueryOutcome::kNoDifference, false, true),
                     query(QueryOutcome::kGridTooLarge, true, true),
@@ -66,8 +67,8 @@ AnalysisResult everyStatus() {
   // The limits of queries 3 to 5 are left over: their outcomes define none.
   result.queries[0].profile = "age=56.17,ecog, ps=1.5";
   // The group that reaches the level keeps its time.
-  result.queries[3].timeDefined2 = true;
-  result.queries[4].timeDefined1 = true;
+  result.queries[3].time2 = 0.1f;
+  result.queries[4].time1 = 7499.9873f;
   return result;
 }
 
@@ -163,22 +164,24 @@ TEST(Writers, TextShowsLabelsTimesAndLimitsWithoutAsterisks) {
 
 // Every number the report prints, not finite: a coefficient that runs
 // away, a calibration whose critical values are infinite.
-AnalysisResult notFinite() {
+AnalysisReport notFinite() {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  AnalysisResult result = everyStatus();
+  AnalysisReport result = everyStatus();
   result.engine = Engine::kAdjusted;
   result.interval = IntervalMethod::kCalibrated;
+  result.bootstrap = BootstrapSettings{};
   result.loglik = -inf;
   result.coefficients = {{"age", inf, inf, nan, nan, inf}, {"ecog, ps", -inf, nan, -inf, 1, 0}};
   QueryResult& q = result.queries[0];
   q.covariates = {nan, inf};
-  q.Q1 = inf;
-  q.Q2 = -inf;
+  q.time1 = inf;
+  q.time2 = -inf;
   q.difference = nan;
-  q.ci95 = {true, -inf, inf};
-  q.ci90 = {true, nan, inf};
-  q.calibration = {true, 20, 0, 0, inf, nan, false};
+  q.ci95 = Limits{-inf, inf};
+  q.ci90 = Limits{nan, inf};
+  q.bootstrap = BootstrapCounts{20, 0, 0};
+  q.critical = CriticalValues{inf, nan};
   result.queries.resize(1);
   return result;
 }
@@ -223,7 +226,7 @@ TEST(Writers, CsvAndJsonLeaveEveryNumberThatIsNotFiniteEmptyOrNull) {
 }
 
 TEST(Writers, FactorsAndRowsOfOtherGroupsAreShownInTheReportAndTheJson) {
-  AnalysisResult result = everyStatus();
+  AnalysisReport result = everyStatus();
   StudyTable& table = result.table;
   table.covariateNames = {"age", "sex=M"};
   table.covariates = {{"age", {}, 0}, {"sex", {"F", "M"}, 1}};
@@ -247,12 +250,12 @@ TEST(Writers, FactorsAndRowsOfOtherGroupsAreShownInTheReportAndTheJson) {
 }
 
 TEST(Writers, DoublePrecisionNumbersReadBackAsTheSameDouble) {
-  AnalysisResult result = everyStatus();
+  AnalysisReport result = everyStatus();
   result.engine = Engine::kAdjusted;
   QueryResult& answered = result.queries[0];
   answered.p = 0.1;
-  answered.Q1 = 1.0 / 3.0;
-  answered.ci95.upper = 3.0000000000000004;
+  answered.time1 = 1.0 / 3.0;
+  answered.ci95->upper = 3.0000000000000004;
   std::ostringstream csv;
   writeCsv(result, csv);
   EXPECT_NE(csv.str().find(",0.1,0.75,"), std::string::npos) << csv.str();

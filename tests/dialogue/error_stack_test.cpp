@@ -58,6 +58,39 @@ TEST_F(ErrorStack, WarningFromDeepLevelPrintsOnceUnderUserCalledRoutine) {
   EXPECT_EQ(N1RTY(1), 0);
 }
 
+TEST_F(ErrorStack, AWatchGetsEachPrintedMessageAsDataThatRebuildsItsRecords) {
+  std::vector<PrintedError> outer;
+  std::vector<PrintedError> inner;
+  const PrintedErrorWatch outerWatch([&outer](const PrintedError& m) { outer.push_back(m); });
+  {
+    const PrintedErrorWatch innerWatch([&inner](const PrintedError& m) { inner.push_back(m); });
+    E1PSH("PHGLM");
+    E1PARI(1, 12);
+    E1MES(3,
+          7,
+          "A message long enough to be wrapped over more than one line of the message unit, "
+          "naming %(I1) rows, and a forced break%/after it.");
+    E1POP("PHGLM");
+  }
+  ASSERT_EQ(inner.size(), 1u);
+  EXPECT_TRUE(outer.empty());
+  const PrintedError& message = inner[0];
+  EXPECT_EQ(message.type, 3);
+  EXPECT_EQ(message.code, 7);
+  ASSERT_GE(message.lines.size(), 3u);
+  Records rebuilt = {"", " *** " + message.heading + message.lines[0]};
+  for (std::size_t i = 1; i < message.lines.size(); ++i) {
+    rebuilt.push_back(" ***          " + message.lines[i]);
+  }
+  EXPECT_EQ(console.records(), rebuilt);
+  // The inner watch has ended: the outer one sees the next message.
+  E1PSH("P3GLM");
+  E1MES(3, 2, "Too many iterations.");
+  E1POP("P3GLM");
+  EXPECT_EQ(outer.size(), 1u);
+  EXPECT_EQ(inner.size(), 1u);
+}
+
 TEST_F(ErrorStack, TerminalErrorPrintsAtOnceWithTracebackAndStopsAtItsOwnPop) {
   E1PSH("PHGLM");
   E1PSH("P2GLM");

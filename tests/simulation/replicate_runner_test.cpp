@@ -17,8 +17,8 @@ const AnalysisMethod kDialogue{SimulationEngine::kDialogue, SimulationInterval::
 const AnalysisMethod kDouble{SimulationEngine::kDouble, SimulationInterval::kDefault, 0};
 const AnalysisMethod kCalibrated{SimulationEngine::kDouble, SimulationInterval::kCalibrated, 25};
 
-void expectSameInterval(const SimulatedInterval& a,
-                        const SimulatedInterval& b,
+void expectSameInterval(const AdjustedInterval& a,
+                        const AdjustedInterval& b,
                         const std::string& where) {
   EXPECT_EQ(a.found, b.found) << where;
   EXPECT_EQ(a.lower, b.lower) << where;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/csv_reader.h"
+#include "engine/analysis.h"
+
+namespace pctdiff::batch {
+
+// The words of the options' values and the typed values they stand for,
+// one table per option. Every front end turns a word into its value here
+// (`pctdiff analyse` for its options, the R package for its arguments),
+// and every writer that names a value takes its word from here; no other
+// code compares or spells these words.
+
+// The output formats of --format.
+enum class OutputFormat { kText, kCsv, kJson };
+
+// The curves' bands on the plots, --plot-bands.
+enum class PlotBands { kPointwise, kNone };
+
+// --curve: exp, product.
+std::optional<CurveForm> curveFormNamed(std::string_view word);
+std::string_view curveFormWord(CurveForm form);
+std::vector<std::string> curveFormWords();
+
+// --interval: test, calibrated.
+std::optional<IntervalMethod> intervalMethodNamed(std::string_view word);
+std::string_view intervalMethodWord(IntervalMethod method);
+std::vector<std::string> intervalMethodWords();
+
+// --format: text, csv, json.
+std::optional<OutputFormat> outputFormatNamed(std::string_view word);
+std::vector<std::string> outputFormatWords();
+
+// --plot-bands: pointwise, none.
+std::optional<PlotBands> plotBandsNamed(std::string_view word);
+std::vector<std::string> plotBandsWords();
+
+// --delimiter: comma, semicolon, tab, space.
+std::optional<Delimiter> delimiterNamed(std::string_view word);
+std::vector<std::string> delimiterWords();
+
+}  // namespace pctdiff::batch

@@ -1,0 +1,162 @@
+#include "batch/run_messages.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include "batch/batch_error.h"
+#include "batch/study_table.h"
+#include "engine/cox_model.h"
+#include "text/shortest_text.h"
+
+namespace pctdiff::batch {
+
+namespace {
+
+// The sentence of a warning about covariates: `subject` names one covariate
+// or, when `several`, the indicator columns of one factor; `ownStrata` says
+// whether the fit formed strata of its own.
+std::string covariateWarningText(WarningKind kind,
+                                 const std::string& subject,
+                                 bool several,
+                                 bool ownStrata) {
+  const auto pick = [several](const char* one, const char* many) { return several ? many : one; };
+  switch (kind) {
+    case WarningKind::kConstantCovariate:
+      return subject + pick(" does not vary", " do not vary") +
+             (ownStrata ? " within the strata of the fit (the groups, and the strata formed for "
+                          "their early events)"
+                        : " within either group") +
+             pick(", so the model cannot estimate it; it is left out (estimate 0)",
+                  ", so the model cannot estimate them; they are left out (estimate 0)");
+    case WarningKind::kCollinearCovariate:
+      return subject +
+             pick(" is a linear combination of the covariates before it; it is left out",
+                  " are linear combinations of the covariates before them; they are "
+                  "left out") +
+             " (estimate 0)";
+    case WarningKind::kNotFinite:
+      return pick("the estimate of ", "the estimates of ") + subject + pick(" grows", " grow") +
+             " without bound (the likelihood keeps rising, as when " +
+             pick("the covariate", "a column") + " separates events from censored times); " +
+             pick("its estimate, standard error and p-value are",
+                  "their estimates, standard errors and p-values are") +
+             " not meaningful";
+    default:
+      return subject;
+  }
+}
+
+bool aboutCovariate(WarningKind kind) {
+  return kind == WarningKind::kConstantCovariate || kind == WarningKind::kCollinearCovariate ||
+         kind == WarningKind::kNotFinite;
+}
+
+// The factor whose indicator columns hold 1-based covariate column k, or
+// nothing for a number.
+const StudyCovariate* factorOfColumn(const StudyTable& study, int k) {
+  for (const StudyCovariate& covariate : study.covariates) {
+    if (covariate.isFactor() && k > covariate.firstColumn &&
+        k <= covariate.firstColumn + covariate.columns()) {
+      return &covariate;
+    }
+  }
+  return nullptr;
+}
+
+std::string leftOutText(const AnalysisResult& result, const AnalysisWarning& warning) {
+  const QueryResult& query = result.queries[static_cast<std::size_t>(warning.query)];
+  const BootstrapCounts counts = query.bootstrap.value_or(BootstrapCounts{});
+  return "query " + std::to_string(warning.query + 1) + " (profile " + quoted(query.profile) +
+         ", p = " + text::shortestText(query.p) + "): " + std::to_string(counts.leftOut()) +
+         " of " + std::to_string(counts.made()) + " bootstrap replicates were left out (" +
+         std::to_string(counts.leftOutFit) + " fits, " + std::to_string(counts.leftOutLevel) +
+         " curves not reaching the level)";
+}
+
+}  // namespace
+
+std::vector<std::string> warningTexts(const AnalysisWarning& warning) {
+  const std::string covariate =
+      warning.covariateName.empty() ? "a covariate" : "covariate " + quoted(warning.covariateName);
+  const bool ownStrata = !warning.dominated.empty();
+  switch (warning.kind) {
+    case WarningKind::kConstantCovariate:
+    case WarningKind::kCollinearCovariate:
+    case WarningKind::kNotFinite:
+      return {covariateWarningText(warning.kind, covariate, false, ownStrata)};
+    case WarningKind::kNotConverged:
+      return {"the fit did not converge in " + std::to_string(warning.iterations) +
+              " iterations; the last estimates are reported"};
+    case WarningKind::kStepHalvings:
+      return {
+          "no step increased the likelihood, even after halving it ten times; the fit stopped "
+          "after " +
+          std::to_string(warning.iterations) + " iterations with the last estimates"};
+    case WarningKind::kAdditionalStrata: {
+      const std::string ratio = text::shortestText(CoxOptions{}.ratio);
+      if (warning.dominated.empty()) {
+        return {"the earliest events of a group reached risk scores more than " + ratio +
+                " times those of every row at risk after them; they were fitted as a stratum of "
+                "their own"};
+      }
+      std::vector<std::string> texts;
+      for (const DominatedEvents& group : warning.dominated) {
+        const std::string time = text::shortestText(group.time);
+        texts.push_back("in group " + quoted(group.group) + ", the " +
+                        std::to_string(group.events) + (group.events == 1 ? " event" : " events") +
+                        " before time " + time + " reached risk scores more than " + ratio +
+                        " times those of every row at risk at time " + time +
+                        " (as when a covariate separates the early events from the later ones); " +
+                        (group.events == 1 ? "it was" : "they were") +
+                        " fitted as a stratum of their own");
+      }
+      return texts;
+    }
+    case WarningKind::kReplicatesLeftOut:
+      break;
+  }
+  return {"the run reported a problem"};
+}
+
+std::vector<std::string> runWarningTexts(const AnalysisResult& result, const StudyTable& study) {
+  using Key = std::pair<WarningKind, const StudyCovariate*>;
+  const auto keyOf = [&study](const AnalysisWarning& warning) {
+    return Key{warning.kind,
+               aboutCovariate(warning.kind) ? factorOfColumn(study, warning.covariate) : nullptr};
+  };
+  std::map<Key, std::vector<std::string>> columnsOf;
+  for (const AnalysisWarning& warning : result.warnings) {
+    const Key key = keyOf(warning);
+    if (key.second != nullptr) columnsOf[key].push_back(warning.covariateName);
+  }
+  std::vector<std::string> texts;
+  std::set<Key> folded;
+  for (const AnalysisWarning& warning : result.warnings) {
+    if (warning.kind == WarningKind::kReplicatesLeftOut) {
+      texts.push_back(leftOutText(result, warning));
+      continue;
+    }
+    const Key key = keyOf(warning);
+    if (key.second == nullptr || columnsOf[key].size() < 2) {
+      for (std::string& text : warningTexts(warning)) texts.push_back(std::move(text));
+      continue;
+    }
+    if (!folded.insert(key).second) continue;
+    const std::vector<std::string>& columns = columnsOf[key];
+    const std::string subject =
+        std::to_string(columns.size()) + " of the " + std::to_string(key.second->columns()) +
+        " indicator columns of factor " + quoted(key.second->name) + " (" + textList(columns) + ")";
+    texts.push_back(covariateWarningText(warning.kind, subject, true, !warning.dominated.empty()));
+  }
+  return texts;
+}
+
+std::string refusalText(const AnalysisRefusal& refusal, const StudyTable& study) {
+  if (refusal.kind == RefusalKind::kNothingToFit) return refusal.reason;
+  return study.file + ": column " +
+         quoted(study.covariateNames[static_cast<std::size_t>(refusal.covariate - 1)]) + ": " +
+         refusal.reason + "; rescale it";
+}
+
+}  // namespace pctdiff::batch

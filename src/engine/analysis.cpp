@@ -1,0 +1,260 @@
+#include "engine/analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "engine/parallel_tasks.h"
+#include "numeric/column_major.h"
+
+namespace pctdiff {
+
+namespace {
+
+// The study's columns as the fit reads them: the status and group columns
+// as integers, the covariates in place, or in `order` when it is given (a
+// copy of the time and covariate columns, rows in that order).
+struct FitColumns {
+  std::vector<int> event;
+  std::vector<int> stratum;
+  std::vector<double> reordered;
+  CoxData data;
+};
+
+FitColumns fitColumns(const StudyTable& study, const std::vector<int>* order = nullptr) {
+  FitColumns columns;
+  const int n = study.rowsUsed;
+  const int ld = std::max(n, 1);
+  ColMajor<const double> values(study.data.data(), ld);
+  const double* source = study.data.data();
+  if (order != nullptr) {
+    columns.reordered.resize(study.data.size());
+    ColMajor<double> copy(columns.reordered.data(), ld);
+    for (int j = 1; j <= study.nef() + 3; ++j) {
+      for (int i = 1; i <= n; ++i)
+        copy(i, j) = values((*order)[static_cast<std::size_t>(i - 1)], j);
+    }
+    source = columns.reordered.data();
+  }
+  ColMajor<const double> rows(source, ld);
+  columns.event.resize(static_cast<std::size_t>(n));
+  columns.stratum.resize(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    columns.event[static_cast<std::size_t>(i - 1)] = rows(i, 2) == 1.0 ? 1 : 0;
+    columns.stratum[static_cast<std::size_t>(i - 1)] = static_cast<int>(rows(i, 3));
+  }
+  CoxData& data = columns.data;
+  data.N = n;
+  data.NEF = study.nef();
+  data.time = source;
+  data.event = columns.event.data();
+  data.stratum = columns.stratum.data();
+  data.X = n == 0 ? nullptr : rows.at(1, 4);
+  data.LDX = ld;
+  return columns;
+}
+
+// The fit of the study in the order of its group labels: the group whose
+// label comes first in byte order is stratum 1 and its rows come first,
+// each group's rows in file order. The fit's sums then run in the same
+// order whichever group is group 1, so that swapping the groups gives the
+// same estimates to the last bit, and every answer its exact mirror image.
+CoxFit fitInLabelOrder(const StudyTable& study, const FitColumns& columns) {
+  if (study.groups[0].label < study.groups[1].label) return fitCox(columns.data, CoxOptions{});
+  std::vector<int> order;
+  order.reserve(static_cast<std::size_t>(study.rowsUsed));
+  for (const int group : {2, 1}) {
+    for (int i = 1; i <= study.rowsUsed; ++i) {
+      if (columns.data.stratum[i - 1] == group) order.push_back(i);
+    }
+  }
+  FitColumns swapped = fitColumns(study, &order);
+  for (int& stratum : swapped.stratum) stratum = 3 - stratum;
+  CoxFit fit = fitCox(swapped.data, CoxOptions{});
+  // The strata of the rows in the study's order and numbering; a stratum
+  // the fit formed keeps its label, above both groups'.
+  if (!fit.stopped) {
+    std::vector<int> rowStratum(fit.rowStratum.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const int stratum = fit.rowStratum[i];
+      rowStratum[static_cast<std::size_t>(order[i] - 1)] = stratum <= 2 ? 3 - stratum : stratum;
+    }
+    fit.rowStratum = std::move(rowStratum);
+  }
+  return fit;
+}
+
+// The events of each group that the fit moved into strata of their own.
+std::vector<DominatedEvents> dominatedEvents(const StudyTable& study,
+                                             const CoxData& data,
+                                             const CoxFit& fit) {
+  std::vector<DominatedEvents> dominated;
+  for (const int group : {1, 2}) {
+    DominatedEvents moved{study.groups[static_cast<std::size_t>(group - 1)].label, 0, 0.0};
+    bool timeSeen = false;
+    for (int i = 0; i < data.N; ++i) {
+      if (data.stratum[i] != group || data.event[i] == 0) continue;
+      if (fit.rowStratum[static_cast<std::size_t>(i)] != group) {
+        ++moved.events;
+      } else if (!timeSeen || data.time[i] < moved.time) {
+        moved.time = data.time[i];
+        timeSeen = true;
+      }
+    }
+    if (moved.events > 0) dominated.push_back(moved);
+  }
+  return dominated;
+}
+
+WarningKind warningKindOf(CoxWarningKind kind) {
+  switch (kind) {
+    case CoxWarningKind::kConstantCovariate:
+      return WarningKind::kConstantCovariate;
+    case CoxWarningKind::kCollinearCovariate:
+      return WarningKind::kCollinearCovariate;
+    case CoxWarningKind::kNotFinite:
+      return WarningKind::kNotFinite;
+    case CoxWarningKind::kNotConverged:
+      return WarningKind::kNotConverged;
+    case CoxWarningKind::kStepHalvings:
+      return WarningKind::kStepHalvings;
+    case CoxWarningKind::kAdditionalStrata:
+      return WarningKind::kAdditionalStrata;
+  }
+  return WarningKind::kNotConverged;
+}
+
+// The fit's warnings as the result reports them.
+std::vector<AnalysisWarning> fitWarnings(const CoxFit& fit,
+                                         const StudyTable& study,
+                                         const std::vector<DominatedEvents>& dominated) {
+  std::vector<AnalysisWarning> warnings;
+  for (const CoxWarning& warning : fit.warnings) {
+    AnalysisWarning made;
+    made.kind = warningKindOf(warning.kind);
+    made.covariate = warning.covariate;
+    if (warning.covariate >= 1 && warning.covariate <= study.nef()) {
+      made.covariateName = study.covariateNames[static_cast<std::size_t>(warning.covariate - 1)];
+    }
+    made.iterations = fit.iterations;
+    made.dominated = dominated;
+    warnings.push_back(std::move(made));
+  }
+  return warnings;
+}
+
+std::optional<double> definedValue(bool defined, double value) {
+  return defined ? std::optional<double>(value) : std::nullopt;
+}
+
+// The calibrated answers of every query of `result` (whose study is fitted
+// and built) with the bootstrap of `request`, each with its counts and
+// critical values, and a warning for each query that left out too many.
+void answerCalibrated(const CoxData& data,
+                      const AnalysisRequest& request,
+                      const StudyTable& study,
+                      AnalysisResult& result) {
+  result.bootstrap = BootstrapSettings{request.bootstrap.replicates, request.bootstrap.seed};
+  std::vector<CalibrationQuery> queries;
+  for (const QueryResult& query : result.queries) queries.push_back({query.covariates, query.p});
+  const std::array<std::string, 2> labels = {study.groups[0].label, study.groups[1].label};
+  const std::vector<CalibratedAnswer> answers = calibratedAnswers(
+      data, CoxOptions{}, result.adjusted, queries, request.form, labels, request.bootstrap);
+  for (std::size_t q = 0; q < answers.size(); ++q) {
+    const CalibratedAnswer& calibrated = answers[q];
+    QueryResult& query = result.queries[q];
+    setAnswer(calibrated.answer, query);
+    query.bootstrapFailed = calibrated.failed;
+    const BootstrapCounts counts{calibrated.kept, calibrated.leftOutFit, calibrated.leftOutLevel};
+    // A refused query gets no bootstrap, and reports none.
+    if (counts.made() == 0) continue;
+    query.bootstrap = counts;
+    if (!calibrated.failed) query.critical = CriticalValues{calibrated.crit95, calibrated.crit90};
+    if (static_cast<double>(counts.leftOut()) > kLeftOutWarningShare * counts.made()) {
+      AnalysisWarning warning;
+      warning.kind = WarningKind::kReplicatesLeftOut;
+      warning.query = static_cast<int>(q);
+      result.warnings.push_back(std::move(warning));
+    }
+  }
+}
+
+}  // namespace
+
+void setAnswer(const AdjustedAnswer& answer, QueryResult& query) {
+  query.outcome = answer.outcome;
+  query.time1 = definedValue(answer.timeDefined1, answer.Q1);
+  query.time2 = definedValue(answer.timeDefined2, answer.Q2);
+  const bool both = answer.timeDefined1 && answer.timeDefined2;
+  query.difference = definedValue(both, answer.difference);
+  const auto limits = [](const AdjustedInterval& interval) {
+    return interval.found ? std::optional<Limits>(Limits{interval.lower, interval.upper})
+                          : std::nullopt;
+  };
+  query.ci95 = limits(answer.ci95);
+  query.ci90 = limits(answer.ci90);
+  query.singlePoint95 = definedValue(answer.ci95.singlePoint, answer.ci95.lower);
+  query.singlePoint90 = definedValue(answer.ci90.singlePoint, answer.ci90.lower);
+  query.inside95 = both && answer.ci95.found ? std::optional<bool>(answer.inside95) : std::nullopt;
+  query.inside90 = both && answer.ci90.found ? std::optional<bool>(answer.inside90) : std::nullopt;
+}
+
+AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& request) {
+  AnalysisResult result;
+  result.form = request.form;
+  result.interval = request.interval;
+  const FitColumns columns = fitColumns(study);
+  // A covariate beyond the scales the fit takes is the data's problem,
+  // named by its column before any work.
+  for (int k = 1; k <= study.nef(); ++k) {
+    std::string problem = covariateScaleProblem(columns.data, k);
+    if (!problem.empty())
+      throw AnalysisRefusal{RefusalKind::kCovariateScale, k, std::move(problem)};
+  }
+  const CoxFit fit = fitInLabelOrder(study, columns);
+  if (fit.stopped) throw AnalysisRefusal{RefusalKind::kNothingToFit, 0, fit.stopReason};
+  result.warnings = fitWarnings(fit, study, dominatedEvents(study, columns.data, fit));
+  result.loglik = fit.loglik;
+  result.covariance = fit.cov;
+  for (int k = 0; k < study.nef(); ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    result.coefficients.push_back({study.covariateNames[index],
+                                   fit.beta[index],
+                                   fit.se[index],
+                                   fit.z[index],
+                                   fit.pValue[index],
+                                   std::exp(fit.beta[index])});
+  }
+  result.adjusted = makeAdjustedStudy(columns.data, fit);
+  for (std::size_t position = 0; position < request.profiles.size(); ++position) {
+    const Profile& profile = request.profiles[position];
+    for (const double p : request.levels) {
+      QueryResult query;
+      query.profile = profile.name;
+      query.profileIndex = static_cast<int>(position);
+      query.covariates = profile.values;
+      query.p = p;
+      query.survivalLevel = 1.0 - p;
+      result.queries.push_back(std::move(query));
+    }
+  }
+  if (request.interval == IntervalMethod::kCalibrated) {
+    answerCalibrated(columns.data, request, study, result);
+    return result;
+  }
+  const CriticalValues test = testCriticalValues();
+  const AdjustedStudy& fitted = result.adjusted;
+  runParallelTasks(
+      static_cast<std::int64_t>(result.queries.size()), 0, [&](std::int64_t task, int) {
+        QueryResult& query = result.queries[static_cast<std::size_t>(task)];
+        setAnswer(
+            answerAdjusted(
+                fitted, query.covariates.data(), query.p, request.form, test.crit95, test.crit90),
+            query);
+        query.critical = test;
+      });
+  return result;
+}
+
+}  // namespace pctdiff

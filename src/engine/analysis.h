@@ -1,0 +1,219 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/adjusted_study.h"
+#include "engine/calibrated_intervals.h"
+#include "engine/critical_values.h"
+#include "engine/query_outcome.h"
+#include "engine/study.h"
+
+namespace pctdiff {
+
+// The front door of the double-precision engine: a study (StudyTable, from
+// any producer) and a typed request in, one result out, with every value
+// that may be undefined as std::optional, the warnings and refusals as
+// data. It prints nothing and words nothing; each front end (the command
+// line, the R package) says in its own words what the result holds.
+
+// How the intervals' critical values are found: the chi-squared(1) points
+// (the test), or calibrated by a bootstrap within the groups.
+enum class IntervalMethod { kTest, kCalibrated };
+
+// A covariate profile: its name as the front end shows it and the value of
+// every data-matrix column under it, NEF values in the columns' order.
+struct Profile {
+  std::string name;
+  std::vector<double> values;
+};
+
+// What to answer: every profile at every level 0 < p < 1, profiles
+// outermost, with curves of `form` and intervals by `interval`. The
+// bootstrap's settings (replicates, seed, threads, progress and shortfall
+// callbacks) are used for kCalibrated only.
+struct AnalysisRequest {
+  std::vector<Profile> profiles;
+  std::vector<double> levels;
+  CurveForm form = CurveForm::kExponential;
+  IntervalMethod interval = IntervalMethod::kTest;
+  BootstrapOptions bootstrap;
+};
+
+// The bounds of the bootstrap's settings that the front ends accept: from
+// kMinimumReplicatesKept to kMaxBootstrapReplicates replicates, 1 to
+// kMaxThreads threads (or 0, one per processor).
+inline constexpr int kMaxBootstrapReplicates = 1000000;
+inline constexpr int kMaxThreads = 1024;
+
+// Why a study is not analysed at all: kNothingToFit when the fit found no
+// usable row or no event (`reason` says which, in one line), kCovariateScale
+// when covariate column `covariate` (1-based) lies beyond the scales the fit
+// takes (`reason` as covariateScaleProblem gives it). Thrown by runAnalysis.
+enum class RefusalKind { kNothingToFit, kCovariateScale };
+struct AnalysisRefusal {
+  RefusalKind kind = RefusalKind::kNothingToFit;
+  int covariate = 0;
+  std::string reason;
+};
+
+// The events of one group that the fit's detection of dominating events
+// moved into strata of their own (see cox_dominant_groups.h): `events` of
+// them, every event of the group before `time`, the earliest event time
+// left in the group's own stratum. The detection moves them when, at some
+// iterate, their risk scores exceed the fit's ratio (CoxOptions::ratio)
+// times those of every row at risk at `time`; tied event times play no
+// part beyond being moved together.
+struct DominatedEvents {
+  std::string group;
+  int events = 0;
+  double time = 0.0;
+};
+
+// A warning of the run. The fit's warnings come first, in the fit's order,
+// with their CoxWarningKind; then one kReplicatesLeftOut for each
+// calibrated query whose bootstrap left out more than kLeftOutWarningShare
+// of its replicates.
+enum class WarningKind {
+  kConstantCovariate,
+  kCollinearCovariate,
+  kNotFinite,
+  kNotConverged,
+  kStepHalvings,
+  kAdditionalStrata,
+  kReplicatesLeftOut,
+};
+
+// One warning. `covariate` is the 1-based data-matrix column a covariate
+// warning names (0 for none), `covariateName` its name. `iterations` is the
+// fit's count (kNotConverged, kStepHalvings). `dominated` lists the groups
+// whose early events the fit moved into strata of their own: for
+// kAdditionalStrata the groups the warning is about, for a covariate
+// warning whether the strata of the fit include such strata (none when it
+// does not). `query` is the 0-based query of a kReplicatesLeftOut, whose
+// counts are in its `bootstrap`.
+struct AnalysisWarning {
+  WarningKind kind = WarningKind::kNotConverged;
+  int covariate = 0;
+  std::string covariateName;
+  int iterations = 0;
+  std::vector<DominatedEvents> dominated;
+  int query = 0;
+};
+
+// One row of the fit's coefficient table, with the hazard ratio exp(estimate).
+struct Coefficient {
+  std::string name;
+  double estimate = 0.0;
+  double se = 0.0;
+  double z = 0.0;
+  double pValue = 0.0;
+  double hazardRatio = 0.0;
+};
+
+// Two limits of an interval, lower <= upper.
+struct Limits {
+  double lower = 0.0;
+  double upper = 0.0;
+};
+
+// A calibrated query's bootstrap: the replicates kept and left out (their
+// fit stopped or a group had no event; a curve did not reach the level).
+struct BootstrapCounts {
+  int kept = 0;
+  int leftOutFit = 0;
+  int leftOutLevel = 0;
+
+  int made() const { return kept + leftOutFit + leftOutLevel; }
+  int leftOut() const { return leftOutFit + leftOutLevel; }
+};
+
+// One answered query: the profile's name and position among those asked
+// (which tells apart two profiles of the same name), the covariate values
+// used, the level p with its survival level 1 - p, how the query ended,
+// and what that ending defines. Only setAnswer and runAnalysis decide
+// which fields hold a value (answeredQuery keeps the rule):
+//   time1, time2     the group's percentile time, when its curve reaches
+//                    the level (a refused group has none; the other group
+//                    keeps its own)
+//   difference       time1 - time2, when both exist
+//   ci95, ci90       the interval, when the level accepts an interval;
+//                    singlePoint95 / singlePoint90 the one difference a
+//                    level accepts when it accepts only one (no interval)
+//   inside95/90      whether the difference lies in its interval, when
+//                    both exist
+//   critical         the critical values the intervals were sought with:
+//                    the chi-squared points for the test (every query),
+//                    the calibrated ones when the bootstrap kept enough
+//   bootstrap        the replicates' counts of a calibrated query that was
+//                    not refused; bootstrapFailed when too few were kept
+//                    for an interval (the query then has no interval)
+//   gridRange        the span of differences of the event times when the
+//                    dialogue's engine found it too wide (kGridTooLarge)
+struct QueryResult {
+  std::string profile;
+  int profileIndex = 0;
+  std::vector<double> covariates;
+  double p = 0.0;
+  double survivalLevel = 0.0;
+  QueryOutcome outcome = QueryOutcome::kRefusedGroup1;
+  std::optional<double> time1;
+  std::optional<double> time2;
+  std::optional<double> difference;
+  std::optional<Limits> ci95;
+  std::optional<Limits> ci90;
+  std::optional<double> singlePoint95;
+  std::optional<double> singlePoint90;
+  std::optional<bool> inside95;
+  std::optional<bool> inside90;
+  std::optional<CriticalValues> critical;
+  std::optional<BootstrapCounts> bootstrap;
+  bool bootstrapFailed = false;
+  std::optional<Limits> gridRange;
+};
+
+// The bootstrap of a calibrated run: its replicates and seed.
+struct BootstrapSettings {
+  int replicates = 0;
+  std::uint64_t seed = 0;
+};
+
+// Everything a run computed: how it answered, the fit (log partial
+// likelihood, coefficients, their covariance NEF by NEF with leading
+// dimension max(NEF, 1)), the warnings, one result per profile and level
+// (profiles outermost) and the fitted study for those that draw its
+// curves and statistic. `bootstrap` is set for a calibrated run.
+struct AnalysisResult {
+  CurveForm form = CurveForm::kExponential;
+  IntervalMethod interval = IntervalMethod::kTest;
+  std::optional<BootstrapSettings> bootstrap;
+  double loglik = 0.0;
+  std::vector<Coefficient> coefficients;
+  std::vector<double> covariance;
+  std::vector<AnalysisWarning> warnings;
+  std::vector<QueryResult> queries;
+  AdjustedStudy adjusted;
+};
+
+// The query's answer fields (outcome, times, difference, intervals, single
+// points, inside flags) from an answer of either engine in the default
+// engine's terms, by the rule written at QueryResult. The other fields are
+// left as they are.
+void setAnswer(const AdjustedAnswer& answer, QueryResult& query);
+
+// Fits the study once and answers every profile of the request at every
+// level with the double-precision engine: the fit of fitCox in the order
+// of the group labels (the group whose label comes first in byte order is
+// stratum 1, so that swapping the groups gives the same estimates to the
+// last bit and every answer its exact mirror image), curves at the
+// covariate means in the request's form, limits found exactly, with the
+// chi-squared points (testCriticalValues) or calibrated by the bootstrap.
+// The test's queries are answered on one thread per processor. Reads the
+// study only; prints nothing. Throws AnalysisRefusal, first for a
+// covariate beyond the fit's scales (before any work), then when there is
+// nothing to fit; std::bad_alloc passes.
+AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& request);
+
+}  // namespace pctdiff
