@@ -105,10 +105,10 @@ std::string valueText(SEXP column, R_xlen_t i) {
   }
 }
 
-// A label without the blanks around it, as the study's labels are compared
-// and profiles name them.
+// A label without the blanks around it (spaces, tabs and line ends), as a
+// file's fields are read and profiles name them.
 std::string trimmedLabel(const std::string& label) {
-  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   const auto first = std::find_if_not(label.begin(), label.end(), blank);
   const auto last = std::find_if_not(label.rbegin(), label.rend(), blank).base();
   return first < last ? std::string(first, last) : std::string();
