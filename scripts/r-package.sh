@@ -8,23 +8,29 @@
 #   scripts/r-package.sh check             the tarball, with R CMD check --no-manual
 #
 # The package compiles the engine itself. r/ holds only the package's own
-# files; this script copies r/ into build/r-package/pctdiff, adds under
-# src/engine/ the engine's sources that r/src/Makevars lists
-# (ENGINE_OBJECTS) with every header they and the package's sources
-# include, and runs R CMD build there. The tarball
-# (build/r-package/pctdiff_VERSION.tar.gz) then installs on its own.
-# The package's version is the project's, from CMakeLists.txt.
+# files; this script copies r/ into build/r-package/pctdiff and adds under
+# src/engine/ the sources the package compiles, with every header they
+# include: the whole of src/engine (the engine is one folder, and the
+# package takes all of it), and the sources beside every header that the
+# package's own sources and the engine's include, from the layers below
+# and the front end's files the bridge uses (the profiles, the run, the
+# text report). The reader of delimited files (batch/csv_reader,
+# batch/study_table) stays out: the package builds its study from the data
+# frame's vectors, and reads no file. The list of the objects goes into
+# the staged src/Makevars as ENGINE_OBJECTS, and R CMD build runs there.
+# The tarball (build/r-package/pctdiff_VERSION.tar.gz) then installs on
+# its own. The package's version is the project's, from CMakeLists.txt.
 #
 # The shared object is installed without its debugging information (R's
 # compiler flags have -g): 0.8 MB instead of 11 MB.
 #
-# check fails when R CMD check reports an ERROR or a WARNING, and when an
-# engine source that Makevars lists is used by nothing the package calls
-# (so that the list stays the files the bridge needs, and no more are
-# compiled). Its tests compare with `pctdiff analyse` when PCTDIFF_BINARY
-# names build/pctdiff. It compiles without debugging information (the
-# user's Makevars file of the check drops -g from R's C++ flags), which
-# the shared object is stripped of anyway: a seventh of the compile time.
+# check fails when R CMD check reports an ERROR or a WARNING, and when a
+# source from outside src/engine is used by nothing the package calls (so
+# that a header included for its types alone brings in no routines). Its
+# tests compare with `pctdiff analyse` when PCTDIFF_BINARY names
+# build/pctdiff. It compiles without debugging information (the user's
+# Makevars file of the check drops -g from R's C++ flags), which the shared
+# object is stripped of anyway: a seventh of the compile time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -52,18 +58,17 @@ rm -rf "$stage"
 mkdir -p "$out"
 cp -r r "$stage"
 
-# The engine's files the package needs: the sources r/src/Makevars lists,
-# and the headers that they and the package's own sources include.
-mapfile -t sources < <(sed -n 's|^ *engine/\([^ ]*\)\.o.*|\1.cpp|p' r/src/Makevars)
+# The files the package compiles: every source of src/engine, and the
+# source beside each header that those and the package's own sources
+# include (but the file reader's); with every header any of them includes.
+excluded=" batch/csv_reader.cpp batch/study_table.cpp "
 declare -A taken=()
+sources=()
 queue=(r/src/*.cpp r/src/*.h)
-for f in "${sources[@]}"; do
-  [ -f "src/$f" ] || {
-    echo "r-package.sh: r/src/Makevars lists engine/${f%.cpp}.o, but src/$f does not exist" >&2
-    exit 1
-  }
-  taken[$f]=1
-  queue+=("src/$f")
+for f in src/engine/*.cpp; do
+  taken[${f#src/}]=1
+  sources+=("${f#src/}")
+  queue+=("$f")
 done
 while [ ${#queue[@]} -gt 0 ]; do
   file=${queue[0]}
@@ -72,6 +77,12 @@ while [ ${#queue[@]} -gt 0 ]; do
     if [ -f "src/$include" ] && [ -z "${taken[$include]:-}" ]; then
       taken[$include]=1
       queue+=("src/$include")
+      source=${include%.h}.cpp
+      if [ -f "src/$source" ] && [ -z "${taken[$source]:-}" ] && [[ $excluded != *" $source "* ]]; then
+        taken[$source]=1
+        sources+=("$source")
+        queue+=("src/$source")
+      fi
     fi
   done < <(sed -n 's/^#include "\([^"]*\.h\)".*/\1/p' "$file")
 done
@@ -79,6 +90,18 @@ for f in "${!taken[@]}"; do
   mkdir -p "$stage/src/engine/$(dirname "$f")"
   cp "src/$f" "$stage/src/engine/$f"
 done
+mapfile -t objects < <(printf 'engine/%s\n' "${sources[@]}" | sed 's/\.cpp$/.o/' | sort)
+{
+  printf 'ENGINE_OBJECTS ='
+  printf ' \\\n  %s' "${objects[@]}"
+  printf '\n'
+} >"$stage/src/engine-objects"
+sed -i -e "/^ENGINE_OBJECTS = generated$/{r $stage/src/engine-objects" -e 'd}' "$stage/src/Makevars"
+rm "$stage/src/engine-objects"
+grep -q '^ENGINE_OBJECTS = generated$' "$stage/src/Makevars" && {
+  echo "r-package.sh: the object list did not go into src/Makevars" >&2
+  exit 1
+}
 
 version=$(sed -n 's/^project(pctdiff VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sed -i "s/^Version: .*/Version: $version/" "$stage/DESCRIPTION"
@@ -102,14 +125,16 @@ explain_undefined() {
   symbols=$(grep -oh 'undefined symbol: [^ ]*' "$@" 2>/dev/null | sed 's/undefined symbol: //' |
     sort -u || true)
   [ -n "$symbols" ] || return 0
-  echo "r-package.sh: the shared object needs routines that no source of ENGINE_OBJECTS" \
-    "in r/src/Makevars defines; add the engine files that define them:" >&2
+  echo "r-package.sh: the shared object needs routines that no source it compiles" \
+    "defines (a source beside no included header, or a file left out):" >&2
   printf '%s\n' "$symbols" | c++filt | sed 's/^/  /' >&2
 }
 
-# The engine objects in FOLDER (the compiled src/ of the package) that
-# nothing the package's own objects reach uses: reached are the package's
-# objects, and every object that defines a symbol a reached object uses.
+# The objects from outside src/engine in FOLDER (the compiled src/ of the
+# package) that nothing the package's own objects reach uses: reached are
+# the package's objects, and every object that defines a symbol a reached
+# object uses. The engine's own objects are compiled as a whole folder,
+# used or not.
 unused_engine_objects() {
   local folder=$1
   (cd "$folder" && nm -A -g ./*.o engine/*/*.o) | awk '
@@ -131,7 +156,7 @@ unused_engine_objects() {
           }
         }
       }
-      for (object in objects) if (!(object in reached)) print object
+      for (object in objects) if (!(object in reached) && object !~ /^engine\/engine\//) print object
     }' | sort
 }
 
@@ -171,8 +196,8 @@ case "$command" in
     esac
     unused=$(unused_engine_objects "$out/pctdiff.Rcheck/00_pkg_src/pctdiff/src")
     if [ -n "$unused" ]; then
-      echo "r-package.sh: r/src/Makevars lists engine sources that nothing the package calls" \
-        "uses; remove them from ENGINE_OBJECTS:" >&2
+      echo "r-package.sh: the package compiles sources from outside src/engine that nothing" \
+        "it calls uses; include their headers no more, or leave them out:" >&2
       printf '  %s\n' $unused >&2
       exit 1
     fi

@@ -1,12 +1,12 @@
 # The study of a data frame run through the engine of `pctdiff analyse`.
 #
-# The data frame's used columns go to the compiled engine as the cells of a
-# CSV file (src/bridge.cpp), which reads them with the same study-table
-# reader as `pctdiff analyse` and runs the same run function, so that both
-# give the same numbers. This file checks what belongs to R (the formula,
-# the types of the columns, the shapes of the arguments) and leaves the
-# rules of the study table (labels, codes, missing values, group
-# selection, profiles, levels) to the engine.
+# The data frame's used columns go to the compiled engine as vectors
+# (src/bridge.cpp), which builds the study from them with the same builder
+# as the reader of `pctdiff analyse` and runs the same run function, so
+# that both give the same numbers. This file checks what belongs to R (the
+# formula, the types of the columns, the shapes of the arguments) and leaves
+# the rules of the study (labels, codes, missing values, group selection,
+# profiles, levels) to the engine.
 pctdiff <- function(formula, data, group, p = 0.5, at = list(mean = NULL),
                     groups = NULL, curve = c("exp", "product"), interval = c("test", "calibrated"),
                     bootstrap = 1000, seed = 20261222, threads = NULL) {
@@ -45,10 +45,8 @@ study_request <- function(formula, data, group, p, at, groups, curve, interval, 
   model <- formula_parts(formula, data, group, call)
   list(
     data_name = data_name,
-    columns = c(stats::setNames(list(model$time, cells(model$status)),
-                                c(model$time_name, model$status_name)),
-                stats::setNames(list(cells(data[[group]])), group),
-                lapply(data[model$covariates], cells)),
+    columns = c(list(model$time, column_cells(model$status), column_cells(data[[group]])),
+                unname(lapply(data[model$covariates], column_cells))),
     time = model$time_name,
     status = model$status_name,
     group = group,
@@ -163,7 +161,16 @@ check_arguments <- function(formula, data, group, p, at, groups, bootstrap, seed
   }
 }
 
-# The text or number cells of a column as the engine reads them: numbers as
+# A column as the engine takes it: numbers, factors, characters and
+# logicals as they are, and other classes (dates, ...) as their texts.
+column_cells <- function(x) {
+  if (is.factor(x) || is.logical(x) || is.character(x) || is.numeric(x) && !is.object(x)) {
+    return(x)
+  }
+  as.character(x)
+}
+
+# A single value or labels as the engine reads them in a choice: numbers as
 # they are, and factors, characters and logicals as their labels.
 cells <- function(x) {
   if (is.factor(x) || is.logical(x)) return(as.character(x))

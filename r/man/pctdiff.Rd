@@ -14,10 +14,11 @@ difference (group 1 minus group 2) and its 95\% and 90\% confidence
 intervals, found by inverting a two-sample test.
 
 The data frame goes to the double-precision engine of the command
-\command{pctdiff analyse}, compiled into the package, as the cells of a CSV
-file would: the same reader checks them and the same run computes the
-results, so that \code{pctdiff()} and \command{pctdiff analyse --format
-json} on the same study give the same numbers, to the last bit. The engine
+\command{pctdiff analyse}, compiled into the package, as its vectors: the
+builder that makes the study of \command{pctdiff analyse} from the fields
+of a file checks them and the same run computes the results, so that
+\code{pctdiff()} and \command{pctdiff analyse --format json} on the same
+study give the same numbers, to the last bit. The engine
 keeps no process-wide state: several runs may go at once, on R's threads
 or in forked processes.
 }

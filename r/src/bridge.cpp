@@ -1,7 +1,6 @@
 #include "bridge.h"
 
 #include <Rcpp.h>
-#include <csv.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/analysis_result.h"
@@ -23,10 +23,11 @@
 #include "batch/option_values.h"
 #include "batch/profiles.h"
 #include "batch/run_messages.h"
-#include "batch/study_table.h"
+#include "batch/study_problem_text.h"
 #include "batch/text_writer.h"
 #include "engine/adjusted_study.h"
 #include "engine/analysis.h"
+#include "engine/study_columns.h"
 #include "numeric/column_major.h"
 
 namespace pctdiff::rpkg {
@@ -42,25 +43,20 @@ constexpr std::int64_t kMaxSeed = std::int64_t{1} << 53;
 
 // ------------------------------------------------------------------ R to C++
 
-// The request in the engine's terms: the study as the text of a CSV file
-// with a header line, and the options as `pctdiff analyse` takes them.
+// The request in the engine's terms: the study as columns with the data
+// frame's rows, the choice about them, and the options as `pctdiff
+// analyse` takes them.
 struct Request {
   std::string dataName;
-  std::string csv;
-  // recordLine[r] is the line of `csv` on which data row r + 1 starts.
-  std::vector<int> recordLine;
-  batch::ColumnChoice choice;
+  StudyColumns columns;
+  StudyChoice choice;
   std::vector<std::string> levelTexts;
   // Each profile's name in the result (empty: its text) and its text.
   std::vector<std::string> profileNames;
   std::vector<std::string> profileTexts;
   // The curve, the interval and the bootstrap; the profiles and levels
-  // are filled in once the study is read.
+  // are filled in once the study is built.
   AnalysisRequest run;
-  // The first label of the data that the study table would take for a
-  // missing value, as the refusal's message; refused after the checks of
-  // the options, as the data's problems are.
-  std::optional<std::string> labelProblem;
 };
 
 std::string utf8(SEXP text) {
@@ -86,10 +82,9 @@ std::string numberText(double value) {
   return error == std::errc() ? std::string(text, end) : std::string("nan");
 }
 
-// Value i of a column as a CSV file gives it: a number as numberText (an
-// infinity as R prints it, which the study table refuses as no finite
-// number), a label as it is, and a missing value (NA, or NaN) as an empty
-// text.
+// Value i of a vector as a text, as the group labels and profile values
+// of the choice take it: a number as numberText (an infinity as R prints
+// it), a label as it is, and a missing value (NA, or NaN) as an empty text.
 std::string valueText(SEXP column, R_xlen_t i) {
   switch (TYPEOF(column)) {
     case REALSXP: {
@@ -110,51 +105,85 @@ std::string valueText(SEXP column, R_xlen_t i) {
   }
 }
 
-// `text` as one field of the CSV text: labels in quotes (each quote inside
-// doubled), so that delimiters, quotes and line ends stay theirs.
-std::string csvField(const std::string& text, bool label) {
-  if (!label || text.empty()) return text;
-  std::string field(2 * text.size() + 2, '\0');
-  field.resize(csv_write(field.data(), field.size(), text.data(), text.size()));
-  return field;
+// A label without the blanks around it (spaces, tabs and line ends), as a
+// file's fields are read and profiles name them.
+std::string trimmedLabel(const std::string& label) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const auto first = std::find_if_not(label.begin(), label.end(), blank);
+  const auto last = std::find_if_not(label.rbegin(), label.rend(), blank).base();
+  return first < last ? std::string(first, last) : std::string();
 }
 
-// The used columns of `columns` as the text of a CSV file with a header
-// line, one record per data row, into r.csv; records the line each row
-// starts on. A label that the study table would take for a missing value
-// goes to r.labelProblem: R holds it as a value, and the row must not be
-// left out silently.
-void studyText(const Rcpp::List& columns, Request& r) {
-  const std::vector<std::string> names = strings(columns.names());
-  std::string& text = r.csv;
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    text += (k == 0 ? "" : ",") + csvField(names[k], true);
-  }
-  text += '\n';
-  int line = 1 + static_cast<int>(std::count(text.begin(), text.end() - 1, '\n'));
-  const R_xlen_t rows = columns.size() == 0 ? 0 : Rf_xlength(columns[0]);
-  std::vector<int>& recordLine = r.recordLine;
-  recordLine.reserve(static_cast<std::size_t>(rows));
-  for (R_xlen_t i = 0; i < rows; ++i) {
-    std::string record;
-    for (R_xlen_t k = 0; k < columns.size(); ++k) {
-      SEXP column = columns[k];
-      const bool label = TYPEOF(column) == STRSXP;
-      const std::string value = valueText(column, i);
-      if (label && !r.labelProblem && STRING_ELT(column, i) != NA_STRING &&
-          batch::isMissing(value)) {
-        r.labelProblem = r.dataName + ", row " + std::to_string(i + 1) + ": column " +
-                         batch::quoted(names[static_cast<std::size_t>(k)]) + ": the label " +
-                         batch::quotedExcerpt(value) +
-                         " would be read as a missing value; give it another label, or NA";
-      }
-      record += (k == 0 ? "" : ",") + csvField(value, label);
+// A column of the data frame as study cells, named `name`: numbers (double
+// or integer; NA and NaN are missing), or labels by code: a factor's codes
+// and levels, a character vector's distinct strings, a logical's FALSE and
+// TRUE (NA is missing). Labels lose the blanks around them.
+StudyColumn studyColumn(const std::string& name, SEXP column) {
+  StudyColumn cells;
+  cells.name = name;
+  const R_xlen_t n = Rf_xlength(column);
+  if (Rf_isFactor(column)) {
+    cells.form = CellForm::kCodes;
+    cells.codes.assign(INTEGER(column), INTEGER(column) + n);
+    cells.labels = strings(Rf_getAttrib(column, R_LevelsSymbol));
+  } else if (TYPEOF(column) == REALSXP) {
+    cells.form = CellForm::kNumbers;
+    cells.numbers.assign(REAL(column), REAL(column) + n);
+  } else if (TYPEOF(column) == INTSXP) {
+    cells.form = CellForm::kNumbers;
+    cells.numbers.reserve(static_cast<std::size_t>(n));
+    for (R_xlen_t i = 0; i < n; ++i) {
+      const int value = INTEGER(column)[i];
+      cells.numbers.push_back(value == NA_INTEGER ? std::nan("") : value);
     }
-    recordLine.push_back(++line);
-    line += static_cast<int>(std::count(record.begin(), record.end(), '\n'));
-    text += record;
-    text += '\n';
+  } else if (TYPEOF(column) == LGLSXP) {
+    cells.form = CellForm::kCodes;
+    cells.labels = {"FALSE", "TRUE"};
+    cells.codes.reserve(static_cast<std::size_t>(n));
+    for (R_xlen_t i = 0; i < n; ++i) {
+      const int value = LOGICAL(column)[i];
+      cells.codes.push_back(value == NA_LOGICAL ? 0 : value != 0 ? 2 : 1);
+    }
+  } else if (TYPEOF(column) == STRSXP) {
+    // R keeps one copy of each string: its address codes it.
+    cells.form = CellForm::kCodes;
+    std::unordered_map<SEXP, int> codeOf;
+    cells.codes.reserve(static_cast<std::size_t>(n));
+    for (R_xlen_t i = 0; i < n; ++i) {
+      SEXP label = STRING_ELT(column, i);
+      if (label == NA_STRING) {
+        cells.codes.push_back(0);
+        continue;
+      }
+      const auto [found, added] = codeOf.try_emplace(label, 0);
+      if (added) {
+        cells.labels.push_back(utf8(label));
+        found->second = static_cast<int>(cells.labels.size());
+      }
+      cells.codes.push_back(found->second);
+    }
+  } else {
+    throw std::invalid_argument(std::string("a column of type ") + Rf_type2char(TYPEOF(column)));
   }
+  for (std::string& label : cells.labels) label = trimmedLabel(label);
+  return cells;
+}
+
+// The study's columns: `columns` holds the time, the status, the group and
+// the covariates in that order, and row i of the data frame is row i.
+StudyColumns studyColumns(const Rcpp::List& request) {
+  const Rcpp::List columns(request["columns"]);
+  const std::vector<std::string> covariates = strings(request["covariates"]);
+  StudyColumns study;
+  study.time = studyColumn(string(request["time"]), columns[0]);
+  study.status = studyColumn(string(request["status"]), columns[1]);
+  study.group = studyColumn(string(request["group"]), columns[2]);
+  for (std::size_t k = 0; k < covariates.size(); ++k) {
+    study.covariates.push_back(studyColumn(covariates[k], columns[static_cast<R_xlen_t>(k) + 3]));
+  }
+  study.rows.resize(study.time.size());
+  for (std::size_t i = 0; i < study.rows.size(); ++i) study.rows[i] = static_cast<int>(i) + 1;
+  return study;
 }
 
 // An item NAME=VALUE of a profile's text, refused when the text could not
@@ -248,18 +277,11 @@ Request readRequest(SEXP from) {
   const Rcpp::List request(from);
   Request r;
   r.dataName = string(request["data_name"]);
-  batch::ColumnChoice& choice = r.choice;
-  choice.time = string(request["time"]);
-  choice.status = string(request["status"]);
-  choice.group = string(request["group"]);
-  choice.covariates = strings(request["covariates"]);
-  choice.factors = strings(request["factors"]);
-  choice.eventValue.reset();
-  choice.header = true;
-  choice.delimiter = batch::Delimiter::kComma;
+  r.columns = studyColumns(request);
+  r.choice.factors = strings(request["factors"]);
   SEXP groups = request["groups"];
   for (R_xlen_t g = 0; !Rf_isNull(groups) && g < Rf_xlength(groups); ++g) {
-    choice.groups.push_back(valueText(groups, g));
+    r.choice.groups.push_back(trimmedLabel(valueText(groups, g)));
   }
   const Rcpp::NumericVector levels(request["p"]);
   for (const double p : levels) r.levelTexts.push_back(numberText(p));
@@ -270,28 +292,14 @@ Request readRequest(SEXP from) {
     r.profileTexts.push_back(profileText(at[k]));
   }
   r.run = runOptions(request);
-  studyText(Rcpp::List(request["columns"]), r);
   return r;
 }
 
 // ------------------------------------------------------------ the engine's run
 
-// The words of the engine's messages that name options of `pctdiff
-// analyse`, and the arguments of pctdiff() that give them; a longer text
-// before any it begins with.
+// The options of `pctdiff analyse` that the messages of the profiles and
+// the levels name, and the arguments of pctdiff() that give them.
 constexpr std::pair<std::string_view, std::string_view> kArgumentOfOption[] = {
-    {"--groups LABEL1,LABEL2", "'groups' = c(LABEL1, LABEL2)"},
-    {"LABEL1,LABEL2", "c(LABEL1, LABEL2)"},
-    {"without --event-value the status is read as R's Surv reads it, coded",
-     "Surv() in 'formula' reads a status coded"},
-    {"--event-value names the event code", "Surv(time, status == CODE) names the event code"},
-    {"--event-value", "'formula'"},
-    {"--covariates", "'formula'"},
-    {"--factors", "'formula'"},
-    {"--groups", "'groups'"},
-    {"--status", "'formula'"},
-    {"--group", "'group'"},
-    {"--time", "'formula'"},
     {"--at", "'at'"},
     {"--p", "'p'"},
 };
@@ -319,18 +327,30 @@ std::string withArguments(const std::string& message) {
   return text;
 }
 
-// The message with "NAME:LINE:" of the study text replaced by the data row
-// ("NAME, row ROW:"), as the user finds it in the data frame.
-std::string withRows(const std::string& message, const Request& r) {
-  const std::string prefix = r.dataName + ":";
-  if (message.compare(0, prefix.size(), prefix) != 0) return message;
-  std::size_t end = prefix.size();
-  while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) ++end;
-  if (end == prefix.size() || end >= message.size() || message[end] != ':') return message;
-  const int line = std::stoi(message.substr(prefix.size(), end - prefix.size()));
-  const auto row =
-      std::upper_bound(r.recordLine.begin(), r.recordLine.end(), line) - r.recordLine.begin();
-  return r.dataName + ", row " + std::to_string(row) + ":" + message.substr(end + 1);
+// How the package's messages name things: the data and its rows, the
+// columns by name, and the arguments of pctdiff() that make the choice.
+batch::StudyWords dataWords(const std::string& data) {
+  batch::StudyWords words;
+  words.source = data;
+  words.at = [data](int row) { return data + ", row " + std::to_string(row); };
+  words.column = [](const std::string& name) { return "column " + batch::quoted(name); };
+  words.rowWord = "row";
+  words.choice = [](StudyChoicePart part) -> std::string {
+    return part == StudyChoicePart::kGroups ? "'groups'" : "'formula'";
+  };
+  words.groupsHint = "'groups' = c(LABEL1, LABEL2)";
+  words.groupsForm = "c(LABEL1, LABEL2)";
+  words.survReading = "Surv() in 'formula' reads a status coded";
+  words.eventHint = "Surv(time, status == CODE) names the event code";
+  words.decimalCommaHint = "the data hold it as a text";
+  words.noRows = "the data have no rows";
+  return words;
+}
+
+// The refusal of a problem of the study, in the package's words.
+Refusal studyRefusal(const StudyProblem& problem, const std::string& data) {
+  return Refusal(problem.aboutChoice() ? "usage" : "input",
+                 batch::studyProblemText(problem, dataWords(data)));
 }
 
 std::vector<std::string> reportLines(const AnalysisReport& result) {
@@ -353,11 +373,20 @@ struct Outcome {
 // API, so that it may run on any thread.
 Outcome runRequest(const Request& r, const std::function<void(int, int)>& progress) {
   try {
-    batch::checkColumnChoice(r.choice);
+    std::vector<std::string> covariates;
+    for (const StudyColumn& covariate : r.columns.covariates) covariates.push_back(covariate.name);
+    const std::optional<StudyProblem> choiceProblem =
+        checkStudyChoice(r.choice, covariates, r.columns.decimalComma);
+    if (choiceProblem) throw studyRefusal(*choiceProblem, r.dataName);
     const std::vector<double> levels = batch::parseLevels(r.levelTexts);
-    if (r.labelProblem) throw Refusal("input", *r.labelProblem);
-    std::istringstream in(r.csv);
-    StudyTable table = batch::readStudyTable(in, r.dataName, r.choice);
+    StudyBuild build = buildStudy(r.columns, r.choice);
+    if (build.refusal) throw studyRefusal(*build.refusal, r.dataName);
+    StudyTable table = std::move(build.table);
+    table.file = r.dataName;
+    const batch::StudyWords words = dataWords(r.dataName);
+    for (const StudyProblem& warning : build.warnings) {
+      table.warnings.push_back(batch::studyProblemText(warning, words));
+    }
     AnalysisRequest run = r.run;
     run.profiles = batch::parseProfiles(r.profileTexts, table.covariates, table.means);
     for (std::size_t k = 0; k < run.profiles.size(); ++k) {
@@ -381,7 +410,7 @@ Outcome runRequest(const Request& r, const std::function<void(int, int)>& progre
   } catch (const batch::UsageProblem& problem) {
     throw Refusal("usage", withArguments(problem.what()));
   } catch (const batch::InputProblem& problem) {
-    throw Refusal("input", withArguments(withRows(problem.what(), r)));
+    throw Refusal("input", withArguments(problem.what()));
   }
 }
 

@@ -38,14 +38,15 @@ class Refusal : public std::runtime_error {
 //
 // `request` is a named list:
 //   data_name   the name of the data in messages and in the report
-//   columns     the used columns of the data frame, named as the data names
-//               them: numeric (double or integer; NA is missing) or
-//               character (labels; NA is missing)
+//   columns     the used columns of the data frame, in the order time,
+//               status, group, covariates: numeric (double or integer; NA
+//               and NaN are missing), factor, character or logical (NA is
+//               missing); a factor, character or logical covariate is a
+//               factor, its levels sorted as `pctdiff analyse` sorts them
 //   time, status, group, covariates
 //               the names of the columns that play these parts; the status
 //               column is read as `pctdiff analyse` reads it without
-//               --event-value: 0/1 or 1/2 (censored/event), or the labels
-//               "TRUE"/"FALSE" of a logical status
+//               --event-value: 0/1 or 1/2 (censored/event), or TRUE/FALSE
 //   factors     the covariates given as labels (factors, characters,
 //               logicals), read as factors whatever their labels look like
 //   groups      NULL, or group 1's label and group 2's (numeric or character)
@@ -61,8 +62,10 @@ class Refusal : public std::runtime_error {
 //               random streams (a whole number up to 2^53) and the threads
 //               of their bootstrap (NULL: one per processor), doubles
 //
-// A label that the study table would read as a missing value ("NA", "."
-// and the others of batch::isMissing) is refused. On the R thread, a
+// The study is built from the columns by buildStudy, whose problems name
+// the data's rows ("veteran, row 12: column \"karno\": ...") and the
+// arguments. A label that a file would hold as a missing value ("NA", "."
+// and the others of isMissingText) is refused. On the R thread, a
 // calibrated run looks for a user interrupt between replicates and stops
 // with a Refusal of kind "interrupt".
 //

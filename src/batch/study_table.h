@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "batch/csv_reader.h"
+#include "batch/study_problem_text.h"
 #include "engine/study.h"
+#include "engine/study_columns.h"
 
 namespace pctdiff::batch {
 
@@ -39,28 +41,7 @@ struct ColumnChoice {
   bool decimalComma = false;
 };
 
-// In messages, a list of labels or codes from the file shows at most this
-// many of them, and how many more there are.
-inline constexpr std::size_t kListedTexts = 10;
-
-// "a", "b" and "c": texts of the file in a message, each as quotedExcerpt
-// gives it, at most kListedTexts of them and then how many more there are.
-std::string textList(const std::vector<std::string>& texts);
-
-// The event code when --censored-values is given without --event-value.
-inline constexpr const char* kDefaultEventCode = "1";
-
-// A factor of more levels than this is read with a warning; one of half as
-// many levels as rows used, or more, is refused.
-inline constexpr std::size_t kManyFactorLevels = 50;
-
-// What a reader is told of a reading it may not expect, 1/2 or logical
-// codes: "\"2\" = event, \"1\" = censored (codes 1/2 read as R's Surv reads
-// them)"; empty for the others.
-std::string statusReadingText(const StatusCodes& codes);
-
-// True for the texts that stand for a missing value: empty, NA, NaN or "."
-// in any case, after the blanks around them are removed.
+// True for the texts that stand for a missing value (isMissingText).
 bool isMissing(const std::string& text);
 
 // Checks the column choice on its own: each part named, no column named
@@ -70,8 +51,10 @@ bool isMissing(const std::string& text);
 // naming the option.
 void checkColumnChoice(const ColumnChoice& given);
 
-// Reads the study from `in` (the file `file`). The first record is the
-// header unless choice.header is false. Every used field of a record is
+// Reads the study from `in` (the file `file`): the used fields of its
+// records become study columns, which buildStudy makes into the table, and
+// its problems become messages. The first record is the header unless
+// choice.header is false. Every used field of a record is
 // checked for a missing value first: a record with one is left out and
 // decides nothing (not the status codes, not the group labels or their
 // order, not a factor's levels). The usable records are then classified.

@@ -10,6 +10,14 @@ with_dates$when <- as.Date("2024-01-01") + seq_len(nrow(with_dates))
 with_na_label <- veteran_study()
 with_na_label$cell <- as.character(with_na_label$celltype)
 with_na_label$cell[17] <- "NA"
+with_dot_level <- veteran_study()
+with_dot_level$celltype <- factor(as.character(with_dot_level$celltype),
+                                  levels = c(levels(with_dot_level$celltype), "."))
+with_dot_level$celltype[5] <- "."
+# Labels over several lines before the culprit: rows, not lines, are named.
+with_line_ends <- veteran_study()
+with_line_ends$cell <- sub("squamous", "squamous\ncell", as.character(with_line_ends$celltype))
+with_line_ends$time[20] <- Inf
 with_code_zero <- veteran_study()
 with_code_zero$status <- with_code_zero$status + 1
 with_code_zero$status[c(4, 9)] <- 0
@@ -91,6 +99,10 @@ refusal_cases <- list(
        "usage", "'threads': 0 is not a whole number from 1 to 1024"),
   list(quote(pctdiff(Surv(time, status) ~ karno + cell, with_na_label, "trt")),
        "input", "with_na_label, row 17: column \"cell\": the label \"NA\" would be read as a missing value"),
+  list(quote(pctdiff(Surv(time, status) ~ karno + celltype, with_dot_level, "trt")),
+       "input", "with_dot_level, row 5: column \"celltype\": the label \".\" would be read as a missing value"),
+  list(quote(pctdiff(Surv(time, status) ~ karno + cell, with_line_ends, "trt")),
+       "input", "with_line_ends, row 20: column \"time\": \"Inf\" is not a finite number"),
   list(quote(pctdiff(Surv(time, status) ~ karno + celltype, veteran, "trt",
                      at = list(a = list(celltype = "huge")))),
        "usage", "'at' \"celltype=huge\": \"huge\" is not a level of \"celltype\""),

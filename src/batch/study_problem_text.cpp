@@ -1,0 +1,148 @@
+#include "batch/study_problem_text.h"
+
+#include <algorithm>
+
+#include "batch/batch_error.h"
+
+namespace pctdiff::batch {
+
+namespace {
+
+using Kind = StudyProblemKind;
+
+// The words of a problem of the choice, after "CHOICE: ".
+std::string choiceText(const StudyProblem& problem, const StudyWords& words) {
+  switch (problem.kind) {
+    case Kind::kNoCovariate:
+      return "no covariate given";
+    case Kind::kFactorNotCovariate:
+      return quoted(problem.value) + " is not one of the " +
+             words.choice(StudyChoicePart::kCovariates);
+    case Kind::kEmptyCode:
+      return "an empty code";
+    case Kind::kCensoredIsEvent:
+      return quoted(problem.value) + " is the " + words.choice(StudyChoicePart::kEventValue) +
+             " too";
+    case Kind::kGroupsNotTwo:
+      return "two different labels are needed, as " + words.groupsForm;
+    default:
+      return "";
+  }
+}
+
+// The words of a problem at a row, after "AT: COLUMN: ".
+std::string rowText(const StudyProblem& problem, const StudyWords& words) {
+  const std::string value = quotedExcerpt(problem.value);
+  switch (problem.kind) {
+    case Kind::kLabelReadAsMissing:
+      return "the label " + value +
+             " would be read as a missing value; give it another label, or NA";
+    case Kind::kCodeNotListed:
+      return "the code " + value + " is neither the event code " + quotedExcerpt(problem.event) +
+             " nor one of the " + words.choice(StudyChoicePart::kCensoredValues) + " " +
+             textList(problem.texts);
+    case Kind::kThirdCode:
+      return "a third status code " + value + " (the event code is " +
+             quotedExcerpt(problem.event) + " and the censored code " +
+             quotedExcerpt(problem.other) + ", from " + words.rowWord + " " +
+             std::to_string(problem.otherRow) + "); " +
+             words.choice(StudyChoicePart::kCensoredValues) + " names several censored codes";
+    case Kind::kDecimalComma:
+      return value + " is not a number with a decimal point; " + words.decimalCommaHint;
+    case Kind::kNotNumber:
+      return value + " is not a number";
+    case Kind::kNotFinite:
+      return value + " is not a finite number";
+    case Kind::kMixedCovariate:
+      return value + " is not a number, and the column holds numbers elsewhere (" +
+             words.choice(StudyChoicePart::kFactors) + " " + problem.column +
+             " reads every value as a level)";
+    default:
+      return "";
+  }
+}
+
+// The words of a problem of the study as a whole, after "SOURCE: ".
+std::string studyText(const StudyProblem& problem, const StudyWords& words) {
+  const std::string column = words.column(problem.column);
+  const std::string value = quotedExcerpt(problem.value);
+  switch (problem.kind) {
+    case Kind::kNoRows:
+      return words.noRows;
+    case Kind::kNoUsableRow:
+      return "no row is usable: every row has a missing value in a used column";
+    case Kind::kGroupOnlyLeftOut:
+      return "group " + value +
+             " has no usable rows: each of its rows has a missing value in a used column";
+    case Kind::kGroupLabelAbsent:
+      return words.choice(StudyChoicePart::kGroups) + ": the label " + value +
+             " does not occur in " + column +
+             (problem.texts.empty() ? std::string()
+                                    : ", whose labels are " + textList(problem.texts));
+    case Kind::kOneGroup:
+      return column + " holds only the label " + value + "; two groups are needed";
+    case Kind::kManyGroups:
+      return column + " holds " + std::to_string(problem.texts.size()) + " labels, " +
+             textList(problem.texts) + "; " + words.groupsHint + " chooses two of them";
+    case Kind::kEventCodeAbsent:
+      return column + ": the event code " + quotedExcerpt(problem.event) +
+             " does not occur; the codes found are " + textList(problem.texts) + " (" +
+             words.eventHint + ")";
+    case Kind::kStatusNotSurv:
+      return column + ": the codes found are " + textList(problem.texts) + "; " +
+             words.survReading + " 0/1 or 1/2 (censored/event) or TRUE/FALSE (TRUE = event); " +
+             words.eventHint;
+    case Kind::kOneLevel:
+      return column + ": a factor needs two levels or more, and the rows used hold only " + value;
+    case Kind::kTooManyLevels:
+      return column + ": a factor of " + std::to_string(problem.count) + " levels in " +
+             std::to_string(problem.rowsUsed) +
+             " rows used; a factor needs fewer levels than half the rows (an identifier is no "
+             "covariate)";
+    case Kind::kNoEvents:
+      return "group " + value + " has no observed event, so its survival curve cannot be estimated";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string studyProblemText(const StudyProblem& problem, const StudyWords& words) {
+  if (problem.aboutChoice()) {
+    return words.choice(problem.choice) + ": " + choiceText(problem, words);
+  }
+  if (problem.kind == Kind::kManyLevels) {
+    return words.column(problem.column) + ": a factor of " + std::to_string(problem.count) +
+           " levels (" + std::to_string(problem.count - 1) + " indicator columns) in " +
+           std::to_string(problem.rowsUsed) + " rows used";
+  }
+  if (problem.row > 0) {
+    return words.at(problem.row) + ": " + words.column(problem.column) + ": " +
+           rowText(problem, words);
+  }
+  return words.source + ": " + studyText(problem, words);
+}
+
+std::string textList(const std::vector<std::string>& texts) {
+  const std::size_t shown = std::min(texts.size(), kListedTexts);
+  std::string list;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) list += i + 1 == shown && shown == texts.size() ? " and " : ", ";
+    list += quotedExcerpt(texts[i]);
+  }
+  if (shown < texts.size()) list += " and " + std::to_string(texts.size() - shown) + " more";
+  return list;
+}
+
+std::string statusReadingText(const StatusCodes& codes) {
+  const char* reading = codes.reading == StatusReading::kOneTwo    ? "codes 1/2 read as R's Surv"
+                        : codes.reading == StatusReading::kLogical ? "logical codes read as R"
+                                                                   : nullptr;
+  if (reading == nullptr) return "";
+  std::string text = textList(codes.event) + " = event";
+  if (!codes.censored.empty()) text += ", " + textList(codes.censored) + " = censored";
+  return text + " (" + reading + " reads them)";
+}
+
+}  // namespace pctdiff::batch
