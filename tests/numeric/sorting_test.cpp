@@ -65,6 +65,11 @@ TEST(SortInteger, SortsAscendingIncludingExtremes) {
   EXPECT_EQ(ib, (std::vector<int>{INT_MIN, -3, -3, 0, 5, INT_MAX}));
   SVIGN(6, ia.data(), ia.data());
   EXPECT_EQ(ia, ib);
+  // One element is a sorted vector, and no error.
+  const int one[1] = {-7};
+  int out[1] = {0};
+  SVIGN(1, one, out);
+  EXPECT_EQ(out[0], -7);
 }
 
 // Sorts RA with SVRBP from the identity permutation: the keys must come out
@@ -103,6 +108,12 @@ TEST(SortWithPermutation, CarriesThePermutationAlong) {
             (std::vector<float>{-1.0f, 2.0f, 3.5f}));
   EXPECT_TRUE(std::isnan(values[3]));
   EXPECT_EQ(tags, (std::vector<int>{20, 30, 40, 10}));
+  // One element, with its tag.
+  float single = 2.5f;
+  int tag = 9;
+  SVRBP(1, &single, &single, &tag);
+  EXPECT_EQ(single, 2.5f);
+  EXPECT_EQ(tag, 9);
 }
 
 // Every arrangement of a few keys, distinct and with ties: each position of
