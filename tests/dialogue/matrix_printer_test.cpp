@@ -480,6 +480,32 @@ TEST_F(MatrixPrinter, RowsInGroupsOfTheGivenCount) {
   }
 }
 
+// A row label longer than its limit breaks at the last blank of the break
+// window, the window's far end included; without a blank in it, at the
+// limit.
+TEST_F(MatrixPrinter, ALabelBreaksAtABlankAtTheFarEndOfItsWindow) {
+  const float x[1] = {1.5f};
+  const struct {
+    const char* label;
+    Records expected;
+  } cases[] = {
+      // Limit 10, window 3: a blank at position 7 is the window's far end.
+      {"abcdefg hijklm", {"         T", " abcdefg", "    hijklm     1.5"}},
+      // The blank at position 6 lies beyond it: cut at the limit.
+      {"abcdef ghijklm", {"          T", " abcdef ghi", "    jklm        1.5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    console.clear();
+    int limit = 10;
+    WROPT(-8, limit, 0);
+    int window = 3;
+    WROPT(-10, window, 0);
+    W2RRL("T", 1, 1, x, 1, 0, "(F6.1)", {c.label}, {"NONE"}, nullptr);
+    EXPECT_EQ(console.records(), c.expected);
+  }
+}
+
 TEST_F(MatrixPrinter, BlockAsWideAsThePageIsKeptWhole) {
   // The five-column block is 1 + 5 * 14 = 71 wide: on a page of exactly 71 it
   // stays one block, on a page of 70 the fifth column starts a new one. The
