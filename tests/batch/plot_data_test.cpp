@@ -223,6 +223,8 @@ TEST(QueryPage, TheStatisticPanelHoldsTheLimitsZoomedAndNamesTheFullRange) {
     EXPECT_LT(statistic.low, -900.0);
     EXPECT_GT(statistic.high, 500.0);
     EXPECT_EQ(statistic.difference, q.answer.difference);
+    EXPECT_EQ(statistic.crit95, kCrit95);
+    EXPECT_EQ(statistic.crit90, kCrit90);
     ASSERT_TRUE(statistic.ci95 && statistic.ci90);
     EXPECT_EQ(statistic.ci95->lower, q.answer.ci95.lower);
     EXPECT_EQ(statistic.ci95->upper, q.answer.ci95.upper);

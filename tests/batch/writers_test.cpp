@@ -13,6 +13,7 @@
 #include "batch/csv_writer.h"
 #include "batch/json_writer.h"
 #include "batch/text_writer.h"
+#include "support/golden_file.h"
 
 namespace pctdiff::batch {
 namespace {
@@ -266,6 +267,29 @@ TEST(Writers, DoublePrecisionNumbersReadBackAsTheSameDouble) {
   const nlohmann::json parsed = nlohmann::json::parse(json.str());
   EXPECT_EQ(parsed["queries"][0]["time_group1"].get<double>(), 1.0 / 3.0);
   EXPECT_EQ(parsed["queries"][0]["ci95"][1].get<double>(), 3.0000000000000004);
+}
+
+// The three outputs of both results, byte for byte: the report's layout
+// and wording, the CSV columns and the JSON keys, each number's form
+// (tests/data/golden/batch; see support/golden_file.h to rewrite them after
+// a change made on purpose).
+TEST(Writers, EachOutputIsItsGoldenFile) {
+  const struct {
+    const char* name;
+    AnalysisReport result;
+  } results[] = {{"every-status", everyStatus()}, {"not-finite", notFinite()}};
+  for (const auto& r : results) {
+    SCOPED_TRACE(r.name);
+    std::ostringstream text;
+    writeText(r.result, text);
+    EXPECT_TRUE(testing::matchesGolden(text.str(), std::string("batch/") + r.name + ".txt"));
+    std::ostringstream csv;
+    writeCsv(r.result, csv);
+    EXPECT_TRUE(testing::matchesGolden(csv.str(), std::string("batch/") + r.name + ".csv"));
+    std::ostringstream json;
+    writeJson(r.result, json);
+    EXPECT_TRUE(testing::matchesGolden(json.str(), std::string("batch/") + r.name + ".json"));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -293,6 +294,18 @@ TEST_F(ErrorStack, AttributeValuesForAllTypesAndDefaults) {
     EXPECT_EQ(print, defaultPrint[t - 1]) << "type " << t;
     EXPECT_EQ(stop, defaultStop[t - 1]) << "type " << t;
   }
+  // Type 7 alone: its print attribute changes, type 6's stays.
+  int off = 0;
+  int unchanged = -1;
+  E1ATTR(7, off, unchanged);
+  for (const int t : {6, 7}) {
+    int print = -9;
+    int stop = -9;
+    E1ATTR(-t, print, stop);
+    EXPECT_EQ(print, t == 7 ? 0 : 1) << "type " << t;
+    EXPECT_EQ(stop, defaultStop[t - 1]) << "type " << t;
+  }
+  E1ATTR(7, restore, restore);
   // Out-of-range severities change and return nothing.
   int zero = 0;
   E1ATTR(8, zero, zero);
@@ -487,6 +500,29 @@ TEST_F(ErrorStack, ParameterStoreDropsEntriesBeyondItsCapacity) {
   EXPECT_EQ(text.find('e'), std::string::npos);
 }
 
+// A value for a position outside 1..9 is dropped, taking none of the
+// store's room: after it, a second value that just fits is still kept.
+TEST_F(ErrorStack, ValuesForPositionsOutsideOneToNineAreDropped) {
+  const std::string first(255, 'a');
+  const std::string second(28, 'b');
+  const std::function<void()> outside[] = {
+      [] { E1PARL(10, "x"); },
+      [] { E1PARL(-10, "x"); },
+      [] { E1PARL(0, "x"); },
+      [] { E1PARI(10, 7); },
+      [] { E1PARI(0, 7); },
+      [] { E1PARR(10, 7.0f); },
+      [] { E1PARR(0, 7.0f); },
+  };
+  for (std::size_t k = 0; k < std::size(outside); ++k) {
+    SCOPED_TRACE(k);
+    E1PARL(1, first);
+    outside[k]();
+    E1PARL(2, second);
+    EXPECT_EQ(printedAtOnce("%(L2)"), " *** WARNING  ERROR 1 from T.  " + second);
+  }
+}
+
 // The text of each record after its fixed start (header or continuation
 // marker), for checking that wrapping keeps every character.
 std::string messageBody(const Records& records, std::size_t headerStart) {
@@ -603,8 +639,17 @@ TEST_F(ErrorStack, NameCapitalisationInHeaderAndTraceback) {
     const char* stored;
     const char* shown;
   };
-  const Case cases[] = {
-      {"pHGLM", "PHGLM"}, {"phglm", "phglm"}, {"Phglm", "Phglm"}, {"p2GLM", "p2GLM"}};
+  const Case cases[] = {{"pHGLM", "PHGLM"},
+                        {"phglm", "phglm"},
+                        {"Phglm", "Phglm"},
+                        {"p2GLM", "p2GLM"},
+                        // Each end of both letter ranges, and the characters beside them.
+                        {"aZGLM", "AZGLM"},
+                        {"zAGLM", "ZAGLM"},
+                        {"`AGLM", "`AGLM"},
+                        {"{AGLM", "{AGLM"},
+                        {"a@GLM", "a@GLM"},
+                        {"a[GLM", "a[GLM"}};
   for (const Case& c : cases) {
     console.clear();
     E1PSH("OUTER");

@@ -171,6 +171,41 @@ TEST_F(PHGLMTest, EveryCheckReportsItsMessageTypeAndCodeAndFitsNothing) {
   }
 }
 
+// The columns' places are the caller's: with the times, the censoring
+// codes and the strata in any of the first three columns (each of them in
+// column 1 once) the fit is the same, ties of a failure with a censored row
+// included, and X is given back as it came.
+TEST_F(PHGLMTest, TheKeyColumnsInAnyPlaceFitTheSame) {
+  FitCall base;
+  // Row 4, a failure in stratum 2, ties with row 2, censored there.
+  base.X[3] = 2.25f;
+  FitCall usual = base;
+  usual.fit();
+  EXPECT_EQ(console.text(), "");
+  // Where the time, censoring and stratum columns go.
+  const int places[][3] = {{2, 1, 3}, {3, 2, 1}, {1, 3, 2}};
+  for (const auto& place : places) {
+    SCOPED_TRACE(::testing::Message() << place[0] << place[1] << place[2]);
+    FitCall moved = base;
+    for (int column = 0; column < 3; ++column) {
+      const auto from = base.X.begin() + 6 * column;
+      std::copy(from, from + 6, moved.X.begin() + 6 * (place[column] - 1));
+    }
+    moved.IRT = place[0];
+    moved.ICEN = place[1];
+    moved.ISTRAT = place[2];
+    const std::vector<float> given = moved.X;
+    moved.fit();
+    EXPECT_EQ(console.text(), "");
+    EXPECT_TRUE(sameBits(moved.X, given));
+    EXPECT_TRUE(sameBits(usual.COEF, moved.COEF));
+    EXPECT_TRUE(sameBits(usual.COV, moved.COV));
+    EXPECT_TRUE(sameBits(usual.CASE, moved.CASE));
+    EXPECT_EQ(usual.LOGLIK, moved.LOGLIK);
+    EXPECT_EQ(usual.ISTRNUM, moved.ISTRNUM);
+  }
+}
+
 TEST_F(PHGLMTest, OneRowWithZeroLDXPassesTheEntryAndStopsInThePreparation) {
   FitCall call;
   call.setData(1, 4, {5.0f, 0, 1, 0.5f});

@@ -28,6 +28,30 @@ constexpr double kLoglik = -9.00538097;
 
 class LikelihoodTest : public testing::ErrorStateTest {};
 
+// Tie groups by the row order, across strata numbered from 0: a failure of
+// stratum 0 is a failure like any other, a row left out (-1) is passed
+// over and does not break the group of the rows around it.
+TEST(TieGroups, MarkedByStratumTimeAndCodeOverTheValidRows) {
+  // Columns time and censoring code (0 a failure), one row a column.
+  const std::vector<float> x = {1, 0, 1, 0, 2, 1, 2, 0, 2, 0, 2, 0, 3, 1, 3, 1};
+  const std::vector<int> strata = {0, 0, 0, 1, -1, 1, 2, 2};
+  const std::vector<int> order = {1, 2, 3, 4, 5, 6, 7, 8};
+  const int nrow = static_cast<int>(strata.size());
+  const struct {
+    int itie;
+    std::vector<int> ties;
+  } cases[] = {
+      {1, {1, 1, 0, 1, 0, 1, 0, 0}},  // every valid failure
+      {0, {0, 2, 0, 0, 0, 2, 0, 0}},  // a group of failures counted at its last row
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.itie);
+    std::vector<int> ties(nrow, -7);
+    markTieGroups(nrow, 2, x.data(), 1, 2, c.itie, order.data(), strata.data(), ties.data());
+    EXPECT_EQ(ties, c.ties);
+  }
+}
+
 TEST_F(LikelihoodTest, ExactInformationGivesLoglikFactorAndNewtonStep) {
   FitFixture data(twoStrata());
   data.prepareForEvaluation(kMeans);

@@ -162,6 +162,38 @@ TEST_F(MatrixPrinter, RowsWithLabelsOfDifferentLengthsStayAligned) {
   EXPECT_EQ(console.records(), expected);
 }
 
+// Fewer labels than rows or columns: the rows and columns without one have
+// a blank label. The label vectors hold storage beyond their labels, where
+// a label once stood: what lies past the last label is never printed.
+TEST_F(MatrixPrinter, RowsAndColumnsBeyondTheLabelsGoUnlabelled) {
+  Labels rows = {"a", "longer label", "gone row"};
+  rows.pop_back();
+  Labels columns = {"Row", "c1", "second column", "gone column"};
+  columns.pop_back();
+  W2RRL("Labelled rows", 4, 3, kLayoutValues, 4, 0, "(F8.3)", rows, columns, nullptr);
+  const Records expected = {
+      "                  Labelled rows",
+      " Row                 c1  second column",
+      " a                1.500          3.750    -0.250",
+      " longer label   -22.250          0.500     8.000",
+      "                  0.126         -6.000     9.500",
+      "                  4.000         77.500   -10.750",
+  };
+  EXPECT_EQ(console.records(), expected);
+}
+
+// Label lists that are empty: no row labels and no headings, as with
+// NONE (and nothing is read of them).
+TEST_F(MatrixPrinter, EmptyLabelListsPrintNoLabels) {
+  const float x[2] = {1.5f, 2.5f};
+  W2RRL("T", 2, 1, x, 2, 0, "(F5.1)", {}, {}, nullptr);
+  const Records bare = console.records();
+  console.clear();
+  W2RRL("T", 2, 1, x, 2, 0, "(F5.1)", {"NONE"}, {"NONE"}, nullptr);
+  EXPECT_EQ(bare, console.records());
+  EXPECT_EQ(bare, (Records{"   T", "   1.5", "   2.5"}));
+}
+
 // Each triangle of a matrix of several rows: the places outside it are
 // blank, the rows keep their columns, and a row whose triangle part is
 // empty ends after its label.
@@ -416,6 +448,62 @@ TEST_F(MatrixPrinter, WideMatricesAreSplitIntoBlocks) {
       " 2          12.5          14.5",
   };
   EXPECT_EQ(console.records(), expected);
+}
+
+// Option 2 of one or two rows: each block's rows in groups of that many,
+// each group under the block's headings after an empty line.
+TEST_F(MatrixPrinter, RowsInGroupsOfTheGivenCount) {
+  const float a[3] = {1.5f, 2.5f, 3.5f};
+  const struct {
+    int rowsPerGroup;
+    Records expected;
+  } cases[] = {
+      {1,
+       {"  Groups",
+        "         1",
+        " 1     1.5",
+        "  ",
+        "         1",
+        " 2     2.5",
+        "  ",
+        "         1",
+        " 3     3.5"}},
+      {2, {"  Groups", "         1", " 1     1.5", " 2     2.5", "  ", "         1", " 3     3.5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rowsPerGroup);
+    console.clear();
+    int rows = c.rowsPerGroup;
+    WROPT(-2, rows, 0);
+    W2RRL("Groups", 3, 1, a, 3, 0, "(F6.1)", {"NUMBER"}, {"NUMBER"}, nullptr);
+    EXPECT_EQ(console.records(), c.expected);
+  }
+}
+
+// A row label longer than its limit breaks at the last blank of the break
+// window, the window's far end included; without a blank in it, at the
+// limit.
+TEST_F(MatrixPrinter, ALabelBreaksAtABlankAtTheFarEndOfItsWindow) {
+  const float x[1] = {1.5f};
+  const struct {
+    const char* label;
+    Records expected;
+  } cases[] = {
+      // Limit 10, window 3: a blank at position 7 is the window's far end.
+      {"abcdefg hijklm", {"         T", " abcdefg", "    hijklm     1.5"}},
+      // The blank at position 6 lies beyond it: cut at the limit.
+      {"abcdef ghijklm", {"          T", " abcdef ghi", "    jklm        1.5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    console.clear();
+    int limit = 10;
+    WROPT(-8, limit, 0);
+    int window = 3;
+    WROPT(-10, window, 0);
+    W2RRL("T", 1, 1, x, 1, 0, "(F6.1)", {c.label}, {"NONE"}, nullptr);
+    EXPECT_EQ(console.records(), c.expected);
+  }
 }
 
 TEST_F(MatrixPrinter, BlockAsWideAsThePageIsKeptWhole) {

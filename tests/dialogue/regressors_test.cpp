@@ -692,6 +692,21 @@ TEST_F(GRGLMTest, ChecksReportTheirCodes) {
        1,
        1,
        {{14, "NCLVAL(1) = 0. NCLVAL(1) must be greater than or equal to one."}}},
+      // An effect without variables leaves INDEF unchecked; the level
+      // counts keep their own code.
+      {1,
+       2,
+       1,
+       1,
+       1,
+       2,
+       1,
+       1,
+       0,
+       0,
+       1,
+       {{12, "NVEF(1) = 0. NVEF(1) must be greater than or equal to 1."},
+        {14, "NCLVAL(1) = 0. NCLVAL(1) must be greater than or equal to one."}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected.front().second);

@@ -172,6 +172,34 @@ struct Tally {
       statisticsChecked = 0, deltasChecked = 0, candidatesFewer = 0, singlePoint = 0;
 };
 
+// A step's own statistic at the bound is within it: with the bound at each
+// step's own statistic in turn, the table holds exactly the steps whose own
+// statistic is at most that, that step included.
+TEST(ExactIntervals, StepTablesHoldTheStepsAtTheirBound) {
+  std::mt19937 random(20270108);
+  int checked = 0;
+  for (int index = 0; index < 20; ++index) {
+    const testing::GeneratedStudy generated = testing::generateStudy(random, index);
+    const AdjustedStudy study = makeAdjustedStudy(generated.data.view(), generated.fit);
+    const testing::GeneratedQuery query = testing::generateQuery(random, generated, 0);
+    const QueryCurves curves = queryCurves(study, query.z.data(), CurveForm::kExponential);
+    const PairStatistics statistic(study, curves, query.p);
+    for (const int group : {1, 2}) {
+      const StepTable all = statistic.steps(group, kInfinity);
+      for (std::size_t k = 0; k < all.size(); ++k) {
+        const StepTable within = statistic.steps(group, all.own[k]);
+        std::vector<int> expected;
+        for (std::size_t m = 0; m < all.size(); ++m) {
+          if (all.own[m] <= all.own[k]) expected.push_back(all.step[m]);
+        }
+        EXPECT_EQ(within.step, expected) << generated.description << ", group " << group;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
 // The limits, the smallest statistic at every end of every pair's range and
 // between them, and the step function, against a visit of every pair on
 // generated studies.

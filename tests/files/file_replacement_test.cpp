@@ -167,6 +167,25 @@ TEST_F(FileReplacementTest, SameFileSeesThroughLinksAndDotsWhetherOrNotTheFileEx
   EXPECT_TRUE(sameFile(at("hard.csv"), at("link.csv")));
 }
 
+// A dangling chain of links names the file it would make as long as the
+// kernel follows it; one link more, and it names no file at all.
+TEST_F(FileReplacementTest, AChainOfTooManyLinksNamesNoFile) {
+  // chain-0 -> chain-1 -> ... -> chain-N -> made.csv, which does not exist.
+  const int links = kMaxLinkHops + 1;
+  for (int k = 0; k < links; ++k) {
+    const std::string next = k + 1 < links ? "chain-" + std::to_string(k + 1) : "made.csv";
+    fs::create_symlink(next, at("chain-" + std::to_string(k)));
+  }
+  const std::string longest = at("chain-0");
+  const std::string followed = at("chain-1");  // kMaxLinkHops links
+  EXPECT_TRUE(sameFile(followed, at("made.csv")));
+  EXPECT_EQ(replacementProblem(followed), std::nullopt);
+  EXPECT_FALSE(sameFile(longest, longest));
+  EXPECT_FALSE(sameFile(longest, at("made.csv")));
+  EXPECT_EQ(firstSameFiles({longest, longest}), std::nullopt);
+  EXPECT_EQ(replacementProblem(longest), "it leads through too many symbolic links");
+}
+
 TEST_F(FileReplacementTest, FirstSameFilesFindsTheFirstPairAmongManyPaths) {
   std::ofstream(at("data.csv")) << "time\n";
   fs::create_symlink("data.csv", at("link.csv"));
@@ -248,6 +267,8 @@ TEST_F(FileReplacementTest, ThisProcesssDescriptorsAreWrittenThroughAndNeverRepl
        "it names descriptor " + std::to_string(closed) + ", which is not open"},
       {"/proc/self/fd/" + std::to_string(reading),
        "it names descriptor " + std::to_string(reading) + ", which is not open for writing"},
+      // The most digits a descriptor's number can have.
+      {"/dev/fd/123456789", "it names descriptor 123456789, which is not open"},
   };
   for (const auto& c : refusals) {
     SCOPED_TRACE(c.path);
@@ -256,6 +277,37 @@ TEST_F(FileReplacementTest, ThisProcesssDescriptorsAreWrittenThroughAndNeverRepl
   }
   ::close(reading);
   EXPECT_EQ(pctdiff::testing::readFile(at("log.txt")), "results\nmore\n");
+}
+
+// A program started with standard input closed gets descriptor 0 for the
+// first file it opens: a file written under that number is written all
+// the same, by either way.
+TEST_F(FileReplacementTest, DescriptorZeroIsAFileLikeAnyOther) {
+  std::ofstream(at("log.txt")) << "earlier line\n";
+  const int log = ::open(at("log.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(log, 0);
+  const int savedInput = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  ASSERT_GE(savedInput, 0);
+  for (const bool throughDescriptor : {true, false}) {
+    SCOPED_TRACE(throughDescriptor ? "through a descriptor" : "renamed into place");
+    ::close(0);
+    const std::string path = throughDescriptor ? "/dev/fd/" + std::to_string(log) : at("new.txt");
+    bool written = false;
+    try {
+      ReplacementFile file(path);
+      const std::string text = "results\n";
+      written = file.write(text.data(), text.size());
+      file.commit();
+    } catch (const FileError& error) {
+      ADD_FAILURE() << error.what();
+    }
+    ASSERT_EQ(::dup2(savedInput, 0), 0);
+    EXPECT_TRUE(written);
+  }
+  ::close(savedInput);
+  ::close(log);
+  EXPECT_EQ(pctdiff::testing::readFile(at("log.txt")), "earlier line\nresults\n");
+  EXPECT_EQ(pctdiff::testing::readFile(at("new.txt")), "results\n");
 }
 
 TEST_F(FileReplacementTest, PathsThatCannotTakeAnOutputAreRefusedWithTheirReason) {

@@ -65,6 +65,11 @@ TEST(SortInteger, SortsAscendingIncludingExtremes) {
   EXPECT_EQ(ib, (std::vector<int>{INT_MIN, -3, -3, 0, 5, INT_MAX}));
   SVIGN(6, ia.data(), ia.data());
   EXPECT_EQ(ia, ib);
+  // One element is a sorted vector, and no error.
+  const int one[1] = {-7};
+  int out[1] = {0};
+  SVIGN(1, one, out);
+  EXPECT_EQ(out[0], -7);
 }
 
 // Sorts RA with SVRBP from the identity permutation: the keys must come out
@@ -103,6 +108,12 @@ TEST(SortWithPermutation, CarriesThePermutationAlong) {
             (std::vector<float>{-1.0f, 2.0f, 3.5f}));
   EXPECT_TRUE(std::isnan(values[3]));
   EXPECT_EQ(tags, (std::vector<int>{20, 30, 40, 10}));
+  // One element, with its tag.
+  float single = 2.5f;
+  int tag = 9;
+  SVRBP(1, &single, &single, &tag);
+  EXPECT_EQ(single, 2.5f);
+  EXPECT_EQ(tag, 9);
 }
 
 // Every arrangement of a few keys, distinct and with ties: each position of
@@ -140,6 +151,24 @@ TEST(Permute, GathersAndScattersIntoSeparateOrSameArray) {
   same = x;
   PERMU(6, same.data(), ipermu.data(), 2, same.data());
   EXPECT_EQ(same, scattered);
+}
+
+TEST(Permute, NoLengthOrAnUnknownPathDoesNothing) {
+  const std::vector<float> x = {10.0f, 20.0f, 30.0f};
+  const std::vector<int> ipermu = {3, 1, 2};
+  const struct {
+    int n;
+    int ipath;
+  } cases[] = {{0, 1}, {-1, 2}, {3, 0}, {3, 3}, {3, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "N " << c.n << ", IPATH " << c.ipath);
+    std::vector<float> out = {-1.0f, -2.0f, -3.0f};
+    PERMU(c.n, x.data(), ipermu.data(), c.ipath, out.data());
+    EXPECT_EQ(out, (std::vector<float>{-1.0f, -2.0f, -3.0f}));
+    std::vector<float> same = x;
+    PERMU(c.n, same.data(), ipermu.data(), c.ipath, same.data());
+    EXPECT_EQ(same, x);
+  }
 }
 
 TEST(Permute, InPlaceMatchesSeparateOnLongRandomPermutations) {

@@ -44,6 +44,11 @@ TEST(NiceTicks, StepsEndsAndDecimals) {
       {std::numeric_limits<double>::quiet_NaN(), 4.0, 6, false, 0.2, 0.0, 1.0, 6, 1},
       {0.0, std::numeric_limits<double>::infinity(), 6, false, 0.2, 0.0, 1.0, 6, 1},
       {-1.0e308, 1.0e308, 6, false, 0.2, 0.0, 1.0, 6, 1},
+      // Ranges narrower than a billionth of their magnitude: widened about
+      // their middle to that width, whose ends stay the axis's unwidened.
+      {1.0, 1.0 + 1e-12, 3, false, 5e-10, 0.9999999995005, 1.0000000005005001, 2, 10},
+      {1.0, 1.0 + 1e-12, 11, true, 2e-10, 0.99999999939999995, 1.0000000006, 7, 10},
+      {-2000.0, -2000.0 + 1e-10, 5, false, 5e-7, -2000.0000009999501, -1999.9999989999499, 4, 7},
       {1.0e300,
        1.0e300 * (1 + 1e-15),
        3,

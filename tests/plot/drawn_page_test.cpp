@@ -103,6 +103,10 @@ TEST(DrawnPage, TextsThatAreNotUtf8AreMadeReadable) {
     std::string given;
     std::string drawn;
   } cases[] = {
+      // The first and last lead byte of each sequence length, and the
+      // largest code point: kept.
+      {"\x7f \xc2\x80 \xdf\xbf \xe0\xa0\x80 \xef\xbf\xbd \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf",
+       "\x7f \xc2\x80 \xdf\xbf \xe0\xa0\x80 \xef\xbf\xbd \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf"},
       {"M\xe4nner", "M\uFFFDnner"},  // Latin-1
       {"M\xc3\xa4nner \u2212 \xf0\x9f\x98\x80", "M\xc3\xa4nner \u2212 \xf0\x9f\x98\x80"},
       {"cut \xe2\x88", "cut \uFFFD\uFFFD"},              // cut short

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coverage_fixture.h"
+#include "support/golden_file.h"
 #include "support/test_support.h"
 
 namespace pctdiff {
@@ -148,6 +149,26 @@ TEST(CoverageMarkdown, OneRowPerQueryWithTheMethodsSideBySide) {
   EXPECT_EQ(lines[4].rfind("| hand | p=0.50 | 25.0 | 3.47 | 25.0 / 33.3 |", 0), 0u) << lines[4];
   EXPECT_NE(lines[4].find("| 3.00, 2.00 | 32.5 | 25.0 |"), std::string::npos) << lines[4];
   EXPECT_EQ(lines[5].rfind("| hand | p=0.75 | 25.0 | 3.47 | 25.0 / 50.0 |", 0), 0u) << lines[5];
+}
+
+// The three tables of the hand-made study, byte for byte: the columns'
+// widths and order, the number formats, the dashes of the calibrated
+// columns and the Markdown rules (tests/data/golden/simulation; see
+// support/golden_file.h to rewrite them after a change made on purpose).
+TEST(CoverageTables, EachTableIsItsGoldenFile) {
+  const testing::HandMadeResults hand = testing::handMadeResults();
+  std::vector<QuerySummary> summaries =
+      summarizeReplicates(hand.scenario, hand.methods, hand.results);
+  for (const QuerySummary& first : twoSummaries()) summaries.push_back(first);
+  std::ostringstream text;
+  writeCoverageText(text, summaries);
+  EXPECT_TRUE(testing::matchesGolden(text.str(), "simulation/coverage.txt"));
+  std::ostringstream csv;
+  writeCoverageCsv(csv, summaries);
+  EXPECT_TRUE(testing::matchesGolden(csv.str(), "simulation/coverage.csv"));
+  std::ostringstream markdown;
+  writeCoverageMarkdown(markdown, summaries);
+  EXPECT_TRUE(testing::matchesGolden(markdown.str(), "simulation/coverage.md"));
 }
 
 }  // namespace
