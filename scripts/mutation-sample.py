@@ -10,7 +10,11 @@ statement deleted), with comments, string and character literals and
 preprocessor lines left alone. Each one is applied to a scratch copy of the
 repository (DIR/tree, default build-mutation/tree), built incrementally in
 one build folder (DIR/build, Release with the tests) and tested with ctest,
-stopping at the first failing test. A mutation that does not compile is
+stopping at the first failing test. With --sanitizer, a mutation that the
+Release tests miss is built and tested again in the address +
+undefined-behaviour sanitizer build (DIR/build-asan), as the test command
+runs both: a fault that only the sanitizers see (a read past an array, a
+leak) is killed there. A mutation that does not compile is
 "stillborn": it is reported and replaced by another draw, so that N
 mutations are judged. The report lists each mutation with its line before
 and after, and ends with the kill rate and the survivors.
@@ -233,12 +237,21 @@ def main():
     parser.add_argument("--dir", default="build-mutation",
                         help="scratch folder: DIR/tree and DIR/build (default build-mutation)")
     parser.add_argument("--files", nargs="*", help="sources to mutate (default: every src/*.cpp)")
+    parser.add_argument("--sanitizer", action="store_true",
+                        help="test the Release build's survivors in the sanitizer build too")
     args = parser.parse_args()
 
     scratch = (ROOT / args.dir).resolve()
     tree = scratch / "tree"
     build = scratch / "build"
+    build_asan = scratch / "build-asan"
     tree.mkdir(parents=True, exist_ok=True)
+    # The tests' scratch folders go under DIR, so that two samples (or a
+    # sample and a test run) at once do not share them.
+    temporary = scratch / "tmp"
+    temporary.mkdir(exist_ok=True)
+    os.environ["TMPDIR"] = str(temporary)
+    os.environ["TEST_TMPDIR"] = str(temporary) + "/"
     restorer = Restorer()
 
     def on_signal(number, _frame):
@@ -274,6 +287,18 @@ def main():
                         "--output-on-failure"]
         if run(test_command, scratch / "test.log", 1800) != 0:
             sys.exit(f"mutation-sample: the unmutated copy fails its tests, see {scratch / 'test.log'}")
+        asan_build_command = ["cmake", "--build", str(build_asan), "-j", str(args.j)]
+        asan_test_command = ["ctest", "--test-dir", str(build_asan), "-j", str(args.j),
+                             "--stop-on-failure", "--output-on-failure"]
+        if args.sanitizer:
+            configure_asan = ["cmake", "-S", str(tree), "-B", str(build_asan),
+                              "-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_FLAGS_DEBUG=-g1",
+                              "-DPCTDIFF_TESTS=ON", "-DPCTDIFF_SANITIZE=ON"]
+            os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=1")
+            if (run(configure_asan, scratch / "configure-asan.log", 600) != 0
+                    or run(asan_build_command, scratch / "build-asan.log", 3600) != 0
+                    or run(asan_test_command, scratch / "test-asan.log", 3600) != 0):
+                sys.exit(f"mutation-sample: the unmutated sanitizer build fails, see {scratch}")
         print(f"mutation-sample: unmutated copy built and passed in {time.time() - started:.0f} s")
 
         killed, survived, stillborn = [], [], []
@@ -294,6 +319,11 @@ def main():
             else:
                 tested = run(test_command, scratch / "mutant-test.log", 1800)
                 outcome = "SURVIVED" if tested == 0 else "KILLED"
+                if outcome == "SURVIVED" and args.sanitizer:
+                    if (run(asan_build_command, scratch / "mutant-build-asan.log", 3600) == 0
+                            and run(asan_test_command, scratch / "mutant-test-asan.log", 3600) != 0):
+                        outcome = "KILLED"
+                        kind += " (by the sanitizer build)"
             restorer.restore()
             record = (f"{relative}:{line_number}: {kind}\n    - {old_line.strip()}\n"
                       f"    + {new_line.strip()}")
@@ -303,6 +333,8 @@ def main():
             print(f"{label} {outcome} ({time.time() - started:.0f} s) {record}", flush=True)
         # The copy is left built as the working tree is.
         run(build_command, scratch / "build.log", 3600)
+        if args.sanitizer:
+            run(asan_build_command, scratch / "build-asan.log", 3600)
     finally:
         restorer.restore()
 
