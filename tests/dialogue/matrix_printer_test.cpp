@@ -94,6 +94,23 @@ TEST_F(MatrixPrinter, WrrrnDefaultLabelsDependOnTheShape) {
       "          2   2.500   5.500",
   };
   EXPECT_EQ(console.records(), labelled);
+  // With the headings, a column or a row of values heads its labels as
+  // components.
+  console.clear();
+  WROPT(-14, set, 0);
+  WRRRN("Column", 2, 1, a, 3, 0);
+  WROPT(-14, set, 0);
+  WRRRN("Row", 1, 2, a, 1, 0);
+  const Records vectors = {"  ",
+                           "       Column",
+                           "  Component",
+                           "          1   1.500",
+                           "          2   2.500",
+                           "  ",
+                           "       Row",
+                           "      1       2",
+                           "  1.500   2.500"};
+  EXPECT_EQ(console.records(), vectors);
 }
 
 TEST_F(MatrixPrinter, UpperTriangleLeavesPlacesLeftOfTheDiagonalBlank) {
