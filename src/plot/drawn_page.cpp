@@ -45,8 +45,29 @@ std::size_t sequenceLength(const std::string& text, std::size_t at) {
   return length;
 }
 
+// Whether the well-formed sequence of `length` bytes at text[at] is a
+// noncharacter (U+FDD0 to U+FDEF, or the last two code points of a plane,
+// U+FFFE and U+FFFF to U+10FFFE and U+10FFFF), which cairo refuses to draw
+// although it is valid UTF-8.
+bool isNoncharacter(const std::string& text, std::size_t at, std::size_t length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  char32_t code = 0;
+  if (length == 3) {
+    code = (static_cast<char32_t>(byte(at) & 0x0Fu) << 12) |
+           (static_cast<char32_t>(byte(at + 1) & 0x3Fu) << 6) | (byte(at + 2) & 0x3Fu);
+  } else if (length == 4) {
+    code = (static_cast<char32_t>(byte(at) & 0x07u) << 18) |
+           (static_cast<char32_t>(byte(at + 1) & 0x3Fu) << 12) |
+           (static_cast<char32_t>(byte(at + 2) & 0x3Fu) << 6) | (byte(at + 3) & 0x3Fu);
+  } else {
+    return false;
+  }
+  return (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFEu) == 0xFFFEu;
+}
+
 // Cairo writes UTF-8 only: each byte that does not belong to a well-formed
-// sequence (labels from a file in another encoding) becomes U+FFFD.
+// sequence (labels from a file in another encoding) becomes U+FFFD, and so
+// does each noncharacter.
 void clean(std::string& text) {
   std::string readable;
   readable.reserve(text.size());
@@ -55,6 +76,9 @@ void clean(std::string& text) {
     if (length == 0) {
       readable += "\uFFFD";
       ++at;
+    } else if (isNoncharacter(text, at, length)) {
+      readable += "\uFFFD";
+      at += length;
     } else {
       readable.append(text, at, length);
       at += length;

@@ -20,12 +20,14 @@ namespace pctdiff::plot {
 // level is one; a difference that is not finite counts as none (a summary
 // point keeps its level). The difference and the critical values of a
 // statistic, when not finite, are left out when drawn. In the texts, each
-// byte that is not part of a well-formed UTF-8 sequence is replaced by
-// U+FFFD, since cairo draws UTF-8 only.
+// byte that is not part of a well-formed UTF-8 sequence, and each
+// noncharacter (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every plane), is
+// replaced by U+FFFD, since cairo draws only UTF-8 characters.
 Page drawnPage(const Page& page);
 
-// `text` with each byte that is not part of a well-formed UTF-8 sequence
-// replaced by U+FFFD, as drawnPage cleans the texts of a page.
+// `text` with each byte that is not part of a well-formed UTF-8 sequence,
+// and each noncharacter, replaced by U+FFFD, as drawnPage cleans the texts
+// of a page.
 std::string readableUtf8(const std::string& text);
 
 }  // namespace pctdiff::plot

@@ -104,10 +104,17 @@ TEST(DrawnPage, TextsThatAreNotUtf8AreMadeReadable) {
     std::string drawn;
   } cases[] = {
       // The first and last lead byte of each sequence length, and the
-      // largest code point: kept.
-      {"\x7f \xc2\x80 \xdf\xbf \xe0\xa0\x80 \xef\xbf\xbd \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf",
-       "\x7f \xc2\x80 \xdf\xbf \xe0\xa0\x80 \xef\xbf\xbd \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf"},
-      {"M\xe4nner", "M\uFFFDnner"},  // Latin-1
+      // largest code point that is a character: kept.
+      {"\x7f \xc2\x80 \xdf\xbf \xe0\xa0\x80 \xef\xbf\xbd \xf0\x90\x80\x80 \xf4\x8f\xbf\xbd",
+       "\x7f \xc2\x80 \xdf\xbf \xe0\xa0\x80 \xef\xbf\xbd \xf0\x90\x80\x80 \xf4\x8f\xbf\xbd"},
+      // Noncharacters, valid UTF-8 that cairo does not draw: one U+FFFD
+      // each; their neighbours are kept.
+      {"\xf4\x8f\xbf\xbf", "\uFFFD"},                  // U+10FFFF
+      {"\xef\xbf\xbe \xef\xbf\xbf", "\uFFFD \uFFFD"},  // U+FFFE, U+FFFF
+      {"\xf0\x9f\xbf\xbe", "\uFFFD"},                  // U+1FFFE
+      {"\xef\xb7\x8f \xef\xb7\x90 \xef\xb7\xaf \xef\xb7\xb0",
+       "\xef\xb7\x8f \uFFFD \uFFFD \xef\xb7\xb0"},  // U+FDCF, U+FDD0, U+FDEF, U+FDF0
+      {"M\xe4nner", "M\uFFFDnner"},                 // Latin-1
       {"M\xc3\xa4nner \u2212 \xf0\x9f\x98\x80", "M\xc3\xa4nner \u2212 \xf0\x9f\x98\x80"},
       {"cut \xe2\x88", "cut \uFFFD\uFFFD"},              // cut short
       {"\xc0\xaf", "\uFFFD\uFFFD"},                      // overlong
@@ -128,6 +135,8 @@ TEST(DrawnPage, TextsThatAreNotUtf8AreMadeReadable) {
 
   // Drawn as they were given, such texts would put cairo in an error state.
   query.title = "Profile \xff";
+  EXPECT_TRUE(drawsCleanly(pages));
+  query.title = "Profile \xf4\x8f\xbf\xbf";
   EXPECT_TRUE(drawsCleanly(pages));
 }
 
