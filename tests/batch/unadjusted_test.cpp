@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/analysis_result.h"
+#include "batch/plot_writer.h"
 #include "batch/study_table.h"
 #include "command_runner.h"
 #include "engine/adjusted_curve.h"
@@ -119,6 +121,20 @@ TEST(Unadjusted, CurvesAreRsNelsonAalenAndKaplanMeierCurves) {
       }
     }
   }
+}
+
+// The plots' survival axis says "adjusted" only of adjusted curves.
+TEST(Unadjusted, ThePlotsDrawTheGroupsOwnCurvesUnderThatName) {
+  AnalysisRequest request;
+  request.profiles = {Profile{"mean", {}}};
+  request.levels = {0.25, 0.5, 0.75};
+  StudyTable table = readUnadjusted(unadjustedStudies()[0]);
+  AnalysisResult analysis = runAnalysis(table, request);
+  const std::vector<plot::Page> pages =
+      analysisPlotPages(reportOf(std::move(table), std::move(analysis)), PlotChoices{});
+  ASSERT_EQ(pages.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(std::get<plot::QueryPage>(pages[i]).adjusted);
+  EXPECT_FALSE(std::get<plot::SummaryPage>(pages[3]).adjusted);
 }
 
 std::vector<std::string> veteranNone(std::vector<std::string> more) {
