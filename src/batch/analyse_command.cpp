@@ -285,7 +285,8 @@ ParsedCommand parseCommand(const CommandOptions& options) {
   parsed.request.bootstrap = bootstrapOptions(options);
   ColumnChoice& columns = parsed.columns;
   columns = options.columns;
-  columns.covariates = listItems(options.covariates);
+  columns.unadjusted = options.covariates == kNoCovariatesWord;
+  if (!columns.unadjusted) columns.covariates = listItems(options.covariates);
   columns.factors = listItems(options.factors);
   columns.censoredValues = listItems(options.censoredValues);
   columns.groups = listItems(options.groups);
@@ -311,6 +312,10 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   if (parsed.asDialogue && run.interval != IntervalMethod::kTest) {
     throw UsageProblem(
         "--interval calibrated: the dialogue's engine (--as-dialogue) has the test interval only");
+  }
+  if (parsed.asDialogue && columns.unadjusted) {
+    throw UsageProblem(
+        "--covariates none: the dialogue's engine (--as-dialogue) fits one covariate or more");
   }
   if (parsed.asDialogue && options.plot) {
     throw UsageProblem(

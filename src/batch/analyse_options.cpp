@@ -21,7 +21,10 @@ const std::vector<OptionText>& analyseOptionTexts() {
       {"--covariates",
        "COL[,COL...]",
        "The covariates, comma-separated, in this order. A column of text is a factor: one 0/1 "
-       "column COL=LEVEL for each level but the reference, the first level in byte order."},
+       "column COL=LEVEL for each level but the reference, the first level in byte order. "
+       "none: no covariates, an unadjusted comparison; each group's curve is its own, "
+       "exp(-H(t)) with H its Nelson-Aalen cumulative hazard, or with --curve product its "
+       "Kaplan-Meier curve."},
       {"--factors",
        "COL[,COL...]",
        "Covariates read as factors although their values are numbers (codes); their levels "

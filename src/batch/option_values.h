@@ -16,6 +16,9 @@ namespace pctdiff::batch {
 // and every writer that names a value takes its word from here; no other
 // code compares or spells these words.
 
+// --covariates none: no covariates, each group's curve its own.
+inline constexpr std::string_view kNoCovariatesWord = "none";
+
 // The output formats of --format.
 enum class OutputFormat { kText, kCsv, kJson };
 

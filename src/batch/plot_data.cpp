@@ -134,6 +134,7 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
   const double p = query.p;
   plot::QueryPage page;
   page.p = p;
+  page.adjusted = labels.adjusted;
   page.timeLabel = labels.time;
   page.group1 = stepCurve(study, 1, z, form, labels.group1, bands);
   page.group2 = stepCurve(study, 2, z, form, labels.group2, bands);
@@ -227,6 +228,7 @@ std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> querie
     }
   }
   page.timeLabel = labels.time;
+  page.adjusted = labels.adjusted;
   page.group1 = labels.group1;
   page.group2 = labels.group2;
   return page;

@@ -36,6 +36,8 @@ struct PlotLabels {
   std::string group2;
   std::string time;
   std::string profile;
+  // The study has covariates: the curves are adjusted ones.
+  bool adjusted = true;
 };
 
 // The pointwise 95 % band of a curve on its steps, on the log scale that

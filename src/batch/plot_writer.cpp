@@ -31,7 +31,8 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result,
         table.groups[0].label,
         table.groups[1].label,
         table.timeName,
-        repeated ? name + " (profile " + std::to_string(position + 1) + ")" : name};
+        repeated ? name + " (profile " + std::to_string(position + 1) + ")" : name,
+        !table.covariateNames.empty()};
     std::size_t next = first;
     for (; next < queries.size() && queries[next].profileIndex == position; ++next) {
       pages.emplace_back(

@@ -161,6 +161,11 @@ std::vector<Profile> parseProfiles(const std::vector<std::string>& texts,
       continue;
     }
     const std::string culprit = "--at " + quoted(profile.name) + ": ";
+    if (covariates.empty()) {
+      throw UsageProblem(culprit +
+                         "there are no covariates (--covariates none); the one profile is "
+                         "\"mean\"");
+    }
     std::vector<bool> named(covariates.size(), false);
     std::stringstream items(profile.name);
     std::string item;

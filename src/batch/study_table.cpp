@@ -126,6 +126,7 @@ StudyChoice studyChoice(const ColumnChoice& choice) {
   study.eventValue = choice.eventValue;
   study.censoredValues = choice.censoredValues;
   study.groups = choice.groups;
+  study.unadjusted = choice.unadjusted;
   return study;
 }
 

@@ -20,6 +20,9 @@ struct ColumnChoice {
   std::string status;
   std::string group;
   std::vector<std::string> covariates;
+  // No covariates on purpose (--covariates none): `covariates` is empty
+  // and each group's curve is its own.
+  bool unadjusted = false;
   // Covariates read as factors although their values are numbers
   // (--factors); each is one of `covariates`.
   std::vector<std::string> factors;

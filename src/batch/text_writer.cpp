@@ -74,11 +74,20 @@ void writeMethod(const AnalysisReport& result, std::ostream& out) {
            "0, group 2's event times paired with group 1's steps, differences on a grid of 0.1\n";
     return;
   }
-  out << "\nMethod: adjusted curves "
-      << (result.form == CurveForm::kProduct ? "prod (1 - h0)^exp(b'(z - xbar))"
-                                             : "exp(-H0(t) exp(b'(z - xbar)))")
-      << " at the covariate means; intervals by inverting the test over the pairs of steps of "
-         "both groups, limits exact\n";
+  if (result.table.covariateNames.empty()) {
+    out << "\nMethod: unadjusted curves "
+        << (result.form == CurveForm::kProduct
+                ? "prod (1 - d/n), each group's product-limit (Kaplan-Meier) curve"
+                : "exp(-H(t)), H each group's Nelson-Aalen cumulative hazard")
+        << "; intervals by inverting the test over the pairs of steps of both groups, limits "
+           "exact\n";
+  } else {
+    out << "\nMethod: adjusted curves "
+        << (result.form == CurveForm::kProduct ? "prod (1 - h0)^exp(b'(z - xbar))"
+                                               : "exp(-H0(t) exp(b'(z - xbar)))")
+        << " at the covariate means; intervals by inverting the test over the pairs of steps of "
+           "both groups, limits exact\n";
+  }
   if (result.bootstrap) {
     out << "Intervals calibrated by a bootstrap within the groups: " << result.bootstrap->replicates
         << " replicates, seed " << result.bootstrap->seed
@@ -111,11 +120,13 @@ void writeQuery(const AnalysisReport& result,
   out << "\nQuery " << number << ": profile " << quoted(query.profile)
       << ", p = " << readableText(query.p) << " (the time at which survival falls to "
       << readableText(query.survivalLevel) << ")\n";
-  out << "  covariates:";
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    out << (k == 0 ? " " : ", ") << names[k] << " = " << readableText(query.covariates[k]);
+  if (!names.empty()) {
+    out << "  covariates:";
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      out << (k == 0 ? " " : ", ") << names[k] << " = " << readableText(query.covariates[k]);
+    }
+    out << '\n';
   }
-  out << '\n';
   const auto writeTime = [&](int group, const std::optional<double>& time) {
     if (time) out << "  time, " << groupName(result, group) << ": " << readableText(*time) << '\n';
   };
@@ -175,9 +186,14 @@ void writeText(const AnalysisReport& result, std::ostream& out) {
     }
     out << '\n';
   }
-  out << "\nFit: Cox model stratified by group, log partial likelihood "
-      << readableText(result.loglik) << '\n';
-  writeCoefficients(result, out);
+  if (table.covariateNames.empty()) {
+    out << "\nFit: no covariates (--covariates none), log partial likelihood "
+        << readableText(result.loglik) << '\n';
+  } else {
+    out << "\nFit: Cox model stratified by group, log partial likelihood "
+        << readableText(result.loglik) << '\n';
+    writeCoefficients(result, out);
+  }
   if (!result.warningTexts.empty()) {
     out << "\nWarnings of the fit:\n";
     for (const std::string& warning : result.warningTexts) out << "  " << warning << '\n';

@@ -666,7 +666,7 @@ std::optional<StudyProblem> checkStudyChoice(const StudyChoice& choice,
     problem.value = std::move(value);
     return problem;
   };
-  if (covariates.empty()) {
+  if (covariates.empty() && !choice.unadjusted) {
     return ofChoice(StudyProblemKind::kNoCovariate, StudyChoicePart::kCovariates);
   }
   for (const std::string& factor : choice.factors) {

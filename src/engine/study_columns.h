@@ -79,6 +79,10 @@ struct StudyChoice {
   // Group 1's label and group 2's; the rows of other labels are left out.
   // Empty: the only two labels, in order of first appearance.
   std::vector<std::string> groups;
+  // No covariates on purpose: each group's curve is its own, unadjusted.
+  // Without it a choice of no covariates is refused (kNoCovariate); with
+  // it the covariates are expected to be none.
+  bool unadjusted = false;
 };
 
 // The event code when censoredValues are given without eventValue.

@@ -517,7 +517,10 @@ void drawCurvePanel(cairo_t* cr, const QueryPage& page, const QueryLayout& layou
                  " on, both curves keep their last values up to " + valueText(layout.curvesEnd) +
                  ")";
   }
-  drawAxes(cr, panel, timeLabel, "adjusted survival probability");
+  drawAxes(cr,
+           panel,
+           timeLabel,
+           page.adjusted ? "adjusted survival probability" : "survival probability");
 
   clipTo(cr, panel);
   drawHorizontal(cr, panel, level, kReference, 1.2, Dash::kDashed);
@@ -870,7 +873,9 @@ void drawSummaryPage(cairo_t* cr, const SummaryPage& page) {
               {Swatch::kLine, kReference, 1.0, "no difference"}});
   drawAxes(cr,
            panel,
-           "p: percentile level (each group's adjusted survival falls to 1 \u2212 p)",
+           page.adjusted
+               ? "p: percentile level (each group's adjusted survival falls to 1 \u2212 p)"
+               : "p: percentile level (each group's survival falls to 1 \u2212 p)",
            differenceAxisLabel(page.group1, page.group2, page.timeLabel));
 
   clipTo(cr, panel);

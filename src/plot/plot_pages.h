@@ -94,6 +94,9 @@ struct QueryPage {
   StepCurve group1;
   StepCurve group2;
   double p = 0.5;
+  // Adjusted curves (at a covariate profile), or each group's own curve
+  // when the study has no covariates; the axis says which.
+  bool adjusted = true;
   std::vector<double> atRiskTimes;
   std::optional<StatisticProfile> statistic;
 };
@@ -123,6 +126,8 @@ struct SummaryPage {
   std::string timeLabel;
   std::string group1;
   std::string group2;
+  // As QueryPage::adjusted.
+  bool adjusted = true;
   std::vector<SummaryPoint> points;
 };
 
