@@ -21,20 +21,6 @@ namespace pctdiff::batch {
 
 namespace {
 
-// Sends the console to `stream` while it lives, then back where it went.
-class ConsoleRedirect {
- public:
-  explicit ConsoleRedirect(std::ostream& stream) : previous_(&consoleOut()) {
-    setConsoleOut(&stream);
-  }
-  ~ConsoleRedirect() { setConsoleOut(previous_); }
-  ConsoleRedirect(const ConsoleRedirect&) = delete;
-  ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
-
- private:
-  std::ostream* previous_;
-};
-
 std::string afterBlanks(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string() : std::string(text.substr(first));

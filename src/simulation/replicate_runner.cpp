@@ -53,19 +53,6 @@ bool bothGroupsHaveEvents(int nobs1, int nobs2, const std::vector<float>& data) 
   return first && second;
 }
 
-// Sends the console output to SINK while it lives, and back to the stream
-// it went to before however the scope is left.
-class ConsoleRedirect {
- public:
-  explicit ConsoleRedirect(std::ostream& sink) : previous_(consoleOut()) { setConsoleOut(&sink); }
-  ~ConsoleRedirect() { setConsoleOut(&previous_); }
-  ConsoleRedirect(const ConsoleRedirect&) = delete;
-  ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
-
- private:
-  std::ostream& previous_;
-};
-
 // Fits the study under the fit lock with the console going to a string of
 // its own; `warned` tells whether the error stack printed a warning (type
 // 3, or 6 printed at once). Returns false when the error stack stopped the
