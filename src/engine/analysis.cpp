@@ -210,10 +210,11 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
   for (int k = 1; k <= study.nef(); ++k) {
     std::string problem = covariateScaleProblem(columns.data, k);
     if (!problem.empty())
-      throw AnalysisRefusal{RefusalKind::kCovariateScale, k, std::move(problem)};
+      throw AnalysisRefusal{RefusalKind::kCovariateScale, k, std::move(problem), {}, 0.0, 0.0};
   }
   const CoxFit fit = fitInLabelOrder(study, columns);
-  if (fit.stopped) throw AnalysisRefusal{RefusalKind::kNothingToFit, 0, fit.stopReason};
+  if (fit.stopped)
+    throw AnalysisRefusal{RefusalKind::kNothingToFit, 0, fit.stopReason, {}, 0.0, 0.0};
   result.warnings = fitWarnings(fit, study, dominatedEvents(study, columns.data, fit));
   result.loglik = fit.loglik;
   result.covariance = fit.cov;
@@ -233,6 +234,7 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
       QueryResult query;
       query.profile = profile.name;
       query.profileIndex = static_cast<int>(position);
+      query.estimand = profile.estimand;
       query.covariates = profile.values;
       query.p = p;
       query.survivalLevel = 1.0 - p;

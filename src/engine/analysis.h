@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/adjusted_study.h"
 #include "engine/calibrated_intervals.h"
 #include "engine/critical_values.h"
+#include "engine/marginal_curve.h"
 #include "engine/query_outcome.h"
 #include "engine/study.h"
 
@@ -23,20 +25,56 @@ namespace pctdiff {
 // (the test), or calibrated by a bootstrap within the groups.
 enum class IntervalMethod { kTest, kCalibrated };
 
-// A covariate profile: its name as the front end shows it and the value of
-// every data-matrix column under it, NEF values in the columns' order.
+// What a profile's curves are: each group's curve at one covariate vector
+// (conditional), or each group's curve averaged over the covariates of a
+// target population, the standardized curve (marginal).
+enum class Estimand { kConditional, kMarginal };
+
+// Whose covariates a marginal profile averages over: every row the fit used
+// (kStudy), the rows of one group (kGroup, named by its label), or rows
+// given by the caller (kRows: `rows` rows of NEF values, column-major with
+// leading dimension `rows`, in the data matrix's columns), which are taken
+// as fixed, not as a sample.
+enum class TargetKind { kStudy, kGroup, kRows };
+struct TargetRequest {
+  TargetKind kind = TargetKind::kStudy;
+  std::string group;
+  int rows = 0;
+  std::vector<double> values;
+};
+
+// A covariate profile: its name as the front end shows it and, for a
+// conditional one, the value of every data-matrix column under it, NEF
+// values in the columns' order; for a marginal one, its target (`values`
+// is then empty).
 struct Profile {
+  Profile() = default;
+  // A conditional profile.
+  Profile(std::string name, std::vector<double> values)
+      : name(std::move(name)), values(std::move(values)) {}
+
   std::string name;
   std::vector<double> values;
+  Estimand estimand = Estimand::kConditional;
+  TargetRequest target;
 };
 
 // What to answer: every profile at every level 0 < p < 1, profiles
 // outermost, with curves of `form` and intervals by `interval`. The
 // bootstrap's settings (replicates, seed, threads, progress and shortfall
 // callbacks) are used for kCalibrated only.
+//
+// Besides the percentile queries, each profile is answered at every time of
+// `survivalTimes` (each group's survival and the difference) and at every
+// horizon of `rmstHorizons` (each group's restricted mean survival time, the
+// area under its curve from 0 to the horizon, and the difference); every
+// time and horizon is finite, at least 0 and at most the last follow-up
+// time (event or censoring) of either group.
 struct AnalysisRequest {
   std::vector<Profile> profiles;
   std::vector<double> levels;
+  std::vector<double> survivalTimes;
+  std::vector<double> rmstHorizons;
   CurveForm form = CurveForm::kExponential;
   IntervalMethod interval = IntervalMethod::kTest;
   BootstrapOptions bootstrap;
@@ -51,12 +89,29 @@ inline constexpr int kMaxThreads = 1024;
 // Why a study is not analysed at all: kNothingToFit when the fit found no
 // usable row or no event (`reason` says which, in one line), kCovariateScale
 // when covariate column `covariate` (1-based) lies beyond the scales the fit
-// takes (`reason` as covariateScaleProblem gives it). Thrown by runAnalysis.
-enum class RefusalKind { kNothingToFit, kCovariateScale };
+// takes (`reason` as covariateScaleProblem gives it). A request the study
+// cannot answer: kUnknownTargetGroup when a marginal profile's target group
+// `group` is neither group's label; kTargetColumns when a kRows target's
+// values are not `rows` by NEF finite numbers; kSurvivalTime or
+// kRmstHorizon when `value` (a survival time or an RMST horizon) is
+// negative, not finite, or beyond `lastTime`, the last follow-up time of
+// group `group` (the earlier-ending group's). Thrown by runAnalysis before
+// any work, except kNothingToFit.
+enum class RefusalKind {
+  kNothingToFit,
+  kCovariateScale,
+  kUnknownTargetGroup,
+  kTargetColumns,
+  kSurvivalTime,
+  kRmstHorizon,
+};
 struct AnalysisRefusal {
   RefusalKind kind = RefusalKind::kNothingToFit;
   int covariate = 0;
   std::string reason;
+  std::string group;
+  double value = 0.0;
+  double lastTime = 0.0;
 };
 
 // The events of one group that the fit's detection of dominating events
@@ -152,9 +207,11 @@ struct BootstrapCounts {
 //                    for an interval (the query then has no interval)
 //   gridRange        the span of differences of the event times when the
 //                    dialogue's engine found it too wide (kGridTooLarge)
+//   estimand         the profile's; a marginal query has no covariates
 struct QueryResult {
   std::string profile;
   int profileIndex = 0;
+  Estimand estimand = Estimand::kConditional;
   std::vector<double> covariates;
   double p = 0.0;
   double survivalLevel = 0.0;
@@ -174,6 +231,42 @@ struct QueryResult {
   std::optional<Limits> gridRange;
 };
 
+// One group's answer at a time or horizon: the estimate (survival, or the
+// restricted mean), its standard error and, for survival, the 95%
+// interval on the log scale, S exp(-+z se / S) with z the 97.5% normal
+// point (none when se is 0 or not finite, or S is 0).
+struct GroupEstimate {
+  double estimate = 0.0;
+  double se = 0.0;
+  std::optional<Limits> ci95;
+};
+
+// The difference group 1 minus group 2 with its standard error (which
+// includes the covariance of the two groups' estimates through the
+// coefficients, and for a marginal profile through the target's rows),
+// Wald intervals estimate -+ z se (ci90 for the restricted mean only) and
+// the two-sided p-value of no difference, 2 (1 - Phi(|estimate| / se)).
+// The intervals and the p-value are none when se is 0 or not finite.
+struct DifferenceEstimate {
+  double estimate = 0.0;
+  double se = 0.0;
+  std::optional<Limits> ci95;
+  std::optional<Limits> ci90;
+  std::optional<double> pValue;
+};
+
+// The answer of one profile at one time (survival) or horizon (restricted
+// mean): `time` is the time or the horizon.
+struct FixedTimeResult {
+  std::string profile;
+  int profileIndex = 0;
+  Estimand estimand = Estimand::kConditional;
+  double time = 0.0;
+  GroupEstimate group1;
+  GroupEstimate group2;
+  DifferenceEstimate difference;
+};
+
 // The bootstrap of a calibrated run: its replicates and seed.
 struct BootstrapSettings {
   int replicates = 0;
@@ -185,6 +278,8 @@ struct BootstrapSettings {
 // dimension max(NEF, 1)), the warnings, one result per profile and level
 // (profiles outermost) and the fitted study for those that draw its
 // curves and statistic. `bootstrap` is set for a calibrated run.
+// survivalAt and rmst hold one answer per profile and time (horizon),
+// profiles outermost, times in the order asked.
 struct AnalysisResult {
   CurveForm form = CurveForm::kExponential;
   IntervalMethod interval = IntervalMethod::kTest;
@@ -194,7 +289,12 @@ struct AnalysisResult {
   std::vector<double> covariance;
   std::vector<AnalysisWarning> warnings;
   std::vector<QueryResult> queries;
+  std::vector<FixedTimeResult> survivalAt;
+  std::vector<FixedTimeResult> rmst;
   AdjustedStudy adjusted;
+  // The target of each profile, by its position among those asked: the
+  // rows of a marginal profile's target; empty for a conditional one.
+  std::vector<MarginalTarget> targets;
 };
 
 // The query's answer fields (outcome, times, difference, intervals, single

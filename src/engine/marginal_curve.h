@@ -1,0 +1,74 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/adjusted_study.h"
+
+namespace pctdiff {
+
+// Marginal (standardized) curves: each group's adjusted curve averaged over
+// the covariates of a target population,
+//   Sbar_g(t) = (1 / n) sum over the target's rows l of S_g(t | x_l),
+// in either curve form, and their standard errors from the influence
+// function of the estimate (the sum over the study's rows of the squared
+// influences), which carries the uncertainty of the coefficients, of the
+// group's baseline hazard and, for a target drawn from the study, of the
+// sampling of the covariates. It is the variance of riskRegression's
+// G-formula (`ate`): with the coefficients' part it is the robust one, not
+// the model-based variance of the conditional curves.
+//
+// In both forms S_g(t | x) = exp(-K_g(t) r) with r = exp(beta'(x - xbar)):
+// K_g = H_g, the cumulative baseline hazard, in the exponential form, and
+// K_g = -sum over the event times t_j <= t of log(1 - h_g(j)) in the
+// product form (+infinity from an increment of 1 or more on).
+//
+// The influence of the study's row l on Sbar_g at group g's step a (its
+// a-th event time; a = 0 before the first) is
+//   phi(l) = [l in the target] (S_g(a | x_l) - Sbar_g(a)) / n
+//            - M0(a) m_l(a) [l in group g] + D(a)' B_l,
+// with M0(a) = (1 / n) sum r_l S_g(a | x_l) over the target, M1(a) the same
+// with r_l xc_l, E(a) = sum over j <= a of e(j) dH(j), D(a) = M0(a) E(a) -
+// H(a) M1(a); m_l(a) = [l has an event at a step <= a] / s0(k_l) - r_l
+// VA(min(a, k_l)) the row's martingale integral, k_l the number of the
+// group's event times at or before its time; B_l = V U_l the influence of
+// the row on the coefficients, U_l = delta_l (xc_l - e(k_l)) - r_l (xc_l
+// H(k_l) - E(k_l)) its score residual in its own group. A target of given
+// rows is fixed: it has no sampling term. The rows of strata the fit added
+// for dominating events take part in the target only.
+
+// The rows a marginal curve averages over, centred at the study's means:
+// xc is n by NEF (leading dimension max(n, 1)) and r(l) = exp(beta' xc(l,
+// .)). `studyRow` holds, for a target drawn from the study, the row of the
+// study (0-based, in the order of the fit's data) each target row is; it
+// is empty for a fixed target.
+struct MarginalTarget {
+  int n = 0;
+  std::vector<double> xc;
+  std::vector<double> r;
+  std::vector<int> studyRow;
+
+  bool sampled() const { return !studyRow.empty(); }
+};
+
+// The target of the rows `values` (n by NEF, leading dimension max(n, 1),
+// in the fit's columns, not centred) of `study`; `studyRow` as above (n
+// entries, or empty for a fixed target).
+MarginalTarget makeMarginalTarget(const AdjustedStudy& study,
+                                  int n,
+                                  const double* values,
+                                  std::vector<int> studyRow);
+
+// Group `group`'s marginal curve at `times` (each at least 0): the
+// survival just after each time (1 before the group's first event time)
+// and its standard error. Cost of order n NEF per time.
+struct MarginalPoints {
+  std::vector<double> survival;
+  std::vector<double> se;
+};
+MarginalPoints marginalCurve(const AdjustedStudy& study,
+                             const MarginalTarget& target,
+                             int group,
+                             CurveForm form,
+                             const std::vector<double>& times);
+
+}  // namespace pctdiff
