@@ -151,6 +151,12 @@ std::optional<double> definedValue(bool defined, double value) {
   return defined ? std::optional<double>(value) : std::nullopt;
 }
 
+// The study's group (1 or 2) of a kGroup target; 0 for other targets.
+int targetStratum(const StudyTable& study, const TargetRequest& target) {
+  if (target.kind != TargetKind::kGroup) return 0;
+  return target.group == study.groups[0].label ? 1 : 2;
+}
+
 // The calibrated answers of every query of `result` (whose study is fitted
 // and built) with the bootstrap of `request`, each with its counts and
 // critical values, and a warning for each query that left out too many.
@@ -160,7 +166,15 @@ void answerCalibrated(const CoxData& data,
                       AnalysisResult& result) {
   result.bootstrap = BootstrapSettings{request.bootstrap.replicates, request.bootstrap.seed};
   std::vector<CalibrationQuery> queries;
-  for (const QueryResult& query : result.queries) queries.push_back({query.covariates, query.p});
+  for (const QueryResult& query : result.queries) {
+    CalibrationQuery made(query.covariates, query.p);
+    const Profile& profile = request.profiles[static_cast<std::size_t>(query.profileIndex)];
+    if (profile.estimand == Estimand::kMarginal) {
+      made.target = profile.target;
+      made.stratum = targetStratum(study, profile.target);
+    }
+    queries.push_back(std::move(made));
+  }
   const std::array<std::string, 2> labels = {study.groups[0].label, study.groups[1].label};
   const std::vector<CalibratedAnswer> answers = calibratedAnswers(
       data, CoxOptions{}, result.adjusted, queries, request.form, labels, request.bootstrap);
@@ -243,32 +257,6 @@ void checkTargets(const StudyTable& study, const AnalysisRequest& request) {
       }
     }
   }
-}
-
-// The target of a marginal profile in the fitted study.
-MarginalTarget buildTarget(const StudyTable& study,
-                           const AdjustedStudy& fitted,
-                           const TargetRequest& request) {
-  const int nef = study.nef();
-  if (request.kind == TargetKind::kRows) {
-    return makeMarginalTarget(fitted, request.rows, request.values.data(), {});
-  }
-  const int group =
-      request.kind == TargetKind::kGroup ? (request.group == study.groups[0].label ? 1 : 2) : 0;
-  ColMajor<const double> values(study.data.data(), std::max(study.rowsUsed, 1));
-  std::vector<int> rows;
-  for (int i = 1; i <= study.rowsUsed; ++i) {
-    if (group == 0 || values(i, 3) == group) rows.push_back(i - 1);
-  }
-  const int n = static_cast<int>(rows.size());
-  std::vector<double> covariates(static_cast<std::size_t>(std::max(n, 1)) *
-                                 static_cast<std::size_t>(nef));
-  ColMajor<double> X(covariates.data(), std::max(n, 1));
-  for (int t = 1; t <= n; ++t) {
-    for (int k = 1; k <= nef; ++k)
-      X(t, k) = values(rows[static_cast<std::size_t>(t - 1)] + 1, k + 3);
-  }
-  return makeMarginalTarget(fitted, n, covariates.data(), std::move(rows));
 }
 
 // The intervals and the p-value of one fixed-time answer.
@@ -381,7 +369,10 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
   result.adjusted = makeAdjustedStudy(columns.data, fit);
   for (const Profile& profile : request.profiles) {
     result.targets.push_back(profile.estimand == Estimand::kMarginal
-                                 ? buildTarget(study, result.adjusted, profile.target)
+                                 ? targetOf(result.adjusted,
+                                            columns.data,
+                                            profile.target,
+                                            targetStratum(study, profile.target))
                                  : MarginalTarget{});
   }
   answerFixedTimes(request, result);

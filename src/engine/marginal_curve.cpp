@@ -43,6 +43,29 @@ MarginalTarget makeMarginalTarget(const AdjustedStudy& study,
   return target;
 }
 
+MarginalTarget targetOf(const AdjustedStudy& study,
+                        const CoxData& data,
+                        const TargetRequest& request,
+                        int stratum) {
+  if (request.kind == TargetKind::kRows) {
+    return makeMarginalTarget(study, request.rows, request.values.data(), {});
+  }
+  const int nef = data.NEF;
+  std::vector<int> rows;
+  for (int i = 0; i < data.N; ++i) {
+    if (request.kind == TargetKind::kStudy || data.stratum[i] == stratum) rows.push_back(i);
+  }
+  const int n = static_cast<int>(rows.size());
+  std::vector<double> covariates(static_cast<std::size_t>(std::max(n, 1)) *
+                                 static_cast<std::size_t>(nef));
+  ColMajor<double> X(covariates.data(), std::max(n, 1));
+  ColMajor<const double> source(data.X, data.LDX);
+  for (int t = 1; t <= n; ++t) {
+    for (int k = 1; k <= nef; ++k) X(t, k) = source(rows[static_cast<std::size_t>(t - 1)] + 1, k);
+  }
+  return makeMarginalTarget(study, n, covariates.data(), std::move(rows));
+}
+
 std::vector<double> curveExponents(const AdjustedGroup& group, CurveForm form) {
   std::vector<double> K(static_cast<std::size_t>(group.KE) + 1, 0.0);
   double running = 0.0;

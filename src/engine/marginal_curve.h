@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/adjusted_study.h"
@@ -35,6 +36,19 @@ namespace pctdiff {
 // H(k_l) - E(k_l)) its score residual in its own group. A target of given
 // rows is fixed: it has no sampling term. The rows of strata the fit added
 // for dominating events take part in the target only.
+
+// Whose covariates a marginal profile averages over: every row the fit used
+// (kStudy), the rows of one group (kGroup, named by its label), or rows
+// given by the caller (kRows: `rows` rows of NEF values, column-major with
+// leading dimension `rows`, in the data matrix's columns), which are taken
+// as fixed, not as a sample.
+enum class TargetKind { kStudy, kGroup, kRows };
+struct TargetRequest {
+  TargetKind kind = TargetKind::kStudy;
+  std::string group;
+  int rows = 0;
+  std::vector<double> values;
+};
 
 // The rows a marginal curve averages over, centred at the study's means:
 // xc is n by NEF (leading dimension max(n, 1)) and r(l) = exp(beta' xc(l,
@@ -115,6 +129,15 @@ std::vector<double> curveExponents(const AdjustedGroup& group, CurveForm form);
 
 // The number of the group's event times at or before t.
 int stepAt(const AdjustedGroup& group, double t);
+
+// The target of `request` in `study`, fitted from `data` (the study's rows
+// in that order): every row of the data, drawn from the study (kStudy);
+// the rows of stratum `stratum`, drawn from the study (kGroup; the caller
+// resolves the label); the request's own rows, fixed (kRows).
+MarginalTarget targetOf(const AdjustedStudy& study,
+                        const CoxData& data,
+                        const TargetRequest& request,
+                        int stratum);
 
 // Group `group`'s marginal curve at `times` (each at least 0): the
 // survival just after each time (1 before the group's first event time)

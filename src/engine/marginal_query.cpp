@@ -226,4 +226,62 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
   return answer;
 }
 
+std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
+                                                  const MarginalTarget& target,
+                                                  double p,
+                                                  CurveForm form,
+                                                  double delta) {
+  LazyCurve curve1(study, target, 1, form);
+  LazyCurve curve2(study, target, 2, form);
+  int last1 = 0;
+  int last2 = 0;
+  double Q = 0.0;
+  if (!percentile(study.group(1), curve1, p, Q, last1) ||
+      !percentile(study.group(2), curve2, p, Q, last2)) {
+    return std::nullopt;
+  }
+  const Candidates one =
+      candidates(study, target, 1, form, curve1, last1, p, kMarginalStatisticCeiling);
+  const Candidates two =
+      candidates(study, target, 2, form, curve2, last2, p, kMarginalStatisticCeiling);
+  const AdjustedGroup& group1 = study.group(1);
+  const AdjustedGroup& group2 = study.group(2);
+  const int KE1 = group1.KE;
+  const int KE2 = group2.KE;
+  std::vector<int> position1(static_cast<std::size_t>(KE1) + 1, -1);
+  std::vector<int> position2(static_cast<std::size_t>(KE2) + 1, -1);
+  for (std::size_t a = 0; a < one.step.size(); ++a)
+    position1[static_cast<std::size_t>(one.step[a])] = static_cast<int>(a);
+  for (std::size_t b = 0; b < two.step.size(); ++b)
+    position2[static_cast<std::size_t>(two.step[b])] = static_cast<int>(b);
+  const double level = 1.0 - p;
+  double smallest = std::numeric_limits<double>::infinity();
+  const auto consider = [&](int i, int j) {
+    const int a = position1[static_cast<std::size_t>(i)];
+    const int b = position2[static_cast<std::size_t>(j)];
+    if (a < 0 || b < 0) return;
+    const auto at1 = static_cast<std::size_t>(a);
+    const auto at2 = static_cast<std::size_t>(b);
+    const double covariance = influenceCovariance(one.estimate[at1], two.estimate[at2]);
+    const double W = pairStatisticOfCovariance(
+        one.S[at1], two.S[at2], one.VS[at1], two.VS[at2], covariance, level);
+    if (!std::isfinite(W) || !std::isfinite(one.own[at1]) || !std::isfinite(two.own[at2])) return;
+    smallest = std::min(smallest, std::max(W, std::max(one.own[at1], two.own[at2])));
+  };
+  // The pairs that cover delta, as smallestStatisticAt finds them.
+  const double* tau1 = group1.tau.data();
+  const double* tau2 = group2.tau.data();
+  int i = 0;
+  for (int j = 1; j <= KE2; ++j) {
+    while (i < KE1 && tau1[i] - tau2[j - 1] <= delta) ++i;
+    if (i >= 1 && (i < KE1 || tau1[KE1 - 1] - tau2[j - 1] == delta)) consider(i, j);
+  }
+  int j = 0;
+  for (int step = 1; step <= KE1; ++step) {
+    while (j < KE2 && tau1[step - 1] - tau2[j] >= delta) ++j;
+    if (j >= 1 && (j < KE2 || tau1[step - 1] - tau2[KE2 - 1] == delta)) consider(step, j);
+  }
+  return smallest;
+}
+
 }  // namespace pctdiff

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "engine/adjusted_study.h"
 #include "engine/marginal_curve.h"
 
@@ -31,5 +33,23 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
                               CurveForm form,
                               double crit95,
                               double crit90);
+
+// The steps whose own statistic is within this are those a calibration's
+// replicate pairs: the smallest statistic at a difference is exact where
+// it is at most this, and +infinity above it (a critical value above it is
+// then read as +infinity).
+inline constexpr double kMarginalStatisticCeiling = 25.0;
+
+// The smallest statistic T of the marginal curves over the pairs of steps
+// that cover delta, as smallestStatisticAt for the conditional curves,
+// over the steps whose own statistic is at most kMarginalStatisticCeiling:
+// +infinity when none of their pairs covers delta with a finite T (the
+// smallest is then above the ceiling). None when a curve does not fall to
+// 1 - p.
+std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
+                                                  const MarginalTarget& target,
+                                                  double p,
+                                                  CurveForm form,
+                                                  double delta);
 
 }  // namespace pctdiff
