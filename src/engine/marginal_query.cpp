@@ -4,11 +4,13 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "engine/exact_intervals.h"
 #include "engine/limit_search.h"
 #include "engine/pair_statistic.h"
+#include "engine/parallel_tasks.h"
 #include "engine/survival_curve.h"
 
 namespace pctdiff {
@@ -20,6 +22,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The rows of the study whose influences are formed at once for the
 // covariances of the pairs.
 constexpr int kInfluenceBlock = 512;
+// The chunks of rows whose covariances are summed apart (at most).
+constexpr int kCovarianceChunks = 16;
 
 // One group's marginal curve, evaluated at the steps asked for only.
 class LazyCurve {
@@ -89,10 +93,10 @@ Candidates candidates(const AdjustedStudy& study,
                       const MarginalTarget& target,
                       int group,
                       CurveForm form,
-                      LazyCurve& curve,
                       int last,
                       double p,
-                      double bound) {
+                      double bound,
+                      int threads) {
   const int KE = study.group(group).KE;
   const double level = 1.0 - p;
   struct Found {
@@ -104,19 +108,37 @@ Candidates candidates(const AdjustedStudy& study,
   std::vector<Found> found;
   std::map<int, MarginalEstimate> kept;
   double largest = 0.0;
+  // The steps are evaluated `threads` at a time (each on its own) and
+  // read in order, so that the walk stops where a sequential one would.
+  const int batch = threads < 1 ? processorThreads() : threads;
   const auto walk = [&](int from, int direction) {
-    for (int step = from; step >= 1 && step <= KE; step += direction) {
-      MarginalEstimate estimate(study, target, group, form, StepWeights{{step}, {1.0}});
-      const double S = curve.at(step);
-      const double VS = influenceVariance(estimate);
-      if (std::isfinite(VS)) largest = std::max(largest, VS);
-      const double distance = (S - level) * (S - level);
-      const double own = distance / VS;
-      if (own <= bound) {
-        found.push_back({step, S, VS, own});
-        kept.emplace(step, std::move(estimate));
+    for (int first = from; first >= 1 && first <= KE; first += direction * batch) {
+      std::vector<int> steps;
+      for (int step = first; step >= 1 && step <= KE && static_cast<int>(steps.size()) < batch;
+           step += direction) {
+        steps.push_back(step);
       }
-      if (distance > kWalkMargin * bound * largest) break;
+      std::vector<std::optional<MarginalEstimate>> estimates(steps.size());
+      std::vector<double> variance(steps.size());
+      std::vector<double> survival(steps.size());
+      runParallelTasks(static_cast<std::int64_t>(steps.size()), batch, [&](std::int64_t task, int) {
+        const auto at = static_cast<std::size_t>(task);
+        estimates[at].emplace(study, target, group, form, StepWeights{{steps[at]}, {1.0}});
+        variance[at] = influenceVariance(*estimates[at]);
+        survival[at] = estimates[at]->value();
+      });
+      for (std::size_t at = 0; at < steps.size(); ++at) {
+        const double S = survival[at];
+        const double VS = variance[at];
+        if (std::isfinite(VS)) largest = std::max(largest, VS);
+        const double distance = (S - level) * (S - level);
+        const double own = distance / VS;
+        if (own <= bound) {
+          found.push_back({steps[at], S, VS, own});
+          kept.emplace(steps[at], std::move(*estimates[at]));
+        }
+        if (distance > kWalkMargin * bound * largest) return;
+      }
     }
   };
   walk(std::max(last, 1), -1);
@@ -136,30 +158,46 @@ Candidates candidates(const AdjustedStudy& study,
 
 // The covariances of every pair of candidates, C1 by C2 (row a, column b
 // at a * C2 + b): the sums over the study's rows of the products of their
-// influences, in the order of the rows.
-std::vector<double> pairCovariances(const Candidates& one, const Candidates& two, int rows) {
+// influences. The rows are cut into kCovarianceChunks chunks, summed each
+// on its own (by blocks of kInfluenceBlock rows) and the chunks' sums
+// added in order, so that the result does not depend on the threads.
+std::vector<double> pairCovariances(const Candidates& one,
+                                    const Candidates& two,
+                                    int rows,
+                                    int threads) {
   const std::size_t C1 = one.step.size();
   const std::size_t C2 = two.step.size();
-  std::vector<double> covariance(C1 * C2, 0.0);
-  std::vector<double> block1(C1 * kInfluenceBlock);
-  std::vector<double> block2(C2 * kInfluenceBlock);
-  for (int begin = 0; begin < rows; begin += kInfluenceBlock) {
-    const int end = std::min(rows, begin + kInfluenceBlock);
-    const auto length = static_cast<std::size_t>(end - begin);
-    for (std::size_t a = 0; a < C1; ++a)
-      one.estimate[a].influences(begin, end, block1.data() + a * kInfluenceBlock);
-    for (std::size_t b = 0; b < C2; ++b)
-      two.estimate[b].influences(begin, end, block2.data() + b * kInfluenceBlock);
-    for (std::size_t a = 0; a < C1; ++a) {
-      const double* x = block1.data() + a * kInfluenceBlock;
-      double* out = covariance.data() + a * C2;
-      for (std::size_t b = 0; b < C2; ++b) {
-        const double* y = block2.data() + b * kInfluenceBlock;
-        double sum = 0.0;
-        for (std::size_t l = 0; l < length; ++l) sum += x[l] * y[l];
-        out[b] += sum;
+  const int chunks = std::max(1, std::min(kCovarianceChunks, rows / kInfluenceBlock));
+  std::vector<std::vector<double>> partial(static_cast<std::size_t>(chunks));
+  runParallelTasks(chunks, threads, [&](std::int64_t chunk, int) {
+    std::vector<double>& covariance = partial[static_cast<std::size_t>(chunk)];
+    covariance.assign(C1 * C2, 0.0);
+    const auto from = static_cast<int>(static_cast<std::int64_t>(rows) * chunk / chunks);
+    const auto to = static_cast<int>(static_cast<std::int64_t>(rows) * (chunk + 1) / chunks);
+    std::vector<double> block1(C1 * kInfluenceBlock);
+    std::vector<double> block2(C2 * kInfluenceBlock);
+    for (int begin = from; begin < to; begin += kInfluenceBlock) {
+      const int end = std::min(to, begin + kInfluenceBlock);
+      const auto length = static_cast<std::size_t>(end - begin);
+      for (std::size_t a = 0; a < C1; ++a)
+        one.estimate[a].influences(begin, end, block1.data() + a * kInfluenceBlock);
+      for (std::size_t b = 0; b < C2; ++b)
+        two.estimate[b].influences(begin, end, block2.data() + b * kInfluenceBlock);
+      for (std::size_t a = 0; a < C1; ++a) {
+        const double* x = block1.data() + a * kInfluenceBlock;
+        double* out = covariance.data() + a * C2;
+        for (std::size_t b = 0; b < C2; ++b) {
+          const double* y = block2.data() + b * kInfluenceBlock;
+          double sum = 0.0;
+          for (std::size_t l = 0; l < length; ++l) sum += x[l] * y[l];
+          out[b] += sum;
+        }
       }
     }
+  });
+  std::vector<double> covariance(C1 * C2, 0.0);
+  for (const std::vector<double>& chunk : partial) {
+    for (std::size_t at = 0; at < covariance.size(); ++at) covariance[at] += chunk[at];
   }
   return covariance;
 }
@@ -175,7 +213,8 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
                               double p,
                               CurveForm form,
                               double crit95,
-                              double crit90) {
+                              double crit90,
+                              int threads) {
   AdjustedAnswer answer;
   LazyCurve curve1(study, target, 1, form);
   LazyCurve curve2(study, target, 2, form);
@@ -191,9 +230,9 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
   answer.difference = answer.Q1 - answer.Q2;
   const double bound = largerCriticalValue(crit95, crit90);
   if (bound >= 0.0) {
-    const Candidates one = candidates(study, target, 1, form, curve1, last1, p, bound);
-    const Candidates two = candidates(study, target, 2, form, curve2, last2, p, bound);
-    const std::vector<double> covariance = pairCovariances(one, two, study.rows().n);
+    const Candidates one = candidates(study, target, 1, form, last1, p, bound, threads);
+    const Candidates two = candidates(study, target, 2, form, last2, p, bound, threads);
+    const std::vector<double> covariance = pairCovariances(one, two, study.rows().n, threads);
     const double level = 1.0 - p;
     const std::size_t C2 = two.step.size();
     const auto statistic = [&](std::size_t a, std::size_t b) {
@@ -240,10 +279,8 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
       !percentile(study.group(2), curve2, p, Q, last2)) {
     return std::nullopt;
   }
-  const Candidates one =
-      candidates(study, target, 1, form, curve1, last1, p, kMarginalStatisticCeiling);
-  const Candidates two =
-      candidates(study, target, 2, form, curve2, last2, p, kMarginalStatisticCeiling);
+  const Candidates one = candidates(study, target, 1, form, last1, p, kMarginalStatisticCeiling, 1);
+  const Candidates two = candidates(study, target, 2, form, last2, p, kMarginalStatisticCeiling, 1);
   const AdjustedGroup& group1 = study.group(1);
   const AdjustedGroup& group2 = study.group(2);
   const int KE1 = group1.KE;

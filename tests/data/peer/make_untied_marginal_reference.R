@@ -4,7 +4,7 @@
 # influence function of the marginal curve is unambiguous, so the standard
 # errors are compared to 1e-7. Writes veteran-untied.csv (the study) and
 # marginal_veteran.txt (the answers), beside this script:
-#   Rscript tests/data/peer/make_marginal_reference.R
+#   Rscript tests/data/peer/make_untied_marginal_reference.R
 suppressMessages({library(survival); library(riskRegression)})
 here <- dirname(sub("--file=", "", grep("--file=", commandArgs(FALSE), value = TRUE)))
 set.seed(1)
