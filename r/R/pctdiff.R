@@ -243,7 +243,8 @@ special_reasons <- c(
 
 # The names of the columns the right side adds up, after refusing what it
 # may not hold, by name: offsets, interactions, strata(), tt() and the other
-# specials, and transformations.
+# specials, and transformations. A right side of 1 alone adds up none: the
+# unadjusted comparison (`--covariates none`).
 right_side_columns <- function(terms, call) {
   if (!is.null(attr(terms, "offset"))) {
     variables <- as.list(attr(terms, "variables"))[-1L]
@@ -256,7 +257,11 @@ right_side_columns <- function(terms, call) {
     refuse(call, "'formula': the interaction ", labels[order > 1L][1L],
            " is not supported; add the product as a column of 'data'")
   }
-  if (length(labels) == 0L) refuse(call, "'formula': no covariate on the right side")
+  if (length(labels) == 0L) {
+    if (attr(terms, "intercept") == 1L) return(character(0))
+    refuse(call, "'formula': no covariate on the right side; Surv(time, status) ~ 1 fits none, ",
+           "an unadjusted comparison")
+  }
   vapply(labels, function(label) {
     term <- str2lang(label)
     if (is.name(term)) return(as.character(term))

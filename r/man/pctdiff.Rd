@@ -57,7 +57,11 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   (\code{a:b}, \code{a*b}) and transformations (\code{log(age)},
   \code{I(age^2)}, \code{ns(age, 3)}) are refused with a message naming
   them: add a transformed column to \code{data} instead. The model is
-  stratified by \code{group} and by nothing else.}
+  stratified by \code{group} and by nothing else. \code{Surv(time, status) ~ 1}
+  fits no covariates, the unadjusted comparison of \command{pctdiff analyse
+  --covariates none}: each group's curve is its own (with \code{curve =
+  "product"} its Kaplan-Meier curve), the one profile is \code{"mean"}, and
+  the coefficient table is empty.}
 \item{data}{a data frame holding every column the formula and \code{group}
   name. A row with a missing value (\code{NA} or \code{NaN}) in a used
   column is left out, as \code{na.omit} does, and counted in

@@ -278,6 +278,9 @@ Request readRequest(SEXP from) {
   Request r;
   r.dataName = string(request["data_name"]);
   r.columns = studyColumns(request);
+  // A right side of 1 alone (`Surv(time, status) ~ 1`) names no covariate on
+  // purpose, as `--covariates none` does.
+  r.choice.unadjusted = r.columns.covariates.empty();
   r.choice.factors = strings(request["factors"]);
   SEXP groups = request["groups"];
   for (R_xlen_t g = 0; !Rf_isNull(groups) && g < Rf_xlength(groups); ++g) {
@@ -302,6 +305,7 @@ Request readRequest(SEXP from) {
 constexpr std::pair<std::string_view, std::string_view> kArgumentOfOption[] = {
     {"--at", "'at'"},
     {"--p", "'p'"},
+    {"--covariates none", "'formula' ~ 1"},
 };
 
 // The message with every option of `pctdiff analyse` replaced by the
