@@ -79,11 +79,11 @@ TEST(Writers, CsvLeavesUndefinedNumbersEmptyAndQuotesTextsThatNeedIt) {
   const std::string numbers = "0.25,0.75,56.17,1.5";
   const std::string times = "7499.9873,0.1,7499.887";
   // The interval method's columns: the test, with its critical values.
-  const std::string test = ",test,,,,,3.8414588,2.7055435";
+  const std::string test = ",test,,,,,3.8414588,2.7055435,conditional";
   EXPECT_EQ(out.str(),
             "profile,p,survival_level,age,\"ecog, ps\",time_group1,time_group2,difference,"
             "lower95,upper95,lower90,upper90,status,difference_in95,difference_in90,interval,"
-            "bootstrap,seed,replicates_kept,replicates_left_out,crit95,crit90\n"
+            "bootstrap,seed,replicates_kept,replicates_left_out,crit95,crit90,estimand\n"
             "\"age=56.17,ecog, ps=1.5\"," +
                 numbers + "," + times + ",-295,8272.9,-250.5,7000.25,ok,false,false" + test +
                 "\n"
@@ -218,7 +218,8 @@ TEST(Writers, CsvAndJsonLeaveEveryNumberThatIsNotFiniteEmptyOrNull) {
   std::getline(lines, header);
   std::getline(lines, row);
   EXPECT_EQ(row,
-            "\"age=56.17,ecog, ps=1.5\",0.25,0.75,,,,,,,,,,ok,false,false,calibrated,0,0,20,0,,")
+            "\"age=56.17,ecog, ps=1.5\",0.25,0.75,,,,,,,,,,ok,false,false,calibrated,0,0,20,0,,,"
+            "conditional")
       << csv.str();
   std::ostringstream json;
   writeJson(notFinite(), json);
