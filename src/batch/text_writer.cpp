@@ -97,9 +97,10 @@ void writeMethod(const AnalysisReport& result, std::ostream& out) {
            "rows; its standard errors come from the influence function (the coefficients, the "
            "baseline hazard and, for a target drawn from the study, the sampling of its rows)\n";
   }
-  if (!result.survivalAt.empty() || !result.rmst.empty()) {
-    out << "Survival at times: 95% intervals S exp(-+1.96 se / S) for each group, Wald intervals "
-           "for the difference; restricted means: Wald intervals\n";
+  if ((result.survivalInText && !result.survivalAt.empty()) ||
+      (result.rmstInText && !result.rmst.empty())) {
+    out << "Answers at fixed times: each group's survival with its 95% interval S exp(-+1.96 se "
+           "/ S), Wald intervals for the differences\n";
   }
   if (result.bootstrap) {
     out << "Intervals calibrated by a bootstrap within the groups: " << result.bootstrap->replicates
