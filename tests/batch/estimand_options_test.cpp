@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command_runner.h"
+#include "support/test_support.h"
 
 namespace pctdiff::batch {
 namespace {
@@ -44,13 +45,6 @@ std::vector<std::string> studyArgs(const std::string& path, std::vector<std::str
                                    "2"};
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // In the options and messages of a case: the paths of the files it writes.
@@ -255,7 +249,7 @@ TEST(EstimandOptions, BadRequestsExitOneNamingTheCulpritBeforeAnyWork) {
     EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
     EXPECT_EQ(run.out, "") << c.name;
     EXPECT_FALSE(std::ifstream(out).good()) << c.name;
-    EXPECT_EQ(readFile(target), c.target) << c.name;
+    EXPECT_EQ(pctdiff::testing::readFile(target), c.target) << c.name;
     const std::string message = "pctdiff analyse: " + withPaths(c.message, data, target, out);
     EXPECT_EQ(run.err.rfind(message, 0), 0u) << c.name << "\n" << run.err;
     const std::size_t lines =
@@ -420,13 +414,13 @@ TEST(EstimandOptions, AnswersAtFixedTimesGoToTheirCsvFilesOrIntoTheReport) {
                                                "csv"}));
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out.find("Survival at"), std::string::npos);
-  const std::string survivalCsv = readFile(survival);
+  const std::string survivalCsv = pctdiff::testing::readFile(survival);
   EXPECT_EQ(survivalCsv.rfind("profile,estimand,time,survival_group1,", 0), 0u) << survivalCsv;
   EXPECT_EQ(std::count(survivalCsv.begin(), survivalCsv.end(), '\n'), 5);
   EXPECT_NE(survivalCsv.find("\nmean,conditional,0,1,0,,,1,0,,,0,0,,,\n"), std::string::npos)
       << survivalCsv;
   EXPECT_NE(survivalCsv.find("\nmarginal,marginal,5,"), std::string::npos) << survivalCsv;
-  const std::string rmstCsv = readFile(rmst);
+  const std::string rmstCsv = pctdiff::testing::readFile(rmst);
   EXPECT_EQ(rmstCsv.rfind("profile,estimand,tau,rmst_group1,", 0), 0u) << rmstCsv;
   EXPECT_EQ(std::count(rmstCsv.begin(), rmstCsv.end(), '\n'), 3);
   // A text report without the tables that went to files; the JSON always.
