@@ -307,8 +307,8 @@ Request readRequest(SEXP from) {
     const Rcpp::List columns(target);
     StudyColumns cells;
     for (R_xlen_t k = 0; k < columns.size(); ++k) {
-      cells.covariates.push_back(studyColumn(r.columns.covariates[static_cast<std::size_t>(k)].name,
-                                             columns[k]));
+      cells.covariates.push_back(
+          studyColumn(r.columns.covariates[static_cast<std::size_t>(k)].name, columns[k]));
     }
     const std::size_t rows =
         columns.size() > 0 ? static_cast<std::size_t>(Rf_xlength(columns[0])) : 0;
@@ -738,10 +738,16 @@ Rcpp::List fixedTimesToR(const std::vector<FixedTimeResult>& answers, bool survi
   std::vector<std::string> profile;
   std::vector<std::string> estimand;
   Rcpp::NumericVector time(n);
+  // Each group's estimate and se (and for survival its limits); the
+  // difference's estimate, se, limits and p-value.
+  const std::size_t groupColumns = survival ? 8 : 4;
+  const std::size_t differenceColumns = survival ? 5 : 7;
   std::vector<Rcpp::NumericVector> groups;
-  for (int k = 0; k < (survival ? 8 : 4); ++k) groups.emplace_back(n);
+  groups.reserve(groupColumns);
+  for (std::size_t k = 0; k < groupColumns; ++k) groups.emplace_back(n);
   std::vector<Rcpp::NumericVector> difference;
-  for (int k = 0; k < (survival ? 5 : 7); ++k) difference.emplace_back(n);
+  difference.reserve(differenceColumns);
+  for (std::size_t k = 0; k < differenceColumns; ++k) difference.emplace_back(n);
   const auto finite = [](double value) { return std::isfinite(value) ? value : NA_REAL; };
   for (R_xlen_t i = 0; i < n; ++i) {
     const FixedTimeResult& answer = answers[static_cast<std::size_t>(i)];
