@@ -100,7 +100,7 @@ void writeMethod(const AnalysisReport& result, std::ostream& out) {
   if ((result.survivalInText && !result.survivalAt.empty()) ||
       (result.rmstInText && !result.rmst.empty())) {
     out << "Answers at fixed times: each group's survival with its 95% interval S exp(-+1.96 se "
-           "/ S), Wald intervals for the differences\n";
+           "/ S) (at most 1), Wald intervals for the differences\n";
   }
   if (result.bootstrap) {
     out << "Intervals calibrated by a bootstrap within the groups: " << result.bootstrap->replicates

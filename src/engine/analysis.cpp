@@ -268,7 +268,8 @@ FixedTimeResult fixedTimeResult(const FixedTimeValues& values, bool survival) {
     made.se = std::sqrt(variance);
     if (survival && made.se > 0.0 && std::isfinite(made.se) && estimate > 0.0) {
       const double spread = std::exp(kNormal975 * made.se / estimate);
-      made.ci95 = Limits{estimate / spread, estimate * spread};
+      // A survival probability ends at 1, as survfit's limits do.
+      made.ci95 = Limits{estimate / spread, std::min(1.0, estimate * spread)};
     }
     return made;
   };

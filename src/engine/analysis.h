@@ -221,7 +221,8 @@ struct QueryResult {
 // One group's answer at a time or horizon: the estimate (survival, or the
 // restricted mean), its standard error and, for survival, the 95%
 // interval on the log scale, S exp(-+z se / S) with z the 97.5% normal
-// point (none when se is 0 or not finite, or S is 0).
+// point and the upper limit at most 1, as survfit's (none when se is 0 or
+// not finite, or S is 0).
 struct GroupEstimate {
   double estimate = 0.0;
   double se = 0.0;

@@ -223,6 +223,11 @@ TEST(MarginalAnswers, DoNotDependOnTheCovariatesOriginTheTimeUnitOrTheGroupOrder
           const std::string where = study + ", fixed time " + std::to_string(a);
           const GroupEstimate& group1 = change.swapped ? one.group2 : one.group1;
           const GroupEstimate& group2 = change.swapped ? one.group1 : one.group2;
+          for (const GroupEstimate* group : {&one.group1, &one.group2}) {
+            if (scale == 1.0 && group->ci95) {
+              EXPECT_LE(group->ci95->upper, 1.0) << where;
+            }
+          }
           expectClose(group1.estimate, scale * two.group1.estimate, scale, where);
           expectClose(group2.estimate, scale * two.group2.estimate, scale, where);
           expectClose(group1.se, scale * two.group1.se, scale, where);
