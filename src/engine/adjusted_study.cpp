@@ -1,6 +1,7 @@
 #include "engine/adjusted_study.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/group_summaries.h"
 #include "numeric/column_major.h"
@@ -47,7 +48,72 @@ AdjustedGroup buildGroup(const CoxData& data,
   rowPredictors(n, nef, matrix.data(), n, beta.data(), eta.data());
   static_cast<GroupEventTimes<double>&>(group) =
       summarizeEventTimes(n, nef, matrix.data(), eta.data());
+  const int ld = std::max(group.KE, 1);
+  group.E.assign(static_cast<std::size_t>(ld) * static_cast<std::size_t>(nef), 0.0);
+  ColMajor<const double> e(group.e.data(), ld);
+  ColMajor<double> E(group.E.data(), ld);
+  for (int k = 1; k <= nef; ++k) {
+    double running = 0.0;
+    for (int i = 1; i <= group.KE; ++i) {
+      running += e(i, k) * group.dH[static_cast<std::size_t>(i - 1)];
+      E(i, k) = running;
+    }
+  }
   return group;
+}
+
+// The rows' entries, from the groups' summaries.
+StudyRows studyRows(const CoxData& data, const AdjustedStudy& study) {
+  StudyRows rows;
+  const int n = data.N;
+  const int nef = data.NEF;
+  const int ld = std::max(n, 1);
+  rows.n = n;
+  rows.group.assign(data.stratum, data.stratum + n);
+  rows.time.assign(data.time, data.time + n);
+  rows.event.resize(static_cast<std::size_t>(n));
+  rows.step.resize(static_cast<std::size_t>(n));
+  rows.r.resize(static_cast<std::size_t>(n));
+  rows.xc.resize(static_cast<std::size_t>(ld) * static_cast<std::size_t>(nef));
+  rows.B.resize(rows.xc.size());
+  ColMajor<const double> X(data.X, data.LDX);
+  ColMajor<double> xc(rows.xc.data(), ld);
+  ColMajor<double> B(rows.B.data(), ld);
+  ColMajor<const double> V(study.cov().data(), std::max(nef, 1));
+  std::vector<double> U(static_cast<std::size_t>(nef));
+  for (int l = 1; l <= n; ++l) {
+    const auto at = static_cast<std::size_t>(l - 1);
+    const int which = data.stratum[at];
+    const bool event = data.event[at] == 1;
+    rows.event[at] = event ? 1 : 0;
+    double eta = 0.0;
+    for (int k = 1; k <= nef; ++k) {
+      xc(l, k) = X(l, k) - study.means()[static_cast<std::size_t>(k - 1)];
+      eta += study.beta()[static_cast<std::size_t>(k - 1)] * xc(l, k);
+    }
+    const double r = std::exp(eta);
+    rows.r[at] = r;
+    if (which != 1 && which != 2) continue;
+    const AdjustedGroup& group = study.group(which);
+    const int step = static_cast<int>(
+        std::upper_bound(group.tau.begin(), group.tau.end(), data.time[at]) - group.tau.begin());
+    rows.step[at] = step;
+    ColMajor<const double> e(group.e.data(), std::max(group.KE, 1));
+    ColMajor<const double> E(group.E.data(), std::max(group.KE, 1));
+    const double H = step == 0 ? 0.0 : group.H[static_cast<std::size_t>(step - 1)];
+    for (int k = 1; k <= nef; ++k) {
+      const double Ek = step == 0 ? 0.0 : E(step, k);
+      double u = -r * (xc(l, k) * H - Ek);
+      if (event) u += xc(l, k) - e(step, k);
+      U[static_cast<std::size_t>(k - 1)] = u;
+    }
+    for (int k = 1; k <= nef; ++k) {
+      double b = 0.0;
+      for (int m = 1; m <= nef; ++m) b += V(k, m) * U[static_cast<std::size_t>(m - 1)];
+      B(l, k) = b;
+    }
+  }
+  return rows;
 }
 
 }  // namespace
@@ -66,6 +132,7 @@ AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit) {
   study.cov_.resize(ld * ld, 0.0);
   study.group1_ = buildGroup(data, 1, study.beta_, study.means_);
   study.group2_ = buildGroup(data, 2, study.beta_, study.means_);
+  study.rows_ = studyRows(data, study);
   return study;
 }
 

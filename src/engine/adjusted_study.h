@@ -43,12 +43,36 @@ enum class CurveForm { kExponential, kProduct };
 // which the numbers at risk are counted.
 struct AdjustedGroup : GroupEventTimes<double> {
   int n = 0;
+  // E(i, .) = sum over j <= i of e(j, .) dH(j), KE by NEF (leading
+  // dimension max(KE, 1)).
+  std::vector<double> E;
   std::vector<double> censorTimes;
   std::vector<double> times;
 };
 
-// The fitted study: the fit's coefficients, covariance and means, and both
-// groups' summaries. Built once, never changed.
+// Every row of the fitted study, in the order of the fit's data, as the
+// influence functions of the marginal curves read them: its group (1 or
+// 2), time, whether it is an event, `step` the number of its group's event
+// times at or before its time, its covariates centred at the means xc (n
+// by NEF, leading dimension max(n, 1)), its risk weight r = exp(beta' xc),
+// and B its influence on the coefficients (n by NEF, the same layout):
+// B(l, .) = V U_l, with U_l = event_l (xc_l - e(step_l)) - r_l (xc_l
+// H(step_l) - E(step_l)) the row's score residual in its group (e, H of
+// the group's summaries, E(i) = sum over j <= i of e(j) dH(j), E(0) = 0).
+// Summed over the rows, B' B is the robust covariance of the coefficients.
+struct StudyRows {
+  int n = 0;
+  std::vector<int> group;
+  std::vector<double> time;
+  std::vector<char> event;
+  std::vector<int> step;
+  std::vector<double> xc;
+  std::vector<double> r;
+  std::vector<double> B;
+};
+
+// The fitted study: the fit's coefficients, covariance and means, both
+// groups' summaries and the rows. Built once, never changed.
 class AdjustedStudy {
  public:
   int nef() const { return nef_; }
@@ -60,6 +84,7 @@ class AdjustedStudy {
   const AdjustedGroup& group(int which) const { return which == 1 ? group1_ : group2_; }
   // The number of the group's rows with time at least t.
   int atRisk(int which, double t) const;
+  const StudyRows& rows() const { return rows_; }
 
  private:
   friend AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit);
@@ -70,14 +95,15 @@ class AdjustedStudy {
   std::vector<double> means_;
   AdjustedGroup group1_;
   AdjustedGroup group2_;
+  StudyRows rows_;
 };
 
 // Builds the study from the data the fit was given (stratum 1 or 2 is the
 // group; rows of any other stratum are left out) and the fit (not stopped;
 // beta, cov and means as fitCox returns them, means the centre xbar). Each
 // group's rows are sorted by time, ties kept in the order of the data, and
-// summarised with summarizeEventTimes on the centred covariates x - xbar.
-// Cost of order N log N + N NEF.
+// summarised with summarizeEventTimes on the centred covariates x - xbar,
+// and every row's StudyRows entry formed. Cost of order N log N + N NEF^2.
 AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit);
 
 // One group's curve under z at its event times: survival(i) is the estimate

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
+#include "engine/fixed_time_answers.h"
+#include "engine/marginal_query.h"
 #include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
 
@@ -148,6 +151,12 @@ std::optional<double> definedValue(bool defined, double value) {
   return defined ? std::optional<double>(value) : std::nullopt;
 }
 
+// The study's group (1 or 2) of a kGroup target; 0 for other targets.
+int targetStratum(const StudyTable& study, const TargetRequest& target) {
+  if (target.kind != TargetKind::kGroup) return 0;
+  return target.group == study.groups[0].label ? 1 : 2;
+}
+
 // The calibrated answers of every query of `result` (whose study is fitted
 // and built) with the bootstrap of `request`, each with its counts and
 // critical values, and a warning for each query that left out too many.
@@ -157,7 +166,15 @@ void answerCalibrated(const CoxData& data,
                       AnalysisResult& result) {
   result.bootstrap = BootstrapSettings{request.bootstrap.replicates, request.bootstrap.seed};
   std::vector<CalibrationQuery> queries;
-  for (const QueryResult& query : result.queries) queries.push_back({query.covariates, query.p});
+  for (const QueryResult& query : result.queries) {
+    CalibrationQuery made(query.covariates, query.p);
+    const Profile& profile = request.profiles[static_cast<std::size_t>(query.profileIndex)];
+    if (profile.estimand == Estimand::kMarginal) {
+      made.target = profile.target;
+      made.stratum = targetStratum(study, profile.target);
+    }
+    queries.push_back(std::move(made));
+  }
   const std::array<std::string, 2> labels = {study.groups[0].label, study.groups[1].label};
   const std::vector<CalibratedAnswer> answers = calibratedAnswers(
       data, CoxOptions{}, result.adjusted, queries, request.form, labels, request.bootstrap);
@@ -177,6 +194,125 @@ void answerCalibrated(const CoxData& data,
       warning.query = static_cast<int>(q);
       result.warnings.push_back(std::move(warning));
     }
+  }
+}
+
+// The 97.5% and 95% points of the standard normal distribution, for the
+// Wald intervals of the answers at fixed times.
+constexpr double kNormal975 = 1.959963984540054;
+constexpr double kNormal95 = 1.6448536269514722;
+
+// The last follow-up time (event or censoring) of group 1 or 2 of the
+// study; -infinity for a group without rows.
+double lastFollowUp(const StudyTable& study, int group) {
+  ColMajor<const double> values(study.data.data(), std::max(study.rowsUsed, 1));
+  double last = -std::numeric_limits<double>::infinity();
+  for (int i = 1; i <= study.rowsUsed; ++i) {
+    if (values(i, 3) == group) last = std::max(last, values(i, 1));
+  }
+  return last;
+}
+
+// Refuses a survival time or horizon that is negative, not finite or
+// beyond either group's follow-up, naming the group that ends first.
+void checkTimes(const StudyTable& study, const std::vector<double>& times, RefusalKind kind) {
+  const double last1 = lastFollowUp(study, 1);
+  const double last2 = lastFollowUp(study, 2);
+  const int earlier = last2 < last1 ? 2 : 1;
+  const double last = std::min(last1, last2);
+  for (const double t : times) {
+    if (std::isfinite(t) && t >= 0.0 && t <= last) continue;
+    AnalysisRefusal refusal;
+    refusal.kind = kind;
+    refusal.value = t;
+    refusal.group = study.groups[static_cast<std::size_t>(earlier - 1)].label;
+    refusal.lastTime = last;
+    throw refusal;
+  }
+}
+
+// The group (1 or 2) of a marginal target's label, checked with the
+// target's values before any work.
+void checkTargets(const StudyTable& study, const AnalysisRequest& request) {
+  for (const Profile& profile : request.profiles) {
+    if (profile.estimand != Estimand::kMarginal) continue;
+    const TargetRequest& target = profile.target;
+    if (target.kind == TargetKind::kGroup && target.group != study.groups[0].label &&
+        target.group != study.groups[1].label) {
+      AnalysisRefusal refusal;
+      refusal.kind = RefusalKind::kUnknownTargetGroup;
+      refusal.group = target.group;
+      throw refusal;
+    }
+    if (target.kind == TargetKind::kRows) {
+      const bool shaped =
+          target.rows >= 1 && target.values.size() == static_cast<std::size_t>(target.rows) *
+                                                          static_cast<std::size_t>(study.nef());
+      const bool finite = std::all_of(
+          target.values.begin(), target.values.end(), [](double v) { return std::isfinite(v); });
+      if (!shaped || !finite) {
+        AnalysisRefusal refusal;
+        refusal.kind = RefusalKind::kTargetColumns;
+        throw refusal;
+      }
+    }
+  }
+}
+
+// The intervals and the p-value of one fixed-time answer.
+FixedTimeResult fixedTimeResult(const FixedTimeValues& values, bool survival) {
+  FixedTimeResult result;
+  const auto group = [&](double estimate, double variance) {
+    GroupEstimate made;
+    made.estimate = estimate;
+    made.se = std::sqrt(variance);
+    if (survival && made.se > 0.0 && std::isfinite(made.se) && estimate > 0.0) {
+      const double spread = std::exp(kNormal975 * made.se / estimate);
+      made.ci95 = Limits{estimate / spread, estimate * spread};
+    }
+    return made;
+  };
+  result.group1 = group(values.estimate1, values.variance1);
+  result.group2 = group(values.estimate2, values.variance2);
+  DifferenceEstimate& difference = result.difference;
+  difference.estimate = values.estimate1 - values.estimate2;
+  difference.se =
+      std::sqrt(std::max(0.0, values.variance1 + values.variance2 - 2.0 * values.covariance));
+  if (difference.se > 0.0 && std::isfinite(difference.se)) {
+    const double d = difference.estimate;
+    const double se = difference.se;
+    difference.ci95 = Limits{d - kNormal975 * se, d + kNormal975 * se};
+    if (!survival) difference.ci90 = Limits{d - kNormal95 * se, d + kNormal95 * se};
+    difference.pValue = std::erfc(std::abs(d) / se / std::sqrt(2.0));
+  }
+  return result;
+}
+
+// The answers of every profile at the request's times and horizons.
+void answerFixedTimes(const AnalysisRequest& request, AnalysisResult& result) {
+  const AdjustedStudy& fitted = result.adjusted;
+  for (std::size_t position = 0; position < request.profiles.size(); ++position) {
+    const Profile& profile = request.profiles[position];
+    const bool marginal = profile.estimand == Estimand::kMarginal;
+    const MarginalTarget& target = result.targets[position];
+    const auto add = [&](std::vector<FixedTimeResult>& into, double t, bool survival) {
+      FixedTimeValues values;
+      if (survival) {
+        values = marginal ? marginalSurvivalAt(fitted, target, request.form, t)
+                          : conditionalSurvivalAt(fitted, profile.values.data(), request.form, t);
+      } else {
+        values = marginal ? marginalRmst(fitted, target, request.form, t)
+                          : conditionalRmst(fitted, profile.values.data(), request.form, t);
+      }
+      FixedTimeResult answer = fixedTimeResult(values, survival);
+      answer.profile = profile.name;
+      answer.profileIndex = static_cast<int>(position);
+      answer.estimand = profile.estimand;
+      answer.time = t;
+      into.push_back(std::move(answer));
+    };
+    for (const double t : request.survivalTimes) add(result.survivalAt, t, true);
+    for (const double tau : request.rmstHorizons) add(result.rmst, tau, false);
   }
 }
 
@@ -212,6 +348,9 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
     if (!problem.empty())
       throw AnalysisRefusal{RefusalKind::kCovariateScale, k, std::move(problem), {}, 0.0, 0.0};
   }
+  checkTargets(study, request);
+  checkTimes(study, request.survivalTimes, RefusalKind::kSurvivalTime);
+  checkTimes(study, request.rmstHorizons, RefusalKind::kRmstHorizon);
   const CoxFit fit = fitInLabelOrder(study, columns);
   if (fit.stopped)
     throw AnalysisRefusal{RefusalKind::kNothingToFit, 0, fit.stopReason, {}, 0.0, 0.0};
@@ -228,6 +367,15 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
                                    std::exp(fit.beta[index])});
   }
   result.adjusted = makeAdjustedStudy(columns.data, fit);
+  for (const Profile& profile : request.profiles) {
+    result.targets.push_back(profile.estimand == Estimand::kMarginal
+                                 ? targetOf(result.adjusted,
+                                            columns.data,
+                                            profile.target,
+                                            targetStratum(study, profile.target))
+                                 : MarginalTarget{});
+  }
+  answerFixedTimes(request, result);
   for (std::size_t position = 0; position < request.profiles.size(); ++position) {
     const Profile& profile = request.profiles[position];
     for (const double p : request.levels) {
@@ -235,7 +383,7 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
       query.profile = profile.name;
       query.profileIndex = static_cast<int>(position);
       query.estimand = profile.estimand;
-      query.covariates = profile.values;
+      if (profile.estimand == Estimand::kConditional) query.covariates = profile.values;
       query.p = p;
       query.survivalLevel = 1.0 - p;
       result.queries.push_back(std::move(query));
@@ -250,10 +398,21 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
   runParallelTasks(
       static_cast<std::int64_t>(result.queries.size()), 0, [&](std::int64_t task, int) {
         QueryResult& query = result.queries[static_cast<std::size_t>(task)];
-        setAnswer(
-            answerAdjusted(
-                fitted, query.covariates.data(), query.p, request.form, test.crit95, test.crit90),
-            query);
+        const AdjustedAnswer answer =
+            query.estimand == Estimand::kMarginal
+                ? answerMarginal(fitted,
+                                 result.targets[static_cast<std::size_t>(query.profileIndex)],
+                                 query.p,
+                                 request.form,
+                                 test.crit95,
+                                 test.crit90)
+                : answerAdjusted(fitted,
+                                 query.covariates.data(),
+                                 query.p,
+                                 request.form,
+                                 test.crit95,
+                                 test.crit90);
+        setAnswer(answer, query);
         query.critical = test;
       });
   return result;

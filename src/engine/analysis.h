@@ -30,19 +30,6 @@ enum class IntervalMethod { kTest, kCalibrated };
 // target population, the standardized curve (marginal).
 enum class Estimand { kConditional, kMarginal };
 
-// Whose covariates a marginal profile averages over: every row the fit used
-// (kStudy), the rows of one group (kGroup, named by its label), or rows
-// given by the caller (kRows: `rows` rows of NEF values, column-major with
-// leading dimension `rows`, in the data matrix's columns), which are taken
-// as fixed, not as a sample.
-enum class TargetKind { kStudy, kGroup, kRows };
-struct TargetRequest {
-  TargetKind kind = TargetKind::kStudy;
-  std::string group;
-  int rows = 0;
-  std::vector<double> values;
-};
-
 // A covariate profile: its name as the front end shows it and, for a
 // conditional one, the value of every data-matrix column under it, NEF
 // values in the columns' order; for a marginal one, its target (`values`

@@ -6,6 +6,7 @@
 
 #include "engine/adjusted_curve.h"
 #include "engine/group_resample.h"
+#include "engine/marginal_query.h"
 #include "engine/parallel_tasks.h"
 
 namespace pctdiff {
@@ -86,10 +87,19 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
   std::vector<std::size_t> calibrated;
   std::vector<double> pointDifference(queryCount, 0.0);
   const CriticalValues test = testCriticalValues();
+  // The targets of the marginal queries in the study.
+  std::vector<MarginalTarget> targets(queryCount);
+  const auto answer = [&](std::size_t q, double crit95, double crit90) {
+    const CalibrationQuery& query = queries[q];
+    if (query.target) {
+      return answerMarginal(study, targets[q], query.p, form, crit95, crit90);
+    }
+    return answerAdjusted(study, query.z.data(), query.p, form, crit95, crit90);
+  };
   for (std::size_t q = 0; q < queryCount; ++q) {
     const CalibrationQuery& query = queries[q];
-    answers[q].answer =
-        answerAdjusted(study, query.z.data(), query.p, form, test.crit95, test.crit90);
+    if (query.target) targets[q] = targetOf(study, data, *query.target, query.stratum);
+    answers[q].answer = answer(q, test.crit95, test.crit90);
     if (refused(answers[q].answer)) continue;
     calibrated.push_back(q);
     pointDifference[q] = answers[q].answer.difference;
@@ -128,10 +138,21 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
     const AdjustedStudy resample = makeAdjustedStudy(space.data, fit);
     for (std::size_t c = 0; c < count; ++c) {
       const CalibrationQuery& query = queries[calibrated[c]];
-      const double* z = query.z.data();
       outcome[row + c] = ReplicateOutcome::kLeftOutLevel;
-      if (!levelsReached(resample, z, query.p, form)) continue;
-      const double W = smallestStatisticAt(resample, z, query.p, form, difference[c]);
+      double W = 0.0;
+      if (query.target) {
+        // The resample's strata are in the order of the labels.
+        const int stratum = resampler.swapsGroups() ? 3 - query.stratum : query.stratum;
+        const MarginalTarget target = targetOf(resample, space.data, *query.target, stratum);
+        const std::optional<double> smallest =
+            smallestMarginalStatisticAt(resample, target, query.p, form, difference[c]);
+        if (!smallest) continue;
+        W = *smallest;
+      } else {
+        const double* z = query.z.data();
+        if (!levelsReached(resample, z, query.p, form)) continue;
+        W = smallestStatisticAt(resample, z, query.p, form, difference[c]);
+      }
       if (std::isnan(W)) continue;
       statistic[row + c] = W;
       outcome[row + c] = ReplicateOutcome::kKept;
@@ -172,8 +193,7 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
     }
     made.crit95 = empiricalQuantile(kept, kIntervalLevel95);
     made.crit90 = empiricalQuantile(kept, kIntervalLevel90);
-    const CalibrationQuery& query = queries[calibrated[c]];
-    made.answer = answerAdjusted(study, query.z.data(), query.p, form, made.crit95, made.crit90);
+    made.answer = answer(calibrated[c], made.crit95, made.crit90);
   }
   return answers;
 }

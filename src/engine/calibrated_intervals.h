@@ -3,12 +3,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/adjusted_study.h"
 #include "engine/cox_model.h"
 #include "engine/critical_values.h"
+#include "engine/marginal_curve.h"
 #include "engine/parallel_tasks.h"
 
 namespace pctdiff {
@@ -40,10 +43,19 @@ struct BootstrapOptions {
   ThreadShortfall shortfall;
 };
 
-// One query of a calibrated run: covariates z (NEF values) and level p.
+// One query of a calibrated run: covariates z (NEF values) and level p;
+// for a marginal query its target instead of z, with `stratum` the
+// study's group of a kGroup target (a resample's target is drawn from the
+// resample's rows in the same way, of the same group).
 struct CalibrationQuery {
+  CalibrationQuery() = default;
+  // A conditional query.
+  CalibrationQuery(std::vector<double> z, double p) : z(std::move(z)), p(p) {}
+
   std::vector<double> z;
   double p = 0.5;
+  std::optional<TargetRequest> target;
+  int stratum = 0;
 };
 
 // The calibrated answer of one query.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/limit_search.h"
 #include "engine/pair_statistic.h"
 #include "numeric/column_major.h"
 
@@ -133,103 +134,30 @@ double PairStatistics::operator()(int i, int j) const {
                    static_cast<std::size_t>(std::max(two.group->KE, 1)));
 }
 
-namespace {
-
-// The accepted pairs of one level: the smallest lower and largest upper
-// end seen.
-struct AcceptedRanges {
-  double crit = 0.0;
-  AdjustedInterval interval;
-
-  void add(double T, const PairRange& range) {
-    if (!accepts(T, crit)) return;
-    if (!interval.found) {
-      interval = {true, range.lower, range.upper};
-      return;
-    }
-    interval.lower = std::min(interval.lower, range.lower);
-    interval.upper = std::max(interval.upper, range.upper);
-  }
-
-  // Whether a pair whose statistic is at least `atLeast` could move the
-  // lower (upper) limit with a range that ends at `end`.
-  bool mayLower(double atLeast, double end) const {
-    return atLeast <= crit && (!interval.found || end < interval.lower);
-  }
-  bool mayRaise(double atLeast, double end) const {
-    return atLeast <= crit && (!interval.found || end > interval.upper);
-  }
-};
-
-// The accepted set of one level as an interval: none when it is a single
-// difference (AdjustedInterval).
-AdjustedInterval withoutSinglePoint(AdjustedInterval interval) {
-  if (interval.found && !(interval.lower < interval.upper)) {
-    interval.found = false;
-    interval.singlePoint = true;
-  }
-  return interval;
-}
-
-}  // namespace
-
 DifferenceLimits differenceLimits(
     const AdjustedStudy& study, const QueryCurves& curves, double p, double crit95, double crit90) {
-  DifferenceLimits limits;
   const AdjustedGroup& group1 = *curves.one.group;
   const AdjustedGroup& group2 = *curves.two.group;
-  // A NaN critical value accepts nothing.
-  double bound = -kInfinity;
-  for (const double crit : {crit95, crit90}) {
-    if (crit >= bound) bound = crit;
-  }
-  if (group1.KE == 0 || group2.KE == 0 || !(bound >= 0.0)) return limits;
+  const double bound = largerCriticalValue(crit95, crit90);
+  if (group1.KE == 0 || group2.KE == 0 || !(bound >= 0.0)) return {};
 
   const PairStatistics statistic(study, curves, p);
   // T is at least each step's own statistic, so only steps within the
   // larger critical value can be in an accepted pair.
   const StepTable one = statistic.steps(1, bound);
   const StepTable two = statistic.steps(2, bound);
-  AcceptedRanges level95{crit95, {}};
-  AcceptedRanges level90{crit90, {}};
-  const auto visit = [&](std::size_t a, std::size_t b, const PairRange& range) {
-    const double atLeast = std::max(one.own[a], two.own[b]);
-    if (!level95.mayLower(atLeast, range.lower) && !level95.mayRaise(atLeast, range.upper) &&
-        !level90.mayLower(atLeast, range.lower) && !level90.mayRaise(atLeast, range.upper)) {
-      return;
-    }
-    const double T = statistic(one, a, two, b);
-    level95.add(T, range);
-    level90.add(T, range);
-  };
-  // For one step of group 1, the upper ends of the ranges fall as group 2's
-  // step rises, and so do the lower ends. So the pairs that can still raise
-  // an upper limit come first, those that can still lower a lower limit
-  // last: each scan from its end stops at the first pair that can move
-  // neither limit at any level, and the pairs between the two are passed
-  // over. A level that cannot accept this step of group 1 does not hold a
-  // scan up.
-  const double* tau1 = group1.tau.data();
-  const double* tau2 = group2.tau.data();
-  const std::size_t n2 = two.size();
-  for (std::size_t a = 0; a < one.size(); ++a) {
-    const double own = one.own[a];
-    std::size_t b = 0;
-    for (; b < n2; ++b) {
-      const PairRange range = pairRange(tau1, group1.KE, tau2, group2.KE, one.step[a], two.step[b]);
-      if (!level95.mayRaise(own, range.upper) && !level90.mayRaise(own, range.upper)) break;
-      if (!range.empty) visit(a, b, range);
-    }
-    for (std::size_t c = n2; c > b; --c) {
-      const PairRange range =
-          pairRange(tau1, group1.KE, tau2, group2.KE, one.step[a], two.step[c - 1]);
-      if (!level95.mayLower(own, range.lower) && !level90.mayLower(own, range.lower)) break;
-      if (!range.empty) visit(a, c - 1, range);
-    }
-  }
-  limits.ci95 = withoutSinglePoint(level95.interval);
-  limits.ci90 = withoutSinglePoint(level90.interval);
-  return limits;
+  return searchLimits(
+      group1.tau.data(),
+      group1.KE,
+      group2.tau.data(),
+      group2.KE,
+      one.step,
+      one.own,
+      two.step,
+      two.own,
+      [&](std::size_t a, std::size_t b) { return statistic(one, a, two, b); },
+      crit95,
+      crit90);
 }
 
 double smallestStatisticAt(

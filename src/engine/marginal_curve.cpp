@@ -8,6 +8,12 @@
 
 namespace pctdiff {
 
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
 MarginalTarget makeMarginalTarget(const AdjustedStudy& study,
                                   int n,
                                   const double* values,
@@ -16,6 +22,11 @@ MarginalTarget makeMarginalTarget(const AdjustedStudy& study,
   const int nef = study.nef();
   target.n = n;
   target.studyRow = std::move(studyRow);
+  if (target.sampled()) {
+    target.targetRowOf.assign(static_cast<std::size_t>(study.rows().n), -1);
+    for (std::size_t t = 0; t < target.studyRow.size(); ++t)
+      target.targetRowOf[static_cast<std::size_t>(target.studyRow[t])] = static_cast<int>(t);
+  }
   target.xc.resize(static_cast<std::size_t>(std::max(n, 1)) * static_cast<std::size_t>(nef));
   target.r.resize(static_cast<std::size_t>(n));
   ColMajor<const double> X(values, std::max(n, 1));
@@ -32,14 +43,171 @@ MarginalTarget makeMarginalTarget(const AdjustedStudy& study,
   return target;
 }
 
-MarginalPoints marginalCurve(const AdjustedStudy& /*study*/,
-                             const MarginalTarget& /*target*/,
-                             int /*group*/,
-                             CurveForm /*form*/,
+MarginalTarget targetOf(const AdjustedStudy& study,
+                        const CoxData& data,
+                        const TargetRequest& request,
+                        int stratum) {
+  if (request.kind == TargetKind::kRows) {
+    return makeMarginalTarget(study, request.rows, request.values.data(), {});
+  }
+  const int nef = data.NEF;
+  std::vector<int> rows;
+  for (int i = 0; i < data.N; ++i) {
+    if (request.kind == TargetKind::kStudy || data.stratum[i] == stratum) rows.push_back(i);
+  }
+  const int n = static_cast<int>(rows.size());
+  std::vector<double> covariates(static_cast<std::size_t>(std::max(n, 1)) *
+                                 static_cast<std::size_t>(nef));
+  ColMajor<double> X(covariates.data(), std::max(n, 1));
+  ColMajor<const double> source(data.X, data.LDX);
+  for (int t = 1; t <= n; ++t) {
+    for (int k = 1; k <= nef; ++k) X(t, k) = source(rows[static_cast<std::size_t>(t - 1)] + 1, k);
+  }
+  return makeMarginalTarget(study, n, covariates.data(), std::move(rows));
+}
+
+std::vector<double> curveExponents(const AdjustedGroup& group, CurveForm form) {
+  std::vector<double> K(static_cast<std::size_t>(group.KE) + 1, 0.0);
+  double running = 0.0;
+  for (int i = 1; i <= group.KE; ++i) {
+    const auto at = static_cast<std::size_t>(i - 1);
+    if (form == CurveForm::kExponential) {
+      running = group.H[at];
+    } else {
+      // An increment of 1 or more takes the curve to 0 for good.
+      const double h = group.h[at];
+      running = h >= 1.0 ? kInfinity : running - std::log1p(-h);
+    }
+    K[static_cast<std::size_t>(i)] = running;
+  }
+  return K;
+}
+
+int stepAt(const AdjustedGroup& group, double t) {
+  return static_cast<int>(std::upper_bound(group.tau.begin(), group.tau.end(), t) -
+                          group.tau.begin());
+}
+
+MarginalEstimate::MarginalEstimate(const AdjustedStudy& study,
+                                   const MarginalTarget& target,
+                                   int group,
+                                   CurveForm form,
+                                   StepWeights weights)
+    : study_(&study), target_(&target), group_(group), weights_(std::move(weights)) {
+  const AdjustedGroup& curves = study.group(group);
+  const int nef = study.nef();
+  const std::size_t m = weights_.step.size();
+  const std::vector<double> K = curveExponents(curves, form);
+  for (const int step : weights_.step) exponent_.push_back(K[static_cast<std::size_t>(step)]);
+  std::vector<double> M0(m, 0.0);
+  std::vector<double> M1(m * static_cast<std::size_t>(nef), 0.0);
+  if (m > 1) rowValue_.assign(static_cast<std::size_t>(target.n), 0.0);
+  ColMajor<const double> xc(target.xc.data(), std::max(target.n, 1));
+  for (int t = 1; t <= target.n; ++t) {
+    const double r = target.r[static_cast<std::size_t>(t - 1)];
+    double combination = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double S = std::exp(-exponent_[i] * r);
+      combination += weights_.weight[i] * S;
+      const double sr = S * r;
+      M0[i] += sr;
+      for (int k = 1; k <= nef; ++k)
+        M1[i * static_cast<std::size_t>(nef) + static_cast<std::size_t>(k - 1)] += sr * xc(t, k);
+    }
+    if (m > 1) rowValue_[static_cast<std::size_t>(t - 1)] = combination;
+    value_ += combination;
+  }
+  const double n = std::max(target.n, 1);
+  value_ /= n;
+  for (double& v : M0) v /= n;
+  for (double& v : M1) v /= n;
+  // D of the combination, and the sums the martingale term reads.
+  D_.assign(static_cast<std::size_t>(nef), 0.0);
+  ColMajor<const double> E(curves.E.data(), std::max(curves.KE, 1));
+  suffix_.assign(m + 1, 0.0);
+  prefix_.assign(m + 1, 0.0);
+  for (std::size_t i = 0; i < m; ++i) {
+    const int step = weights_.step[i];
+    const double w = weights_.weight[i];
+    const double H = step == 0 ? 0.0 : curves.H[static_cast<std::size_t>(step - 1)];
+    const double VA = step == 0 ? 0.0 : curves.VA[static_cast<std::size_t>(step - 1)];
+    for (int k = 1; k <= nef; ++k) {
+      const double Ek = step == 0 ? 0.0 : E(step, k);
+      D_[static_cast<std::size_t>(k - 1)] +=
+          w * (M0[i] * Ek -
+               H * M1[i * static_cast<std::size_t>(nef) + static_cast<std::size_t>(k - 1)]);
+    }
+    prefix_[i + 1] = prefix_[i] + w * M0[i] * VA;
+  }
+  for (std::size_t i = m; i-- > 0;) suffix_[i] = suffix_[i + 1] + weights_.weight[i] * M0[i];
+}
+
+double MarginalEstimate::influence(int l) const {
+  const StudyRows& rows = study_->rows();
+  const auto row = static_cast<std::size_t>(l);
+  double phi = 0.0;
+  if (target_->sampled()) {
+    const int t = target_->targetRowOf[row];
+    if (t >= 0) {
+      const double own =
+          rowValue_.empty()
+              ? (weights_.step.empty()
+                     ? 0.0
+                     : weights_.weight[0] *
+                           std::exp(-exponent_[0] * target_->r[static_cast<std::size_t>(t)]))
+              : rowValue_[static_cast<std::size_t>(t)];
+      phi += (own - value_) / target_->n;
+    }
+  }
+  if (rows.group[row] == group_) {
+    const AdjustedGroup& curves = study_->group(group_);
+    const int k = rows.step[row];
+    const std::size_t e = static_cast<std::size_t>(
+        std::lower_bound(weights_.step.begin(), weights_.step.end(), k) - weights_.step.begin());
+    const double VA = k == 0 ? 0.0 : curves.VA[static_cast<std::size_t>(k - 1)];
+    double martingale = -rows.r[row] * (prefix_[e] + VA * suffix_[e]);
+    if (rows.event[row] != 0) martingale += suffix_[e] / curves.s0[static_cast<std::size_t>(k - 1)];
+    phi -= martingale;
+  }
+  const int nef = study_->nef();
+  ColMajor<const double> B(rows.B.data(), std::max(rows.n, 1));
+  for (int k = 1; k <= nef; ++k) phi += D_[static_cast<std::size_t>(k - 1)] * B(l + 1, k);
+  return phi;
+}
+
+void MarginalEstimate::influences(int begin, int end, double* out) const {
+  for (int l = begin; l < end; ++l) out[l - begin] = influence(l);
+}
+
+double influenceVariance(const MarginalEstimate& a) {
+  double sum = 0.0;
+  const int n = a.rows();
+  for (int l = 0; l < n; ++l) {
+    const double phi = a.influence(l);
+    sum += phi * phi;
+  }
+  return sum;
+}
+
+double influenceCovariance(const MarginalEstimate& a, const MarginalEstimate& b) {
+  double sum = 0.0;
+  const int n = a.rows();
+  for (int l = 0; l < n; ++l) sum += a.influence(l) * b.influence(l);
+  return sum;
+}
+
+MarginalPoints marginalCurve(const AdjustedStudy& study,
+                             const MarginalTarget& target,
+                             int group,
+                             CurveForm form,
                              const std::vector<double>& times) {
   MarginalPoints points;
-  points.survival.assign(times.size(), std::numeric_limits<double>::quiet_NaN());
-  points.se.assign(times.size(), std::numeric_limits<double>::quiet_NaN());
+  for (const double t : times) {
+    const MarginalEstimate estimate(
+        study, target, group, form, StepWeights{{stepAt(study.group(group), t)}, {1.0}});
+    points.survival.push_back(estimate.value());
+    points.se.push_back(std::sqrt(influenceVariance(estimate)));
+  }
   return points;
 }
 

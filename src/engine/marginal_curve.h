@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/adjusted_study.h"
@@ -36,6 +37,19 @@ namespace pctdiff {
 // rows is fixed: it has no sampling term. The rows of strata the fit added
 // for dominating events take part in the target only.
 
+// Whose covariates a marginal profile averages over: every row the fit used
+// (kStudy), the rows of one group (kGroup, named by its label), or rows
+// given by the caller (kRows: `rows` rows of NEF values, column-major with
+// leading dimension `rows`, in the data matrix's columns), which are taken
+// as fixed, not as a sample.
+enum class TargetKind { kStudy, kGroup, kRows };
+struct TargetRequest {
+  TargetKind kind = TargetKind::kStudy;
+  std::string group;
+  int rows = 0;
+  std::vector<double> values;
+};
+
 // The rows a marginal curve averages over, centred at the study's means:
 // xc is n by NEF (leading dimension max(n, 1)) and r(l) = exp(beta' xc(l,
 // .)). `studyRow` holds, for a target drawn from the study, the row of the
@@ -46,6 +60,8 @@ struct MarginalTarget {
   std::vector<double> xc;
   std::vector<double> r;
   std::vector<int> studyRow;
+  // For a sampled target, the target row of each study row (-1 for none).
+  std::vector<int> targetRowOf;
 
   bool sampled() const { return !studyRow.empty(); }
 };
@@ -57,6 +73,71 @@ MarginalTarget makeMarginalTarget(const AdjustedStudy& study,
                                   int n,
                                   const double* values,
                                   std::vector<int> studyRow);
+
+// A linear combination of one group's marginal curve at its steps,
+//   theta = sum over the entries of weight(i) Sbar_g(step(i)),
+// steps ascending strictly (0 .. KE): the curve at one step (one entry of
+// weight 1) or the area under it (the widths of the steps' pieces). Its
+// influence on every row of the study follows from the single steps':
+// the sampling term with each target row's own combination, the
+// martingale term through prefix and suffix sums over the steps, the
+// coefficients' term with D summed.
+struct StepWeights {
+  std::vector<int> step;
+  std::vector<double> weight;
+};
+
+// theta of one group's combination, with the influence of each row of the
+// study on it (influence(l), l = 0 .. N - 1). Built in time of order
+// n NEF m for m steps and a target of n rows (the sums over the target at
+// each step); each influence then costs order NEF + log m.
+class MarginalEstimate {
+ public:
+  MarginalEstimate(const AdjustedStudy& study,
+                   const MarginalTarget& target,
+                   int group,
+                   CurveForm form,
+                   StepWeights weights);
+
+  double value() const { return value_; }
+  // The rows of the study, N.
+  int rows() const { return study_->rows().n; }
+  double influence(int l) const;
+  // The influences of rows begin .. end - 1 into out[0 .. end - begin - 1].
+  void influences(int begin, int end, double* out) const;
+
+ private:
+  const AdjustedStudy* study_;
+  const MarginalTarget* target_;
+  int group_;
+  StepWeights weights_;
+  std::vector<double> exponent_;  // K at each entry's step
+  double value_ = 0.0;
+  std::vector<double> D_;         // sum of weight(i) D(step(i)), NEF
+  std::vector<double> rowValue_;  // each target row's combination (several entries)
+  std::vector<double> suffix_;    // sum over entries i >= e of weight M0
+  std::vector<double> prefix_;    // sum over entries i < e of weight M0 VA
+};
+
+// The variance of an estimate, the sum of its squared influences, and the
+// covariance of two, the sum of the products: in the order of the rows.
+double influenceVariance(const MarginalEstimate& a);
+double influenceCovariance(const MarginalEstimate& a, const MarginalEstimate& b);
+
+// The exponent K_g at every step 0 .. KE of the group's curve in `form`.
+std::vector<double> curveExponents(const AdjustedGroup& group, CurveForm form);
+
+// The number of the group's event times at or before t.
+int stepAt(const AdjustedGroup& group, double t);
+
+// The target of `request` in `study`, fitted from `data` (the study's rows
+// in that order): every row of the data, drawn from the study (kStudy);
+// the rows of stratum `stratum`, drawn from the study (kGroup; the caller
+// resolves the label); the request's own rows, fixed (kRows).
+MarginalTarget targetOf(const AdjustedStudy& study,
+                        const CoxData& data,
+                        const TargetRequest& request,
+                        int stratum);
 
 // Group `group`'s marginal curve at `times` (each at least 0): the
 // survival just after each time (1 before the group's first event time)

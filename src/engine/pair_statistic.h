@@ -17,4 +17,10 @@ namespace pctdiff {
 template <class Real>
 Real pairStatistic(Real S1, Real S2, Real VS1, Real VS2, Real QQ, double scale, double level);
 
+// The same W with the covariance CV of the two estimates given (stored as
+// Real) in place of the one formed from QQ; instantiated for double, for
+// the marginal curves, whose covariance is a sum over the study's rows.
+template <class Real>
+Real pairStatisticOfCovariance(Real S1, Real S2, Real VS1, Real VS2, Real CV, double level);
+
 }  // namespace pctdiff

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "engine/exact_intervals.h"
+
+namespace pctdiff {
+
+// The search for the limits over the pairs of steps, written once for the
+// conditional and the marginal queries: each gives its candidate steps
+// (those whose own statistic is within the larger critical value) and the
+// statistic of a pair of them; the ranges of the pairs and the rule for
+// the limits are those of adjusted_study.h.
+
+// The larger of two critical values; NaN accepts nothing (-infinity).
+inline double largerCriticalValue(double crit95, double crit90) {
+  double bound = -std::numeric_limits<double>::infinity();
+  for (const double crit : {crit95, crit90}) {
+    if (crit >= bound) bound = crit;
+  }
+  return bound;
+}
+
+// The accepted pairs of one level: the smallest lower and largest upper
+// end seen.
+struct AcceptedRanges {
+  double crit = 0.0;
+  AdjustedInterval interval;
+
+  void add(double T, const PairRange& range) {
+    if (!accepts(T, crit)) return;
+    if (!interval.found) {
+      interval = {true, range.lower, range.upper};
+      return;
+    }
+    interval.lower = std::min(interval.lower, range.lower);
+    interval.upper = std::max(interval.upper, range.upper);
+  }
+
+  // Whether a pair whose statistic is at least `atLeast` could move the
+  // lower (upper) limit with a range that ends at `end`.
+  bool mayLower(double atLeast, double end) const {
+    return atLeast <= crit && (!interval.found || end < interval.lower);
+  }
+  bool mayRaise(double atLeast, double end) const {
+    return atLeast <= crit && (!interval.found || end > interval.upper);
+  }
+};
+
+// The accepted set of one level as an interval: none when it is a single
+// difference (AdjustedInterval).
+inline AdjustedInterval withoutSinglePoint(AdjustedInterval interval) {
+  if (interval.found && !(interval.lower < interval.upper)) {
+    interval.found = false;
+    interval.singlePoint = true;
+  }
+  return interval;
+}
+
+// The 95% and 90% intervals from the candidate steps of group 1 (step
+// numbers steps1, ascending, with their own statistics own1) and of group 2
+// (steps2, own2), with STATISTIC(a, b) the T of the pair of entries a of
+// group 1 and b of group 2. tau1(1..KE1), tau2(1..KE2) are the event
+// times.
+template <class Statistic>
+DifferenceLimits searchLimits(const double* tau1,
+                              int KE1,
+                              const double* tau2,
+                              int KE2,
+                              const std::vector<int>& steps1,
+                              const std::vector<double>& own1,
+                              const std::vector<int>& steps2,
+                              const std::vector<double>& own2,
+                              const Statistic& statistic,
+                              double crit95,
+                              double crit90) {
+  DifferenceLimits limits;
+  AcceptedRanges level95{crit95, {}};
+  AcceptedRanges level90{crit90, {}};
+  const auto visit = [&](std::size_t a, std::size_t b, const PairRange& range) {
+    const double atLeast = std::max(own1[a], own2[b]);
+    if (!level95.mayLower(atLeast, range.lower) && !level95.mayRaise(atLeast, range.upper) &&
+        !level90.mayLower(atLeast, range.lower) && !level90.mayRaise(atLeast, range.upper)) {
+      return;
+    }
+    const double T = statistic(a, b);
+    level95.add(T, range);
+    level90.add(T, range);
+  };
+  // For one step of group 1, the upper ends of the ranges fall as group 2's
+  // step rises, and so do the lower ends. So the pairs that can still raise
+  // an upper limit come first, those that can still lower a lower limit
+  // last: each scan from its end stops at the first pair that can move
+  // neither limit at any level, and the pairs between the two are passed
+  // over. A level that cannot accept this step of group 1 does not hold a
+  // scan up.
+  const std::size_t n2 = steps2.size();
+  for (std::size_t a = 0; a < steps1.size(); ++a) {
+    const double own = own1[a];
+    std::size_t b = 0;
+    for (; b < n2; ++b) {
+      const PairRange range = pairRange(tau1, KE1, tau2, KE2, steps1[a], steps2[b]);
+      if (!level95.mayRaise(own, range.upper) && !level90.mayRaise(own, range.upper)) break;
+      if (!range.empty) visit(a, b, range);
+    }
+    for (std::size_t c = n2; c > b; --c) {
+      const PairRange range = pairRange(tau1, KE1, tau2, KE2, steps1[a], steps2[c - 1]);
+      if (!level95.mayLower(own, range.lower) && !level90.mayLower(own, range.lower)) break;
+      if (!range.empty) visit(a, c - 1, range);
+    }
+  }
+  limits.ci95 = withoutSinglePoint(level95.interval);
+  limits.ci90 = withoutSinglePoint(level90.interval);
+  return limits;
+}
+
+}  // namespace pctdiff

@@ -1,0 +1,287 @@
+#include "engine/marginal_query.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "engine/exact_intervals.h"
+#include "engine/limit_search.h"
+#include "engine/pair_statistic.h"
+#include "engine/survival_curve.h"
+
+namespace pctdiff {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The rows of the study whose influences are formed at once for the
+// covariances of the pairs.
+constexpr int kInfluenceBlock = 512;
+
+// One group's marginal curve, evaluated at the steps asked for only.
+class LazyCurve {
+ public:
+  LazyCurve(const AdjustedStudy& study, const MarginalTarget& target, int group, CurveForm form)
+      : target_(target), exponent_(curveExponents(study.group(group), form)) {}
+
+  double at(int step) {
+    const auto found = values_.find(step);
+    if (found != values_.end()) return found->second;
+    const double K = exponent_[static_cast<std::size_t>(step)];
+    double sum = 0.0;
+    for (const double r : target_.r) sum += std::exp(-K * r);
+    const double value = sum / std::max(target_.n, 1);
+    values_.emplace(step, value);
+    return value;
+  }
+
+ private:
+  const MarginalTarget& target_;
+  std::vector<double> exponent_;
+  std::map<int, double> values_;
+};
+
+// The group's percentile time on its marginal curve, by percentileTime's
+// rule read off the two steps around the level; false when the curve does
+// not fall to the level. `last` receives M, the last step at or above it.
+bool percentile(const AdjustedGroup& group, LazyCurve& curve, double p, double& Q, int& last) {
+  const int KE = group.KE;
+  if (KE == 0) return false;
+  const double level = 1.0 - p;
+  if (!(curve.at(KE) <= level)) return false;
+  // Sbar(0) = 1 >= level; the steps above `high` are below it.
+  int low = 0;
+  int high = KE + 1;
+  while (high - low > 1) {
+    const int middle = low + (high - low) / 2;
+    if (curve.at(middle) >= level) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  last = low;
+  // The window of the curve around M: S(0) = 1, then steps M and M + 1.
+  std::vector<double> S = {1.0};
+  std::vector<double> v;
+  for (int step = std::max(low, 1); step <= std::min(low + 1, KE); ++step) {
+    S.push_back(curve.at(step));
+    v.push_back(group.tau[static_cast<std::size_t>(step - 1)]);
+  }
+  Q = percentileTime(static_cast<int>(v.size()), v.data(), S.data(), p);
+  return true;
+}
+
+// The steps of one group whose own statistic is within `bound`, with
+// what their pairs read.
+struct Candidates {
+  std::vector<int> step;
+  std::vector<double> S;
+  std::vector<double> VS;
+  std::vector<double> own;
+  std::vector<MarginalEstimate> estimate;
+};
+
+Candidates candidates(const AdjustedStudy& study,
+                      const MarginalTarget& target,
+                      int group,
+                      CurveForm form,
+                      LazyCurve& curve,
+                      int last,
+                      double p,
+                      double bound) {
+  const int KE = study.group(group).KE;
+  const double level = 1.0 - p;
+  struct Found {
+    int step;
+    double S;
+    double VS;
+    double own;
+  };
+  std::vector<Found> found;
+  std::map<int, MarginalEstimate> kept;
+  double largest = 0.0;
+  const auto walk = [&](int from, int direction) {
+    for (int step = from; step >= 1 && step <= KE; step += direction) {
+      MarginalEstimate estimate(study, target, group, form, StepWeights{{step}, {1.0}});
+      const double S = curve.at(step);
+      const double VS = influenceVariance(estimate);
+      if (std::isfinite(VS)) largest = std::max(largest, VS);
+      const double distance = (S - level) * (S - level);
+      const double own = distance / VS;
+      if (own <= bound) {
+        found.push_back({step, S, VS, own});
+        kept.emplace(step, std::move(estimate));
+      }
+      if (distance > kWalkMargin * bound * largest) break;
+    }
+  };
+  walk(std::max(last, 1), -1);
+  walk(std::max(last, 1) + 1, 1);
+  std::sort(
+      found.begin(), found.end(), [](const Found& a, const Found& b) { return a.step < b.step; });
+  Candidates table;
+  for (const Found& entry : found) {
+    table.step.push_back(entry.step);
+    table.S.push_back(entry.S);
+    table.VS.push_back(entry.VS);
+    table.own.push_back(entry.own);
+    table.estimate.push_back(kept.at(entry.step));
+  }
+  return table;
+}
+
+// The covariances of every pair of candidates, C1 by C2 (row a, column b
+// at a * C2 + b): the sums over the study's rows of the products of their
+// influences, in the order of the rows.
+std::vector<double> pairCovariances(const Candidates& one, const Candidates& two, int rows) {
+  const std::size_t C1 = one.step.size();
+  const std::size_t C2 = two.step.size();
+  std::vector<double> covariance(C1 * C2, 0.0);
+  std::vector<double> block1(C1 * kInfluenceBlock);
+  std::vector<double> block2(C2 * kInfluenceBlock);
+  for (int begin = 0; begin < rows; begin += kInfluenceBlock) {
+    const int end = std::min(rows, begin + kInfluenceBlock);
+    const auto length = static_cast<std::size_t>(end - begin);
+    for (std::size_t a = 0; a < C1; ++a)
+      one.estimate[a].influences(begin, end, block1.data() + a * kInfluenceBlock);
+    for (std::size_t b = 0; b < C2; ++b)
+      two.estimate[b].influences(begin, end, block2.data() + b * kInfluenceBlock);
+    for (std::size_t a = 0; a < C1; ++a) {
+      const double* x = block1.data() + a * kInfluenceBlock;
+      double* out = covariance.data() + a * C2;
+      for (std::size_t b = 0; b < C2; ++b) {
+        const double* y = block2.data() + b * kInfluenceBlock;
+        double sum = 0.0;
+        for (std::size_t l = 0; l < length; ++l) sum += x[l] * y[l];
+        out[b] += sum;
+      }
+    }
+  }
+  return covariance;
+}
+
+bool within(const AdjustedInterval& interval, double difference) {
+  return interval.found && interval.lower <= difference && difference <= interval.upper;
+}
+
+}  // namespace
+
+AdjustedAnswer answerMarginal(const AdjustedStudy& study,
+                              const MarginalTarget& target,
+                              double p,
+                              CurveForm form,
+                              double crit95,
+                              double crit90) {
+  AdjustedAnswer answer;
+  LazyCurve curve1(study, target, 1, form);
+  LazyCurve curve2(study, target, 2, form);
+  int last1 = 0;
+  int last2 = 0;
+  answer.timeDefined1 = percentile(study.group(1), curve1, p, answer.Q1, last1);
+  answer.timeDefined2 = percentile(study.group(2), curve2, p, answer.Q2, last2);
+  if (!answer.timeDefined1 || !answer.timeDefined2) {
+    answer.outcome =
+        answer.timeDefined1 ? QueryOutcome::kRefusedGroup2 : QueryOutcome::kRefusedGroup1;
+    return answer;
+  }
+  answer.difference = answer.Q1 - answer.Q2;
+  const double bound = largerCriticalValue(crit95, crit90);
+  if (bound >= 0.0) {
+    const Candidates one = candidates(study, target, 1, form, curve1, last1, p, bound);
+    const Candidates two = candidates(study, target, 2, form, curve2, last2, p, bound);
+    const std::vector<double> covariance = pairCovariances(one, two, study.rows().n);
+    const double level = 1.0 - p;
+    const std::size_t C2 = two.step.size();
+    const auto statistic = [&](std::size_t a, std::size_t b) {
+      const double W = pairStatisticOfCovariance(
+          one.S[a], two.S[b], one.VS[a], two.VS[b], covariance[a * C2 + b], level);
+      if (!std::isfinite(W) || !std::isfinite(one.own[a]) || !std::isfinite(two.own[b]))
+        return kNaN;
+      return std::max(W, std::max(one.own[a], two.own[b]));
+    };
+    const AdjustedGroup& group1 = study.group(1);
+    const AdjustedGroup& group2 = study.group(2);
+    const DifferenceLimits limits = searchLimits(group1.tau.data(),
+                                                 group1.KE,
+                                                 group2.tau.data(),
+                                                 group2.KE,
+                                                 one.step,
+                                                 one.own,
+                                                 two.step,
+                                                 two.own,
+                                                 statistic,
+                                                 crit95,
+                                                 crit90);
+    answer.ci95 = limits.ci95;
+    answer.ci90 = limits.ci90;
+  }
+  answer.outcome = answer.ci95.found || answer.ci90.found ? QueryOutcome::kAnswered
+                                                          : QueryOutcome::kNoDifference;
+  answer.inside95 = within(answer.ci95, answer.difference);
+  answer.inside90 = within(answer.ci90, answer.difference);
+  return answer;
+}
+
+std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
+                                                  const MarginalTarget& target,
+                                                  double p,
+                                                  CurveForm form,
+                                                  double delta) {
+  LazyCurve curve1(study, target, 1, form);
+  LazyCurve curve2(study, target, 2, form);
+  int last1 = 0;
+  int last2 = 0;
+  double Q = 0.0;
+  if (!percentile(study.group(1), curve1, p, Q, last1) ||
+      !percentile(study.group(2), curve2, p, Q, last2)) {
+    return std::nullopt;
+  }
+  const Candidates one =
+      candidates(study, target, 1, form, curve1, last1, p, kMarginalStatisticCeiling);
+  const Candidates two =
+      candidates(study, target, 2, form, curve2, last2, p, kMarginalStatisticCeiling);
+  const AdjustedGroup& group1 = study.group(1);
+  const AdjustedGroup& group2 = study.group(2);
+  const int KE1 = group1.KE;
+  const int KE2 = group2.KE;
+  std::vector<int> position1(static_cast<std::size_t>(KE1) + 1, -1);
+  std::vector<int> position2(static_cast<std::size_t>(KE2) + 1, -1);
+  for (std::size_t a = 0; a < one.step.size(); ++a)
+    position1[static_cast<std::size_t>(one.step[a])] = static_cast<int>(a);
+  for (std::size_t b = 0; b < two.step.size(); ++b)
+    position2[static_cast<std::size_t>(two.step[b])] = static_cast<int>(b);
+  const double level = 1.0 - p;
+  double smallest = std::numeric_limits<double>::infinity();
+  const auto consider = [&](int i, int j) {
+    const int a = position1[static_cast<std::size_t>(i)];
+    const int b = position2[static_cast<std::size_t>(j)];
+    if (a < 0 || b < 0) return;
+    const auto at1 = static_cast<std::size_t>(a);
+    const auto at2 = static_cast<std::size_t>(b);
+    const double covariance = influenceCovariance(one.estimate[at1], two.estimate[at2]);
+    const double W = pairStatisticOfCovariance(
+        one.S[at1], two.S[at2], one.VS[at1], two.VS[at2], covariance, level);
+    if (!std::isfinite(W) || !std::isfinite(one.own[at1]) || !std::isfinite(two.own[at2])) return;
+    smallest = std::min(smallest, std::max(W, std::max(one.own[at1], two.own[at2])));
+  };
+  // The pairs that cover delta, as smallestStatisticAt finds them.
+  const double* tau1 = group1.tau.data();
+  const double* tau2 = group2.tau.data();
+  int i = 0;
+  for (int j = 1; j <= KE2; ++j) {
+    while (i < KE1 && tau1[i] - tau2[j - 1] <= delta) ++i;
+    if (i >= 1 && (i < KE1 || tau1[KE1 - 1] - tau2[j - 1] == delta)) consider(i, j);
+  }
+  int j = 0;
+  for (int step = 1; step <= KE1; ++step) {
+    while (j < KE2 && tau1[step - 1] - tau2[j] >= delta) ++j;
+    if (j >= 1 && (j < KE2 || tau1[step - 1] - tau2[KE2 - 1] == delta)) consider(step, j);
+  }
+  return smallest;
+}
+
+}  // namespace pctdiff

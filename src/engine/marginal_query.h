@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+
+#include "engine/adjusted_study.h"
+#include "engine/marginal_curve.h"
+
+namespace pctdiff {
+
+// The percentile query of a marginal profile: each group's marginal curve
+// Sbar_g (marginal_curve.h) in place of the curve under z, its percentile
+// time by the rule of answerAdjusted, and the limits of the difference by
+// the same inversion of the test over the pairs of steps, with each step's
+// variance and the covariance of a pair the sums over the study's rows of
+// the squared and multiplied influences. The answer's fields mean what
+// they mean in answerAdjusted.
+//
+// A marginal curve is a sum over the target's rows wherever it is
+// evaluated, so it is evaluated only where the answer reads it: a
+// bisection over the steps finds the level (order n log KE for a target of
+// n rows), and the steps whose own statistic could be within the larger
+// critical value are found by walking out from the level in each direction
+// until the squared distance from the level exceeds kWalkMargin times the
+// larger critical value times the largest variance met so far (the
+// variance changes little from step to step, so no step beyond can pass).
+// Cost: order N NEF for each step walked (N the study's rows), and N for
+// each pair of those steps (the covariance).
+inline constexpr double kWalkMargin = 4.0;
+
+AdjustedAnswer answerMarginal(const AdjustedStudy& study,
+                              const MarginalTarget& target,
+                              double p,
+                              CurveForm form,
+                              double crit95,
+                              double crit90);
+
+// The steps whose own statistic is within this are those a calibration's
+// replicate pairs: the smallest statistic at a difference is exact where
+// it is at most this, and +infinity above it (a critical value above it is
+// then read as +infinity).
+inline constexpr double kMarginalStatisticCeiling = 25.0;
+
+// The smallest statistic T of the marginal curves over the pairs of steps
+// that cover delta, as smallestStatisticAt for the conditional curves,
+// over the steps whose own statistic is at most kMarginalStatisticCeiling:
+// +infinity when none of their pairs covers delta with a finite T (the
+// smallest is then above the ceiling). None when a curve does not fall to
+// 1 - p.
+std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
+                                                  const MarginalTarget& target,
+                                                  double p,
+                                                  CurveForm form,
+                                                  double delta);
+
+}  // namespace pctdiff
