@@ -136,9 +136,10 @@ Scenario farScenario(const char* name,
 
 // The queries of a marginal scenario: the percentiles at 0.25 and 0.5, the
 // survival at two times and the restricted means to two horizons, all
-// within the follow-up of either group in nearly every study (the longest
-// follow-up of a group of 50 is below the larger horizon in about 1 study
-// in 300 with the heavy censoring, and the query is then refused).
+// within the follow-up of either group in nearly every study (in the full
+// run the longest follow-up of a group fell below the larger horizon in 3
+// of the 2000 studies of marginal-heavy-censoring and in none of the
+// others; the query is then refused).
 constexpr double kSurvivalTimes[] = {20.0, 40.0};
 constexpr double kRestrictedMeanHorizons[] = {30.0, 50.0};
 
