@@ -44,7 +44,8 @@ class Refusal : public std::runtime_error {
 //               missing); a factor, character or logical covariate is a
 //               factor, its levels sorted as `pctdiff analyse` sorts them
 //   time, status, group, covariates
-//               the names of the columns that play these parts; the status
+//               the names of the columns that play these parts (no
+//               covariates: the unadjusted comparison); the status
 //               column is read as `pctdiff analyse` reads it without
 //               --event-value: 0/1 or 1/2 (censored/event), or TRUE/FALSE
 //   factors     the covariates given as labels (factors, characters,

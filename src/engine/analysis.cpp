@@ -395,26 +395,31 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
   }
   const CriticalValues test = testCriticalValues();
   const AdjustedStudy& fitted = result.adjusted;
-  runParallelTasks(
-      static_cast<std::int64_t>(result.queries.size()), 0, [&](std::int64_t task, int) {
-        QueryResult& query = result.queries[static_cast<std::size_t>(task)];
-        const AdjustedAnswer answer =
-            query.estimand == Estimand::kMarginal
-                ? answerMarginal(fitted,
-                                 result.targets[static_cast<std::size_t>(query.profileIndex)],
-                                 query.p,
-                                 request.form,
-                                 test.crit95,
-                                 test.crit90)
-                : answerAdjusted(fitted,
-                                 query.covariates.data(),
-                                 query.p,
-                                 request.form,
-                                 test.crit95,
-                                 test.crit90);
-        setAnswer(answer, query);
-        query.critical = test;
-      });
+  // The conditional queries on one thread each; a marginal query, a sum
+  // over the study's rows wherever its curves are read, on all of them.
+  std::vector<std::size_t> conditional;
+  for (std::size_t q = 0; q < result.queries.size(); ++q) {
+    QueryResult& query = result.queries[q];
+    query.critical = test;
+    if (query.estimand == Estimand::kConditional) {
+      conditional.push_back(q);
+      continue;
+    }
+    setAnswer(answerMarginal(fitted,
+                             result.targets[static_cast<std::size_t>(query.profileIndex)],
+                             query.p,
+                             request.form,
+                             test.crit95,
+                             test.crit90,
+                             0),
+              query);
+  }
+  runParallelTasks(static_cast<std::int64_t>(conditional.size()), 0, [&](std::int64_t task, int) {
+    QueryResult& query = result.queries[conditional[static_cast<std::size_t>(task)]];
+    setAnswer(answerAdjusted(
+                  fitted, query.covariates.data(), query.p, request.form, test.crit95, test.crit90),
+              query);
+  });
   return result;
 }
 

@@ -92,7 +92,7 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
   const auto answer = [&](std::size_t q, double crit95, double crit90) {
     const CalibrationQuery& query = queries[q];
     if (query.target) {
-      return answerMarginal(study, targets[q], query.p, form, crit95, crit90);
+      return answerMarginal(study, targets[q], query.p, form, crit95, crit90, bootstrap.threads);
     }
     return answerAdjusted(study, query.z.data(), query.p, form, crit95, crit90);
   };

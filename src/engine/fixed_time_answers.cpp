@@ -85,14 +85,14 @@ FixedTimeValues marginalValues(const AdjustedStudy& study,
                                CurveForm form,
                                StepWeights weights1,
                                StepWeights weights2) {
-  const MarginalEstimate one(study, target, 1, form, std::move(weights1));
-  const MarginalEstimate two(study, target, 2, form, std::move(weights2));
+  const MarginalEstimate one(study, target, 1, form, std::move(weights1), 0);
+  const MarginalEstimate two(study, target, 2, form, std::move(weights2), 0);
   FixedTimeValues values;
   values.estimate1 = one.value();
   values.estimate2 = two.value();
-  values.variance1 = influenceVariance(one);
-  values.variance2 = influenceVariance(two);
-  values.covariance = influenceCovariance(one, two);
+  values.variance1 = influenceVariance(one, 0);
+  values.variance2 = influenceVariance(two, 0);
+  values.covariance = influenceCovariance(one, two, 0);
   return values;
 }
 

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "engine/exact_intervals.h"
 #include "engine/limit_search.h"
+#include "engine/marginal_steps.h"
 #include "engine/pair_statistic.h"
+#include "engine/parallel_tasks.h"
 #include "engine/survival_curve.h"
 
 namespace pctdiff {
@@ -17,9 +20,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The rows of the study whose influences are formed at once for the
-// covariances of the pairs.
-constexpr int kInfluenceBlock = 512;
+// The steps the walk evaluates in one pass over the rows.
+constexpr int kWalkBatch = 16;
 
 // One group's marginal curve, evaluated at the steps asked for only.
 class LazyCurve {
@@ -82,17 +84,16 @@ struct Candidates {
   std::vector<double> S;
   std::vector<double> VS;
   std::vector<double> own;
-  std::vector<MarginalEstimate> estimate;
+  std::vector<MarginalSteps::Step> summary;
 };
 
 Candidates candidates(const AdjustedStudy& study,
-                      const MarginalTarget& target,
+                      const MarginalSteps& summaries,
                       int group,
-                      CurveForm form,
-                      LazyCurve& curve,
                       int last,
                       double p,
-                      double bound) {
+                      double bound,
+                      int threads) {
   const int KE = study.group(group).KE;
   const double level = 1.0 - p;
   struct Found {
@@ -102,21 +103,32 @@ Candidates candidates(const AdjustedStudy& study,
     double own;
   };
   std::vector<Found> found;
-  std::map<int, MarginalEstimate> kept;
+  std::map<int, MarginalSteps::Step> kept;
   double largest = 0.0;
+  // The steps are evaluated kWalkBatch at a time, in one pass over the
+  // rows, and read in order, so that the walk stops where a sequential one
+  // would.
+  const int batch = kWalkBatch;
   const auto walk = [&](int from, int direction) {
-    for (int step = from; step >= 1 && step <= KE; step += direction) {
-      MarginalEstimate estimate(study, target, group, form, StepWeights{{step}, {1.0}});
-      const double S = curve.at(step);
-      const double VS = influenceVariance(estimate);
-      if (std::isfinite(VS)) largest = std::max(largest, VS);
-      const double distance = (S - level) * (S - level);
-      const double own = distance / VS;
-      if (own <= bound) {
-        found.push_back({step, S, VS, own});
-        kept.emplace(step, std::move(estimate));
+    for (int first = from; first >= 1 && first <= KE; first += direction * batch) {
+      std::vector<int> steps;
+      for (int step = first; step >= 1 && step <= KE && static_cast<int>(steps.size()) < batch;
+           step += direction) {
+        steps.push_back(step);
       }
-      if (distance > kWalkMargin * bound * largest) break;
+      std::vector<MarginalSteps::Step> evaluated = summaries.steps(group, steps, threads);
+      for (std::size_t at = 0; at < steps.size(); ++at) {
+        const double S = evaluated[at].survival;
+        const double VS = evaluated[at].variance;
+        if (std::isfinite(VS)) largest = std::max(largest, VS);
+        const double distance = (S - level) * (S - level);
+        const double own = distance / VS;
+        if (own <= bound) {
+          found.push_back({steps[at], S, VS, own});
+          kept.emplace(steps[at], std::move(evaluated[at]));
+        }
+        if (distance > kWalkMargin * bound * largest) return;
+      }
     }
   };
   walk(std::max(last, 1), -1);
@@ -129,39 +141,9 @@ Candidates candidates(const AdjustedStudy& study,
     table.S.push_back(entry.S);
     table.VS.push_back(entry.VS);
     table.own.push_back(entry.own);
-    table.estimate.push_back(kept.at(entry.step));
+    table.summary.push_back(kept.at(entry.step));
   }
   return table;
-}
-
-// The covariances of every pair of candidates, C1 by C2 (row a, column b
-// at a * C2 + b): the sums over the study's rows of the products of their
-// influences, in the order of the rows.
-std::vector<double> pairCovariances(const Candidates& one, const Candidates& two, int rows) {
-  const std::size_t C1 = one.step.size();
-  const std::size_t C2 = two.step.size();
-  std::vector<double> covariance(C1 * C2, 0.0);
-  std::vector<double> block1(C1 * kInfluenceBlock);
-  std::vector<double> block2(C2 * kInfluenceBlock);
-  for (int begin = 0; begin < rows; begin += kInfluenceBlock) {
-    const int end = std::min(rows, begin + kInfluenceBlock);
-    const auto length = static_cast<std::size_t>(end - begin);
-    for (std::size_t a = 0; a < C1; ++a)
-      one.estimate[a].influences(begin, end, block1.data() + a * kInfluenceBlock);
-    for (std::size_t b = 0; b < C2; ++b)
-      two.estimate[b].influences(begin, end, block2.data() + b * kInfluenceBlock);
-    for (std::size_t a = 0; a < C1; ++a) {
-      const double* x = block1.data() + a * kInfluenceBlock;
-      double* out = covariance.data() + a * C2;
-      for (std::size_t b = 0; b < C2; ++b) {
-        const double* y = block2.data() + b * kInfluenceBlock;
-        double sum = 0.0;
-        for (std::size_t l = 0; l < length; ++l) sum += x[l] * y[l];
-        out[b] += sum;
-      }
-    }
-  }
-  return covariance;
 }
 
 bool within(const AdjustedInterval& interval, double difference) {
@@ -175,7 +157,8 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
                               double p,
                               CurveForm form,
                               double crit95,
-                              double crit90) {
+                              double crit90,
+                              int threads) {
   AdjustedAnswer answer;
   LazyCurve curve1(study, target, 1, form);
   LazyCurve curve2(study, target, 2, form);
@@ -191,9 +174,10 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
   answer.difference = answer.Q1 - answer.Q2;
   const double bound = largerCriticalValue(crit95, crit90);
   if (bound >= 0.0) {
-    const Candidates one = candidates(study, target, 1, form, curve1, last1, p, bound);
-    const Candidates two = candidates(study, target, 2, form, curve2, last2, p, bound);
-    const std::vector<double> covariance = pairCovariances(one, two, study.rows().n);
+    const MarginalSteps summaries(study, target, form);
+    const Candidates one = candidates(study, summaries, 1, last1, p, bound, threads);
+    const Candidates two = candidates(study, summaries, 2, last2, p, bound, threads);
+    const std::vector<double> covariance = summaries.covariances(one.summary, two.summary, threads);
     const double level = 1.0 - p;
     const std::size_t C2 = two.step.size();
     const auto statistic = [&](std::size_t a, std::size_t b) {
@@ -240,10 +224,9 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
       !percentile(study.group(2), curve2, p, Q, last2)) {
     return std::nullopt;
   }
-  const Candidates one =
-      candidates(study, target, 1, form, curve1, last1, p, kMarginalStatisticCeiling);
-  const Candidates two =
-      candidates(study, target, 2, form, curve2, last2, p, kMarginalStatisticCeiling);
+  const MarginalSteps summaries(study, target, form);
+  const Candidates one = candidates(study, summaries, 1, last1, p, kMarginalStatisticCeiling, 1);
+  const Candidates two = candidates(study, summaries, 2, last2, p, kMarginalStatisticCeiling, 1);
   const AdjustedGroup& group1 = study.group(1);
   const AdjustedGroup& group2 = study.group(2);
   const int KE1 = group1.KE;
@@ -262,7 +245,7 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
     if (a < 0 || b < 0) return;
     const auto at1 = static_cast<std::size_t>(a);
     const auto at2 = static_cast<std::size_t>(b);
-    const double covariance = influenceCovariance(one.estimate[at1], two.estimate[at2]);
+    const double covariance = summaries.covariances({one.summary[at1]}, {two.summary[at2]}, 1)[0];
     const double W = pairStatisticOfCovariance(
         one.S[at1], two.S[at2], one.VS[at1], two.VS[at2], covariance, level);
     if (!std::isfinite(W) || !std::isfinite(one.own[at1]) || !std::isfinite(two.own[at2])) return;

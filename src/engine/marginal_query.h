@@ -24,7 +24,8 @@ namespace pctdiff {
 // larger critical value times the largest variance met so far (the
 // variance changes little from step to step, so no step beyond can pass).
 // Cost: order N NEF for each step walked (N the study's rows), and N for
-// each pair of those steps (the covariance).
+// each pair of those steps (the covariance); both on `threads` threads
+// (below 1: one per processor), with the same result for any number.
 inline constexpr double kWalkMargin = 4.0;
 
 AdjustedAnswer answerMarginal(const AdjustedStudy& study,
@@ -32,7 +33,8 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
                               double p,
                               CurveForm form,
                               double crit95,
-                              double crit90);
+                              double crit90,
+                              int threads = 1);
 
 // The steps whose own statistic is within this are those a calibration's
 // replicate pairs: the smallest statistic at a difference is exact where

@@ -132,3 +132,32 @@ test_that("calibrated intervals are the same on any number of threads, and diffe
   expect_identical(one$queries$replicates_kept + one$queries$replicates_left_out, c(30L, 30L))
   expect_false(identical(run(2, seed = 1)$queries$crit95, one$queries$crit95))
 })
+
+test_that("Surv(time, status) ~ 1 compares each group's own curve, as survfit draws it", {
+  # Each group's exp(-H) curve of its Nelson-Aalen cumulative hazard, or its
+  # Kaplan-Meier curve, at its event times; the fit is coxph's null fit
+  # stratified by group. make_unadjusted_reference.R in the repository's
+  # tests/data/peer checks the same against the command.
+  study <- mixed_study()
+  complete <- study[stats::complete.cases(study[c("time", "died", "arm")]), ]
+  forms <- list(exp = survfit(Surv(time, died) ~ arm, complete, ctype = 1, stype = 2),
+                product = survfit(Surv(time, died) ~ arm, complete))
+  null <- coxph(Surv(time, died) ~ strata(arm), complete, ties = "breslow")
+  for (curve in names(forms)) {
+    res <- pctdiff(Surv(time, died) ~ 1, study, "arm", p = c(0.25, 0.5), curve = curve)
+    expect_identical(res$data$rows_used, nrow(complete))
+    expect_identical(nrow(res$fit$coefficients), 0L)
+    expect_identical(dim(vcov(res)), c(0L, 0L))
+    expect_equal(res$fit$loglik, null$loglik[1], tolerance = 1e-12)
+    expect_identical(res$queries$profile, c("mean", "mean"))
+    expect_true(all(res$queries$status == "ok"))
+    sf <- forms[[curve]]
+    label <- sub("^arm=", "", rep(names(sf$strata), sf$strata))
+    page <- pctdiff:::plot_pages(res)[[1]]
+    for (g in c("group1", "group2")) {
+      events <- label == page[[g]]$label & sf$n.event > 0
+      expect_equal(page[[g]]$time, sf$time[events], tolerance = 1e-15, label = curve)
+      expect_equal(page[[g]]$survival, sf$surv[events], tolerance = 1e-13, label = curve)
+    }
+  }
+})

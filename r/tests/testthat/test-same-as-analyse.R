@@ -59,6 +59,13 @@ identity_cases <- list(
     args = list(groups = c(2, 1)),
     options = c("--time", "time", "--status", "status", "--group", "trt",
                 "--covariates", "karno,age", "--groups", "2,1")),
+  unadjusted = list(
+    data = mixed_study(),
+    formula = Surv(time, died) ~ 1,
+    group = "arm",
+    args = list(p = c(0.25, 0.5), curve = "product"),
+    options = c("--time", "time", "--status", "died", "--group", "arm", "--covariates", "none",
+                "--p", "0.25,0.5", "--curve", "product")),
   warned = list(
     data = ordered_study(),
     formula = Surv(time, status) ~ x,
