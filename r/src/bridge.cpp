@@ -280,6 +280,7 @@ AnalysisRequest runOptions(const Rcpp::List& request) {
   SEXP threads = request["threads"];
   run.bootstrap.threads =
       Rf_isNull(threads) ? 0 : static_cast<int>(wholeNumber(threads, "threads", 1, kMaxThreads));
+  run.threads = run.bootstrap.threads;
   return run;
 }
 

@@ -341,6 +341,7 @@ BootstrapOptions bootstrapOptions(const CommandOptions& options) {
 ParsedCommand parseCommand(const CommandOptions& options) {
   ParsedCommand parsed;
   parsed.request.bootstrap = bootstrapOptions(options);
+  parsed.request.threads = parsed.request.bootstrap.threads;
   ColumnChoice& columns = parsed.columns;
   columns = options.columns;
   columns.unadjusted = options.covariates == kNoCovariatesWord;

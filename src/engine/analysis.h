@@ -65,6 +65,11 @@ struct AnalysisRequest {
   CurveForm form = CurveForm::kExponential;
   IntervalMethod interval = IntervalMethod::kTest;
   BootstrapOptions bootstrap;
+  // The threads of the run's parallel parts other than the bootstrap (the
+  // conditional queries, the sums over the rows of the marginal answers):
+  // 0 for one per processor; 1 for a caller that runs several analyses
+  // at once on threads of its own. The answers are the same for any.
+  int threads = 0;
 };
 
 // The bounds of the bootstrap's settings that the front ends accept: from

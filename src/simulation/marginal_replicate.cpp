@@ -140,6 +140,7 @@ void marginalResults(const Scenario& scenario,
     request.bootstrap.replicates = method.bootstrap;
     request.bootstrap.seed = namedStreamSeed(scenario.seed, replicate, labelHash("bootstrap"));
     request.bootstrap.threads = 1;
+    request.threads = 1;
 
     MethodResult& made = result.methods[m];
     AnalysisResult analysis;
