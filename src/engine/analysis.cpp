@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/exact_intervals.h"
 #include "engine/fixed_time_answers.h"
 #include "engine/marginal_query.h"
 #include "engine/parallel_tasks.h"
@@ -157,6 +158,46 @@ int targetStratum(const StudyTable& study, const TargetRequest& target) {
   return target.group == study.groups[0].label ? 1 : 2;
 }
 
+// The open limits and the test of the null difference of one query whose
+// intervals were searched (nothing for any other): W(delta0) over the same
+// pairs as the intervals, conditional (every pair, exact) or marginal
+// (exact up to the larger of kMarginalStatisticCeiling and the critical
+// values), read with the chi-squared points or, given the kept replicates'
+// statistics, by their share.
+void testNull(const AdjustedStudy& fitted,
+              const MarginalTarget& target,
+              CurveForm form,
+              double nullDifference,
+              const std::vector<double>* replicates,
+              QueryResult& query) {
+  if (!intervalsSearched(query.outcome) || query.bootstrapFailed || !query.critical) return;
+  if (query.ci95) query.open95 = openSides(fitted, query.ci95->lower, query.ci95->upper);
+  if (query.ci90) query.open90 = openSides(fitted, query.ci90->lower, query.ci90->upper);
+  const CriticalValues& critical = *query.critical;
+  NullStatistic statistic{0.0, std::numeric_limits<double>::infinity()};
+  if (query.estimand == Estimand::kMarginal) {
+    statistic.ceiling = std::max({kMarginalStatisticCeiling, critical.crit95, critical.crit90});
+    statistic.W = smallestMarginalStatisticAt(
+                      fitted, target, query.p, form, nullDifference, statistic.ceiling)
+                      .value_or(std::numeric_limits<double>::infinity());
+  } else {
+    statistic.W =
+        smallestStatisticAt(fitted, query.covariates.data(), query.p, form, nullDifference);
+  }
+  const NullTest test = replicates != nullptr && !replicates->empty()
+                            ? calibratedNullDifference(statistic, critical, *replicates)
+                            : testNullDifference(statistic, critical);
+  query.pValue = test.pValue;
+  query.pValueBound = test.upperBound;
+  const auto inGap = [&](const std::optional<Limits>& limits, bool accepted) {
+    if (!limits) return std::optional<bool>();
+    return std::optional<bool>(limits->lower <= nullDifference && nullDifference <= limits->upper &&
+                               !accepted);
+  };
+  query.nullInGap95 = inGap(query.ci95, test.accepted95);
+  query.nullInGap90 = inGap(query.ci90, test.accepted90);
+}
+
 // The calibrated answers of every query of `result` (whose study is fitted
 // and built) with the bootstrap of `request`, each with its counts and
 // critical values, and a warning for each query that left out too many.
@@ -188,6 +229,12 @@ void answerCalibrated(const CoxData& data,
     if (counts.made() == 0) continue;
     query.bootstrap = counts;
     if (!calibrated.failed) query.critical = CriticalValues{calibrated.crit95, calibrated.crit90};
+    testNull(result.adjusted,
+             result.targets[static_cast<std::size_t>(query.profileIndex)],
+             request.form,
+             request.nullDifference,
+             &calibrated.statistics,
+             query);
     if (static_cast<double>(counts.leftOut()) > kLeftOutWarningShare * counts.made()) {
       AnalysisWarning warning;
       warning.kind = WarningKind::kReplicatesLeftOut;
@@ -341,6 +388,7 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
   AnalysisResult result;
   result.form = request.form;
   result.interval = request.interval;
+  result.nullDifference = request.nullDifference;
   const FitColumns columns = fitColumns(study);
   // A covariate beyond the scales the fit takes is the data's problem,
   // named by its column before any work.
@@ -406,14 +454,11 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
       conditional.push_back(q);
       continue;
     }
-    setAnswer(answerMarginal(fitted,
-                             result.targets[static_cast<std::size_t>(query.profileIndex)],
-                             query.p,
-                             request.form,
-                             test.crit95,
-                             test.crit90,
-                             request.threads),
+    const MarginalTarget& target = result.targets[static_cast<std::size_t>(query.profileIndex)];
+    setAnswer(answerMarginal(
+                  fitted, target, query.p, request.form, test.crit95, test.crit90, request.threads),
               query);
+    testNull(fitted, target, request.form, request.nullDifference, nullptr, query);
   }
   runParallelTasks(
       static_cast<std::int64_t>(conditional.size()), request.threads, [&](std::int64_t task, int) {
@@ -422,6 +467,12 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
             answerAdjusted(
                 fitted, query.covariates.data(), query.p, request.form, test.crit95, test.crit90),
             query);
+        testNull(fitted,
+                 result.targets[static_cast<std::size_t>(query.profileIndex)],
+                 request.form,
+                 request.nullDifference,
+                 nullptr,
+                 query);
       });
   return result;
 }

@@ -45,8 +45,7 @@ bool levelsReached(const AdjustedStudy& study, const double* z, double p, CurveF
 }
 
 bool refused(const AdjustedAnswer& answer) {
-  return answer.outcome == QueryOutcome::kRefusedGroup1 ||
-         answer.outcome == QueryOutcome::kRefusedGroup2;
+  return refusedOutcome(answer.outcome);
 }
 
 // The answer of a failed calibration: the default answer without intervals.
@@ -186,6 +185,8 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
       }
     }
     made.kept = static_cast<int>(kept.size());
+    made.statistics = kept;
+    std::sort(made.statistics.begin(), made.statistics.end());
     if (made.kept < kMinimumReplicatesKept) {
       made.answer = withoutIntervals(made.answer);
       made.failed = true;

@@ -78,9 +78,12 @@ struct CalibrationQuery {
 // kMinimumReplicatesKept were kept: `answer` then has the percentile times
 // and the point difference of the default answer but no interval
 // (ci95.found and ci90.found false, inside95 and inside90 false), and
-// crit95 / crit90 are 0.
+// crit95 / crit90 are 0. `statistics` holds the kept W*_b in ascending
+// order (empty when none were kept), from which the p-value of a null
+// difference is read (calibratedNullDifference).
 struct CalibratedAnswer {
   AdjustedAnswer answer;
+  std::vector<double> statistics;
   int kept = 0;
   int leftOutFit = 0;
   int leftOutLevel = 0;

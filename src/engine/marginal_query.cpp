@@ -167,8 +167,7 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
   answer.timeDefined1 = percentile(study.group(1), curve1, p, answer.Q1, last1);
   answer.timeDefined2 = percentile(study.group(2), curve2, p, answer.Q2, last2);
   if (!answer.timeDefined1 || !answer.timeDefined2) {
-    answer.outcome =
-        answer.timeDefined1 ? QueryOutcome::kRefusedGroup2 : QueryOutcome::kRefusedGroup1;
+    answer.outcome = refusalOf(answer.timeDefined1, answer.timeDefined2);
     return answer;
   }
   answer.difference = answer.Q1 - answer.Q2;
@@ -214,7 +213,8 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
                                                   const MarginalTarget& target,
                                                   double p,
                                                   CurveForm form,
-                                                  double delta) {
+                                                  double delta,
+                                                  double ceiling) {
   LazyCurve curve1(study, target, 1, form);
   LazyCurve curve2(study, target, 2, form);
   int last1 = 0;
@@ -225,8 +225,8 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
     return std::nullopt;
   }
   const MarginalSteps summaries(study, target, form);
-  const Candidates one = candidates(study, summaries, 1, last1, p, kMarginalStatisticCeiling, 1);
-  const Candidates two = candidates(study, summaries, 2, last2, p, kMarginalStatisticCeiling, 1);
+  const Candidates one = candidates(study, summaries, 1, last1, p, ceiling, 1);
+  const Candidates two = candidates(study, summaries, 2, last2, p, ceiling, 1);
   const AdjustedGroup& group1 = study.group(1);
   const AdjustedGroup& group2 = study.group(2);
   const int KE1 = group1.KE;

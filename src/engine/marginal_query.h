@@ -44,14 +44,16 @@ inline constexpr double kMarginalStatisticCeiling = 25.0;
 
 // The smallest statistic T of the marginal curves over the pairs of steps
 // that cover delta, as smallestStatisticAt for the conditional curves,
-// over the steps whose own statistic is at most kMarginalStatisticCeiling:
-// +infinity when none of their pairs covers delta with a finite T (the
-// smallest is then above the ceiling). None when a curve does not fall to
-// 1 - p.
+// over the steps whose own statistic is at most `ceiling` (found by the
+// walk of answerMarginal with the ceiling as its bound): +infinity when
+// none of their pairs covers delta with a finite T (the smallest is then
+// above the ceiling). None when a curve does not fall to 1 - p. A larger
+// ceiling walks farther (every step when it is +infinity).
 std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
                                                   const MarginalTarget& target,
                                                   double p,
                                                   CurveForm form,
-                                                  double delta);
+                                                  double delta,
+                                                  double ceiling = kMarginalStatisticCeiling);
 
 }  // namespace pctdiff

@@ -88,9 +88,7 @@ AdjustedInterval foundOnly(const AdjustedInterval& interval) {
 
 SimulatedAnswer fromDialogue(const QueryAnswer& answer) {
   SimulatedAnswer made;
-  made.refused = answer.outcome == QueryOutcome::kRefusedGroup1 ||
-                 answer.outcome == QueryOutcome::kRefusedGroup2 ||
-                 answer.outcome == QueryOutcome::kGridTooLarge;
+  made.refused = refusedOutcome(answer.outcome) || answer.outcome == QueryOutcome::kGridTooLarge;
   if (made.refused) return made;
   made.Q1 = answer.Q1;
   made.Q2 = answer.Q2;
@@ -103,8 +101,7 @@ SimulatedAnswer fromDialogue(const QueryAnswer& answer) {
 
 SimulatedAnswer fromDouble(const AdjustedAnswer& answer) {
   SimulatedAnswer made;
-  made.refused = answer.outcome == QueryOutcome::kRefusedGroup1 ||
-                 answer.outcome == QueryOutcome::kRefusedGroup2;
+  made.refused = refusedOutcome(answer.outcome);
   if (made.refused) return made;
   made.Q1 = answer.Q1;
   made.Q2 = answer.Q2;
