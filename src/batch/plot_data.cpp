@@ -48,10 +48,35 @@ std::string missingIntervalNote(const QueryResult& query) {
   return note;
 }
 
-std::string intervalText(const char* level, const std::optional<plot::Interval>& limits) {
+std::string intervalText(const char* level,
+                         const std::optional<plot::Interval>& limits,
+                         const OpenSides& open) {
   std::string text = std::string(level) + " % interval ";
   if (!limits) return text + "none";
-  return text + "[" + valueText(limits->lower) + ", " + valueText(limits->upper) + "]";
+  return text + (open.lower ? "(not closed" : "[" + valueText(limits->lower)) + ", " +
+         (open.upper ? "not closed)" : valueText(limits->upper) + "]");
+}
+
+// The p-value of the null difference, as the subtitle gives it; empty
+// when the query has none.
+std::string pValueText(const QueryResult& query, double nullDifference) {
+  if (!query.pValue) return {};
+  const bool calibrated = query.bootstrap.has_value();
+  const std::string relation = !query.pValueBound ? " = " : calibrated ? " \u2264 " : " < ";
+  return "     p" + relation + valueText(*query.pValue) + " (difference " +
+         valueText(nullDifference) + ")";
+}
+
+// The subtitle of a refused query: the curves that do not fall to the level.
+std::string refusalSubtitle(const QueryResult& query, const PlotLabels& labels, double p) {
+  const std::string level = complementText(p);
+  if (query.outcome == QueryOutcome::kRefusedBoth) {
+    return "not estimable: the curves of " + text::quoted(labels.group1) + " and " +
+           text::quoted(labels.group2) + " do not fall to " + level;
+  }
+  const bool first = query.outcome == QueryOutcome::kRefusedGroup1;
+  return "not estimable: the curve of " + text::quoted(first ? labels.group1 : labels.group2) +
+         " does not fall to " + level;
 }
 
 std::string pairText(const PlotLabels& labels) {
@@ -159,15 +184,19 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
   }
 
   if (!query.difference) {
-    page.subtitle = "no difference";
-    const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
-    page.note = refusalNote(group, group == 1 ? page.group1 : page.group2, p);
+    page.subtitle = refusalSubtitle(query, labels, p);
+    for (const int group : {1, 2}) {
+      if (group == 1 ? query.time1.has_value() : query.time2.has_value()) continue;
+      if (!page.note.empty()) page.note += " ";
+      page.note += refusalNote(group, group == 1 ? page.group1 : page.group2, p);
+    }
     return page;
   }
   const std::optional<plot::Interval> ci95 = interval(query.ci95);
   const std::optional<plot::Interval> ci90 = interval(query.ci90);
   page.subtitle = "difference " + valueText(*query.difference) + "     " +
-                  intervalText("95", ci95) + "     " + intervalText("90", ci90);
+                  intervalText("95", ci95, query.open95) + "     " +
+                  intervalText("90", ci90, query.open90) + pValueText(query, labels.nullDifference);
   page.note = missingIntervalNote(query);
   // A query whose calibration kept too few replicates has no critical
   // values of its own; its panel shows the test's.
@@ -222,7 +251,7 @@ std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> querie
       "Profile " + labels.profile + ": difference of the percentile times, " + pairText(labels);
   page.subtitle = "at each level p, with its 95 % and 90 % intervals";
   if (!without.empty()) {
-    page.note = "No difference (a curve does not reach 1 \u2212 p):";
+    page.note = "Not estimable (a curve does not fall to 1 \u2212 p):";
     for (std::size_t i = 0; i < without.size(); ++i) {
       page.note += (i == 0 ? " p = " : ", ") + text::shortestFixedText(without[i]);
     }

@@ -32,7 +32,8 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result,
         table.groups[1].label,
         table.timeName,
         repeated ? name + " (profile " + std::to_string(position + 1) + ")" : name,
-        !table.covariateNames.empty()};
+        !table.covariateNames.empty(),
+        result.nullDifference};
     std::size_t next = first;
     for (; next < queries.size() && queries[next].profileIndex == position; ++next) {
       pages.emplace_back(

@@ -247,7 +247,13 @@ TEST(QueryPage, TheStatisticPanelHoldsTheLimitsZoomedAndNamesTheFullRange) {
 
 TEST(QueryPage, ARefusedQueryHasItsCurvesAndANoteButNoStatistic) {
   const Query q = query(profile(true), 0.9);
-  ASSERT_EQ(q.answer.outcome, QueryOutcome::kRefusedGroup1);
+  ASSERT_EQ(q.answer.outcome, QueryOutcome::kRefusedBoth);
+  EXPECT_EQ(q.page.subtitle,
+            "not estimable: the curves of \"standard\" and \"test\" do not fall to 0.1");
+  EXPECT_NE(q.page.note.find("Refused: the adjusted curve of group 2 (\"test\")"),
+            std::string::npos)
+      << q.page.note;
+  EXPECT_EQ(q.page.subtitle.find("no difference"), std::string::npos);
   EXPECT_FALSE(q.page.statistic);
   EXPECT_FALSE(q.page.group1.percentile);
   EXPECT_FALSE(q.page.group2.percentile);
