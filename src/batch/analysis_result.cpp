@@ -48,8 +48,8 @@ std::vector<std::string> targetTexts(const AnalysisResult& result,
 
 std::string refusalText(const StudyTable& table, const QueryResult& query) {
   const std::string level = readableText(query.survivalLevel);
-  const std::string label1 = quoted(table.groups[0].label);
-  const std::string label2 = quoted(table.groups[1].label);
+  const std::string label1 = quoted(table.groups[0].label) + " (group 1)";
+  const std::string label2 = quoted(table.groups[1].label) + " (group 2)";
   if (query.outcome == QueryOutcome::kRefusedBoth) {
     return "not estimable: the curves of " + label1 + " and " + label2 + " do not fall to " +
            level + " within their event times";

@@ -62,9 +62,10 @@ std::vector<std::string> targetTexts(const AnalysisResult& result,
 const char* statusWord(const QueryResult& query);
 
 // Why a refused query of the default engine has no difference, naming the
-// groups by their labels: "not estimable: the curve of \"A\" does not
-// fall to 0.5 within its event times", or "the curves of \"A\" and \"B\"
-// do not fall ... within their event times" when neither does.
+// groups by their labels and numbers: "not estimable: the curve of \"A\"
+// (group 1) does not fall to 0.5 within its event times", or "the curves
+// of \"A\" (group 1) and \"B\" (group 2) do not fall ... within their
+// event times" when neither does.
 std::string refusalText(const StudyTable& table, const QueryResult& query);
 
 }  // namespace pctdiff::batch

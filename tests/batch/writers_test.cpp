@@ -490,8 +490,8 @@ TEST(Writers, NullDifferenceTestsOpenLimitsAndANotReachedBothQueryInEveryFormat)
         "accepted differences have a gap there\n",
         "  p-value (difference 2): below 5.73303e-07 (the statistic at 2 lies beyond the steps "
         "searched)\n",
-        "  not estimable: the curves of \"A\" and \"B\" do not fall to 0.1 within their event "
-        "times\n"}) {
+        "  not estimable: the curves of \"A\" (group 1) and \"B\" (group 2) do not fall to 0.1 "
+        "within their event times\n"}) {
     EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
   }
   EXPECT_EQ(text.str().find("no difference"), std::string::npos) << text.str();
