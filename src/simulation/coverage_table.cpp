@@ -47,7 +47,9 @@ const std::vector<std::string> kCoverageCsvColumns = {"scenario",
                                                       "bootstrap_failed_share",
                                                       "estimand",
                                                       "quantity",
-                                                      "time"};
+                                                      "time",
+                                                      "open95_share",
+                                                      "open90_share"};
 
 namespace {
 
@@ -178,6 +180,11 @@ const std::vector<MarkdownColumn>& markdownColumns() {
       {"point outside 95 %",
        false,
        [](const QuerySummary& s) { return percent(s.level95.pointOutside, "%.1f"); }},
+      {"open 95 %",
+       false,
+       [](const QuerySummary& s) {
+         return ifIntervals(s.level95, percent(s.level95.openShare, "%.1f"));
+       }},
       {"median c95 / c90",
        true,
        [](const QuerySummary& s) {
@@ -267,7 +274,9 @@ void writeCoverageCsv(std::ostream& out, const std::vector<QuerySummary>& summar
                                      shortest(s.bootstrapFailedShare),
                                      std::string(estimandName(s.estimand)),
                                      std::string(quantityName(s.quantity)),
-                                     shortest(s.time)}) {
+                                     shortest(s.time),
+                                     shortest(s.level95.openShare),
+                                     shortest(s.level90.openShare)}) {
       fields.push_back(field);
     }
     writeRecord(out, fields, ",", "", "");

@@ -99,7 +99,7 @@ SimulatedAnswer fromDialogue(const QueryAnswer& answer) {
   return made;
 }
 
-SimulatedAnswer fromDouble(const AdjustedAnswer& answer) {
+SimulatedAnswer fromDouble(const AdjustedAnswer& answer, const AdjustedStudy& study) {
   SimulatedAnswer made;
   made.refused = refusedOutcome(answer.outcome);
   if (made.refused) return made;
@@ -108,6 +108,8 @@ SimulatedAnswer fromDouble(const AdjustedAnswer& answer) {
   made.difference = answer.difference;
   made.ci95 = foundOnly(answer.ci95);
   made.ci90 = foundOnly(answer.ci90);
+  if (made.ci95.found) made.open95 = openSides(study, made.ci95.lower, made.ci95.upper);
+  if (made.ci90.found) made.open90 = openSides(study, made.ci90.lower, made.ci90.upper);
   return made;
 }
 
@@ -157,8 +159,10 @@ void doubleResults(const Scenario& scenario,
     made.fitWarned = !fit.warnings.empty();
     if (methods[m].interval == SimulationInterval::kDefault) {
       for (const CalibrationQuery& query : queries) {
-        made.answers.push_back(fromDouble(answerAdjusted(
-            adjusted, query.z.data(), query.p, CurveForm::kExponential, test.crit95, test.crit90)));
+        made.answers.push_back(fromDouble(
+            answerAdjusted(
+                adjusted, query.z.data(), query.p, CurveForm::kExponential, test.crit95, test.crit90),
+            adjusted));
       }
       continue;
     }
@@ -169,7 +173,7 @@ void doubleResults(const Scenario& scenario,
     const std::vector<CalibratedAnswer> calibrated = calibratedAnswers(
         study.data(), options, adjusted, queries, CurveForm::kExponential, kGroupLabels, bootstrap);
     for (const CalibratedAnswer& answer : calibrated) {
-      SimulatedAnswer simulated = fromDouble(answer.answer);
+      SimulatedAnswer simulated = fromDouble(answer.answer, adjusted);
       simulated.bootstrapFailed = answer.failed;
       simulated.leftOut = answer.leftOutFit + answer.leftOutLevel;
       simulated.crit95 = answer.crit95;
