@@ -64,11 +64,11 @@ class MarginalSteps {
     double targetM = 0.0;   // sum over g of T m
     double targetEM = 0.0;  // sum over g of T E m
   };
-  Step step(int group, int step) const;
+  Step step(int group, int a) const;
   // Several steps of one group at once, in one pass over the rows cut into
   // at most kStepChunks chunks of at least kStepChunkRows rows, summed on
   // `threads` threads and added in order (the same for any number).
-  std::vector<Step> steps(int group, const std::vector<int>& steps, int threads) const;
+  std::vector<Step> steps(int group, const std::vector<int>& which, int threads) const;
 
   // Prepares the series of group `group`'s sums around step `step`, after
   // which steps() reads every step within kWalkReach of it (|K(a) - K(step)|
