@@ -308,7 +308,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   const std::vector<double>& levels = parsed.levels;
   AnalysisRequest& run = parsed.request;
   const std::size_t profileCount = options.profiles.empty() ? 1 : options.profiles.size();
-  checkOutputPaths(options, mostPlotPages(profileCount, levels.size()));
+  checkOutputPaths(options, mostPlotPages(profileCount, levels.size(), run.rmstHorizons.size()));
   if (parsed.asDialogue && run.interval != IntervalMethod::kTest) {
     throw UsageProblem(
         "--interval calibrated: the dialogue's engine (--as-dialogue) has the test interval only");
