@@ -174,9 +174,12 @@ CurveBand logBand(const std::vector<double>& survivals, const std::vector<double
   return band;
 }
 
-std::vector<double> marginalCurveTimes(const AdjustedGroup& group) {
+std::vector<double> marginalCurveTimes(const AdjustedGroup& group, double rows) {
   const std::vector<double>& tau = group.tau;
-  if (tau.size() <= kMarginalEventTimesDrawn) return tau;
+  if (tau.size() <= kMarginalEventTimesDrawn &&
+      static_cast<double>(tau.size()) * rows <= kMarginalCurveWork) {
+    return tau;
+  }
   std::vector<double> times(kMarginalGridTimes);
   const double first = tau.front();
   const double span = tau.back() - first;
@@ -202,12 +205,15 @@ ProfileCurves marginalCurves(const AdjustedStudy& study,
                              CurveForm form,
                              const PlotLabels& labels,
                              bool bands) {
+  // Each evaluation sums over the target's rows and the study's.
+  const double rows = static_cast<double>(target.n) + static_cast<double>(study.rows().n);
   const auto curve = [&](int group, const std::string& label) {
-    return stepCurve(study,
-                     group,
-                     marginalAt(study, target, group, form, marginalCurveTimes(study.group(group))),
-                     label,
-                     bands);
+    return stepCurve(
+        study,
+        group,
+        marginalAt(study, target, group, form, marginalCurveTimes(study.group(group), rows)),
+        label,
+        bands);
   };
   return {curve(1, labels.group1), curve(2, labels.group2), &target};
 }
@@ -251,8 +257,7 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
     reading.curve.percentile = *reading.time;
     // A marginal curve drawn on a grid has no points at the event times
     // around the reading: the chord's ends are evaluated for it.
-    const bool onEventTimes =
-        !marginal || reading.curve.time.size() == study.group(reading.group).tau.size();
+    const bool onEventTimes = !marginal || reading.curve.time == study.group(reading.group).tau;
     reading.curve.chord =
         onEventTimes ? chordAt(reading.curve, level)
                      : marginalChordAt(study, *curves.target, reading.group, form, *reading.time);

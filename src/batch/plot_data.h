@@ -64,21 +64,27 @@ CurveBand logBand(const AdjustedCurve& curve);
 CurveBand logBand(const std::vector<double>& survival, const std::vector<double>& se);
 
 // Where a page evaluates a marginal curve. Each of its values is a sum
-// over the target's rows (marginalCurve), so the page takes it at a
-// bounded number of times: at each of the group's event times when there
-// are at most kMarginalEventTimesDrawn of them, which draws the exact step
-// function; otherwise at kMarginalGridTimes times evenly spaced from the
-// group's first event time to its last, a grid finer than the panel's
-// columns, each value held up to the next grid time (the curve drawn lies
-// above the true one by at most one grid spacing along the time axis). A
-// curve is evaluated at no more than kMarginalEventTimesDrawn times, plus
-// the two event times around each percentile reading on a grid (its chord).
+// over the target's rows and its standard error one over the study's
+// (marginalCurve), so the page takes it at a bounded number of times: at
+// each of the group's event times, which draws the exact step function,
+// when there are at most kMarginalEventTimesDrawn of them and their
+// evaluation visits at most kMarginalCurveWork rows (times by the rows of
+// the target and the study); otherwise at kMarginalGridTimes times evenly
+// spaced from the group's first event time to its last, about two canvas
+// units apart across the panel, each value held up to the next grid time
+// (the curve drawn lies above the true one by at most one grid spacing
+// along the time axis). Measured on bench's 10^6-row study (bench/
+// plot_bench.cpp), the grid's 2 x 400 evaluations take 1.8 s on 15
+// threads. A curve is evaluated at no more than kMarginalEventTimesDrawn
+// times, and at the two event times around each percentile reading on a
+// grid (its chord).
 inline constexpr std::size_t kMarginalEventTimesDrawn = 2000;
-inline constexpr std::size_t kMarginalGridTimes = 600;
+inline constexpr double kMarginalCurveWork = 1.0e8;
+inline constexpr std::size_t kMarginalGridTimes = 400;
 
 // The times at which a page evaluates `group`'s marginal curve, ascending,
-// by the rule above.
-std::vector<double> marginalCurveTimes(const AdjustedGroup& group);
+// by the rule above, each evaluation visiting `rows` rows.
+std::vector<double> marginalCurveTimes(const AdjustedGroup& group, double rows);
 
 // One profile's two curves, computed once for all its pages: the steps of
 // each group's curve with its band when asked, its censoring times, and
