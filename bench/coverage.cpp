@@ -1,14 +1,17 @@
 // The coverage study: simulates two-group studies from known stratified
 // Weibull models, analyses each with the program's fits and queries, and
 // prints per scenario, query and method how often the 95 % and 90 %
-// intervals contain the true difference of the percentiles.
+// intervals contain the true difference of the percentiles (of the
+// survival at a time, of the restricted means, in the marginal scenarios).
 //
-//   coverage [--replicates N] [--threads N] [--scenario NAME|all]
+//   coverage [--replicates N] [--threads N] [--scenario NAME|all|conditional|marginal]
 //            [--engine double|dialogue[,...]] [--interval default|calibrated[,...]]
 //            [--bootstrap B] [--format text|csv|markdown] [--csv FILE]
 //
 // Every engine is asked for every interval, except that calibrated
-// intervals exist on the double engine only. Progress goes to stderr, the
+// intervals exist on the double engine only. The marginal scenarios are
+// answered by the double engine alone, their survival and restricted-mean
+// queries by its default interval (Wald intervals) alone. Progress goes to stderr, the
 // table to stdout.
 
 #include <CLI/CLI.hpp>
@@ -90,7 +93,10 @@ int run(int argc, char** argv) {
   app.add_option("--threads", threads, "worker threads (default: all cores)")
       ->check(CLI::Range(1, kMaxThreads))
       ->capture_default_str();
-  app.add_option("--scenario", scenarioName, "one scenario, or all: " + scenarioNames())
+  app.add_option(
+         "--scenario",
+         scenarioName,
+         "one scenario, or all, conditional (the first table's), marginal: " + scenarioNames())
       ->capture_default_str();
   app.add_option("--engine", engines, "engines, comma-separated: double (analyse's), dialogue")
       ->delimiter(',')
@@ -119,15 +125,18 @@ int run(int argc, char** argv) {
     return 2;
   }
   std::vector<const pctdiff::Scenario*> chosen;
-  if (scenarioName == "all") {
+  if (scenarioName == "all" || scenarioName == "conditional" || scenarioName == "marginal") {
     for (const pctdiff::Scenario& scenario : pctdiff::coverageScenarios()) {
-      chosen.push_back(&scenario);
+      const bool marginal = scenario.estimand == pctdiff::Estimand::kMarginal;
+      if (scenarioName == "all" || marginal == (scenarioName == "marginal")) {
+        chosen.push_back(&scenario);
+      }
     }
   } else if (const pctdiff::Scenario* scenario = pctdiff::findScenario(scenarioName)) {
     chosen.push_back(scenario);
   } else {
     std::cerr << "coverage: --scenario: unknown scenario \"" << scenarioName
-              << "\" (known: " << scenarioNames() << ", all)\n"
+              << "\" (known: " << scenarioNames() << ", all, conditional, marginal)\n"
               << "Run with --help for more information.\n";
     return 2;
   }

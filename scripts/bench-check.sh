@@ -3,8 +3,8 @@
 # (default build/): each Google Benchmark program runs every benchmark once,
 # the timed scripts parse, and a short run of the coverage study gives a
 # well-formed table whose figures are plausible, and the double engine's
-# rows of the far-age scenarios are those of their twins. Takes about ten
-# seconds.
+# rows of the far-age scenarios (and of the marginal far-age-year) are
+# those of their twins. Takes about twenty seconds.
 #
 #   scripts/bench-check.sh [BUILD_DIR]
 #
@@ -92,16 +92,19 @@ awk -F, '
 # their twins, the same counts and shares, critical values to 1e-4 and
 # widths to 2e-3 relative (measured: 2e-6 and 5.5e-4, far-age-year's
 # calibrated 90 % width; the others agree to 1e-7).
+# The marginal twin (its percentiles by both intervals, its survival and
+# restricted means by the default one: 8 rows) runs fewer replicates, its
+# bootstrap being dearer.
 twin_run() {
-  "$bench/coverage" --scenario "$1" --replicates 200 --engine double \
-    --interval default,calibrated --bootstrap 100 --threads 2 --format csv 2>/dev/null
+  "$bench/coverage" --scenario "$1" --replicates "$2" --engine double \
+    --interval default,calibrated --bootstrap "$3" --threads 2 --format csv 2>/dev/null
 }
-for pair in far-age:n100 far-age-year:n100 far-age-n50:n50; do
-  far=${pair%%:*}
-  twin=${pair##*:}
-  twin_run "$far" >"$build/bench-check-far.csv"
-  twin_run "$twin" >"$build/bench-check-twin.csv"
-  awk -F, -v far="$far" -v twin="$twin" '
+for pair in far-age:n100:200:100:8 far-age-year:n100:200:100:8 far-age-n50:n50:200:100:8 \
+  marginal-far-age-year:marginal-n100:100:50:8; do
+  IFS=: read -r far twin replicates bootstrap expected <<<"$pair"
+  twin_run "$far" "$replicates" "$bootstrap" >"$build/bench-check-far.csv"
+  twin_run "$twin" "$replicates" "$bootstrap" >"$build/bench-check-twin.csv"
+  awk -F, -v far="$far" -v twin="$twin" -v expected="$expected" '
     function fail(message) { printf "bench-check.sh: %s against %s, row %d: %s\n", far, twin, FNR, message > "/dev/stderr"; bad = 1 }
     FNR == 1 { for (i = 1; i <= NF; ++i) col[$i] = i; next }
     NR == FNR { for (i = 1; i <= NF; ++i) first[FNR, i] = $i; rows = FNR; next }
@@ -115,7 +118,7 @@ for pair in far-age:n100 far-age-year:n100 far-age-n50:n50; do
         if (d > named[2] * (a < 0 ? -a : a)) fail(named[1] " " a " against " b)
       }
     }
-    END { if (FNR != rows || rows != 9) fail("rows " rows " and " FNR); exit bad }' \
+    END { if (FNR != rows || rows != expected + 1) fail("rows " rows " and " FNR); exit bad }' \
     "$build/bench-check-far.csv" "$build/bench-check-twin.csv"
 done
 
@@ -126,4 +129,4 @@ done
   /^\|/ { ++rows; if (cells == 0) cells = NF; else if (NF != cells) { print "bench-check.sh: markdown row " rows " has " NF - 2 " cells" > "/dev/stderr"; exit 1 } }
   END { if (rows != 6) { print "bench-check.sh: markdown table of " rows " lines, not 6" > "/dev/stderr"; exit 1 } }'
 
-echo "bench: every benchmark ran; coverage of n50 (400 replicates) in its bands; far-age rows as their twins'"
+echo "bench: every benchmark ran; coverage of n50 (400 replicates) in its bands; far-age rows as their twins' (conditional and marginal)"

@@ -9,11 +9,15 @@
 # profiles, levels) to the engine.
 pctdiff <- function(formula, data, group, p = 0.5, at = list(mean = NULL),
                     groups = NULL, curve = c("exp", "product"), interval = c("test", "calibrated"),
-                    bootstrap = 1000, seed = 20261222, threads = NULL) {
+                    bootstrap = 1000, seed = 20261222, threads = NULL, target = NULL,
+                    survival_at = NULL, rmst = NULL) {
   call <- match.call()
   data_name <- if (missing(data)) "data" else deparse1(substitute(data))
+  target_name <- if (is.null(target)) "" else deparse1(substitute(target))
   request <- study_request(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
                            threads, data_name, call)
+  request <- c(request, estimand_request(target, target_name, survival_at, rmst,
+                                         request$covariates, call))
   res <- result_object(engine_call(pctdiff_run, list(request), call), call, formula)
   for (message in res$fit$warnings) warning(pctdiff_warning(message, call))
   res
@@ -29,6 +33,7 @@ pctdiff_on_threads <- function(copies, formula, data, group, p = 0.5, at = list(
   call <- match.call()
   request <- study_request(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
                            threads, deparse1(substitute(data)), call)
+  request <- c(request, estimand_request(NULL, "", NULL, NULL, request$covariates, call))
   answers <- engine_call(pctdiff_run_threads, list(request, as.integer(copies)), call)
   lapply(answers, function(answer) {
     if (!is.null(answer$kind)) stop(pctdiff_error(answer$message, answer$kind, call))
@@ -39,6 +44,7 @@ pctdiff_on_threads <- function(copies, formula, data, group, p = 0.5, at = list(
 # The request that src/bridge.h describes, after the checks of R's part.
 study_request <- function(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
                           threads, data_name, call) {
+  at <- profile_arguments(at)
   curve <- one_of(curve, c("exp", "product"), "curve", call)
   interval <- one_of(interval, c("test", "calibrated"), "interval", call)
   check_arguments(formula, data, group, p, at, groups, bootstrap, seed, threads, call)
@@ -60,6 +66,45 @@ study_request <- function(formula, data, group, p, at, groups, curve, interval, 
     bootstrap = as.double(bootstrap),
     seed = as.double(seed),
     threads = if (is.null(threads)) NULL else as.double(threads))
+}
+
+# The profiles of `at` given as strings ("marginal", "marginal:LABEL",
+# "mean", "age=60") as a list of those strings, each named by itself.
+profile_arguments <- function(at) {
+  if (!is.character(at) || anyNA(at)) return(at)
+  stats::setNames(as.list(at), if (is.null(names(at))) at else ifelse(nzchar(names(at)), names(at), at))
+}
+
+# The part of the request about the marginal profiles' target and the
+# answers at fixed times (src/bridge.h): the target's covariate columns
+# (NULL without a target), its name, the times and horizons (NULL for
+# none). The engine checks their values as `pctdiff analyse` checks
+# --target, --survival-at and --rmst.
+estimand_request <- function(target, target_name, survival_at, rmst, covariates, call) {
+  if (!is.null(target)) {
+    if (!is.data.frame(target)) refuse(call, "'target' must be NULL or a data frame")
+    unknown <- setdiff(covariates, names(target))
+    if (length(unknown)) {
+      refuse(call, "'target': no column ", paste0("\"", unknown, "\"", collapse = ", "),
+             " for the covariate", if (length(unknown) > 1L) "s", " of 'formula'")
+    }
+    for (name in covariates) {
+      x <- target[[name]]
+      if (!is.null(dim(x)) || !(is.numeric(x) && !is.object(x) || is_label_column(x))) {
+        refuse(call, "'target': the column \"", name, "\" is a ", class(x)[1L],
+               "; covariates are numbers, factors, characters or logicals")
+      }
+    }
+  }
+  for (times in list(list("survival_at", survival_at), list("rmst", rmst))) {
+    if (!is.null(times[[2]]) && (!is.numeric(times[[2]]) || length(times[[2]]) == 0L)) {
+      refuse(call, "'", times[[1]], "' must be NULL or one or more numbers")
+    }
+  }
+  list(target = if (!is.null(target)) unname(lapply(target[covariates], column_cells)),
+       target_name = target_name,
+       survival_at = if (!is.null(survival_at)) as.double(survival_at),
+       rmst = if (!is.null(rmst)) as.double(rmst))
 }
 
 # The choice of `value` among `choices` as match.arg makes it (the first
@@ -99,6 +144,8 @@ result_object <- function(result, call, formula) {
                vcov = result$fit$vcov,
                warnings = result$fit$warnings),
     queries = columns_frame(result$queries),
+    survival_at = columns_frame(result$survival_at),
+    rmst = columns_frame(result$rmst),
     replicates = if (!is.null(result$replicates)) columns_frame(result$replicates),
     report = result$report,
     engine = result$engine), class = "pctdiff")

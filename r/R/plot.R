@@ -22,6 +22,10 @@ margin_shown <- 0.05
 summary_minimum_levels <- 3
 
 plot.pctdiff <- function(x, which = NULL, ask = NULL, ...) {
+  if (any(x$queries$estimand %in% "marginal")) {
+    stop(pctdiff_error("plot() draws the curves of covariate profiles only, not of marginal ones",
+                       "usage", sys.call()))
+  }
   pages <- page_list(x)
   which <- if (is.null(which)) seq_along(pages) else which
   if (!is.numeric(which) || anyNA(which) || any(which < 1 | which > length(pages))) {

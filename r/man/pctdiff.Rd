@@ -26,7 +26,8 @@ or in forked processes.
 pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
         groups = NULL, curve = c("exp", "product"),
         interval = c("test", "calibrated"), bootstrap = 1000,
-        seed = 20261222, threads = NULL)
+        seed = 20261222, threads = NULL, target = NULL,
+        survival_at = NULL, rmst = NULL)
 
 \method{print}{pctdiff}(x, ...)
 \method{as.data.frame}{pctdiff}(x, row.names = NULL, optional = FALSE, ...)
@@ -83,7 +84,13 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   \code{list(celltype = "large")}, which sets its indicator columns, or by a
   number of the same value for labels that are numbers), or one string in the form of
   \option{--at}, such as \code{"karno=80,age=60"}. An unnamed entry is named
-  by its \option{--at} text.}
+  by its \option{--at} text. A character vector, such as
+  \code{c("mean", "marginal")}, gives one profile per string, each named by
+  its text. \code{"marginal"} is the marginal (standardized) profile: each
+  group's adjusted curve averaged over the covariates of every row used (of
+  the rows of \code{target} when it is given); \code{"marginal:LABEL"}
+  averages over the rows of group LABEL. A marginal query has no covariate
+  values (\code{NA} in \code{queries}) and cannot be plotted.}
 \item{groups}{\code{NULL} (the default: the two values in the order in which
   they first occur in \code{data}) or the values of group 1 and group 2, such
   as \code{c("1", "2")} or \code{c(1, 2)} (as \option{--groups}). The
@@ -113,6 +120,21 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   The results are the same for any number of threads. A calibrated run
   stops, with an error of kind \code{"interrupt"}, when the user interrupts
   R.}
+\item{target}{\code{NULL} (the default) or a data frame whose rows the
+  profile \code{"marginal"} averages over instead of the study's (as
+  \option{--target}): a column for each covariate of \code{formula}, a
+  factor's values levels of the study's factor. Rows with a missing value
+  are left out; the report says how many rows were used. Its rows are taken
+  as fixed, not as a sample.}
+\item{survival_at}{\code{NULL} (the default) or times at which each
+  group's survival is given under every profile, with its standard error
+  and 95\% interval on the log scale, and the difference with its standard
+  error, 95\% Wald interval and p-value (as \option{--survival-at}); each
+  from 0 to the last follow-up time of either group.}
+\item{rmst}{\code{NULL} (the default) or horizons to which each group's
+  restricted mean survival time (the area under its curve) is given under
+  every profile, with the difference, its standard error, 95\% and 90\%
+  Wald intervals and p-value (as \option{--rmst}).}
 \item{x, object}{a result of \code{pctdiff()}.}
 \item{row.names, optional}{as for \code{\link{as.data.frame}};
   \code{optional} is ignored.}
@@ -151,13 +173,27 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   \code{bootstrap} and \code{seed} (of a calibrated run),
   \code{replicates_kept} and \code{replicates_left_out} (of a calibrated
   query), \code{crit95} and \code{crit90} (the critical values the limits
-  were found with). The status is \code{"ok"} (the 95\% interval exists;
+  were found with), \code{estimand} (\code{"conditional"} or
+  \code{"marginal"}). The status is \code{"ok"} (the 95\% interval exists;
   the 90\% one may not), \code{"no_interval"} (neither level accepts a
   difference), \code{"not_reached_group1"} or \code{"not_reached_group2"}
   (that group's curve does not fall to \eqn{1 - p}; the other group's time
   is given when its curve does) or \code{"bootstrap_failed"} (fewer than 20
   replicates kept: the times and the difference, no intervals). A value
   that the CSV leaves empty is \code{NA}.}
+\item{survival_at}{a data frame with one row per profile and time of
+  \code{survival_at} (none without), with the columns of \command{pctdiff
+  analyse --survival-csv}: \code{profile}, \code{estimand}, \code{time},
+  \code{survival_group1}, \code{se_group1}, \code{lower95_group1},
+  \code{upper95_group1}, the same for group 2, \code{difference},
+  \code{se_difference}, \code{lower95}, \code{upper95} and \code{p_value}
+  (\code{NA} for an interval that does not exist, as at time 0).}
+\item{rmst}{a data frame with one row per profile and horizon of
+  \code{rmst}, with the columns of \command{pctdiff analyse --rmst-csv}:
+  \code{profile}, \code{estimand}, \code{tau}, \code{rmst_group1},
+  \code{se_group1}, \code{rmst_group2}, \code{se_group2},
+  \code{difference}, \code{se_difference}, \code{lower95}, \code{upper95},
+  \code{lower90}, \code{upper90} and \code{p_value}.}
 \item{replicates}{for calibrated intervals, a data frame with one row per
   query: the replicates \code{kept}, and those left out because the fit
   could not be made (\code{left_out_fit}) or a curve did not reach the level

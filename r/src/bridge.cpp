@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "batch/profiles.h"
 #include "batch/run_messages.h"
 #include "batch/study_problem_text.h"
+#include "batch/target_rows.h"
 #include "batch/text_writer.h"
 #include "engine/adjusted_study.h"
 #include "engine/analysis.h"
@@ -54,6 +56,14 @@ struct Request {
   // Each profile's name in the result (empty: its text) and its text.
   std::vector<std::string> profileNames;
   std::vector<std::string> profileTexts;
+  // The rows of `target` as study cells (their covariates only), when
+  // given, and its name; the texts of the times and horizons.
+  std::optional<StudyColumns> target;
+  std::string targetName;
+  std::vector<std::string> survivalTexts;
+  std::vector<std::string> rmstTexts;
+  bool survivalAsked = false;
+  bool rmstAsked = false;
   // The curve, the interval and the bootstrap; the profiles and levels
   // are filled in once the study is built.
   AnalysisRequest run;
@@ -270,6 +280,7 @@ AnalysisRequest runOptions(const Rcpp::List& request) {
   SEXP threads = request["threads"];
   run.bootstrap.threads =
       Rf_isNull(threads) ? 0 : static_cast<int>(wholeNumber(threads, "threads", 1, kMaxThreads));
+  run.threads = run.bootstrap.threads;
   return run;
 }
 
@@ -295,6 +306,30 @@ Request readRequest(SEXP from) {
     r.profileTexts.push_back(profileText(at[k]));
   }
   r.run = runOptions(request);
+  SEXP target = request["target"];
+  if (!Rf_isNull(target)) {
+    const Rcpp::List columns(target);
+    StudyColumns cells;
+    for (R_xlen_t k = 0; k < columns.size(); ++k) {
+      cells.covariates.push_back(
+          studyColumn(r.columns.covariates[static_cast<std::size_t>(k)].name, columns[k]));
+    }
+    const std::size_t rows =
+        columns.size() > 0 ? static_cast<std::size_t>(Rf_xlength(columns[0])) : 0;
+    cells.rows.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i) cells.rows[i] = static_cast<int>(i) + 1;
+    r.target = std::move(cells);
+  }
+  r.targetName = string(request["target_name"]);
+  for (const auto& [name, texts, asked] :
+       {std::tuple{"survival_at", &r.survivalTexts, &r.survivalAsked},
+        std::tuple{"rmst", &r.rmstTexts, &r.rmstAsked}}) {
+    SEXP times = request[name];
+    *asked = !Rf_isNull(times);
+    if (*asked) {
+      for (const double t : Rcpp::NumericVector(times)) texts->push_back(numberText(t));
+    }
+  }
   return r;
 }
 
@@ -306,6 +341,9 @@ constexpr std::pair<std::string_view, std::string_view> kArgumentOfOption[] = {
     {"--at", "'at'"},
     {"--p", "'p'"},
     {"--covariates none", "'formula' ~ 1"},
+    {"--target", "'target'"},
+    {"--survival-at", "'survival_at'"},
+    {"--rmst", "'rmst'"},
 };
 
 // The message with every option of `pctdiff analyse` replaced by the
@@ -392,7 +430,16 @@ Outcome runRequest(const Request& r, const std::function<void(int, int)>& progre
       table.warnings.push_back(batch::studyProblemText(warning, words));
     }
     AnalysisRequest run = r.run;
-    run.profiles = batch::parseProfiles(r.profileTexts, table.covariates, table.means);
+    if (r.survivalAsked) run.survivalTimes = batch::parseTimes("--survival-at", r.survivalTexts);
+    if (r.rmstAsked) run.rmstHorizons = batch::parseTimes("--rmst", r.rmstTexts);
+    std::optional<TargetRequest> targetRows;
+    if (r.target) {
+      if (std::none_of(r.profileTexts.begin(), r.profileTexts.end(), batch::isStudyMarginalText)) {
+        throw batch::UsageProblem("--target: no at = \"marginal\" profile averages over its rows");
+      }
+      targetRows = batch::targetRows(*r.target, table, dataWords(r.targetName)).request;
+    }
+    run.profiles = batch::parseProfiles(r.profileTexts, table, targetRows);
     for (std::size_t k = 0; k < run.profiles.size(); ++k) {
       if (!r.profileNames[k].empty()) run.profiles[k].name = r.profileNames[k];
     }
@@ -409,6 +456,7 @@ Outcome runRequest(const Request& r, const std::function<void(int, int)>& progre
     }
     Outcome outcome;
     outcome.result = batch::reportOf(std::move(table), std::move(analysis));
+    outcome.result.targetWords = batch::targetTexts(outcome.result, run.profiles, r.targetName);
     outcome.report = reportLines(outcome.result);
     return outcome;
   } catch (const batch::UsageProblem& problem) {
@@ -586,6 +634,7 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
   const auto n = static_cast<R_xlen_t>(queries.size());
   std::vector<std::string> profile;
   std::vector<std::string> status;
+  std::vector<std::string> estimand;
   Rcpp::NumericVector p(n);
   Rcpp::NumericVector survivalLevel(n);
   std::vector<Rcpp::NumericVector> values;
@@ -611,7 +660,10 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
     status.push_back(batch::statusWord(query));
     p[q] = query.p;
     survivalLevel[q] = query.survivalLevel;
-    for (std::size_t k = 0; k < covariates.size(); ++k) values[k][q] = query.covariates[k];
+    for (std::size_t k = 0; k < covariates.size(); ++k) {
+      values[k][q] = k < query.covariates.size() ? query.covariates[k] : NA_REAL;
+    }
+    estimand.push_back(std::string(batch::estimandWord(query.estimand)));
     time1[q] = realOrNA(query.time1);
     time2[q] = realOrNA(query.time2);
     difference[q] = realOrNA(query.difference);
@@ -653,10 +705,12 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
                            "replicates_kept",
                            "replicates_left_out",
                            "crit95",
-                           "crit90"}) {
+                           "crit90",
+                           "estimand"}) {
     names.emplace_back(name);
   }
   const Rcpp::CharacterVector statusWords = texts(status);
+  const Rcpp::CharacterVector estimandWords = texts(estimand);
   for (SEXP column : {SEXP(time1),
                       SEXP(time2),
                       SEXP(difference),
@@ -673,9 +727,79 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
                       SEXP(kept),
                       SEXP(leftOut),
                       SEXP(crit95),
-                      SEXP(crit90)}) {
+                      SEXP(crit90),
+                      SEXP(estimandWords)}) {
     columns.push_back(column);
   }
+  columns.attr("names") = texts(names);
+  return columns;
+}
+
+// The answers at fixed times (`survival`) or horizons as the columns of
+// the CSV files of `pctdiff analyse` (--survival-csv, --rmst-csv), with
+// NA where those have an empty field.
+Rcpp::List fixedTimesToR(const std::vector<FixedTimeResult>& answers, bool survival) {
+  const auto n = static_cast<R_xlen_t>(answers.size());
+  std::vector<std::string> profile;
+  std::vector<std::string> estimand;
+  Rcpp::NumericVector time(n);
+  // Each group's estimate and se (and for survival its limits); the
+  // difference's estimate, se, limits and p-value.
+  const std::size_t groupColumns = survival ? 8 : 4;
+  const std::size_t differenceColumns = survival ? 5 : 7;
+  std::vector<Rcpp::NumericVector> groups;
+  groups.reserve(groupColumns);
+  for (std::size_t k = 0; k < groupColumns; ++k) groups.emplace_back(n);
+  std::vector<Rcpp::NumericVector> difference;
+  difference.reserve(differenceColumns);
+  for (std::size_t k = 0; k < differenceColumns; ++k) difference.emplace_back(n);
+  const auto finite = [](double value) { return std::isfinite(value) ? value : NA_REAL; };
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const FixedTimeResult& answer = answers[static_cast<std::size_t>(i)];
+    profile.push_back(answer.profile);
+    estimand.push_back(std::string(batch::estimandWord(answer.estimand)));
+    time[i] = answer.time;
+    int column = 0;
+    for (const GroupEstimate* group : {&answer.group1, &answer.group2}) {
+      groups[column++][i] = finite(group->estimate);
+      groups[column++][i] = finite(group->se);
+      if (!survival) continue;
+      groups[column++][i] = realOrNA(fieldOf(group->ci95, &Limits::lower));
+      groups[column++][i] = realOrNA(fieldOf(group->ci95, &Limits::upper));
+    }
+    const DifferenceEstimate& d = answer.difference;
+    std::vector<double> values = {finite(d.estimate),
+                                  finite(d.se),
+                                  realOrNA(fieldOf(d.ci95, &Limits::lower)),
+                                  realOrNA(fieldOf(d.ci95, &Limits::upper))};
+    if (!survival) {
+      values.push_back(realOrNA(fieldOf(d.ci90, &Limits::lower)));
+      values.push_back(realOrNA(fieldOf(d.ci90, &Limits::upper)));
+    }
+    values.push_back(realOrNA(d.pValue));
+    for (std::size_t k = 0; k < values.size(); ++k) difference[k][i] = values[k];
+  }
+  const char* estimate = survival ? "survival" : "rmst";
+  std::vector<std::string> names = {"profile", "estimand", survival ? "time" : "tau"};
+  Rcpp::List columns = Rcpp::List::create(texts(profile), texts(estimand), time);
+  for (const char* group : {"group1", "group2"}) {
+    names.push_back(std::string(estimate) + "_" + group);
+    names.push_back(std::string("se_") + group);
+    if (survival) {
+      names.push_back(std::string("lower95_") + group);
+      names.push_back(std::string("upper95_") + group);
+    }
+  }
+  for (const Rcpp::NumericVector& column : groups) columns.push_back(column);
+  for (const char* name : {"difference", "se_difference", "lower95", "upper95"}) {
+    names.emplace_back(name);
+  }
+  if (!survival) {
+    names.emplace_back("lower90");
+    names.emplace_back("upper90");
+  }
+  names.emplace_back("p_value");
+  for (const Rcpp::NumericVector& column : difference) columns.push_back(column);
   columns.attr("names") = texts(names);
   return columns;
 }
@@ -705,6 +829,8 @@ Rcpp::List outcomeToR(Outcome&& outcome) {
                             _["method"] = methodToR(result),
                             _["fit"] = fitToR(result),
                             _["queries"] = queriesToR(result),
+                            _["survival_at"] = fixedTimesToR(result.survivalAt, true),
+                            _["rmst"] = fixedTimesToR(result.rmst, false),
                             _["replicates"] = replicatesToR(result),
                             _["report"] = texts(outcome.report),
                             _["engine"] = engineStateToR(std::move(result.adjusted), result.form));

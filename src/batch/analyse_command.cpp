@@ -1,15 +1,18 @@
 #include "batch/analyse_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "batch/analyse_options.h"
@@ -21,6 +24,7 @@
 #include "batch/option_numbers.h"
 #include "batch/option_values.h"
 #include "batch/plot_writer.h"
+#include "batch/profiles.h"
 #include "batch/run_messages.h"
 #include "batch/study_table.h"
 #include "batch/text_writer.h"
@@ -43,6 +47,11 @@ struct CommandOptions {
   std::string delimiter;
   std::string levels = "0.5";
   std::vector<std::string> profiles;
+  std::optional<std::string> target;
+  std::optional<std::string> survivalAt;
+  std::optional<std::string> rmst;
+  std::optional<std::string> survivalCsv;
+  std::optional<std::string> rmstCsv;
   // The words of --format, --plot-bands, --curve and --interval, when given.
   std::optional<std::string> format;
   std::optional<std::string> output;
@@ -115,6 +124,9 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--at", options.profiles)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  addOption(app, "--target", options.target);
+  addOption(app, "--survival-at", options.survivalAt);
+  addOption(app, "--rmst", options.rmst);
   addOption(app, "--curve", options.curve)->check(CLI::IsMember(curveFormWords()));
   addOption(app, "--interval", options.interval)->check(CLI::IsMember(intervalMethodWords()));
   addOption(app, "--bootstrap", options.bootstrap);
@@ -124,6 +136,8 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
       "--as-dialogue", options.asDialogue, std::string(analyseOption("--as-dialogue").help));
   addOption(app, "--format", options.format)->check(CLI::IsMember(outputFormatWords()));
   addOption(app, "--output", options.output);
+  addOption(app, "--survival-csv", options.survivalCsv);
+  addOption(app, "--rmst-csv", options.rmstCsv);
   CLI::Option* plot = addOption(app, "--plot", options.plot);
   addOption(app, "--plot-bands", options.plotBands)
       ->check(CLI::IsMember(plotBandsWords()))
@@ -160,15 +174,33 @@ std::string resultText(const AnalysisReport& report, OutputFormat format) {
   return text.str();
 }
 
+// The files of the results, each written in place of its path, by the
+// option that names it: --output, --survival-csv, --rmst-csv.
+struct ResultFile {
+  std::string option;
+  std::string path;
+};
+
+std::vector<ResultFile> resultFiles(const CommandOptions& options) {
+  std::vector<ResultFile> files;
+  for (const auto& [option, path] : {std::pair{"--output", &options.output},
+                                     std::pair{"--survival-csv", &options.survivalCsv},
+                                     std::pair{"--rmst-csv", &options.rmstCsv}}) {
+    if (*path) files.push_back({option, **path});
+  }
+  return files;
+}
+
 // The checks of the output paths, made before any work. The plot is
 // checked for `plotPages` pages, the most the run can draw, so that every
-// file a page may go to is checked against the data file and --output.
+// file a page may go to is checked against the inputs (the data file and
+// the --target file) and the results files.
 void checkOutputPaths(const CommandOptions& options, std::size_t plotPages) {
-  if (options.output) {
-    const std::string& path = *options.output;
-    if (path.empty()) throw UsageProblem("--output: an empty path");
-    if (std::optional<std::string> problem = files::replacementProblem(path)) {
-      throw InputProblem("--output " + quoted(path) + ": " + *problem);
+  const std::vector<ResultFile> files = resultFiles(options);
+  for (const ResultFile& file : files) {
+    if (file.path.empty()) throw UsageProblem(file.option + ": an empty path");
+    if (std::optional<std::string> problem = files::replacementProblem(file.path)) {
+      throw InputProblem(file.option + " " + quoted(file.path) + ": " + *problem);
     }
   }
   std::vector<std::string> pages;
@@ -179,26 +211,42 @@ void checkOutputPaths(const CommandOptions& options, std::size_t plotPages) {
     }
     pages = plot::plotFileNames(*options.plot, plotPages);
   }
-  for (const std::optional<std::string>& path : {options.output, options.plot}) {
-    if (path && files::sameFile(*path, options.data)) {
-      throw UsageProblem(std::string(path == options.output ? "--output" : "--plot") + " " +
-                         quoted(*path) + " names the data file");
+  // The results files and the plot.
+  std::vector<ResultFile> outputs = files;
+  if (options.plot) outputs.push_back({"--plot", *options.plot});
+  std::vector<ResultFile> inputs = {{"data", options.data}};
+  if (options.target) inputs.push_back({"--target", *options.target});
+  for (const ResultFile& output : outputs) {
+    for (const ResultFile& input : inputs) {
+      if (files::sameFile(output.path, input.path)) {
+        throw UsageProblem(output.option + " " + quoted(output.path) + " names the " +
+                           (input.option == "data" ? "data" : input.option) + " file");
+      }
     }
   }
-  if (options.output && options.plot && files::sameFile(*options.output, *options.plot)) {
-    throw UsageProblem("--output and --plot name the same file, " + quoted(*options.output));
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      if (files::sameFile(outputs[i].path, outputs[j].path)) {
+        throw UsageProblem(outputs[i].option + " and " + outputs[j].option +
+                           " name the same file, " + text::quoted(outputs[i].path));
+      }
+    }
   }
   if (pages.size() < 2) return;  // the plot path itself, checked above
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const std::string page = "--plot " + quoted(*options.plot) + ": page " + std::to_string(i + 1) +
                              ", " + text::quoted(pages[i]) + ", is the ";
-    if (files::sameFile(pages[i], options.data)) {
+    for (const ResultFile& input : inputs) {
+      if (!files::sameFile(pages[i], input.path)) continue;
+      if (input.option != "data") throw UsageProblem(page + "--target file " + quoted(input.path));
       throw UsageProblem(
           page + "data file" +
           (pages[i] == options.data ? std::string() : " " + text::quoted(options.data)));
     }
-    if (options.output && files::sameFile(pages[i], *options.output)) {
-      throw UsageProblem(page + "--output file " + quoted(*options.output));
+    for (const ResultFile& file : files) {
+      if (files::sameFile(pages[i], file.path)) {
+        throw UsageProblem(page + file.option + " file " + quoted(file.path));
+      }
     }
   }
 }
@@ -222,24 +270,34 @@ void reportPlots(const std::vector<std::string>& files, std::ostream& err) {
   err << '\n';
 }
 
-// Writes the results and the plot. A results file is complete (in its
-// temporary file) before the plot is drawn and put in place after it, so
-// that a failure of either replaces no file; results on standard output
-// come after the plot, so that the plot files a JSON lists exist. Throws
-// WriteFailed; `plotsWritten` tells whether the plot files were put in
-// place before a later failure.
+// A results file's option and its text.
+struct ResultText {
+  ResultFile file;
+  std::string text;
+};
+
+// Writes the results and the plot. The results files are complete (in
+// their temporary files) before the plot is drawn and put in place after
+// it, so that a failure of any replaces no file; results on standard
+// output come after the plot, so that the plot files a JSON lists exist.
+// `text` goes to --output, or to standard output without it. Throws
+// WriteFailed naming the option; `plotsWritten` tells whether the plot
+// files were put in place before a later failure.
 void writeOutputs(const CommandOptions& options,
+                  const std::vector<ResultText>& results,
                   const std::string& text,
                   const std::vector<plot::Page>& pages,
                   const plot::PlotDocument& document,
                   std::ostream& out,
                   bool& plotsWritten) {
-  std::optional<files::ReplacementFile> output;
+  std::vector<std::unique_ptr<files::ReplacementFile>> written;
+  std::string option;
   try {
-    if (options.output) {
-      output.emplace(*options.output);
-      output->write(text.data(), text.size());
-      output->finish();
+    for (const ResultText& result : results) {
+      option = result.file.option;
+      written.push_back(std::make_unique<files::ReplacementFile>(result.file.path));
+      written.back()->write(result.text.data(), result.text.size());
+      written.back()->finish();
     }
     if (options.plot) {
       try {
@@ -249,13 +307,13 @@ void writeOutputs(const CommandOptions& options,
       }
       plotsWritten = true;
     }
-    if (output) {
-      output->commit();
-    } else {
-      writeStandardOutput(text, "the results", out);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      option = results[i].file.option;
+      written[i]->commit();
     }
+    if (!options.output) writeStandardOutput(text, "the results", out);
   } catch (const files::FileError& error) {
-    throw WriteFailed{std::string("--output: ") + error.what()};
+    throw WriteFailed{option + ": " + error.what()};
   }
 }
 
@@ -283,6 +341,7 @@ BootstrapOptions bootstrapOptions(const CommandOptions& options) {
 ParsedCommand parseCommand(const CommandOptions& options) {
   ParsedCommand parsed;
   parsed.request.bootstrap = bootstrapOptions(options);
+  parsed.request.threads = parsed.request.bootstrap.threads;
   ColumnChoice& columns = parsed.columns;
   columns = options.columns;
   columns.unadjusted = options.covariates == kNoCovariatesWord;
@@ -298,8 +357,50 @@ ParsedCommand parseCommand(const CommandOptions& options) {
   if (options.interval) parsed.request.interval = *intervalMethodNamed(*options.interval);
   parsed.asDialogue = options.asDialogue;
   if (options.format) parsed.format = *outputFormatNamed(*options.format);
+  if (options.survivalAt) {
+    parsed.request.survivalTimes = parseTimes("--survival-at", listItems(*options.survivalAt));
+  }
+  if (options.rmst) parsed.request.rmstHorizons = parseTimes("--rmst", listItems(*options.rmst));
   if (options.plotBands) parsed.bands = *plotBandsNamed(*options.plotBands);
   return parsed;
+}
+
+// The checks of the marginal profiles and the answers at fixed times
+// against the other options, made before any work.
+void checkEstimandOptions(const CommandOptions& options, const ParsedCommand& parsed) {
+  const std::vector<std::string>& profiles = options.profiles;
+  const bool marginal = std::any_of(profiles.begin(), profiles.end(), isMarginalText);
+  if (parsed.asDialogue && marginal) {
+    throw UsageProblem(
+        "--at marginal: the dialogue's engine (--as-dialogue) answers covariate profiles only, "
+        "not marginal ones");
+  }
+  for (const auto& [option, asked] : {std::pair{"--survival-at", options.survivalAt.has_value()},
+                                      std::pair{"--rmst", options.rmst.has_value()}}) {
+    if (parsed.asDialogue && asked) {
+      throw UsageProblem(std::string(option) +
+                         ": the dialogue's engine (--as-dialogue) answers percentile queries only");
+    }
+  }
+  if (options.target) {
+    if (options.target->empty()) throw UsageProblem("--target: an empty path");
+    if (std::none_of(profiles.begin(), profiles.end(), isStudyMarginalText)) {
+      throw UsageProblem("--target: no --at marginal profile averages over its rows");
+    }
+  }
+  for (const auto& [file, option, asked] :
+       {std::tuple{"--survival-csv", "--survival-at", &options.survivalAt},
+        std::tuple{"--rmst-csv", "--rmst", &options.rmst}}) {
+    const bool fileGiven = std::string(file) == "--survival-csv" ? options.survivalCsv.has_value()
+                                                                 : options.rmstCsv.has_value();
+    if (fileGiven && !*asked) {
+      throw UsageProblem(std::string(file) + ": no " + option + " answers to write");
+    }
+    if (!fileGiven && *asked && parsed.format == OutputFormat::kCsv) {
+      throw UsageProblem(std::string(option) + ": with --format csv its answers go to a file of " +
+                         "their own, " + file + " FILE");
+    }
+  }
 }
 
 int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -308,6 +409,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   const std::vector<double>& levels = parsed.levels;
   AnalysisRequest& run = parsed.request;
   const std::size_t profileCount = options.profiles.empty() ? 1 : options.profiles.size();
+  checkEstimandOptions(options, parsed);
   checkOutputPaths(options, mostPlotPages(profileCount, levels.size(), run.rmstHorizons.size()));
   if (parsed.asDialogue && run.interval != IntervalMethod::kTest) {
     throw UsageProblem(
@@ -342,7 +444,21 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   const std::size_t readingWarnings = table.warnings.size();
   std::vector<std::string> profileTexts = options.profiles;
   if (profileTexts.empty()) profileTexts.emplace_back(kMeanProfile);
-  run.profiles = parseProfiles(profileTexts, table.covariates, table.means);
+  std::optional<TargetRequest> targetRows;
+  if (options.target) {
+    std::ifstream target(*options.target, std::ios::binary);
+    if (!target) {
+      throw InputProblem("--target: cannot open " + *options.target + ": " + std::strerror(errno));
+    }
+    const TargetRows read = readTargetRows(target, *options.target, columns, table);
+    if (read.rowsLeftOut > 0) {
+      err << kProgram << ": " << *options.target << ": " << read.rowsRead << " rows read, "
+          << read.rowsRead - read.rowsLeftOut << " used, " << read.rowsLeftOut
+          << " left out for missing values\n";
+    }
+    targetRows = read.request;
+  }
+  run.profiles = parseProfiles(profileTexts, table, targetRows);
   const auto started = std::chrono::steady_clock::now();
   auto lastReport = started;
   bool reported = false;
@@ -373,13 +489,16 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     } else {
       AnalysisResult analysis = runAnalysis(table, run);
       result = reportOf(std::move(table), std::move(analysis));
+      result.targetWords = targetTexts(result, run.profiles, options.target.value_or(""));
+      result.survivalInText = !options.survivalCsv;
+      result.rmstInText = !options.rmstCsv;
     }
   } catch (const FitStopped& stopped) {
     err << stopped.messages;
     return kAnalyseStopped;
   } catch (const AnalysisRefusal& refusal) {
-    if (refusal.kind == RefusalKind::kCovariateScale)
-      throw InputProblem(refusalText(refusal, table));
+    // A refusal of the request or of the data comes before any work.
+    if (refusal.kind != RefusalKind::kNothingToFit) throw InputProblem(refusalText(refusal, table));
     err << kProgram << ": " << options.data << ": " << refusalText(refusal, table) << '\n';
     return kAnalyseStopped;
   }
@@ -395,6 +514,18 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     result.plots = plot::plotFileNames(*options.plot, pages.size());
   }
   const std::string text = resultText(result, parsed.format);
+  std::vector<ResultText> results;
+  for (const ResultFile& file : resultFiles(options)) {
+    std::ostringstream written;
+    if (file.option == "--output") {
+      written << text;
+    } else if (file.option == "--survival-csv") {
+      writeSurvivalCsv(result, written);
+    } else {
+      writeRmstCsv(result, written);
+    }
+    results.push_back({file, written.str()});
+  }
   if (parsed.format == OutputFormat::kCsv) {
     const StudyTable& read = result.table;
     err << kProgram << ": " << read.file << ": " << read.rowsRead << " rows read, " << read.rowsUsed
@@ -402,7 +533,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   bool plotsWritten = false;
   try {
-    writeOutputs(options, text, pages, plotDocument(result), out, plotsWritten);
+    writeOutputs(options, results, text, pages, plotDocument(result), out, plotsWritten);
   } catch (const WriteFailed& failure) {
     if (plotsWritten) reportPlots(result.plots, err);
     err << kProgram << ": " << failure.message << '\n';

@@ -59,7 +59,27 @@ const std::vector<OptionText>& analyseOptionTexts() {
       {"--at",
        "PROFILE",
        "A covariate profile, repeatable: mean (the default) or NAME=VALUE,..., a number for a "
-       "numeric covariate and a level for a factor; covariates not named are at their means."},
+       "numeric covariate and a level for a factor; covariates not named are at their means. "
+       "marginal: each group's curve averaged over the covariates of every row of the study "
+       "(of the --target rows when given), the marginal (standardized) curve; "
+       "marginal:LABEL: averaged over the rows of group LABEL."},
+      {"--target",
+       "FILE",
+       "The rows that --at marginal averages over instead of the study's: a file read as DATA "
+       "is (--no-header, --delimiter, --decimal-comma), with a column for each covariate; a "
+       "factor's values are levels of the study's factor, and rows with a missing value are "
+       "left out and counted."},
+      {"--survival-at",
+       "T[,T...]",
+       "Each group's survival at these times under each profile, with its standard error and "
+       "95% interval (log scale), and the difference with its standard error, 95% Wald "
+       "interval and p-value; each time from 0 to the last follow-up time of either group."},
+      {"--rmst",
+       "TAU[,TAU...]",
+       "Each group's restricted mean survival time to these horizons under each profile (the "
+       "area under its curve from 0 to TAU) with its standard error, and the difference with "
+       "its standard error, 95% and 90% Wald intervals and p-value; each TAU from 0 to the "
+       "last follow-up time of either group."},
       {"--curve",
        "FORM",
        "The form of the adjusted survival curve under z, with the Breslow baseline H0 at the "
@@ -90,6 +110,11 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "the results are complete and keeps its permissions; a symbolic link's target is "
        "replaced; a FIFO, a device or one of the program's own descriptors (/dev/stdout, "
        "/dev/fd/N) is written through. FILE may not be the data file."},
+      {"--survival-csv",
+       "FILE",
+       "Write the --survival-at answers as CSV to FILE, replaced as --output replaces FILE, "
+       "instead of into the text report (always in the JSON)."},
+      {"--rmst-csv", "FILE", "Write the --rmst answers as CSV to FILE likewise."},
       {"--plot",
        "PATH",
        "Draw each query's curves and test statistic, and each profile's difference across "

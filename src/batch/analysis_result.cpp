@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "batch/batch_error.h"
 #include "batch/run_messages.h"
 
 namespace pctdiff::batch {
@@ -15,6 +16,33 @@ AnalysisReport reportOf(StudyTable table, AnalysisResult result) {
   }
   report.table = std::move(table);
   return report;
+}
+
+std::vector<std::string> targetTexts(const AnalysisResult& result,
+                                     const std::vector<Profile>& profiles,
+                                     const std::string& targetName) {
+  std::vector<std::string> texts;
+  for (std::size_t position = 0; position < profiles.size(); ++position) {
+    const Profile& profile = profiles[position];
+    if (profile.estimand != Estimand::kMarginal) {
+      texts.emplace_back();
+      continue;
+    }
+    const int n = position < result.targets.size() ? result.targets[position].n : 0;
+    const std::string rows = std::to_string(n) + (n == 1 ? " row" : " rows");
+    switch (profile.target.kind) {
+      case TargetKind::kStudy:
+        texts.push_back((n == 1 ? "the " : "all ") + rows + " of the study");
+        break;
+      case TargetKind::kGroup:
+        texts.push_back("the " + rows + " of group " + quoted(profile.target.group));
+        break;
+      case TargetKind::kRows:
+        texts.push_back("the " + rows + " of " + targetName);
+        break;
+    }
+  }
+  return texts;
 }
 
 const char* statusWord(const QueryResult& query) {

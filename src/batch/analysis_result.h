@@ -26,6 +26,13 @@ struct AnalysisReport : AnalysisResult {
   Engine engine = Engine::kAdjusted;
   std::vector<std::string> warningTexts;
   std::vector<std::string> plots;
+  // What each profile's curves average over, by its position among those
+  // asked, in words (targetTexts); empty for a conditional profile.
+  std::vector<std::string> targetWords;
+  // Whether the text report holds the answers at fixed times and at
+  // horizons: not when they go to a CSV file of their own.
+  bool survivalInText = true;
+  bool rmstInText = true;
 
   // Whether the numbers are single-precision values (the dialogue's engine),
   // to be written as the shortest text that reads back as the same float.
@@ -35,6 +42,15 @@ struct AnalysisReport : AnalysisResult {
 // The report of the default engine's `result` on `table`: the warnings of
 // the reading and the run worded (runWarningTexts).
 AnalysisReport reportOf(StudyTable table, AnalysisResult result);
+
+// What the marginal profiles of `profiles` average over, in the report's
+// words, one text per profile (empty for a conditional one): "all N rows
+// of the study", "the N rows of group \"LABEL\"", or "the N rows of
+// NAME" for rows given (`targetName`, the --target file), N the rows of
+// the profile's target in `result`.
+std::vector<std::string> targetTexts(const AnalysisResult& result,
+                                     const std::vector<Profile>& profiles,
+                                     const std::string& targetName);
 
 // The status word of a query in CSV and JSON: not_reached_group1 or
 // not_reached_group2 for a refused query, grid_too_large, no_interval when

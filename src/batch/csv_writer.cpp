@@ -40,6 +40,14 @@ void writeCount(std::ostream& out, const std::optional<Count>& count) {
   if (count) out << *count;
 }
 
+std::optional<double> lowerOf(const std::optional<Limits>& limits) {
+  return limits ? std::optional<double>(limits->lower) : std::nullopt;
+}
+
+std::optional<double> upperOf(const std::optional<Limits>& limits) {
+  return limits ? std::optional<double>(limits->upper) : std::nullopt;
+}
+
 void writeFlag(std::ostream& out, const std::optional<bool>& value) {
   out << ',';
   if (value) out << (*value ? "true" : "false");
@@ -53,25 +61,25 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
   for (const std::string& name : result.table.covariateNames) out << ',' << csvText(name);
   out << ",time_group1,time_group2,difference,lower95,upper95,lower90,upper90,status"
          ",difference_in95,difference_in90,interval,bootstrap,seed,replicates_kept,"
-         "replicates_left_out,crit95,crit90\n";
-  const auto lower = [](const std::optional<Limits>& limits) {
-    return limits ? std::optional<double>(limits->lower) : std::nullopt;
-  };
-  const auto upper = [](const std::optional<Limits>& limits) {
-    return limits ? std::optional<double>(limits->upper) : std::nullopt;
-  };
+         "replicates_left_out,crit95,crit90,estimand\n";
   const std::optional<BootstrapSettings>& settings = result.bootstrap;
   for (const QueryResult& query : result.queries) {
     out << csvText(query.profile) << ',' << shortestText(query.p, single) << ','
         << shortestText(query.survivalLevel, single);
-    for (const double value : query.covariates) writeNumber(out, value, single);
+    // A marginal query has no covariate values: its fields are empty.
+    for (std::size_t k = 0; k < result.table.covariateNames.size(); ++k) {
+      writeNumber(
+          out,
+          k < query.covariates.size() ? std::optional<double>(query.covariates[k]) : std::nullopt,
+          single);
+    }
     writeNumber(out, query.time1, single);
     writeNumber(out, query.time2, single);
     writeNumber(out, query.difference, single);
-    writeNumber(out, lower(query.ci95), single);
-    writeNumber(out, upper(query.ci95), single);
-    writeNumber(out, lower(query.ci90), single);
-    writeNumber(out, upper(query.ci90), single);
+    writeNumber(out, lowerOf(query.ci95), single);
+    writeNumber(out, upperOf(query.ci95), single);
+    writeNumber(out, lowerOf(query.ci90), single);
+    writeNumber(out, upperOf(query.ci90), single);
     out << ',' << statusWord(query);
     writeFlag(out, query.inside95);
     writeFlag(out, query.inside90);
@@ -84,6 +92,60 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
     const std::optional<CriticalValues>& critical = query.critical;
     writeNumber(out, critical ? std::optional<double>(critical->crit95) : std::nullopt, single);
     writeNumber(out, critical ? std::optional<double>(critical->crit90) : std::nullopt, single);
+    out << ',' << estimandWord(query.estimand) << '\n';
+  }
+}
+
+namespace {
+
+// The columns every answer at a fixed time has first: its profile, its
+// estimand and the time (or horizon).
+void writeAnswerStart(const FixedTimeResult& answer, std::ostream& out) {
+  out << csvText(answer.profile) << ',' << estimandWord(answer.estimand) << ','
+      << shortestText(answer.time);
+}
+
+// The difference's estimate, standard error and 95% limits.
+void writeDifference(const DifferenceEstimate& difference, std::ostream& out) {
+  writeNumber(out, difference.estimate, false);
+  writeNumber(out, difference.se, false);
+  writeNumber(out, lowerOf(difference.ci95), false);
+  writeNumber(out, upperOf(difference.ci95), false);
+}
+
+}  // namespace
+
+void writeSurvivalCsv(const AnalysisReport& result, std::ostream& out) {
+  out << "profile,estimand,time,survival_group1,se_group1,lower95_group1,upper95_group1,"
+         "survival_group2,se_group2,lower95_group2,upper95_group2,difference,se_difference,"
+         "lower95,upper95,p_value\n";
+  for (const FixedTimeResult& answer : result.survivalAt) {
+    writeAnswerStart(answer, out);
+    for (const GroupEstimate* group : {&answer.group1, &answer.group2}) {
+      writeNumber(out, group->estimate, false);
+      writeNumber(out, group->se, false);
+      writeNumber(out, lowerOf(group->ci95), false);
+      writeNumber(out, upperOf(group->ci95), false);
+    }
+    writeDifference(answer.difference, out);
+    writeNumber(out, answer.difference.pValue, false);
+    out << '\n';
+  }
+}
+
+void writeRmstCsv(const AnalysisReport& result, std::ostream& out) {
+  out << "profile,estimand,tau,rmst_group1,se_group1,rmst_group2,se_group2,difference,"
+         "se_difference,lower95,upper95,lower90,upper90,p_value\n";
+  for (const FixedTimeResult& answer : result.rmst) {
+    writeAnswerStart(answer, out);
+    for (const GroupEstimate* group : {&answer.group1, &answer.group2}) {
+      writeNumber(out, group->estimate, false);
+      writeNumber(out, group->se, false);
+    }
+    writeDifference(answer.difference, out);
+    writeNumber(out, lowerOf(answer.difference.ci90), false);
+    writeNumber(out, upperOf(answer.difference.ci90), false);
+    writeNumber(out, answer.difference.pValue, false);
     out << '\n';
   }
 }

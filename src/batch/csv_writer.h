@@ -9,11 +9,28 @@ namespace pctdiff::batch {
 // Writes the results as CSV: one header line, then one line per query in
 // the order of `result.queries`, with exactly the columns
 //   profile,p,survival_level,<each covariate name>,time_group1,time_group2,
-//   difference,lower95,upper95,lower90,upper90,status
-// Numbers are the shortest text that reads back as the same single-precision
-// value. A number the status leaves undefined, and a limit whose level
-// accepts no grid value, is an empty field. Texts are quoted only when they
-// hold a comma, a quote, a line end or blanks at either end.
+//   difference,lower95,upper95,lower90,upper90,status,difference_in95,
+//   difference_in90,interval,bootstrap,seed,replicates_kept,
+//   replicates_left_out,crit95,crit90,estimand
+// (estimand last, conditional or marginal; a marginal query's covariate
+// fields are empty). Numbers are the shortest text that reads back as the
+// same value (single precision for the dialogue's engine). A number the
+// status leaves undefined or that is not finite, and a limit whose level
+// accepts no grid value, is an empty field. Texts are quoted only when
+// they hold a comma, a quote, a line end or blanks at either end.
 void writeCsv(const AnalysisReport& result, std::ostream& out);
+
+// Writes the answers at fixed times (--survival-csv) as CSV by the same
+// rules, one line per profile and time in the order of result.survivalAt:
+//   profile,estimand,time,survival_group1,se_group1,lower95_group1,
+//   upper95_group1,survival_group2,se_group2,lower95_group2,upper95_group2,
+//   difference,se_difference,lower95,upper95,p_value
+void writeSurvivalCsv(const AnalysisReport& result, std::ostream& out);
+
+// Writes the restricted mean survival times (--rmst-csv) likewise, one
+// line per profile and horizon in the order of result.rmst:
+//   profile,estimand,tau,rmst_group1,se_group1,rmst_group2,se_group2,
+//   difference,se_difference,lower95,upper95,lower90,upper90,p_value
+void writeRmstCsv(const AnalysisReport& result, std::ostream& out);
 
 }  // namespace pctdiff::batch

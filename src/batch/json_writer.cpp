@@ -57,6 +57,37 @@ JsonOf<Real> bootstrapCounts(const std::optional<BootstrapCounts>& counts) {
           {"left_out_level", counts->leftOutLevel}};
 }
 
+// The answers at fixed times (`survival`) or horizons: objects with
+// profile, estimand, time (tau), group1 and group2 (survival or rmst, se,
+// and for survival ci95), and the difference (estimate, se, ci95, for the
+// restricted mean ci90, p_value).
+template <class Real>
+JsonOf<Real> fixedTimeAnswers(const std::vector<FixedTimeResult>& answers, bool survival) {
+  using Json = JsonOf<Real>;
+  Json list = Json::array();
+  for (const FixedTimeResult& answer : answers) {
+    const auto group = [survival](const GroupEstimate& estimate) {
+      Json made = {{survival ? "survival" : "rmst", static_cast<Real>(estimate.estimate)},
+                   {"se", static_cast<Real>(estimate.se)}};
+      if (survival) made["ci95"] = interval<Real>(estimate.ci95);
+      return made;
+    };
+    const DifferenceEstimate& d = answer.difference;
+    Json difference = {{"estimate", static_cast<Real>(d.estimate)},
+                       {"se", static_cast<Real>(d.se)},
+                       {"ci95", interval<Real>(d.ci95)}};
+    if (!survival) difference["ci90"] = interval<Real>(d.ci90);
+    difference["p_value"] = number<Real>(d.pValue);
+    list.push_back({{"profile", answer.profile},
+                    {"estimand", std::string(estimandWord(answer.estimand))},
+                    {survival ? "time" : "tau", static_cast<Real>(answer.time)},
+                    {"group1", group(answer.group1)},
+                    {"group2", group(answer.group2)},
+                    {"difference", difference}});
+  }
+  return list;
+}
+
 template <class Real>
 void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
   using Json = JsonOf<Real>;
@@ -98,11 +129,14 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
   }
   Json queries = Json::array();
   for (const QueryResult& query : result.queries) {
+    // A marginal query has no covariate values: its covariates are null.
     Json covariates = Json::object();
+    if (query.estimand == Estimand::kMarginal) covariates = nullptr;
     for (std::size_t k = 0; k < query.covariates.size(); ++k) {
       covariates[table.covariateNames[k]] = static_cast<Real>(query.covariates[k]);
     }
     queries.push_back({{"profile", query.profile},
+                       {"estimand", std::string(estimandWord(query.estimand))},
                        {"covariates", covariates},
                        {"p", static_cast<Real>(query.p)},
                        {"survival_level", static_cast<Real>(query.survivalLevel)},
@@ -132,6 +166,8 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
                            {"warnings", result.warningTexts},
                            {"coefficients", coefficients}}},
                          {"queries", queries},
+                         {"survival_at", fixedTimeAnswers<Real>(result.survivalAt, true)},
+                         {"rmst", fixedTimeAnswers<Real>(result.rmst, false)},
                          {"plots", result.plots}};
   // Labels and names come from the file and may not be UTF-8: bytes that
   // are not are replaced rather than ending the run.

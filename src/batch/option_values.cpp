@@ -14,6 +14,8 @@ const WordTable<CurveForm> kCurveForms = {{"exp", CurveForm::kExponential},
                                           {"product", CurveForm::kProduct}};
 const WordTable<IntervalMethod> kIntervalMethods = {{"test", IntervalMethod::kTest},
                                                     {"calibrated", IntervalMethod::kCalibrated}};
+const WordTable<Estimand> kEstimands = {{"conditional", Estimand::kConditional},
+                                        {"marginal", Estimand::kMarginal}};
 const WordTable<OutputFormat> kOutputFormats = {
     {"text", OutputFormat::kText}, {"csv", OutputFormat::kCsv}, {"json", OutputFormat::kJson}};
 const WordTable<PlotBands> kPlotBands = {{"pointwise", PlotBands::kPointwise},
@@ -66,6 +68,10 @@ std::string_view intervalMethodWord(IntervalMethod method) {
 }
 std::vector<std::string> intervalMethodWords() {
   return wordsOf(kIntervalMethods);
+}
+
+std::string_view estimandWord(Estimand estimand) {
+  return wordOf(kEstimands, estimand);
 }
 
 std::optional<OutputFormat> outputFormatNamed(std::string_view word) {

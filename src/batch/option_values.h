@@ -35,6 +35,9 @@ std::optional<IntervalMethod> intervalMethodNamed(std::string_view word);
 std::string_view intervalMethodWord(IntervalMethod method);
 std::vector<std::string> intervalMethodWords();
 
+// The estimand of a profile as the outputs name it: conditional, marginal.
+std::string_view estimandWord(Estimand estimand);
+
 // --format: text, csv, json.
 std::optional<OutputFormat> outputFormatNamed(std::string_view word);
 std::vector<std::string> outputFormatWords();

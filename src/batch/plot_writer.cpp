@@ -16,9 +16,14 @@ namespace pctdiff::batch {
 namespace {
 
 // What a marginal profile's curves average over, as the titles name it:
-// the rows of its target.
-std::string targetText(const MarginalTarget& target) {
-  return "the " + std::to_string(target.n) + (target.n == 1 ? " row" : " rows") + " of its target";
+// the report's words (targetWords), or the rows of its target when the
+// report has none.
+std::string targetText(const AnalysisReport& result, std::size_t position) {
+  if (position < result.targetWords.size() && !result.targetWords[position].empty()) {
+    return result.targetWords[position];
+  }
+  const int n = result.targets.at(position).n;
+  return "the " + std::to_string(n) + (n == 1 ? " row" : " rows") + " of its target";
 }
 
 // The words of the pages of the profile at `position` named `name`.
@@ -43,9 +48,7 @@ PlotLabels profileLabels(const AnalysisReport& result,
                     repeated ? name + " (profile " + std::to_string(position + 1) + ")" : name,
                     !table.covariateNames.empty()};
   const auto at = static_cast<std::size_t>(position);
-  if (estimand == Estimand::kMarginal && at < result.targets.size()) {
-    labels.target = targetText(result.targets[at]);
-  }
+  if (estimand == Estimand::kMarginal) labels.target = targetText(result, at);
   return labels;
 }
 

@@ -150,21 +150,78 @@ std::vector<double> parseLevels(const std::vector<std::string>& texts) {
   return levels;
 }
 
+std::vector<double> parseTimes(const std::string& option, const std::vector<std::string>& texts) {
+  if (texts.empty()) throw UsageProblem(option + ": \"\" is empty");
+  std::vector<double> times;
+  for (const std::string& item : texts) {
+    const std::string text = withoutBlanks(item);
+    double value = 0.0;
+    if (const std::optional<std::string> problem = realNumberProblem(text, value)) {
+      throw UsageProblem(option + ": " + quoted(text) + " " + *problem);
+    }
+    if (value < 0.0) throw UsageProblem(option + ": " + quoted(text) + " is negative");
+    times.push_back(value);
+  }
+  return times;
+}
+
+bool isMarginalText(const std::string& text) {
+  const std::string profile = withoutBlanks(text);
+  return profile == kMarginalProfile || profile.rfind(kMarginalGroupPrefix, 0) == 0;
+}
+
+bool isStudyMarginalText(const std::string& text) {
+  return withoutBlanks(text) == kMarginalProfile;
+}
+
+namespace {
+
+// The marginal profile of `name` ("marginal" or "marginal:LABEL").
+Profile marginalProfile(const std::string& name,
+                        const StudyTable& study,
+                        const std::optional<TargetRequest>& rows) {
+  Profile profile;
+  profile.name = name;
+  profile.estimand = Estimand::kMarginal;
+  if (name == kMarginalProfile) {
+    if (rows) profile.target = *rows;
+    return profile;
+  }
+  const std::string label =
+      withoutBlanks(name.substr(std::string_view(kMarginalGroupPrefix).size()));
+  std::vector<std::string> labels;
+  for (const GroupCount& group : study.groups) labels.push_back(group.label);
+  if (std::find(labels.begin(), labels.end(), label) == labels.end()) {
+    throw UsageProblem("--at " + quoted(name) + ": no group " + quotedExcerpt(label) +
+                       " to average over; the groups are " + textList(labels));
+  }
+  profile.target.kind = TargetKind::kGroup;
+  profile.target.group = label;
+  return profile;
+}
+
+}  // namespace
+
 std::vector<Profile> parseProfiles(const std::vector<std::string>& texts,
-                                   const std::vector<StudyCovariate>& covariates,
-                                   const std::vector<double>& means) {
+                                   const StudyTable& study,
+                                   const std::optional<TargetRequest>& rows) {
+  const std::vector<StudyCovariate>& covariates = study.covariates;
   std::vector<Profile> profiles;
   for (const std::string& given : texts) {
-    Profile profile{withoutBlanks(given), means};
+    Profile profile{withoutBlanks(given), study.means};
     if (profile.name == kMeanProfile) {
       profiles.push_back(profile);
+      continue;
+    }
+    if (isMarginalText(profile.name)) {
+      profiles.push_back(marginalProfile(profile.name, study, rows));
       continue;
     }
     const std::string culprit = "--at " + quoted(profile.name) + ": ";
     if (covariates.empty()) {
       throw UsageProblem(culprit +
-                         "there are no covariates (--covariates none); the one profile is "
-                         "\"mean\"");
+                         "there are no covariates (--covariates none); the profiles are "
+                         "\"mean\" and the marginal ones");
     }
     std::vector<bool> named(covariates.size(), false);
     std::stringstream items(profile.name);

@@ -1,10 +1,12 @@
 #include "batch/run_messages.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "batch/batch_error.h"
+#include "batch/profiles.h"
 #include "batch/study_table.h"
 #include "engine/cox_model.h"
 #include "text/shortest_text.h"
@@ -153,10 +155,36 @@ std::vector<std::string> runWarningTexts(const AnalysisResult& result, const Stu
 }
 
 std::string refusalText(const AnalysisRefusal& refusal, const StudyTable& study) {
-  if (refusal.kind == RefusalKind::kNothingToFit) return refusal.reason;
-  return study.file + ": column " +
-         quoted(study.covariateNames[static_cast<std::size_t>(refusal.covariate - 1)]) + ": " +
-         refusal.reason + "; rescale it";
+  switch (refusal.kind) {
+    case RefusalKind::kNothingToFit:
+      return refusal.reason;
+    case RefusalKind::kCovariateScale:
+      return study.file + ": column " +
+             quoted(study.covariateNames[static_cast<std::size_t>(refusal.covariate - 1)]) + ": " +
+             refusal.reason + "; rescale it";
+    case RefusalKind::kUnknownTargetGroup:
+      return "--at " + quoted(std::string(kMarginalGroupPrefix) + refusal.group) + ": no group " +
+             quotedExcerpt(refusal.group) + " to average over; the groups are " +
+             textList({study.groups[0].label, study.groups[1].label});
+    case RefusalKind::kTargetColumns:
+      return "--target: the rows to average over are not rows of " + std::to_string(study.nef()) +
+             " finite numbers, one for each covariate column";
+    case RefusalKind::kSurvivalTime:
+    case RefusalKind::kRmstHorizon: {
+      const bool survival = refusal.kind == RefusalKind::kSurvivalTime;
+      const std::string what =
+          std::string(survival ? "--survival-at: the time " : "--rmst: the horizon ") +
+          text::shortestText(refusal.value);
+      if (!std::isfinite(refusal.value)) return what + " is not a finite number";
+      if (refusal.value < 0.0) return what + " is negative";
+      const std::string last = text::shortestText(refusal.lastTime);
+      return what + " is beyond the follow-up of group " + quoted(refusal.group) +
+             ", whose last time (event or censoring) is " + last + "; " +
+             (survival ? "times" : "horizons") + " go up to " + last +
+             ", the earlier end of the two groups";
+    }
+  }
+  return refusal.reason;
 }
 
 }  // namespace pctdiff::batch

@@ -27,7 +27,10 @@ std::vector<std::string> warningTexts(const AnalysisWarning& warning);
 
 // What the refusal says: for kNothingToFit its reason; for
 // kCovariateScale "FILE: column \"NAME\": REASON; rescale it", the column
-// named as the study names it.
+// named as the study names it; for a marginal profile's target or a time
+// or horizon, the option (--at, --target, --survival-at, --rmst), the
+// value and what is wrong with it: for a time beyond the follow-up, the
+// group that ends first and its last follow-up time.
 std::string refusalText(const AnalysisRefusal& refusal, const StudyTable& study);
 
 }  // namespace pctdiff::batch

@@ -45,64 +45,14 @@ std::optional<int> columnNumber(const std::string& text) {
   return static_cast<int>(number);
 }
 
-struct UsedColumn {
-  std::string option;  // the option that named it, for usage errors
-  std::string name;    // as given on the command line
-  std::size_t index = 0;
-  std::string shown;  // how messages name it: column "age", or column 5
-};
-
-std::vector<UsedColumn> usedColumnsOf(const ColumnChoice& choice) {
-  std::vector<UsedColumn> used = {{"--time", choice.time, 0, ""},
+std::vector<FileColumn> usedColumnsOf(const ColumnChoice& choice) {
+  std::vector<FileColumn> used = {{"--time", choice.time, 0, ""},
                                   {"--status", choice.status, 0, ""},
                                   {"--group", choice.group, 0, ""}};
   for (const std::string& covariate : choice.covariates) {
     used.push_back({"--covariates", covariate, 0, ""});
   }
   return used;
-}
-
-// Finds each column's field in the header record.
-void locateInHeader(std::vector<UsedColumn>& used,
-                    const CsvRecord& header,
-                    const std::string& file) {
-  std::vector<std::string> names;
-  for (const CsvField& field : header.fields) names.push_back(trimmed(field.text));
-  for (UsedColumn& column : used) {
-    const auto found = std::count(names.begin(), names.end(), column.name);
-    if (found == 0) {
-      std::string message = column.option + ": no column " + quoted(column.name) +
-                            " in the header of " + file + "; its columns are " + textList(names);
-      std::vector<std::string> alike;
-      std::copy_if(names.begin(), names.end(), std::back_inserter(alike), [&](const auto& name) {
-        return lowerCase(name) == lowerCase(column.name);
-      });
-      if (alike.size() == 1) message += " (did you mean " + quoted(alike.front()) + "?)";
-      throw UsageProblem(message);
-    }
-    if (found > 1) {
-      throw UsageProblem(column.option + ": column " + quoted(column.name) + " occurs " +
-                         std::to_string(found) + " times in the header of " + file);
-    }
-    column.index = static_cast<std::size_t>(std::find(names.begin(), names.end(), column.name) -
-                                            names.begin());
-    column.shown = "column " + quoted(column.name);
-  }
-}
-
-// Takes each column's number, which must lie within the first record.
-void locateByNumber(std::vector<UsedColumn>& used,
-                    const CsvRecord& first,
-                    const std::string& file) {
-  for (UsedColumn& column : used) {
-    column.index = static_cast<std::size_t>(*columnNumber(column.name)) - 1;
-    column.shown = "column " + column.name;
-    if (column.index >= first.fields.size()) {
-      throw UsageProblem(column.option + ": column " + column.name + " is beyond the " +
-                         std::to_string(first.fields.size()) + " fields of the first record of " +
-                         file);
-    }
-  }
 }
 
 const char* delimiterWord(Delimiter delimiter) {
@@ -168,21 +118,22 @@ StudyWords fileWords(const std::string& file, bool header) {
 
 // Gathers the used fields of the records into study columns, one cell per
 // record, with the line each record starts on (and, for a field that ends
-// on a later line, the field's).
+// on a later line, the field's). The first `parts` used columns are the
+// time, the status and the group (3, for a study), the rest covariates (all
+// of them, 0 parts, for a target).
 class FieldCollector {
  public:
   FieldCollector(const std::string& file,
-                 std::vector<UsedColumn> used,
+                 std::vector<FileColumn> used,
+                 std::size_t parts,
                  std::size_t headerFields,
                  Delimiter delimiter)
-      : file_(file), used_(std::move(used)), headerFields_(headerFields), delimiter_(delimiter) {
-    columns_.time.name = used_[0].name;
-    columns_.status.name = used_[1].name;
-    columns_.group.name = used_[2].name;
-    for (std::size_t k = 3; k < used_.size(); ++k) {
-      columns_.covariates.emplace_back();
-      columns_.covariates.back().name = used_[k].name;
-    }
+      : file_(file),
+        used_(std::move(used)),
+        parts_(parts),
+        headerFields_(headerFields),
+        delimiter_(delimiter) {
+    for (std::size_t k = 0; k < used_.size(); ++k) column(k).name = used_[k].name;
   }
 
   void add(const CsvRecord& record);
@@ -190,14 +141,16 @@ class FieldCollector {
 
  private:
   StudyColumn& column(std::size_t k) {
-    return k == 0   ? columns_.time
-           : k == 1 ? columns_.status
-           : k == 2 ? columns_.group
-                    : columns_.covariates[k - 3];
+    if (k >= parts_) {
+      if (columns_.covariates.size() <= k - parts_) columns_.covariates.resize(k - parts_ + 1);
+      return columns_.covariates[k - parts_];
+    }
+    return k == 0 ? columns_.time : k == 1 ? columns_.status : columns_.group;
   }
 
   const std::string& file_;
-  std::vector<UsedColumn> used_;
+  std::vector<FileColumn> used_;
+  std::size_t parts_;
   std::size_t headerFields_;
   Delimiter delimiter_;
   StudyColumns columns_;
@@ -214,7 +167,7 @@ void FieldCollector::add(const CsvRecord& record) {
     }
   }
   for (std::size_t k = 0; k < used_.size(); ++k) {
-    const UsedColumn& used = used_[k];
+    const FileColumn& used = used_[k];
     if (used.index >= fields.size()) {
       throw InputProblem(file_ + ":" + std::to_string(record.line) + ": the record has " +
                          std::to_string(fields.size()) + " fields, so " + used.shown +
@@ -241,7 +194,61 @@ ColumnChoice trimmedChoice(const ColumnChoice& given) {
   return choice;
 }
 
+// Finds each column's field in the header record.
+void locateInHeader(std::vector<FileColumn>& used,
+                    const CsvRecord& header,
+                    const std::string& file) {
+  std::vector<std::string> names;
+  for (const CsvField& field : header.fields) names.push_back(trimmed(field.text));
+  for (FileColumn& column : used) {
+    const auto found = std::count(names.begin(), names.end(), column.name);
+    if (found == 0) {
+      std::string message = column.option + ": no column " + quoted(column.name) +
+                            " in the header of " + file + "; its columns are " + textList(names);
+      std::vector<std::string> alike;
+      std::copy_if(names.begin(), names.end(), std::back_inserter(alike), [&](const auto& name) {
+        return lowerCase(name) == lowerCase(column.name);
+      });
+      if (alike.size() == 1) message += " (did you mean " + quoted(alike.front()) + "?)";
+      throw UsageProblem(message);
+    }
+    if (found > 1) {
+      throw UsageProblem(column.option + ": column " + quoted(column.name) + " occurs " +
+                         std::to_string(found) + " times in the header of " + file);
+    }
+    column.index = static_cast<std::size_t>(std::find(names.begin(), names.end(), column.name) -
+                                            names.begin());
+    column.shown = "column " + quoted(column.name);
+  }
+}
+
+// Takes each column's number, which must lie within the first record.
+void locateByNumber(std::vector<FileColumn>& used,
+                    const CsvRecord& first,
+                    const std::string& file) {
+  for (FileColumn& column : used) {
+    column.index = static_cast<std::size_t>(*columnNumber(column.name)) - 1;
+    column.shown = "column " + column.name;
+    if (column.index >= first.fields.size()) {
+      throw UsageProblem(column.option + ": column " + column.name + " is beyond the " +
+                         std::to_string(first.fields.size()) + " fields of the first record of " +
+                         file);
+    }
+  }
+}
+
 }  // namespace
+
+void locateColumns(std::vector<FileColumn>& columns,
+                   const CsvRecord& first,
+                   const std::string& file,
+                   bool header) {
+  if (header) {
+    locateInHeader(columns, first, file);
+  } else {
+    locateByNumber(columns, first, file);
+  }
+}
 
 bool isMissing(const std::string& text) {
   return isMissingText(text);
@@ -249,9 +256,9 @@ bool isMissing(const std::string& text) {
 
 void checkColumnChoice(const ColumnChoice& given) {
   const ColumnChoice choice = trimmedChoice(given);
-  const std::vector<UsedColumn> used = usedColumnsOf(choice);
+  const std::vector<FileColumn> used = usedColumnsOf(choice);
   std::set<std::string> named;
-  for (const UsedColumn& column : used) {
+  for (const FileColumn& column : used) {
     if (column.name.empty()) throw UsageProblem(column.option + ": an empty column name");
     if (!choice.header && !columnNumber(column.name)) {
       throw UsageProblem(column.option + ": " + quoted(column.name) +
@@ -271,12 +278,18 @@ void checkColumnChoice(const ColumnChoice& given) {
   }
 }
 
-StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& given) {
-  const ColumnChoice choice = trimmedChoice(given);
-  checkColumnChoice(choice);
+namespace {
+
+// The cells of the `used` columns of the file read from `in`, as
+// readStudyTable and readTargetRows read them: the first `parts` of them
+// the time, status and group, the rest covariates.
+StudyColumns fileColumns(std::istream& in,
+                         const std::string& file,
+                         const ColumnChoice& choice,
+                         std::vector<FileColumn> used,
+                         std::size_t parts) {
   CsvReader reader(in, file, choice.delimiter);
   CsvRecord record;
-  std::vector<UsedColumn> used = usedColumnsOf(choice);
   const bool any = reader.next(record);
   if (!any) throw InputProblem(file + ": the file is empty");
   if (choice.decimalComma && reader.delimiter() == Delimiter::kComma) {
@@ -285,18 +298,23 @@ StudyTable readStudyTable(std::istream& in, const std::string& file, const Colum
                        "so a comma cannot mark decimals (--delimiter names another)");
   }
   std::size_t headerFields = 0;
-  if (choice.header) {
-    locateInHeader(used, record, file);
-    headerFields = record.fields.size();
-  } else {
-    locateByNumber(used, record, file);
-  }
-  FieldCollector fields(file, std::move(used), headerFields, reader.delimiter());
+  locateColumns(used, record, file, choice.header);
+  if (choice.header) headerFields = record.fields.size();
+  FieldCollector fields(file, std::move(used), parts, headerFields, reader.delimiter());
   if (!choice.header) fields.add(record);
   while (reader.next(record)) fields.add(record);
-  StudyColumns& columns = fields.columns();
+  StudyColumns columns = std::move(fields.columns());
   columns.decimalComma = choice.decimalComma;
   columns.tellDecimalComma = reader.delimiter() != Delimiter::kComma;
+  return columns;
+}
+
+}  // namespace
+
+StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& given) {
+  const ColumnChoice choice = trimmedChoice(given);
+  checkColumnChoice(choice);
+  const StudyColumns columns = fileColumns(in, file, choice, usedColumnsOf(choice), 3);
   StudyBuild build = buildStudy(columns, studyChoice(choice));
   const StudyWords words = fileWords(file, choice.header);
   if (build.refusal) {
@@ -312,6 +330,19 @@ StudyTable readStudyTable(std::istream& in, const std::string& file, const Colum
     table.warnings.push_back(studyProblemText(warning, words));
   }
   return std::move(table);
+}
+
+TargetRows readTargetRows(std::istream& in,
+                          const std::string& file,
+                          const ColumnChoice& given,
+                          const StudyTable& study) {
+  const ColumnChoice choice = trimmedChoice(given);
+  std::vector<FileColumn> used;
+  for (const StudyCovariate& covariate : study.covariates) {
+    used.push_back({"--target", covariate.name, 0, ""});
+  }
+  const StudyColumns columns = fileColumns(in, file, choice, std::move(used), 0);
+  return targetRows(columns, study, fileWords(file, choice.header));
 }
 
 }  // namespace pctdiff::batch

@@ -8,6 +8,7 @@
 
 #include "batch/csv_reader.h"
 #include "batch/study_problem_text.h"
+#include "batch/target_rows.h"
 #include "engine/study.h"
 #include "engine/study_columns.h"
 
@@ -43,6 +44,28 @@ struct ColumnChoice {
   // point (--decimal-comma); the delimiter is then not a comma.
   bool decimalComma = false;
 };
+
+// A column of a file as an option names it (`name`: a header name, or
+// without a header a 1-based column number), once located: its field's
+// 0-based `index` in each record, and how messages name it (`shown`:
+// column "age", or column 5).
+struct FileColumn {
+  std::string option;
+  std::string name;
+  std::size_t index = 0;
+  std::string shown;
+};
+
+// Locates each of `columns` in the file's first record `first`: by name in
+// it when it is the header, by number within its fields otherwise. Throws
+// UsageProblem "OPTION: ..." for a column that is not in the header
+// (listing the header's names, and suggesting one that differs only in
+// letter case) or occurs in it twice, or, without a header, beyond the
+// fields of the first record.
+void locateColumns(std::vector<FileColumn>& columns,
+                   const CsvRecord& first,
+                   const std::string& file,
+                   bool header);
 
 // True for the texts that stand for a missing value (isMissingText).
 bool isMissing(const std::string& text);
@@ -80,5 +103,18 @@ void checkColumnChoice(const ColumnChoice& given);
 // without usable rows or without events; a comma delimiter detected under
 // --decimal-comma.
 StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& given);
+
+// Reads the rows of a target of marginal profiles (--target) from `in`
+// (the file `file`) by the same rules as readStudyTable, with the choice's
+// reading (header, delimiter, decimal comma): the columns of the covariates
+// of `study`, found by the names (or numbers) that --covariates gave, each
+// read as the study read it (targetRows). Throws UsageProblem for a
+// covariate's column that is not in the file ("--target: no column ..."),
+// InputProblem as readStudyTable does for the file's records, and as
+// targetRows does for its values.
+TargetRows readTargetRows(std::istream& in,
+                          const std::string& file,
+                          const ColumnChoice& given,
+                          const StudyTable& study);
 
 }  // namespace pctdiff::batch

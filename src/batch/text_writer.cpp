@@ -8,6 +8,7 @@
 
 #include "batch/batch_error.h"
 #include "batch/number_text.h"
+#include "batch/option_values.h"
 #include "engine/calibrated_intervals.h"
 
 namespace pctdiff::batch {
@@ -88,6 +89,19 @@ void writeMethod(const AnalysisReport& result, std::ostream& out) {
         << " at the covariate means; intervals by inverting the test over the pairs of steps of "
            "both groups, limits exact\n";
   }
+  const bool marginal = std::any_of(result.targetWords.begin(),
+                                    result.targetWords.end(),
+                                    [](const std::string& words) { return !words.empty(); });
+  if (marginal) {
+    out << "Marginal profiles: each group's curve is the mean of its curves over the target's "
+           "rows; its standard errors come from the influence function (the coefficients, the "
+           "baseline hazard and, for a target drawn from the study, the sampling of its rows)\n";
+  }
+  if ((result.survivalInText && !result.survivalAt.empty()) ||
+      (result.rmstInText && !result.rmst.empty())) {
+    out << "Answers at fixed times: each group's survival with its 95% interval S exp(-+1.96 se "
+           "/ S) (at most 1), Wald intervals for the differences\n";
+  }
   if (result.bootstrap) {
     out << "Intervals calibrated by a bootstrap within the groups: " << result.bootstrap->replicates
         << " replicates, seed " << result.bootstrap->seed
@@ -120,7 +134,13 @@ void writeQuery(const AnalysisReport& result,
   out << "\nQuery " << number << ": profile " << quoted(query.profile)
       << ", p = " << readableText(query.p) << " (the time at which survival falls to "
       << readableText(query.survivalLevel) << ")\n";
-  if (!names.empty()) {
+  if (query.estimand == Estimand::kMarginal) {
+    const auto position = static_cast<std::size_t>(query.profileIndex);
+    out << "  marginal: each group's curve averaged over "
+        << (position < result.targetWords.size() ? result.targetWords[position]
+                                                 : std::string("its target"))
+        << '\n';
+  } else if (!names.empty()) {
     out << "  covariates:";
     for (std::size_t k = 0; k < names.size(); ++k) {
       out << (k == 0 ? " " : ", ") << names[k] << " = " << readableText(query.covariates[k]);
@@ -153,6 +173,57 @@ void writeQuery(const AnalysisReport& result,
   if (query.bootstrapFailed) return;
   writeLimits(result, "95%", query.ci95, query.singlePoint95, query.inside95, difference, out);
   writeLimits(result, "90%", query.ci90, query.singlePoint90, query.inside90, difference, out);
+}
+
+// The opening line of an answer at a fixed time or horizon: `what` and
+// the time, the profile and its estimand.
+void writeAnswerHeading(const char* what, const FixedTimeResult& answer, std::ostream& out) {
+  out << '\n'
+      << what << ' ' << readableText(answer.time) << ", profile " << quoted(answer.profile) << " ("
+      << estimandWord(answer.estimand) << ")\n";
+}
+
+std::string intervalText(const char* level, const std::optional<Limits>& limits) {
+  return std::string(", ") + level + " interval " +
+         (limits ? readableText(limits->lower) + " to " + readableText(limits->upper)
+                 : std::string("none (its standard error is 0 or undefined)"));
+}
+
+// One group's answer: the estimate, its standard error and, for survival,
+// its 95% interval.
+void writeGroupEstimate(const AnalysisReport& result,
+                        int group,
+                        const GroupEstimate& estimate,
+                        bool survival,
+                        std::ostream& out) {
+  out << "  " << groupName(result, group) << ": " << readableText(estimate.estimate) << " (se "
+      << readableText(estimate.se) << ")" << (survival ? intervalText("95%", estimate.ci95) : "")
+      << '\n';
+}
+
+void writeDifferenceEstimate(const AnalysisReport& result,
+                             const DifferenceEstimate& difference,
+                             bool survival,
+                             std::ostream& out) {
+  out << "  difference (" << quoted(result.table.groups[0].label) << " - "
+      << quoted(result.table.groups[1].label) << "): " << readableText(difference.estimate)
+      << " (se " << readableText(difference.se) << ")" << intervalText("95%", difference.ci95)
+      << (survival ? "" : intervalText("90%", difference.ci90)) << ", p-value "
+      << (difference.pValue ? readableText(*difference.pValue) : kNotFiniteText) << '\n';
+}
+
+// The answers at fixed times or horizons, one block each.
+void writeFixedTimes(const AnalysisReport& result,
+                     const std::vector<FixedTimeResult>& answers,
+                     bool survival,
+                     std::ostream& out) {
+  for (const FixedTimeResult& answer : answers) {
+    writeAnswerHeading(
+        survival ? "Survival at time" : "Restricted mean survival time to", answer, out);
+    writeGroupEstimate(result, 1, answer.group1, survival, out);
+    writeGroupEstimate(result, 2, answer.group2, survival, out);
+    writeDifferenceEstimate(result, answer.difference, survival, out);
+  }
 }
 
 }  // namespace
@@ -202,6 +273,8 @@ void writeText(const AnalysisReport& result, std::ostream& out) {
   for (std::size_t q = 0; q < result.queries.size(); ++q) {
     writeQuery(result, q + 1, result.queries[q], out);
   }
+  if (result.survivalInText) writeFixedTimes(result, result.survivalAt, true, out);
+  if (result.rmstInText) writeFixedTimes(result, result.rmst, false, out);
 }
 
 }  // namespace pctdiff::batch

@@ -268,7 +268,8 @@ FixedTimeResult fixedTimeResult(const FixedTimeValues& values, bool survival) {
     made.se = std::sqrt(variance);
     if (survival && made.se > 0.0 && std::isfinite(made.se) && estimate > 0.0) {
       const double spread = std::exp(kNormal975 * made.se / estimate);
-      made.ci95 = Limits{estimate / spread, estimate * spread};
+      // A survival probability ends at 1, as survfit's limits do.
+      made.ci95 = Limits{estimate / spread, std::min(1.0, estimate * spread)};
     }
     return made;
   };
@@ -298,10 +299,10 @@ void answerFixedTimes(const AnalysisRequest& request, AnalysisResult& result) {
     const auto add = [&](std::vector<FixedTimeResult>& into, double t, bool survival) {
       FixedTimeValues values;
       if (survival) {
-        values = marginal ? marginalSurvivalAt(fitted, target, request.form, t)
+        values = marginal ? marginalSurvivalAt(fitted, target, request.form, t, request.threads)
                           : conditionalSurvivalAt(fitted, profile.values.data(), request.form, t);
       } else {
-        values = marginal ? marginalRmst(fitted, target, request.form, t)
+        values = marginal ? marginalRmst(fitted, target, request.form, t, request.threads)
                           : conditionalRmst(fitted, profile.values.data(), request.form, t);
       }
       FixedTimeResult answer = fixedTimeResult(values, survival);
@@ -411,15 +412,17 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
                              request.form,
                              test.crit95,
                              test.crit90,
-                             0),
+                             request.threads),
               query);
   }
-  runParallelTasks(static_cast<std::int64_t>(conditional.size()), 0, [&](std::int64_t task, int) {
-    QueryResult& query = result.queries[conditional[static_cast<std::size_t>(task)]];
-    setAnswer(answerAdjusted(
-                  fitted, query.covariates.data(), query.p, request.form, test.crit95, test.crit90),
-              query);
-  });
+  runParallelTasks(
+      static_cast<std::int64_t>(conditional.size()), request.threads, [&](std::int64_t task, int) {
+        QueryResult& query = result.queries[conditional[static_cast<std::size_t>(task)]];
+        setAnswer(
+            answerAdjusted(
+                fitted, query.covariates.data(), query.p, request.form, test.crit95, test.crit90),
+            query);
+      });
   return result;
 }
 

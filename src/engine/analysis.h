@@ -65,6 +65,11 @@ struct AnalysisRequest {
   CurveForm form = CurveForm::kExponential;
   IntervalMethod interval = IntervalMethod::kTest;
   BootstrapOptions bootstrap;
+  // The threads of the run's parallel parts other than the bootstrap (the
+  // conditional queries, the sums over the rows of the marginal answers):
+  // 0 for one per processor; 1 for a caller that runs several analyses
+  // at once on threads of its own. The answers are the same for any.
+  int threads = 0;
 };
 
 // The bounds of the bootstrap's settings that the front ends accept: from
@@ -221,7 +226,8 @@ struct QueryResult {
 // One group's answer at a time or horizon: the estimate (survival, or the
 // restricted mean), its standard error and, for survival, the 95%
 // interval on the log scale, S exp(-+z se / S) with z the 97.5% normal
-// point (none when se is 0 or not finite, or S is 0).
+// point and the upper limit at most 1, as survfit's (none when se is 0 or
+// not finite, or S is 0).
 struct GroupEstimate {
   double estimate = 0.0;
   double se = 0.0;

@@ -84,15 +84,16 @@ FixedTimeValues marginalValues(const AdjustedStudy& study,
                                const MarginalTarget& target,
                                CurveForm form,
                                StepWeights weights1,
-                               StepWeights weights2) {
-  const MarginalEstimate one(study, target, 1, form, std::move(weights1));
-  const MarginalEstimate two(study, target, 2, form, std::move(weights2));
+                               StepWeights weights2,
+                               int threads) {
+  const MarginalEstimate one(study, target, 1, form, std::move(weights1), threads);
+  const MarginalEstimate two(study, target, 2, form, std::move(weights2), threads);
   FixedTimeValues values;
   values.estimate1 = one.value();
   values.estimate2 = two.value();
-  values.variance1 = influenceVariance(one);
-  values.variance2 = influenceVariance(two);
-  values.covariance = influenceCovariance(one, two);
+  values.variance1 = influenceVariance(one, threads);
+  values.variance2 = influenceVariance(two, threads);
+  values.covariance = influenceCovariance(one, two, threads);
   return values;
 }
 
@@ -133,17 +134,27 @@ FixedTimeValues conditionalRmst(const AdjustedStudy& study,
 FixedTimeValues marginalSurvivalAt(const AdjustedStudy& study,
                                    const MarginalTarget& target,
                                    CurveForm form,
-                                   double t) {
-  return marginalValues(
-      study, target, form, pointWeights(study.group(1), t), pointWeights(study.group(2), t));
+                                   double t,
+                                   int threads) {
+  return marginalValues(study,
+                        target,
+                        form,
+                        pointWeights(study.group(1), t),
+                        pointWeights(study.group(2), t),
+                        threads);
 }
 
 FixedTimeValues marginalRmst(const AdjustedStudy& study,
                              const MarginalTarget& target,
                              CurveForm form,
-                             double tau) {
-  return marginalValues(
-      study, target, form, areaWeights(study.group(1), tau), areaWeights(study.group(2), tau));
+                             double tau,
+                             int threads) {
+  return marginalValues(study,
+                        target,
+                        form,
+                        areaWeights(study.group(1), tau),
+                        areaWeights(study.group(2), tau),
+                        threads);
 }
 
 }  // namespace pctdiff

@@ -55,14 +55,17 @@ FixedTimeValues conditionalRmst(const AdjustedStudy& study,
                                 CurveForm form,
                                 double tau);
 
-// The answers under a marginal profile's target.
+// The answers under a marginal profile's target, their sums over the rows
+// on `threads` threads (below 1: one per processor; the same answers).
 FixedTimeValues marginalSurvivalAt(const AdjustedStudy& study,
                                    const MarginalTarget& target,
                                    CurveForm form,
-                                   double t);
+                                   double t,
+                                   int threads = 1);
 FixedTimeValues marginalRmst(const AdjustedStudy& study,
                              const MarginalTarget& target,
                              CurveForm form,
-                             double tau);
+                             double tau,
+                             int threads = 1);
 
 }  // namespace pctdiff

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
 
 namespace pctdiff {
@@ -92,52 +93,88 @@ MarginalEstimate::MarginalEstimate(const AdjustedStudy& study,
                                    const MarginalTarget& target,
                                    int group,
                                    CurveForm form,
-                                   StepWeights weights)
+                                   StepWeights weights,
+                                   int threads)
     : study_(&study), target_(&target), group_(group), weights_(std::move(weights)) {
   const AdjustedGroup& curves = study.group(group);
   const int nef = study.nef();
   const std::size_t m = weights_.step.size();
   const std::vector<double> K = curveExponents(curves, form);
   for (const int step : weights_.step) exponent_.push_back(K[static_cast<std::size_t>(step)]);
-  std::vector<double> M0(m, 0.0);
-  std::vector<double> M1(m * static_cast<std::size_t>(nef), 0.0);
-  if (m > 1) rowValue_.assign(static_cast<std::size_t>(target.n), 0.0);
-  ColMajor<const double> xc(target.xc.data(), std::max(target.n, 1));
-  for (int t = 1; t <= target.n; ++t) {
-    const double r = target.r[static_cast<std::size_t>(t - 1)];
-    double combination = 0.0;
+  // Over the target's rows, in chunks summed apart and added in order:
+  // each row's combination, M0 at every entry, and the sums D reads,
+  // sum over i of w(i) S r E(step(i)) and of w(i) S r H(step(i)).
+  const auto nef_ = static_cast<std::size_t>(nef);
+  std::vector<double> EE(m * nef_, 0.0);  // E at each entry's step
+  std::vector<double> HH(m, 0.0);
+  {
+    ColMajor<const double> E(curves.E.data(), std::max(curves.KE, 1));
     for (std::size_t i = 0; i < m; ++i) {
-      const double S = std::exp(-exponent_[i] * r);
-      combination += weights_.weight[i] * S;
-      const double sr = S * r;
-      M0[i] += sr;
-      for (int k = 1; k <= nef; ++k)
-        M1[i * static_cast<std::size_t>(nef) + static_cast<std::size_t>(k - 1)] += sr * xc(t, k);
+      const int step = weights_.step[i];
+      if (step == 0) continue;
+      HH[i] = curves.H[static_cast<std::size_t>(step - 1)];
+      for (std::size_t k = 0; k < nef_; ++k) EE[i * nef_ + k] = E(step, static_cast<int>(k) + 1);
     }
-    if (m > 1) rowValue_[static_cast<std::size_t>(t - 1)] = combination;
-    value_ += combination;
+  }
+  if (m > 1) rowValue_.assign(static_cast<std::size_t>(target.n), 0.0);
+  const auto rows = static_cast<std::size_t>(target.n);
+  const std::size_t chunks =
+      std::max<std::size_t>(1, std::min<std::size_t>(kEstimateChunks, rows / kEstimateChunkRows));
+  const std::size_t width = m + 2 + 2 * nef_;  // M0, value, sum of w S r H, two NEF sums
+  std::vector<double> partial(chunks * width, 0.0);
+  ColMajor<const double> xc(target.xc.data(), std::max(target.n, 1));
+  runParallelTasks(static_cast<std::int64_t>(chunks), threads, [&](std::int64_t chunk, int) {
+    double* sum = partial.data() + static_cast<std::size_t>(chunk) * width;
+    double* M0 = sum;
+    double& value = sum[m];
+    double& rH = sum[m + 1];
+    double* rE = sum + m + 2;
+    double* rX = rE + nef_;
+    const std::size_t from = rows * static_cast<std::size_t>(chunk) / chunks;
+    const std::size_t to = rows * (static_cast<std::size_t>(chunk) + 1) / chunks;
+    std::vector<double> rowE(nef_);
+    for (std::size_t t = from; t < to; ++t) {
+      const double r = target.r[t];
+      double combination = 0.0;
+      double weightedH = 0.0;
+      std::fill(rowE.begin(), rowE.end(), 0.0);
+      for (std::size_t i = 0; i < m; ++i) {
+        const double S = std::exp(-exponent_[i] * r);
+        const double wS = weights_.weight[i] * S;
+        combination += wS;
+        M0[i] += S * r;
+        weightedH += wS * HH[i];
+        const double* Ei = EE.data() + i * nef_;
+        for (std::size_t k = 0; k < nef_; ++k) rowE[k] += wS * Ei[k];
+      }
+      if (m > 1) rowValue_[t] = combination;
+      value += combination;
+      rH += r * weightedH;
+      for (std::size_t k = 0; k < nef_; ++k) {
+        rE[k] += r * rowE[k];
+        rX[k] += r * weightedH * xc(static_cast<int>(t) + 1, static_cast<int>(k) + 1);
+      }
+    }
+  });
+  std::vector<double> total(width, 0.0);
+  for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+    for (std::size_t e = 0; e < width; ++e) total[e] += partial[chunk * width + e];
   }
   const double n = std::max(target.n, 1);
-  value_ /= n;
+  std::vector<double> M0(total.begin(), total.begin() + static_cast<std::ptrdiff_t>(m));
   for (double& v : M0) v /= n;
-  for (double& v : M1) v /= n;
-  // D of the combination, and the sums the martingale term reads.
-  D_.assign(static_cast<std::size_t>(nef), 0.0);
-  ColMajor<const double> E(curves.E.data(), std::max(curves.KE, 1));
+  value_ = total[m] / n;
+  // D = sum over i of w(i) (M0(i) E(i) - H(i) M1(i)) with M1(i) the mean of
+  // S r xc: the mean of r (sum w S E) less that of r xc (sum w S H).
+  D_.assign(nef_, 0.0);
+  for (std::size_t k = 0; k < nef_; ++k) D_[k] = (total[m + 2 + k] - total[m + 2 + nef_ + k]) / n;
+  // The sums the martingale term reads.
   suffix_.assign(m + 1, 0.0);
   prefix_.assign(m + 1, 0.0);
   for (std::size_t i = 0; i < m; ++i) {
     const int step = weights_.step[i];
-    const double w = weights_.weight[i];
-    const double H = step == 0 ? 0.0 : curves.H[static_cast<std::size_t>(step - 1)];
     const double VA = step == 0 ? 0.0 : curves.VA[static_cast<std::size_t>(step - 1)];
-    for (int k = 1; k <= nef; ++k) {
-      const double Ek = step == 0 ? 0.0 : E(step, k);
-      D_[static_cast<std::size_t>(k - 1)] +=
-          w * (M0[i] * Ek -
-               H * M1[i * static_cast<std::size_t>(nef) + static_cast<std::size_t>(k - 1)]);
-    }
-    prefix_[i + 1] = prefix_[i] + w * M0[i] * VA;
+    prefix_[i + 1] = prefix_[i] + weights_.weight[i] * M0[i] * VA;
   }
   for (std::size_t i = m; i-- > 0;) suffix_[i] = suffix_[i + 1] + weights_.weight[i] * M0[i];
 }
@@ -179,21 +216,39 @@ void MarginalEstimate::influences(int begin, int end, double* out) const {
   for (int l = begin; l < end; ++l) out[l - begin] = influence(l);
 }
 
-double influenceVariance(const MarginalEstimate& a) {
-  double sum = 0.0;
-  const int n = a.rows();
-  for (int l = 0; l < n; ++l) {
-    const double phi = a.influence(l);
-    sum += phi * phi;
-  }
-  return sum;
+namespace {
+
+// The sum over the study's rows of F(l), in chunks summed apart and added
+// in order.
+template <class Term>
+double rowSum(int rows, int threads, const Term& term) {
+  const auto n = static_cast<std::size_t>(rows);
+  const std::size_t chunks =
+      std::max<std::size_t>(1, std::min<std::size_t>(kEstimateChunks, n / kEstimateChunkRows));
+  std::vector<double> partial(chunks, 0.0);
+  runParallelTasks(static_cast<std::int64_t>(chunks), threads, [&](std::int64_t chunk, int) {
+    const std::size_t from = n * static_cast<std::size_t>(chunk) / chunks;
+    const std::size_t to = n * (static_cast<std::size_t>(chunk) + 1) / chunks;
+    double sum = 0.0;
+    for (std::size_t l = from; l < to; ++l) sum += term(static_cast<int>(l));
+    partial[static_cast<std::size_t>(chunk)] = sum;
+  });
+  double total = 0.0;
+  for (const double value : partial) total += value;
+  return total;
 }
 
-double influenceCovariance(const MarginalEstimate& a, const MarginalEstimate& b) {
-  double sum = 0.0;
-  const int n = a.rows();
-  for (int l = 0; l < n; ++l) sum += a.influence(l) * b.influence(l);
-  return sum;
+}  // namespace
+
+double influenceVariance(const MarginalEstimate& a, int threads) {
+  return rowSum(a.rows(), threads, [&](int l) {
+    const double phi = a.influence(l);
+    return phi * phi;
+  });
+}
+
+double influenceCovariance(const MarginalEstimate& a, const MarginalEstimate& b, int threads) {
+  return rowSum(a.rows(), threads, [&](int l) { return a.influence(l) * b.influence(l); });
 }
 
 MarginalPoints marginalCurve(const AdjustedStudy& study,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -90,14 +91,17 @@ struct StepWeights {
 // theta of one group's combination, with the influence of each row of the
 // study on it (influence(l), l = 0 .. N - 1). Built in time of order
 // n NEF m for m steps and a target of n rows (the sums over the target at
-// each step); each influence then costs order NEF + log m.
+// each step, on `threads` threads); each influence then costs order
+// NEF + log m. A restricted mean to a late horizon on a large study is
+// the dearest: m is then most of the event times.
 class MarginalEstimate {
  public:
   MarginalEstimate(const AdjustedStudy& study,
                    const MarginalTarget& target,
                    int group,
                    CurveForm form,
-                   StepWeights weights);
+                   StepWeights weights,
+                   int threads = 1);
 
   double value() const { return value_; }
   // The rows of the study, N.
@@ -120,9 +124,16 @@ class MarginalEstimate {
 };
 
 // The variance of an estimate, the sum of its squared influences, and the
-// covariance of two, the sum of the products: in the order of the rows.
-double influenceVariance(const MarginalEstimate& a);
-double influenceCovariance(const MarginalEstimate& a, const MarginalEstimate& b);
+// covariance of two, the sum of the products.
+double influenceVariance(const MarginalEstimate& a, int threads = 1);
+double influenceCovariance(const MarginalEstimate& a, const MarginalEstimate& b, int threads = 1);
+
+// The sums over the target's rows (the estimate) and over the study's (the
+// influences) are cut into at most kEstimateChunks chunks of at least
+// kEstimateChunkRows rows, summed on `threads` threads (below 1: one per
+// processor) and added in order: the same for any number of threads.
+inline constexpr std::size_t kEstimateChunks = 64;
+inline constexpr std::size_t kEstimateChunkRows = 4096;
 
 // The exponent K_g at every step 0 .. KE of the group's curve in `form`.
 std::vector<double> curveExponents(const AdjustedGroup& group, CurveForm form);

@@ -9,6 +9,7 @@
 
 #include "engine/exact_intervals.h"
 #include "engine/limit_search.h"
+#include "engine/marginal_steps.h"
 #include "engine/pair_statistic.h"
 #include "engine/parallel_tasks.h"
 #include "engine/survival_curve.h"
@@ -19,11 +20,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The rows of the study whose influences are formed at once for the
-// covariances of the pairs.
-constexpr int kInfluenceBlock = 512;
-// The chunks of rows whose covariances are summed apart (at most).
-constexpr int kCovarianceChunks = 16;
+// The steps the walk evaluates in one pass over the rows.
+constexpr int kWalkBatch = 16;
 
 // One group's marginal curve, evaluated at the steps asked for only.
 class LazyCurve {
@@ -86,13 +84,12 @@ struct Candidates {
   std::vector<double> S;
   std::vector<double> VS;
   std::vector<double> own;
-  std::vector<MarginalEstimate> estimate;
+  std::vector<MarginalSteps::Step> summary;
 };
 
 Candidates candidates(const AdjustedStudy& study,
-                      const MarginalTarget& target,
+                      const MarginalSteps& summaries,
                       int group,
-                      CurveForm form,
                       int last,
                       double p,
                       double bound,
@@ -106,11 +103,12 @@ Candidates candidates(const AdjustedStudy& study,
     double own;
   };
   std::vector<Found> found;
-  std::map<int, MarginalEstimate> kept;
+  std::map<int, MarginalSteps::Step> kept;
   double largest = 0.0;
-  // The steps are evaluated `threads` at a time (each on its own) and
-  // read in order, so that the walk stops where a sequential one would.
-  const int batch = threads < 1 ? processorThreads() : threads;
+  // The steps are evaluated kWalkBatch at a time, in one pass over the
+  // rows, and read in order, so that the walk stops where a sequential one
+  // would.
+  const int batch = kWalkBatch;
   const auto walk = [&](int from, int direction) {
     for (int first = from; first >= 1 && first <= KE; first += direction * batch) {
       std::vector<int> steps;
@@ -118,24 +116,16 @@ Candidates candidates(const AdjustedStudy& study,
            step += direction) {
         steps.push_back(step);
       }
-      std::vector<std::optional<MarginalEstimate>> estimates(steps.size());
-      std::vector<double> variance(steps.size());
-      std::vector<double> survival(steps.size());
-      runParallelTasks(static_cast<std::int64_t>(steps.size()), batch, [&](std::int64_t task, int) {
-        const auto at = static_cast<std::size_t>(task);
-        estimates[at].emplace(study, target, group, form, StepWeights{{steps[at]}, {1.0}});
-        variance[at] = influenceVariance(*estimates[at]);
-        survival[at] = estimates[at]->value();
-      });
+      std::vector<MarginalSteps::Step> evaluated = summaries.steps(group, steps, threads);
       for (std::size_t at = 0; at < steps.size(); ++at) {
-        const double S = survival[at];
-        const double VS = variance[at];
+        const double S = evaluated[at].survival;
+        const double VS = evaluated[at].variance;
         if (std::isfinite(VS)) largest = std::max(largest, VS);
         const double distance = (S - level) * (S - level);
         const double own = distance / VS;
         if (own <= bound) {
           found.push_back({steps[at], S, VS, own});
-          kept.emplace(steps[at], std::move(*estimates[at]));
+          kept.emplace(steps[at], std::move(evaluated[at]));
         }
         if (distance > kWalkMargin * bound * largest) return;
       }
@@ -151,55 +141,9 @@ Candidates candidates(const AdjustedStudy& study,
     table.S.push_back(entry.S);
     table.VS.push_back(entry.VS);
     table.own.push_back(entry.own);
-    table.estimate.push_back(kept.at(entry.step));
+    table.summary.push_back(kept.at(entry.step));
   }
   return table;
-}
-
-// The covariances of every pair of candidates, C1 by C2 (row a, column b
-// at a * C2 + b): the sums over the study's rows of the products of their
-// influences. The rows are cut into kCovarianceChunks chunks, summed each
-// on its own (by blocks of kInfluenceBlock rows) and the chunks' sums
-// added in order, so that the result does not depend on the threads.
-std::vector<double> pairCovariances(const Candidates& one,
-                                    const Candidates& two,
-                                    int rows,
-                                    int threads) {
-  const std::size_t C1 = one.step.size();
-  const std::size_t C2 = two.step.size();
-  const int chunks = std::max(1, std::min(kCovarianceChunks, rows / kInfluenceBlock));
-  std::vector<std::vector<double>> partial(static_cast<std::size_t>(chunks));
-  runParallelTasks(chunks, threads, [&](std::int64_t chunk, int) {
-    std::vector<double>& covariance = partial[static_cast<std::size_t>(chunk)];
-    covariance.assign(C1 * C2, 0.0);
-    const auto from = static_cast<int>(static_cast<std::int64_t>(rows) * chunk / chunks);
-    const auto to = static_cast<int>(static_cast<std::int64_t>(rows) * (chunk + 1) / chunks);
-    std::vector<double> block1(C1 * kInfluenceBlock);
-    std::vector<double> block2(C2 * kInfluenceBlock);
-    for (int begin = from; begin < to; begin += kInfluenceBlock) {
-      const int end = std::min(to, begin + kInfluenceBlock);
-      const auto length = static_cast<std::size_t>(end - begin);
-      for (std::size_t a = 0; a < C1; ++a)
-        one.estimate[a].influences(begin, end, block1.data() + a * kInfluenceBlock);
-      for (std::size_t b = 0; b < C2; ++b)
-        two.estimate[b].influences(begin, end, block2.data() + b * kInfluenceBlock);
-      for (std::size_t a = 0; a < C1; ++a) {
-        const double* x = block1.data() + a * kInfluenceBlock;
-        double* out = covariance.data() + a * C2;
-        for (std::size_t b = 0; b < C2; ++b) {
-          const double* y = block2.data() + b * kInfluenceBlock;
-          double sum = 0.0;
-          for (std::size_t l = 0; l < length; ++l) sum += x[l] * y[l];
-          out[b] += sum;
-        }
-      }
-    }
-  });
-  std::vector<double> covariance(C1 * C2, 0.0);
-  for (const std::vector<double>& chunk : partial) {
-    for (std::size_t at = 0; at < covariance.size(); ++at) covariance[at] += chunk[at];
-  }
-  return covariance;
 }
 
 bool within(const AdjustedInterval& interval, double difference) {
@@ -230,9 +174,10 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
   answer.difference = answer.Q1 - answer.Q2;
   const double bound = largerCriticalValue(crit95, crit90);
   if (bound >= 0.0) {
-    const Candidates one = candidates(study, target, 1, form, last1, p, bound, threads);
-    const Candidates two = candidates(study, target, 2, form, last2, p, bound, threads);
-    const std::vector<double> covariance = pairCovariances(one, two, study.rows().n, threads);
+    const MarginalSteps summaries(study, target, form);
+    const Candidates one = candidates(study, summaries, 1, last1, p, bound, threads);
+    const Candidates two = candidates(study, summaries, 2, last2, p, bound, threads);
+    const std::vector<double> covariance = summaries.covariances(one.summary, two.summary, threads);
     const double level = 1.0 - p;
     const std::size_t C2 = two.step.size();
     const auto statistic = [&](std::size_t a, std::size_t b) {
@@ -279,8 +224,9 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
       !percentile(study.group(2), curve2, p, Q, last2)) {
     return std::nullopt;
   }
-  const Candidates one = candidates(study, target, 1, form, last1, p, kMarginalStatisticCeiling, 1);
-  const Candidates two = candidates(study, target, 2, form, last2, p, kMarginalStatisticCeiling, 1);
+  const MarginalSteps summaries(study, target, form);
+  const Candidates one = candidates(study, summaries, 1, last1, p, kMarginalStatisticCeiling, 1);
+  const Candidates two = candidates(study, summaries, 2, last2, p, kMarginalStatisticCeiling, 1);
   const AdjustedGroup& group1 = study.group(1);
   const AdjustedGroup& group2 = study.group(2);
   const int KE1 = group1.KE;
@@ -299,7 +245,7 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
     if (a < 0 || b < 0) return;
     const auto at1 = static_cast<std::size_t>(a);
     const auto at2 = static_cast<std::size_t>(b);
-    const double covariance = influenceCovariance(one.estimate[at1], two.estimate[at2]);
+    const double covariance = summaries.covariances({one.summary[at1]}, {two.summary[at2]}, 1)[0];
     const double W = pairStatisticOfCovariance(
         one.S[at1], two.S[at2], one.VS[at1], two.VS[at2], covariance, level);
     if (!std::isfinite(W) || !std::isfinite(one.own[at1]) || !std::isfinite(two.own[at2])) return;

@@ -81,9 +81,12 @@ QuerySummary summarizeQuery(const Scenario& scenario,
   summary.scenario = scenario.name;
   summary.query = query.label;
   summary.method = methodName(method);
+  summary.estimand = scenario.estimand;
+  summary.quantity = query.quantity;
   summary.nobs1 = scenario.nobs1;
   summary.nobs2 = scenario.nobs2;
-  summary.p = query.p;
+  summary.p = query.quantity == QueryQuantity::kPercentile ? query.p : 0.0f;
+  summary.time = query.quantity == QueryQuantity::kPercentile ? 0.0 : query.time;
   summary.trueDifference = trueDifference(scenario, query);
   summary.replicates = static_cast<std::int64_t>(results.size());
 
@@ -152,6 +155,7 @@ std::vector<QuerySummary> summarizeReplicates(const Scenario& scenario,
   summaries.reserve(scenario.queries.size() * methods.size());
   for (std::size_t q = 0; q < scenario.queries.size(); ++q) {
     for (std::size_t m = 0; m < methods.size(); ++m) {
+      if (!answersQuery(methods[m], scenario, scenario.queries[q])) continue;
       summaries.push_back(summarizeQuery(scenario, q, methods[m], m, results));
     }
   }

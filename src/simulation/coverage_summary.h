@@ -27,8 +27,9 @@ struct IntervalSummary {
 };
 
 // The results of one query of a scenario by one method over all its
-// replicates. Shares are fractions (0.95, not 95). Every share and mean
-// is 0 when its denominator is 0.
+// replicates (for a survival or restricted-mean query, "percentile
+// times" below are the groups' estimates). Shares are fractions (0.95, not 95). Every share and
+// mean is 0 when its denominator is 0.
 //
 // `replicates` were simulated; `fitted` of them were analysed (the others
 // are `replicates - fitted`: fits that stopped, or a group without an
@@ -47,9 +48,12 @@ struct QuerySummary {
   std::string scenario;
   std::string query;
   std::string method;
+  Estimand estimand = Estimand::kConditional;
+  QueryQuantity quantity = QueryQuantity::kPercentile;
   int nobs1 = 0;
   int nobs2 = 0;
-  float p = 0.0f;
+  float p = 0.0f;     // a percentile's level, 0 for the other quantities
+  double time = 0.0;  // a survival time or a horizon, 0 for a percentile
   double trueDifference = 0.0;
   std::int64_t replicates = 0;
   std::int64_t fitted = 0;
@@ -68,9 +72,9 @@ struct QuerySummary {
 };
 
 // The summaries of SCENARIO from the results of runReplicates for it with
-// METHODS: for each query in the scenario's order, one per method in the
-// order of METHODS. The sums run in replicate order, so the figures do not
-// depend on how the replicates were scheduled.
+// METHODS: for each query in the scenario's order, one per method that
+// answers it (answersQuery) in the order of METHODS. The sums run in replicate order, so the
+// figures do not depend on how the replicates were scheduled.
 std::vector<QuerySummary> summarizeReplicates(const Scenario& scenario,
                                               const std::vector<AnalysisMethod>& methods,
                                               const std::vector<ReplicateResult>& results);

@@ -1,5 +1,6 @@
 #include "simulation/coverage_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
@@ -43,7 +44,10 @@ const std::vector<std::string> kCoverageCsvColumns = {"scenario",
                                                       "median_crit95",
                                                       "median_crit90",
                                                       "left_out_share",
-                                                      "bootstrap_failed_share"};
+                                                      "bootstrap_failed_share",
+                                                      "estimand",
+                                                      "quantity",
+                                                      "time"};
 
 namespace {
 
@@ -69,18 +73,39 @@ std::string coverageCell(const IntervalSummary& level) {
   return percent(level.coverage, "%.1f") + " (" + percent(level.coverageError, "%.1f") + ")";
 }
 
+const char* estimandName(Estimand estimand) {
+  return estimand == Estimand::kMarginal ? "marginal" : "conditional";
+}
+
+// A level's figure, or "-" when the level has no interval (the survival
+// differences have none at 90 %).
+std::string ifIntervals(const IntervalSummary& level, const std::string& cell) {
+  return level.intervals > 0 ? cell : "-";
+}
+
+// The format of a difference, a width, a bias: two decimals in time
+// units, three for survival probabilities.
+const char* valueFormat(const QuerySummary& summary) {
+  return summary.quantity == QueryQuantity::kSurvival ? "%.3f" : "%.2f";
+}
+
 bool calibrated(const QuerySummary& summary) {
   return summary.method == "calibrated";
 }
 
+// The width of the scenario column of the text table: at least
+// kScenarioWidth, and one more than the longest name.
+constexpr std::size_t kScenarioWidth = 21;
+
 void writeTextLine(std::ostream& out,
+                   std::size_t scenarioWidth,
                    const std::string& scenario,
                    const std::string& query,
                    const std::string& method,
                    const std::vector<std::string>& cells) {
   char buffer[64];
-  std::snprintf(
-      buffer, sizeof buffer, "%-21s%-16s%-11s", scenario.c_str(), query.c_str(), method.c_str());
+  out << scenario << std::string(scenarioWidth - std::min(scenarioWidth, scenario.size()), ' ');
+  std::snprintf(buffer, sizeof buffer, "%-16s%-11s", query.c_str(), method.c_str());
   out << buffer;
   // Widths of the columns after the names.
   static const int widths[] = {5, 6, 8, 12, 6, 6, 12, 6, 6, 7, 7, 8, 8, 7, 6, 6, 6, 6, 6, 6, 6};
@@ -124,21 +149,31 @@ const std::vector<MarkdownColumn>& markdownColumns() {
   static const std::vector<MarkdownColumn> columns = {
       {"95 % cover",
        false,
-       [](const QuerySummary& s) { return percent(s.level95.coverage, "%.1f"); }},
+       [](const QuerySummary& s) {
+         return ifIntervals(s.level95, percent(s.level95.coverage, "%.1f"));
+       }},
       {"95 % misses below+above",
        false,
        [](const QuerySummary& s) {
-         return percent(s.level95.belowLower, "%.1f") + "+" + percent(s.level95.aboveUpper, "%.1f");
+         return ifIntervals(
+             s.level95,
+             percent(s.level95.belowLower, "%.1f") + "+" + percent(s.level95.aboveUpper, "%.1f"));
        }},
       {"90 % cover",
        false,
-       [](const QuerySummary& s) { return percent(s.level90.coverage, "%.1f"); }},
+       [](const QuerySummary& s) {
+         return ifIntervals(s.level90, percent(s.level90.coverage, "%.1f"));
+       }},
       {"width 95 %",
        false,
-       [](const QuerySummary& s) { return fixed(s.level95.meanWidth, "%.2f"); }},
+       [](const QuerySummary& s) {
+         return ifIntervals(s.level95, fixed(s.level95.meanWidth, valueFormat(s)));
+       }},
       {"width 90 %",
        false,
-       [](const QuerySummary& s) { return fixed(s.level90.meanWidth, "%.2f"); }},
+       [](const QuerySummary& s) {
+         return ifIntervals(s.level90, fixed(s.level90.meanWidth, valueFormat(s)));
+       }},
       {"refused %", false, [](const QuerySummary& s) { return percent(s.refusedShare, "%.1f"); }},
       {"point outside 95 %",
        false,
@@ -160,32 +195,37 @@ const std::vector<MarkdownColumn>& markdownColumns() {
 }  // namespace
 
 void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summaries) {
-  writeTextLine(
-      out, "scenario", "query", "method", {"n",     "cens%",      "true",    "cov95 (se)", "<lo%",
-                                           ">up%",  "cov90 (se)", "<lo%",    ">up%",       "bias",
-                                           "rmse",  "width95",    "width90", "reps",       "ref%",
-                                           "noCI%", "out%",       "c95",     "c90",        "left%",
-                                           "fail%"});
+  std::size_t width = kScenarioWidth;
+  for (const QuerySummary& s : summaries) width = std::max(width, s.scenario.size() + 1);
+  writeTextLine(out,
+                width,
+                "scenario",
+                "query",
+                "method",
+                {"n",    "cens%", "true", "cov95 (se)", "<lo%",    ">up%",    "cov90 (se)",
+                 "<lo%", ">up%",  "bias", "rmse",       "width95", "width90", "reps",
+                 "ref%", "noCI%", "out%", "c95",        "c90",     "left%",   "fail%"});
   for (const QuerySummary& s : summaries) {
     const bool calibration = calibrated(s);
     auto onlyCalibrated = [&](const std::string& cell) { return calibration ? cell : "-"; };
     writeTextLine(out,
+                  width,
                   s.scenario,
                   s.query,
                   s.method,
                   {std::to_string(s.nobs1),
                    percent(s.censoredShare, "%.1f"),
-                   fixed(s.trueDifference, "%.2f"),
-                   coverageCell(s.level95),
-                   percent(s.level95.belowLower, "%.1f"),
-                   percent(s.level95.aboveUpper, "%.1f"),
-                   coverageCell(s.level90),
-                   percent(s.level90.belowLower, "%.1f"),
-                   percent(s.level90.aboveUpper, "%.1f"),
-                   fixed(s.bias, "%.2f"),
-                   fixed(s.rmse, "%.2f"),
-                   fixed(s.level95.meanWidth, "%.2f"),
-                   fixed(s.level90.meanWidth, "%.2f"),
+                   fixed(s.trueDifference, valueFormat(s)),
+                   ifIntervals(s.level95, coverageCell(s.level95)),
+                   ifIntervals(s.level95, percent(s.level95.belowLower, "%.1f")),
+                   ifIntervals(s.level95, percent(s.level95.aboveUpper, "%.1f")),
+                   ifIntervals(s.level90, coverageCell(s.level90)),
+                   ifIntervals(s.level90, percent(s.level90.belowLower, "%.1f")),
+                   ifIntervals(s.level90, percent(s.level90.aboveUpper, "%.1f")),
+                   fixed(s.bias, valueFormat(s)),
+                   fixed(s.rmse, valueFormat(s)),
+                   ifIntervals(s.level95, fixed(s.level95.meanWidth, valueFormat(s))),
+                   ifIntervals(s.level90, fixed(s.level90.meanWidth, valueFormat(s))),
                    std::to_string(s.replicates),
                    percent(s.refusedShare, "%.1f"),
                    percent(s.no95Share, "%.1f"),
@@ -224,7 +264,10 @@ void writeCoverageCsv(std::ostream& out, const std::vector<QuerySummary>& summar
                                      shortest(s.level95.medianCritical),
                                      shortest(s.level90.medianCritical),
                                      shortest(s.leftOutShare),
-                                     shortest(s.bootstrapFailedShare)}) {
+                                     shortest(s.bootstrapFailedShare),
+                                     std::string(estimandName(s.estimand)),
+                                     std::string(quantityName(s.quantity)),
+                                     shortest(s.time)}) {
       fields.push_back(field);
     }
     writeRecord(out, fields, ",", "", "");
@@ -246,13 +289,26 @@ void writeCoverageMarkdown(std::ostream& out, const std::vector<QuerySummary>& s
   }
   if (rows.empty()) return;
 
-  std::string methods;
+  // The methods of each row, joined; the line above the table names those
+  // of the first row, and the others' when rows differ (not every method
+  // answers every query).
   bool anyCalibrated = false;
-  for (std::size_t i = rows[0].first; i < rows[0].first + rows[0].second; ++i) {
-    methods += (methods.empty() ? "" : " / ") + summaries[i].method;
-    anyCalibrated = anyCalibrated || calibrated(summaries[i]);
+  std::vector<std::string> methodLists;
+  for (const auto& [first, count] : rows) {
+    std::string methods;
+    for (std::size_t i = first; i < first + count; ++i) {
+      methods += (methods.empty() ? "" : " / ") + summaries[i].method;
+      anyCalibrated = anyCalibrated || calibrated(summaries[i]);
+    }
+    if (std::find(methodLists.begin(), methodLists.end(), methods) == methodLists.end()) {
+      methodLists.push_back(methods);
+    }
   }
-  out << "Each cell: " << methods << ".\n\n";
+  out << "Each cell: " << methodLists[0];
+  for (std::size_t i = 1; i < methodLists.size(); ++i) {
+    out << (i == 1 ? " (in rows that other methods answer: " : "; ") << methodLists[i];
+  }
+  out << (methodLists.size() > 1 ? ")" : "") << ".\n\n";
 
   std::vector<std::string> header = {"scenario", "query", "cens. %", "true diff."};
   std::vector<const MarkdownColumn*> columns;
@@ -271,7 +327,7 @@ void writeCoverageMarkdown(std::ostream& out, const std::vector<QuerySummary>& s
     std::vector<std::string> cells = {lead.scenario,
                                       lead.query,
                                       percent(lead.censoredShare, "%.1f"),
-                                      fixed(lead.trueDifference, "%.2f")};
+                                      fixed(lead.trueDifference, valueFormat(lead))};
     for (const MarkdownColumn* column : columns) {
       std::string cell;
       for (std::size_t i = first; i < first + count; ++i) {

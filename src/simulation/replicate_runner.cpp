@@ -17,6 +17,7 @@
 #include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
 #include "numeric/uniform_stream.h"
+#include "simulation/marginal_replicate.h"
 
 namespace pctdiff {
 
@@ -190,6 +191,10 @@ ReplicateResult runReplicate(const Scenario& scenario,
   std::vector<float> data;
   result.censored = simulateStudyData(scenario, replicate, data);
   if (!bothGroupsHaveEvents(scenario.nobs1, scenario.nobs2, data)) return result;
+  if (scenario.estimand == Estimand::kMarginal) {
+    marginalResults(scenario, replicate, data, methods, result);
+    return result;
+  }
   bool doubleEngine = false;
   for (std::size_t m = 0; m < methods.size(); ++m) {
     if (methods[m].engine == SimulationEngine::kDialogue) {
@@ -209,11 +214,28 @@ std::string methodName(const AnalysisMethod& method) {
   return method.interval == SimulationInterval::kCalibrated ? "calibrated" : "double";
 }
 
+bool answersQuery(const AnalysisMethod& method,
+                  const Scenario& scenario,
+                  const SimulatedQuery& query) {
+  const bool percentile = query.quantity == QueryQuantity::kPercentile;
+  if (method.engine == SimulationEngine::kDialogue) {
+    return percentile && scenario.estimand == Estimand::kConditional;
+  }
+  return percentile || method.interval == SimulationInterval::kDefault;
+}
+
 std::vector<ReplicateResult> runReplicates(const Scenario& scenario,
                                            std::int64_t replicates,
                                            const std::vector<AnalysisMethod>& methods,
                                            int threads,
                                            const ReplicateProgress& progress) {
+  if (scenario.estimand == Estimand::kConditional) {
+    for (const SimulatedQuery& query : scenario.queries) {
+      if (query.quantity != QueryQuantity::kPercentile) {
+        throw std::invalid_argument("a conditional scenario's queries are percentiles");
+      }
+    }
+  }
   bool dialogue = false;
   for (const AnalysisMethod& method : methods) {
     if (method.engine != SimulationEngine::kDialogue) continue;
@@ -222,8 +244,9 @@ std::vector<ReplicateResult> runReplicates(const Scenario& scenario,
       throw std::invalid_argument("calibrated intervals need the double engine");
     }
   }
-  const DialogueCriticalValues critical =
-      dialogue ? lockedDialogueCriticalValues() : DialogueCriticalValues{};
+  const DialogueCriticalValues critical = dialogue && scenario.estimand == Estimand::kConditional
+                                              ? lockedDialogueCriticalValues()
+                                              : DialogueCriticalValues{};
   std::vector<ReplicateResult> results(static_cast<std::size_t>(replicates));
   TaskProgress told;
   if (progress) told = [&](std::int64_t finished, std::int64_t) { progress(finished); };

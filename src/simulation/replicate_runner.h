@@ -40,6 +40,15 @@ struct AnalysisMethod {
 // "dialogue", "double" or "calibrated": the name of the method in tables.
 std::string methodName(const AnalysisMethod& method);
 
+// Whether METHOD answers QUERY of SCENARIO: the dialogue's engine the
+// percentiles of conditional scenarios only; the double engine's default
+// interval every query; its calibrated interval the percentiles only (the
+// survival and restricted-mean answers have Wald intervals, the same
+// whichever interval the percentiles are given).
+bool answersQuery(const AnalysisMethod& method,
+                  const Scenario& scenario,
+                  const SimulatedQuery& query);
+
 // One query's answer, whatever the engine. `refused` is set when a
 // group's curve does not reach 1 - p (on the dialogue's engine also when
 // the grid is too large); otherwise Q1 and Q2 are the percentile times
@@ -64,9 +73,13 @@ struct SimulatedAnswer {
 
 // What one method made of a simulated study. `fitted` is false when the
 // study could not be analysed: the fit stopped, or a group had no event
-// (the queries need one in each). `fitWarned` is set when the fit warned.
-// `answers` holds one answer per query of the scenario, in the scenario's
-// order, when fitted.
+// (the queries need one in each), or the method answers none of the
+// scenario's queries. `fitWarned` is set when the fit warned. `answers`
+// holds one answer per query of the scenario, in the scenario's order,
+// when fitted (a query the method does not answer is refused). For a
+// survival or restricted-mean query, Q1 and Q2 are the groups' estimates
+// and the intervals the Wald intervals of the difference (none at 90 %
+// for survival).
 struct MethodResult {
   bool fitted = false;
   bool fitWarned = false;
@@ -99,7 +112,12 @@ using ReplicateProgress = std::function<void(std::int64_t finished)>;
 // reset. Its queries, which only read the fitted study, run in parallel.
 // An exception other than the stop of a fit is passed on to the caller
 // once every thread has ended. std::invalid_argument for a calibrated
-// interval asked of the dialogue's engine.
+// interval asked of the dialogue's engine, and for a conditional scenario
+// with a query other than a percentile.
+//
+// A marginal scenario is analysed through runAnalysis (marginalResults);
+// the dialogue's engine, which has no marginal curves, makes nothing of it
+// (its results are not fitted).
 std::vector<ReplicateResult> runReplicates(const Scenario& scenario,
                                            std::int64_t replicates,
                                            const std::vector<AnalysisMethod>& methods,

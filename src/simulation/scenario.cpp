@@ -8,6 +8,7 @@
 #include "numeric/column_major.h"
 #include "numeric/uniform_stream.h"
 #include "simulation/inverse_cdf.h"
+#include "simulation/marginal_truth.h"
 
 namespace pctdiff {
 
@@ -133,6 +134,46 @@ Scenario farScenario(const char* name,
   return made;
 }
 
+// The queries of a marginal scenario: the percentiles at 0.25 and 0.5, the
+// survival at two times and the restricted means to two horizons, all
+// within the follow-up of either group in nearly every study (in the full
+// run the longest follow-up of a group fell below the larger horizon in 3
+// of the 2000 studies of marginal-heavy-censoring and in none of the
+// others; the query is then refused).
+constexpr double kSurvivalTimes[] = {20.0, 40.0};
+constexpr double kRestrictedMeanHorizons[] = {30.0, 50.0};
+
+std::vector<SimulatedQuery> marginalQueries() {
+  std::vector<SimulatedQuery> made;
+  for (const float p : {0.25f, 0.5f}) {
+    char label[32];
+    std::snprintf(label, sizeof label, "p=%.2f", static_cast<double>(p));
+    made.push_back({label, {}, p, QueryQuantity::kPercentile, 0.0});
+  }
+  auto add = [&made](QueryQuantity quantity, const char* name, double time) {
+    char label[32];
+    std::snprintf(label, sizeof label, "%s=%g", name, time);
+    made.push_back({label, {}, 0.0f, quantity, time});
+  };
+  for (const double t : kSurvivalTimes) add(QueryQuantity::kSurvival, "survival t", t);
+  for (const double tau : kRestrictedMeanHorizons)
+    add(QueryQuantity::kRestrictedMean, "rmst tau", tau);
+  return made;
+}
+
+// A marginal scenario of the model: NOBS per group, the censoring limit,
+// the seed.
+Scenario marginalScenario(const char* name,
+                          const char* description,
+                          int nobs,
+                          double censoringLimit,
+                          std::uint64_t seed) {
+  Scenario made = scenario(name, description, nobs, kShorterLived, censoringLimit, seed);
+  made.estimand = Estimand::kMarginal;
+  made.queries = marginalQueries();
+  return made;
+}
+
 std::vector<Scenario> buildScenarios() {
   std::vector<Scenario> made = {
       smallScenario(),
@@ -191,6 +232,36 @@ std::vector<Scenario> buildScenarios() {
   made.push_back(age);
   made.push_back(ageYear);
   made.push_back(age50);
+
+  const Scenario marginal100 = marginalScenario("marginal-n100",
+                                                "100 per group, about 25 % censored, marginal",
+                                                100,
+                                                kModerateCensoring,
+                                                11001);
+  made.push_back(marginalScenario("marginal-n50",
+                                  "50 per group, about 25 % censored, marginal",
+                                  50,
+                                  kModerateCensoring,
+                                  10501));
+  made.push_back(marginal100);
+  made.push_back(marginalScenario("marginal-n200",
+                                  "200 per group, about 25 % censored, marginal",
+                                  200,
+                                  kModerateCensoring,
+                                  12001));
+  made.push_back(marginalScenario("marginal-heavy-censoring",
+                                  "100 per group, about 50 % censored, marginal",
+                                  100,
+                                  kHeavyCensoring,
+                                  19001));
+  // marginal-n100 with an age and a calendar year: the same studies in
+  // other units, and the same marginal model.
+  Scenario farMarginal = marginal100;
+  farMarginal.name = "marginal-far-age-year";
+  farMarginal.description =
+      "marginal-n100 with an age (mean 60, SD 10) and a year (mean 2005, SD 5)";
+  farMarginal.covariates = farCovariates(true);
+  made.push_back(farMarginal);
   return made;
 }
 
@@ -232,9 +303,38 @@ double truePercentile(const WeibullBaseline& baseline,
   return baseline.scale * std::pow(cumulativeHazard, 1.0 / baseline.shape);
 }
 
+const char* quantityName(QueryQuantity quantity) {
+  switch (quantity) {
+    case QueryQuantity::kPercentile:
+      return "percentile";
+    case QueryQuantity::kSurvival:
+      return "survival";
+    case QueryQuantity::kRestrictedMean:
+      return "rmst";
+  }
+  return "percentile";
+}
+
 double trueDifference(const Scenario& scenario, const SimulatedQuery& query) {
-  return truePercentile(scenario.group1, scenario.covariates, query.z, query.p) -
-         truePercentile(scenario.group2, scenario.covariates, query.z, query.p);
+  const bool marginal = scenario.estimand == Estimand::kMarginal;
+  if (!marginal && query.quantity == QueryQuantity::kPercentile) {
+    return truePercentile(scenario.group1, scenario.covariates, query.z, query.p) -
+           truePercentile(scenario.group2, scenario.covariates, query.z, query.p);
+  }
+  const LinearPredictorLaw law =
+      marginal ? populationLaw(scenario.covariates) : pointLaw(scenario.covariates, query.z);
+  auto value = [&](const WeibullBaseline& baseline) {
+    switch (query.quantity) {
+      case QueryQuantity::kPercentile:
+        return lawPercentile(baseline, law, static_cast<double>(query.p));
+      case QueryQuantity::kSurvival:
+        return lawSurvival(baseline, law, query.time);
+      case QueryQuantity::kRestrictedMean:
+        return lawRestrictedMean(baseline, law, query.time);
+    }
+    return 0.0;
+  };
+  return value(scenario.group1) - value(scenario.group2);
 }
 
 int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vector<float>& data) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/analysis.h"
 #include "engine/cox_model.h"
 
 namespace pctdiff {
@@ -27,20 +28,40 @@ struct SimulatedCovariate {
   double mean = 0.0;  // kNormal: the mean; kBernoulli: 0
 };
 
-// One query asked of every replicate: covariates z and level p.
+// What a query asks for: the difference of the groups' percentile times
+// at level p, of their survival at a time, or of their restricted mean
+// survival times to a horizon (`time` holds the time or the horizon).
+enum class QueryQuantity { kPercentile, kSurvival, kRestrictedMean };
+
+// "percentile", "survival" or "rmst": the quantity's name in tables.
+const char* quantityName(QueryQuantity quantity);
+
+// One query asked of every replicate: for a conditional scenario the
+// covariates z, for a marginal one none (z is empty); the quantity, and
+// its level p or its time.
 struct SimulatedQuery {
   std::string label;  // e.g. "p=0.50 z=0"
   std::vector<float> z;
   float p = 0.5f;
+  QueryQuantity quantity = QueryQuantity::kPercentile;
+  double time = 0.0;
 };
 
 // A simulation scenario: a stratified proportional hazards model with the
 // group baselines and the common covariate effects, independent censoring
 // times uniform on (0, censoringLimit), the group sizes, the queries asked
 // of every simulated study and the seed of the scenario's replicates.
+//
+// The queries of a conditional scenario are percentiles at covariate
+// profiles. Those of a marginal scenario are asked of the standardized
+// curves over the study's own rows (the profile `marginal` of `pctdiff
+// analyse`): percentiles, survival at times and restricted means; their
+// truth is the model's marginal curve, the mean of the conditional curves
+// over the covariates' population, of which each study's rows are a sample.
 struct Scenario {
   std::string name;
   std::string description;
+  Estimand estimand = Estimand::kConditional;
   int nobs1 = 0;
   int nobs2 = 0;
   WeibullBaseline group1;
@@ -51,9 +72,10 @@ struct Scenario {
   std::vector<SimulatedQuery> queries;
 };
 
-// The scenarios of the coverage study, in the order of its table. Their
-// names are plain identifiers (letters, digits and '-'), and so are the
-// query labels apart from '=', '.' and blanks.
+// The scenarios of the coverage study, in the order of its tables: the
+// conditional ones, then the marginal ones. Their names are plain
+// identifiers (letters, digits and '-'), and so are the query labels apart
+// from '=', '.' and blanks.
 const std::vector<Scenario>& coverageScenarios();
 
 // The scenario called NAME, or nullptr.
@@ -68,7 +90,11 @@ double truePercentile(const WeibullBaseline& baseline,
                       const std::vector<float>& z,
                       float p);
 
-// The true difference of the query's percentiles, group 1 minus group 2.
+// The true difference of the query's quantity, group 1 minus group 2. A
+// conditional percentile is truePercentile's; the other quantities are
+// those of the curves of marginal_truth.h: at the query's z for a
+// conditional scenario, over the covariates' population for a marginal
+// one (a numerical integral: some milliseconds for a restricted mean).
 double trueDifference(const Scenario& scenario, const SimulatedQuery& query);
 
 // Simulates replicate REPLICATE (0-based) of SCENARIO into DATA, which is

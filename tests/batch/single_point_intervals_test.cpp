@@ -38,7 +38,7 @@ AnalysisReport analysed(const std::string& data, double p, AnalysisRequest reque
   choice.group = "group";
   choice.covariates = {"x"};
   StudyTable table = readStudyTable(in, "study.csv", choice);
-  request.profiles = parseProfiles({"mean"}, table.covariates, table.means);
+  request.profiles = parseProfiles({"mean"}, table);
   request.levels = {p};
   AnalysisResult result = runAnalysis(table, request);
   return reportOf(std::move(table), std::move(result));

@@ -212,8 +212,8 @@ TEST(Unadjusted, RequestsThatNeedCovariatesAreRefused) {
         ""},
        "--covariates: no covariate given"},
       {veteranNone({"--at=age=60"}),
-       "--at \"age=60\": there are no covariates (--covariates none); the one profile is "
-       "\"mean\""},
+       "--at \"age=60\": there are no covariates (--covariates none); the profiles are "
+       "\"mean\" and the marginal ones"},
       {veteranNone({"--as-dialogue"}),
        "--covariates none: the dialogue's engine (--as-dialogue) fits one covariate or more"},
       {veteranNone({"--factors=trt"}), "--factors"},

@@ -79,11 +79,11 @@ TEST(Writers, CsvLeavesUndefinedNumbersEmptyAndQuotesTextsThatNeedIt) {
   const std::string numbers = "0.25,0.75,56.17,1.5";
   const std::string times = "7499.9873,0.1,7499.887";
   // The interval method's columns: the test, with its critical values.
-  const std::string test = ",test,,,,,3.8414588,2.7055435";
+  const std::string test = ",test,,,,,3.8414588,2.7055435,conditional";
   EXPECT_EQ(out.str(),
             "profile,p,survival_level,age,\"ecog, ps\",time_group1,time_group2,difference,"
             "lower95,upper95,lower90,upper90,status,difference_in95,difference_in90,interval,"
-            "bootstrap,seed,replicates_kept,replicates_left_out,crit95,crit90\n"
+            "bootstrap,seed,replicates_kept,replicates_left_out,crit95,crit90,estimand\n"
             "\"age=56.17,ecog, ps=1.5\"," +
                 numbers + "," + times + ",-295,8272.9,-250.5,7000.25,ok,false,false" + test +
                 "\n"
@@ -218,7 +218,8 @@ TEST(Writers, CsvAndJsonLeaveEveryNumberThatIsNotFiniteEmptyOrNull) {
   std::getline(lines, header);
   std::getline(lines, row);
   EXPECT_EQ(row,
-            "\"age=56.17,ecog, ps=1.5\",0.25,0.75,,,,,,,,,,ok,false,false,calibrated,0,0,20,0,,")
+            "\"age=56.17,ecog, ps=1.5\",0.25,0.75,,,,,,,,,,ok,false,false,calibrated,0,0,20,0,,,"
+            "conditional")
       << csv.str();
   std::ostringstream json;
   writeJson(notFinite(), json);
@@ -269,6 +270,156 @@ TEST(Writers, DoublePrecisionNumbersReadBackAsTheSameDouble) {
   EXPECT_EQ(parsed["queries"][0]["ci95"][1].get<double>(), 3.0000000000000004);
 }
 
+// A run with a conditional and a marginal profile, each answered at one
+// level, at two times (the second with a standard error of 0: no
+// intervals, no p-value) and at one horizon; the marginal profile averages
+// over the rows of group "treated".
+AnalysisReport estimands() {
+  AnalysisReport result;
+  result.table.file = "study.csv";
+  result.table.covariateNames = {"age", "ecog, ps"};
+  result.table.groups[0] = {"treated", 13, 7};
+  result.table.groups[1] = {"control", 13, 5};
+  result.table.rowsRead = 26;
+  result.table.rowsUsed = 26;
+  result.loglik = -25.5;
+  result.coefficients = {{"age", 0.15, 0.05, 3.0, 0.0027, 1.16},
+                         {"ecog, ps", -0.1, 0.5, -0.2, 0.84, 0.9}};
+  QueryResult conditional;
+  conditional.profile = "mean";
+  conditional.covariates = {56.17, 1.5};
+  conditional.p = 0.5;
+  conditional.survivalLevel = 0.5;
+  conditional.outcome = QueryOutcome::kAnswered;
+  conditional.time1 = 12.5;
+  conditional.time2 = 8.25;
+  conditional.difference = 4.25;
+  conditional.ci95 = Limits{-1.5, 9};
+  conditional.ci90 = Limits{-0.5, 8};
+  conditional.inside95 = true;
+  conditional.inside90 = true;
+  conditional.critical = CriticalValues{3.84, 2.71};
+  QueryResult marginal = conditional;
+  marginal.profile = "marginal:treated";
+  marginal.profileIndex = 1;
+  marginal.estimand = Estimand::kMarginal;
+  marginal.covariates.clear();
+  marginal.time1 = 11.75;
+  marginal.difference = 3.5;
+  result.queries = {conditional, marginal};
+  result.targetWords = {"", "the 13 rows of group \"treated\""};
+  const auto fixed = [](const char* profile, int index, Estimand estimand, double time) {
+    FixedTimeResult answer;
+    answer.profile = profile;
+    answer.profileIndex = index;
+    answer.estimand = estimand;
+    answer.time = time;
+    answer.group1 = {0.625, 0.0625, Limits{0.5, 0.75}};
+    answer.group2 = {0.5, 0.125, Limits{0.25, 0.75}};
+    answer.difference = {0.125, 0.25, Limits{-0.375, 0.625}, std::nullopt, 0.625};
+    return answer;
+  };
+  FixedTimeResult flat = fixed("marginal:treated", 1, Estimand::kMarginal, 0);
+  flat.group1 = {1, 0, std::nullopt};
+  flat.group2 = {1, 0, std::nullopt};
+  flat.difference = {0, 0, std::nullopt, std::nullopt, std::nullopt};
+  result.survivalAt = {fixed("mean", 0, Estimand::kConditional, 10), flat};
+  FixedTimeResult rmst = fixed("marginal:treated", 1, Estimand::kMarginal, 20);
+  rmst.group1 = {15.5, 1.25, std::nullopt};
+  rmst.group2 = {std::numeric_limits<double>::quiet_NaN(), 1.5, std::nullopt};
+  rmst.difference.ci90 = Limits{-0.25, 0.5};
+  result.rmst = {rmst};
+  return result;
+}
+
+TEST(Writers, TheJsonNamesEachEstimandAndHoldsTheAnswersAtFixedTimesWithNulls) {
+  std::ostringstream out;
+  writeJson(estimands(), out);
+  const nlohmann::json json = nlohmann::json::parse(out.str());
+  EXPECT_EQ(json["queries"][0]["estimand"], "conditional");
+  EXPECT_TRUE(json["queries"][0]["covariates"].is_object());
+  EXPECT_EQ(json["queries"][1]["estimand"], "marginal");
+  EXPECT_TRUE(json["queries"][1]["covariates"].is_null());
+  const nlohmann::json& survival = json["survival_at"];
+  ASSERT_EQ(survival.size(), 2u);
+  EXPECT_EQ(survival[0],
+            nlohmann::json::parse(R"({"profile": "mean", "estimand": "conditional", "time": 10,
+                "group1": {"survival": 0.625, "se": 0.0625, "ci95": [0.5, 0.75]},
+                "group2": {"survival": 0.5, "se": 0.125, "ci95": [0.25, 0.75]},
+                "difference": {"estimate": 0.125, "se": 0.25, "ci95": [-0.375, 0.625],
+                               "p_value": 0.625}})"));
+  EXPECT_TRUE(survival[1]["group1"]["ci95"].is_null());
+  EXPECT_TRUE(survival[1]["difference"]["ci95"].is_null());
+  EXPECT_TRUE(survival[1]["difference"]["p_value"].is_null());
+  EXPECT_FALSE(survival[1]["difference"].contains("ci90"));
+  const nlohmann::json& rmst = json["rmst"];
+  ASSERT_EQ(rmst.size(), 1u);
+  EXPECT_EQ(rmst[0],
+            nlohmann::json::parse(R"({"profile": "marginal:treated", "estimand": "marginal",
+                "tau": 20, "group1": {"rmst": 15.5, "se": 1.25},
+                "group2": {"rmst": null, "se": 1.5},
+                "difference": {"estimate": 0.125, "se": 0.25, "ci95": [-0.375, 0.625],
+                               "ci90": [-0.25, 0.5], "p_value": 0.625}})"));
+  // Without answers at fixed times the arrays are there, empty.
+  std::ostringstream plain;
+  writeJson(everyStatus(), plain);
+  const nlohmann::json none = nlohmann::json::parse(plain.str());
+  EXPECT_EQ(none["survival_at"], nlohmann::json::array());
+  EXPECT_EQ(none["rmst"], nlohmann::json::array());
+}
+
+TEST(Writers, TheCsvFilesOfTheAnswersAtFixedTimesHaveTheirColumnsAndEmptyFields) {
+  const AnalysisReport result = estimands();
+  std::ostringstream queries;
+  writeCsv(result, queries);
+  // The marginal query has empty covariate fields and its estimand last.
+  EXPECT_NE(queries.str().find("\nmarginal:treated,0.5,0.5,,,11.75,"), std::string::npos)
+      << queries.str();
+  EXPECT_NE(queries.str().find(",marginal\n"), std::string::npos) << queries.str();
+  std::ostringstream survival;
+  writeSurvivalCsv(result, survival);
+  EXPECT_EQ(survival.str(),
+            "profile,estimand,time,survival_group1,se_group1,lower95_group1,upper95_group1,"
+            "survival_group2,se_group2,lower95_group2,upper95_group2,difference,se_difference,"
+            "lower95,upper95,p_value\n"
+            "mean,conditional,10,0.625,0.0625,0.5,0.75,0.5,0.125,0.25,0.75,0.125,0.25,-0.375,"
+            "0.625,0.625\n"
+            "marginal:treated,marginal,0,1,0,,,1,0,,,0,0,,,\n");
+  std::ostringstream rmst;
+  writeRmstCsv(result, rmst);
+  EXPECT_EQ(rmst.str(),
+            "profile,estimand,tau,rmst_group1,se_group1,rmst_group2,se_group2,difference,"
+            "se_difference,lower95,upper95,lower90,upper90,p_value\n"
+            "marginal:treated,marginal,20,15.5,1.25,,1.5,0.125,0.25,-0.375,0.625,-0.25,0.5,"
+            "0.625\n");
+}
+
+TEST(Writers, TheReportSaysWhatAMarginalProfileAveragesOverAndHoldsTheTablesAskedFor) {
+  AnalysisReport result = estimands();
+  std::ostringstream out;
+  writeText(result, out);
+  const std::string text = out.str();
+  for (const char* line : {
+           "  marginal: each group's curve averaged over the 13 rows of group \"treated\"\n",
+           "Survival at time 10, profile \"mean\" (conditional)\n"
+           "  \"treated\" (group 1): 0.625 (se 0.0625), 95% interval 0.5 to 0.75\n",
+           "  difference (\"treated\" - \"control\"): 0 (se 0), 95% interval none (its standard "
+           "error is 0 or undefined), p-value -\n",
+           "Restricted mean survival time to 20, profile \"marginal:treated\" (marginal)\n"
+           "  \"treated\" (group 1): 15.5 (se 1.25)\n  \"control\" (group 2): - (se 1.5)\n",
+           ", 90% interval -0.25 to 0.5, p-value 0.625\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.find("covariates:", text.find("Query 2")), std::string::npos) << text;
+  // Written to CSV files of their own, they are not in the report.
+  result.survivalInText = false;
+  result.rmstInText = false;
+  std::ostringstream without;
+  writeText(result, without);
+  EXPECT_EQ(without.str().find("Survival at t"), std::string::npos) << without.str();
+  EXPECT_EQ(without.str().find("Restricted mean"), std::string::npos) << without.str();
+}
+
 // The three outputs of both results, byte for byte: the report's layout
 // and wording, the CSV columns and the JSON keys, each number's form
 // (tests/data/golden/batch; see support/golden_file.h to rewrite them after
@@ -277,7 +428,9 @@ TEST(Writers, EachOutputIsItsGoldenFile) {
   const struct {
     const char* name;
     AnalysisReport result;
-  } results[] = {{"every-status", everyStatus()}, {"not-finite", notFinite()}};
+  } results[] = {{"every-status", everyStatus()},
+                 {"not-finite", notFinite()},
+                 {"estimands", estimands()}};
   for (const auto& r : results) {
     SCOPED_TRACE(r.name);
     std::ostringstream text;

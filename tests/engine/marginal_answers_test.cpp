@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/adjusted_curve.h"
 #include "engine/analysis.h"
 #include "engine/fixed_time_answers.h"
 #include "engine/limit_search.h"
@@ -222,6 +223,11 @@ TEST(MarginalAnswers, DoNotDependOnTheCovariatesOriginTheTimeUnitOrTheGroupOrder
           const std::string where = study + ", fixed time " + std::to_string(a);
           const GroupEstimate& group1 = change.swapped ? one.group2 : one.group1;
           const GroupEstimate& group2 = change.swapped ? one.group1 : one.group2;
+          for (const GroupEstimate* group : {&one.group1, &one.group2}) {
+            if (scale == 1.0 && group->ci95) {
+              EXPECT_LE(group->ci95->upper, 1.0) << where;
+            }
+          }
           expectClose(group1.estimate, scale * two.group1.estimate, scale, where);
           expectClose(group2.estimate, scale * two.group2.estimate, scale, where);
           expectClose(group1.se, scale * two.group1.se, scale, where);
@@ -526,6 +532,63 @@ TEST(MarginalAnswers, CalibratedIntervalsDependOnNeitherThreadsNorGroupOrder) {
   EXPECT_EQ(three.queries[0].ci95->lower, query.ci95->lower);
   EXPECT_EQ(three.queries[0].ci95->upper, query.ci95->upper);
   EXPECT_NEAR(-exchanged.queries[0].ci95->upper, query.ci95->lower, 1e-9 * 100.0);
+}
+
+// The variance of a restricted mean is that of a sum of the curve at its
+// steps: the double sum of the steps' covariances, formed here from the
+// pieces of the curves (conditional: S(a) S(b) r^2 (VA(min(a, b)) + G(a)
+// V G(b)'); marginal: the sums of the products of the single steps'
+// influences).
+TEST(MarginalAnswers, RestrictedMeanVariancesAreDoubleSumsOfTheStepsCovariances) {
+  std::mt19937 random(28006);
+  for (int index = 0; index < 9; ++index) {
+    const Generated generated = generate(random, index);
+    const StudyTable table = tableOf(generated.rows, generated.nef, {"a", "b"});
+    const double tau = 0.8 * followUp(generated.rows);
+    AnalysisRequest request;
+    request.profiles = {Profile{"mean", table.means}, marginalProfile(TargetKind::kStudy)};
+    request.rmstHorizons = {tau};
+    const AnalysisResult result = runAnalysis(table, request);
+    const AdjustedStudy& study = result.adjusted;
+    const std::string where = "study " + std::to_string(index);
+    const QueryCurves curves = queryCurves(study, table.means.data(), CurveForm::kExponential);
+    const double scale = std::exp(2.0 * curves.query.LPZ);
+    const int nef = study.nef();
+    ColMajor<const double> V(study.cov().data(), std::max(nef, 1));
+    for (const int g : {1, 2}) {
+      const AdjustedGroup& group = study.group(g);
+      const GroupCurve& curve = g == 1 ? curves.one : curves.two;
+      const StepWeights weights = areaWeights(group, tau);
+      ColMajor<const double> G(curve.G.data(), std::max(group.KE, 1));
+      double conditional = 0.0;
+      double marginal = 0.0;
+      std::vector<MarginalEstimate> steps;
+      for (const int step : weights.step) {
+        steps.emplace_back(
+            study, result.targets[1], g, CurveForm::kExponential, StepWeights{{step}, {1.0}});
+      }
+      for (std::size_t i = 0; i < weights.step.size(); ++i) {
+        for (std::size_t j = 0; j < weights.step.size(); ++j) {
+          const int a = weights.step[i];
+          const int b = weights.step[j];
+          const double w = weights.weight[i] * weights.weight[j];
+          marginal += w * influenceCovariance(steps[i], steps[j]);
+          if (a == 0 || b == 0) continue;
+          double form = group.VA[static_cast<std::size_t>(std::min(a, b) - 1)];
+          for (int k = 1; k <= nef; ++k) {
+            for (int l = 1; l <= nef; ++l) form += G(a, k) * V(k, l) * G(b, l);
+          }
+          conditional += w * scale * curve.S[static_cast<std::size_t>(a)] *
+                         curve.S[static_cast<std::size_t>(b)] * form;
+        }
+      }
+      const GroupEstimate& mean = g == 1 ? result.rmst[0].group1 : result.rmst[0].group2;
+      const GroupEstimate& standardized = g == 1 ? result.rmst[1].group1 : result.rmst[1].group2;
+      EXPECT_NEAR(mean.se * mean.se, conditional, 1e-9 * conditional) << where << ", group " << g;
+      EXPECT_NEAR(standardized.se * standardized.se, marginal, 1e-9 * marginal)
+          << where << ", group " << g;
+    }
+  }
 }
 
 }  // namespace

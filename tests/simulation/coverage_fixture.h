@@ -95,4 +95,54 @@ inline HandMadeResults handMadeResults() {
   return made;
 }
 
+// A marginal scenario of the same two exponential groups (no covariates),
+// its name longer than the text table's scenario column, with a percentile
+// query (p = 0.5, truth 5 log 2) and a survival query at t = 2 (truth
+// exp(-0.2) - exp(-0.4) = 0.148411), the default and the calibrated
+// method, and three replicates. The default method answers both queries,
+// the calibrated one the percentile only (its survival answer is the
+// placeholder of a query not asked). The survival differences have 95 %
+// Wald intervals only: (0.05, 0.2) covering, (0.16, 0.3) above the truth,
+// (0.01, 0.12) below it, point differences 0.125, 0.23, 0.065.
+struct HandMadeMarginal {
+  Scenario scenario;
+  std::vector<AnalysisMethod> methods;
+  std::vector<ReplicateResult> results;
+  double survivalTruth = std::exp(-0.2) - std::exp(-0.4);
+};
+
+inline HandMadeMarginal handMadeMarginal() {
+  HandMadeMarginal made;
+  made.scenario.name = "hand-marginal-standardized";
+  made.scenario.estimand = Estimand::kMarginal;
+  made.scenario.nobs1 = 2;
+  made.scenario.nobs2 = 2;
+  made.scenario.group1 = {10.0, 1.0};
+  made.scenario.group2 = {5.0, 1.0};
+  made.scenario.queries = {{"p=0.50", {}, 0.5f, QueryQuantity::kPercentile, 0.0},
+                           {"survival t=2", {}, 0.0f, QueryQuantity::kSurvival, 2.0}};
+  made.methods = {{SimulationEngine::kDouble, SimulationInterval::kDefault, 0},
+                  {SimulationEngine::kDouble, SimulationInterval::kCalibrated, 100}};
+  const double survival[3][3] = {{0.125, 0.05, 0.2}, {0.23, 0.16, 0.3}, {0.065, 0.01, 0.12}};
+  for (const auto& row : survival) {
+    ReplicateResult result;
+    result.censored = 1;
+    MethodResult method;
+    method.fitted = true;
+    SimulatedAnswer wald;
+    wald.refused = false;
+    wald.Q1 = 0.5 + row[0];
+    wald.Q2 = 0.5;
+    wald.difference = row[0];
+    wald.ci95 = {true, row[1], row[2]};
+    method.answers = {answered(10.5f, 7.0f, 3.0f, 4.0f, 3.25f, 3.875f), wald};
+    result.methods = {method, method};
+    result.methods[1].answers[1] = SimulatedAnswer{};
+    result.methods[1].answers[0].crit95 = 2.5;
+    result.methods[1].answers[0].crit90 = 1.75;
+    made.results.push_back(result);
+  }
+  return made;
+}
+
 }  // namespace pctdiff::testing

@@ -66,6 +66,37 @@ TEST(SummarizeReplicates, EachKindOfResultCountsWhereItBelongs) {
   EXPECT_EQ(s.level95.medianCritical, 0.0);
 }
 
+// A marginal scenario: the survival query is summarized for the default
+// method only, against the truth of the groups' survival, with 95 %
+// intervals and none at 90 %.
+TEST(SummarizeReplicates, WaldQueriesOfAMarginalScenarioByTheMethodsThatAnswerThem) {
+  const testing::HandMadeMarginal hand = testing::handMadeMarginal();
+  const std::vector<QuerySummary> summaries =
+      summarizeReplicates(hand.scenario, hand.methods, hand.results);
+  ASSERT_EQ(summaries.size(), 3u);
+  EXPECT_EQ(summaries[0].method, "double");
+  EXPECT_EQ(summaries[1].method, "calibrated");
+  EXPECT_EQ(summaries[0].quantity, QueryQuantity::kPercentile);
+  EXPECT_NEAR(summaries[0].trueDifference, 5.0 * std::log(2.0), 1e-12);
+  const QuerySummary& s = summaries[2];
+  EXPECT_EQ(s.query, "survival t=2");
+  EXPECT_EQ(s.method, "double");
+  EXPECT_EQ(s.estimand, Estimand::kMarginal);
+  EXPECT_EQ(s.quantity, QueryQuantity::kSurvival);
+  EXPECT_EQ(s.p, 0.0f);
+  EXPECT_EQ(s.time, 2.0);
+  EXPECT_NEAR(s.trueDifference, hand.survivalTruth, 1e-14);
+  EXPECT_EQ(s.estimates, 3);
+  EXPECT_EQ(s.level95.intervals, 3);
+  EXPECT_DOUBLE_EQ(s.level95.coverage, 1.0 / 3);
+  EXPECT_DOUBLE_EQ(s.level95.belowLower, 1.0 / 3);
+  EXPECT_DOUBLE_EQ(s.level95.aboveUpper, 1.0 / 3);
+  EXPECT_DOUBLE_EQ(s.level95.meanWidth, (0.15 + 0.14 + 0.11) / 3);
+  EXPECT_EQ(s.level90.intervals, 0);
+  EXPECT_EQ(s.no90Share, 1.0);
+  EXPECT_NEAR(s.bias, (0.125 + 0.23 + 0.065) / 3 - hand.survivalTruth, 1e-12);
+}
+
 TEST(SummarizeReplicates, TheBootstrapOfCalibratedIntervals) {
   const testing::HandMadeResults hand = testing::handMadeResults();
   const QuerySummary s = summarizeReplicates(hand.scenario, hand.methods, hand.results)[1];

@@ -171,5 +171,38 @@ TEST(CoverageTables, EachTableIsItsGoldenFile) {
   EXPECT_TRUE(testing::matchesGolden(markdown.str(), "simulation/coverage.md"));
 }
 
+// The tables of the hand-made marginal scenario: a scenario name wider
+// than the text table's column widens it, survival figures have three
+// decimals, a level without intervals shows dashes, and the Markdown
+// line above the table names the methods of the rows that fewer methods
+// answer.
+TEST(CoverageTables, MarginalRowsAreTheirGoldenFiles) {
+  const testing::HandMadeMarginal hand = testing::handMadeMarginal();
+  const std::vector<QuerySummary> summaries =
+      summarizeReplicates(hand.scenario, hand.methods, hand.results);
+  std::ostringstream text;
+  writeCoverageText(text, summaries);
+  std::istringstream lines(text.str());
+  std::string line;
+  std::size_t width = 0;
+  while (std::getline(lines, line)) {
+    if (width == 0) width = line.size();
+    EXPECT_EQ(line.size(), width) << line;
+  }
+  EXPECT_NE(text.str().find("hand-marginal-standardized survival t=2"), std::string::npos);
+  EXPECT_TRUE(testing::matchesGolden(text.str(), "simulation/coverage-marginal.txt"));
+  std::ostringstream markdown;
+  writeCoverageMarkdown(markdown, summaries);
+  EXPECT_EQ(markdown.str().rfind(
+                "Each cell: double / calibrated (in rows that other methods answer: double).\n", 0),
+            0u)
+      << markdown.str();
+  EXPECT_NE(
+      markdown.str().find("| survival t=2 | 25.0 | 0.148 | 33.3 | 33.3+33.3 | - | 0.133 | - |"),
+      std::string::npos)
+      << markdown.str();
+  EXPECT_TRUE(testing::matchesGolden(markdown.str(), "simulation/coverage-marginal.md"));
+}
+
 }  // namespace
 }  // namespace pctdiff

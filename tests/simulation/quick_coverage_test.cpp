@@ -17,6 +17,7 @@
 #include "numeric/distributions.h"
 #include "simulation/coverage_summary.h"
 #include "simulation/replicate_runner.h"
+#include "simulation/scenario.h"
 
 #ifndef PCTDIFF_QUICK_COVERAGE_REPLICATES
 #define PCTDIFF_QUICK_COVERAGE_REPLICATES 400
@@ -137,6 +138,79 @@ TEST(QuickCoverage, CalibratedIntervalsCoverAtTheirLevels) {
   EXPECT_EQ(intervals95, 4 * kCalibratedReplicates);
   EXPECT_TRUE(inBand(covered95 / static_cast<double>(intervals95), kCalibratedBand95)) << "95 %";
   EXPECT_TRUE(inBand(covered90 / static_cast<double>(intervals90), kCalibratedBand90)) << "90 %";
+}
+
+// The marginal scenario of 100 per group through runAnalysis: each
+// survival and restricted-mean difference's Wald interval covers near 95 %
+// (the full run of 2000 replicates: 94.4 % to 94.9 %; this run 93.5 % to
+// 95.0 %, 93.0 % to 95.0 % at half the count), and its width is that of a
+// normal interval with the estimator's actual spread, so the standard
+// error is right (the full run: 0.97 to 0.98 of it; this run 0.92 to 1.00,
+// 0.93 to 0.97 at half the count); a standard error that left out a fifth
+// of the variance gives 0.82 to 0.89 here. The default percentile
+// intervals cover at least their level, as the conditional ones do.
+constexpr Band kWaldBand95{0.925, 0.975};
+constexpr Band kWaldWidthRatio{0.9, 1.15};
+
+TEST(QuickCoverage, MarginalWaldIntervalsCoverAndTheirStandardErrorsFit) {
+  const Scenario& scenario = *findScenario("marginal-n100");
+  const std::vector<AnalysisMethod> methods = {{}};
+  const std::vector<ReplicateResult> results =
+      runReplicates(scenario, kReplicates, methods, kThreads);
+  expectNested(results);
+  const double normal95 = std::sqrt(chiSquaredQuantile(0.95, 1.0));
+  int wald = 0;
+  for (const QuerySummary& s : summarizeReplicates(scenario, methods, results)) {
+    SCOPED_TRACE(s.query);
+    EXPECT_EQ(s.fitted, kReplicates);
+    EXPECT_EQ(s.refusedShare, 0.0);
+    EXPECT_EQ(s.no95Share, 0.0);
+    if (s.quantity == QueryQuantity::kPercentile) {
+      EXPECT_TRUE(inBand(s.level95.coverage, kBand95)) << "95 % coverage";
+      EXPECT_TRUE(inBand(s.level90.coverage, kBand90)) << "90 % coverage";
+      continue;
+    }
+    ++wald;
+    EXPECT_TRUE(inBand(s.level95.coverage, kWaldBand95)) << "95 % coverage";
+    EXPECT_TRUE(inBand(s.level95.meanWidth / (2.0 * normal95 * s.rmse), kWaldWidthRatio))
+        << "95 % width " << s.level95.meanWidth << ", root mean squared error " << s.rmse;
+    // The restricted means have 90 % intervals too, the survival none.
+    EXPECT_EQ(s.level90.intervals,
+              s.quantity == QueryQuantity::kRestrictedMean ? s.level95.intervals : 0);
+  }
+  EXPECT_EQ(wald, 4);
+}
+
+// The calibrated intervals of the marginal percentiles on 50 per group
+// with a small bootstrap, in a quarter of the replicates: the coverage of
+// the two queries together (200 intervals; 100 in the sanitizer build)
+// lies near 95 % (this run 93.5 %, 95.0 % at half the count; the default
+// interval 99.5 % and 100 %), and each query's width near the normal one
+// (1.01 and 1.11 of it; the default interval 1.25 and 1.32).
+constexpr std::int64_t kMarginalCalibratedReplicates = kReplicates / 4;
+constexpr Band kMarginalCalibratedBand95{0.9, 0.99};
+
+TEST(QuickCoverage, CalibratedMarginalIntervalsCoverNearTheirLevel) {
+  const Scenario& scenario = *findScenario("marginal-n50");
+  const std::vector<AnalysisMethod> methods = {
+      {SimulationEngine::kDouble, SimulationInterval::kCalibrated, kBootstrap}};
+  const std::vector<ReplicateResult> results =
+      runReplicates(scenario, kMarginalCalibratedReplicates, methods, kThreads);
+  expectNested(results);
+  const double normal95 = std::sqrt(chiSquaredQuantile(0.95, 1.0));
+  std::int64_t intervals95 = 0;
+  double covered95 = 0.0;
+  for (const QuerySummary& s : summarizeReplicates(scenario, methods, results)) {
+    SCOPED_TRACE(s.query);
+    EXPECT_EQ(s.quantity, QueryQuantity::kPercentile);
+    EXPECT_EQ(s.bootstrapFailedShare, 0.0);
+    EXPECT_TRUE(inBand(s.level95.meanWidth / (2.0 * normal95 * s.rmse), kCalibratedWidthRatio))
+        << "95 % width " << s.level95.meanWidth << ", root mean squared error " << s.rmse;
+    intervals95 += s.level95.intervals;
+    covered95 += s.level95.coverage * static_cast<double>(s.level95.intervals);
+  }
+  EXPECT_EQ(intervals95, 2 * kMarginalCalibratedReplicates);
+  EXPECT_TRUE(inBand(covered95 / static_cast<double>(intervals95), kMarginalCalibratedBand95));
 }
 
 }  // namespace

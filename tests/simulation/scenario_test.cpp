@@ -12,6 +12,7 @@
 
 #include "engine/cox_model.h"
 #include "numeric/column_major.h"
+#include "simulation/marginal_truth.h"
 
 namespace pctdiff {
 namespace {
@@ -48,10 +49,11 @@ TEST(CoverageScenarios, TheStudysDesignWithPlainNames) {
   int farScenarios = 0;
   for (const Scenario& scenario : scenarios) {
     names.insert(scenario.name);
-    sizes.insert(scenario.nobs1);
     EXPECT_EQ(findScenario(scenario.name), &scenario);
     EXPECT_EQ(scenario.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"),
               std::string::npos);
+    if (scenario.estimand == Estimand::kMarginal) continue;
+    sizes.insert(scenario.nobs1);
     bool continuous = false, binary = false;
     for (const SimulatedCovariate& covariate : scenario.covariates) {
       (covariate.kind == Kind::kBernoulli ? binary : continuous) = true;
@@ -60,6 +62,7 @@ TEST(CoverageScenarios, TheStudysDesignWithPlainNames) {
     bool atCentre = false, away = false;
     for (const SimulatedQuery& query : scenario.queries) {
       ASSERT_EQ(query.z.size(), scenario.covariates.size()) << scenario.name << " " << query.label;
+      EXPECT_EQ(query.quantity, QueryQuantity::kPercentile);
       EXPECT_EQ(query.label.find_first_of(",\"\n"), std::string::npos);
       levels.insert(query.p);
       bool centre = true;
@@ -81,6 +84,91 @@ TEST(CoverageScenarios, TheStudysDesignWithPlainNames) {
   EXPECT_EQ(farScenarios, 3);
   EXPECT_TRUE(sameBaseline);
   EXPECT_EQ(findScenario("no-such-scenario"), nullptr);
+}
+
+// The marginal scenarios, after the conditional ones: no profile, each
+// quantity asked, the times within the censoring limit, sizes from 50 to
+// 200 per group, and a far-from-0 twin.
+TEST(CoverageScenarios, TheMarginalScenariosAskEveryQuantityOfTheStandardizedCurves) {
+  std::set<int> sizes;
+  bool marginalSeen = false;
+  int far = 0;
+  for (const Scenario& scenario : coverageScenarios()) {
+    const bool marginal = scenario.estimand == Estimand::kMarginal;
+    EXPECT_TRUE(marginal || !marginalSeen) << scenario.name << " after a marginal scenario";
+    if (!marginal) continue;
+    marginalSeen = true;
+    SCOPED_TRACE(scenario.name);
+    EXPECT_EQ(scenario.name.rfind("marginal-", 0), 0u);
+    sizes.insert(scenario.nobs1);
+    std::set<QueryQuantity> quantities;
+    for (const SimulatedQuery& query : scenario.queries) {
+      EXPECT_TRUE(query.z.empty()) << query.label;
+      EXPECT_EQ(query.label.find_first_of(",\"\n"), std::string::npos);
+      quantities.insert(query.quantity);
+      if (query.quantity != QueryQuantity::kPercentile) {
+        EXPECT_GT(query.time, 0.0);
+        EXPECT_LT(query.time, scenario.censoringLimit);
+      }
+      EXPECT_GT(std::fabs(trueDifference(scenario, query)), 0.0) << query.label;
+    }
+    EXPECT_EQ(quantities.size(), 3u);
+    if (scenario.covariates[0].mean >= 50.0) ++far;
+  }
+  EXPECT_EQ(sizes, (std::set<int>{50, 100, 200}));
+  EXPECT_EQ(far, 1);
+}
+
+// The truths of a marginal scenario describe the data it draws: without
+// censoring, over 50 studies of 200 per group (10,000 observations a
+// group), the share of each group's times at or below the true marginal
+// percentile is p, the share beyond a time its true marginal survival,
+// and the mean of min(T, tau) its true restricted mean, within four
+// standard errors (0.005 for a share, 0.15 for the mean). A truth at the
+// covariates' mean instead of their average over the population misses
+// the survival at t = 40 by 0.04, the median by 1.5 time units.
+TEST(MarginalScenarios, TheTruthsAreThoseOfTheSimulatedPopulation) {
+  Scenario scenario = *findScenario("marginal-n200");
+  scenario.censoringLimit = 1e30;
+  constexpr int kStudies = 50;
+  const int n = scenario.nobs1;
+  std::vector<std::vector<double>> times(2);
+  std::vector<float> data;
+  for (int r = 0; r < kStudies; ++r) {
+    EXPECT_EQ(simulateStudyData(scenario, r, data), 0);
+    ColMajor<const float> matrix(data.data(), 2 * n);
+    for (int i = 1; i <= 2 * n; ++i) times[i <= n ? 0 : 1].push_back(matrix(i, 1));
+  }
+  const LinearPredictorLaw law = populationLaw(scenario.covariates);
+  for (int g = 0; g < 2; ++g) {
+    SCOPED_TRACE(g + 1);
+    const WeibullBaseline& baseline = g == 0 ? scenario.group1 : scenario.group2;
+    const std::vector<double>& t = times[static_cast<std::size_t>(g)];
+    const double count = static_cast<double>(t.size());
+    auto shareAbove = [&](double limit) {
+      return static_cast<double>(
+                 std::count_if(t.begin(), t.end(), [&](double v) { return v > limit; })) /
+             count;
+    };
+    for (const double p : {0.25, 0.5}) {
+      EXPECT_NEAR(1.0 - shareAbove(lawPercentile(baseline, law, p)), p, 0.02) << "p = " << p;
+    }
+    for (const double at : {20.0, 40.0}) {
+      EXPECT_NEAR(shareAbove(at), lawSurvival(baseline, law, at), 0.02) << "t = " << at;
+    }
+    for (const double tau : {30.0, 50.0}) {
+      double sum = 0.0;
+      for (const double v : t) sum += std::min(v, tau);
+      EXPECT_NEAR(sum / count, lawRestrictedMean(baseline, law, tau), 0.6) << "tau = " << tau;
+    }
+  }
+  // Each query's truth is the difference of the groups' curves.
+  for (const SimulatedQuery& query : scenario.queries) {
+    if (query.quantity != QueryQuantity::kSurvival) continue;
+    EXPECT_DOUBLE_EQ(trueDifference(scenario, query),
+                     lawSurvival(scenario.group1, law, query.time) -
+                         lawSurvival(scenario.group2, law, query.time));
+  }
 }
 
 // The studies of the README's coverage table, pinned: replicate 0 of every
@@ -107,6 +195,11 @@ TEST(CoverageScenarios, TheFirstReplicateOfEveryScenarioIsAsTheTableWasMadeFrom)
       {"far-age", 61, 44.6338425f, 25.4591408f, 65.3043823f},
       {"far-age-year", 61, 44.6338348f, 25.4591408f, 65.3043823f},
       {"far-age-n50", 22, 4.28124714f, 10.7009792f, 75.1231537f},
+      {"marginal-n50", 24, 56.854969f, 3.67144036f, -0.709055364f},
+      {"marginal-n100", 51, 7.50593185f, 136.447067f, 0.657885551f},
+      {"marginal-n200", 95, 8.06225681f, 30.1173306f, -0.121032074f},
+      {"marginal-heavy-censoring", 103, 3.64687562f, 31.2797737f, -0.0253208689f},
+      {"marginal-far-age-year", 51, 7.50592422f, 136.447067f, 66.5788574f},
   };
   ASSERT_EQ(std::size(pinned), coverageScenarios().size());
   for (const auto& p : pinned) {
@@ -173,7 +266,8 @@ TEST(SimulateStudyData, FarFromZeroScenariosAreTheirTwinsInOtherUnits) {
     double yearSd;
   } cases[] = {{"far-age", "n100", 0.0, 1.0},
                {"far-age-year", "n100", 2005.0, 5.0},
-               {"far-age-n50", "n50", 0.0, 1.0}};
+               {"far-age-n50", "n50", 0.0, 1.0},
+               {"marginal-far-age-year", "marginal-n100", 2005.0, 5.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.far);
     const Scenario& moved = *findScenario(c.far);

@@ -60,11 +60,16 @@ studies <- list(
        times = c(500, 1500, 2500), taus = c(1500, 3000),
        other = c(age = 60, nodes = 4)))
 
-read_study <- function(s) {
+# The study's rows with the group, time and status and, unless `covariates`
+# is FALSE (the unadjusted comparison, which uses every such row), the
+# covariates.
+read_study <- function(s, covariates = TRUE) {
   raw <- read.csv(s$file, colClasses = "character")
   d <- data.frame(time = as.numeric(raw$time), status = as.integer(raw$status == s$event),
                   group = raw[[s$group]])
-  for (v in s$covariates) d[[v]] <- as.numeric(ifelse(raw[[v]] == "NA", NA, raw[[v]]))
+  if (covariates) {
+    for (v in s$covariates) d[[v]] <- as.numeric(ifelse(raw[[v]] == "NA", NA, raw[[v]]))
+  }
   d <- d[d$group %in% s$groups & complete.cases(d), ]
   d$group <- factor(d$group, levels = s$groups)
   rownames(d) <- NULL
@@ -237,9 +242,10 @@ for (s in studies) {
       }
     }
   }
-  unadjusted <- list(unadjusted_exp = survfit(Surv(time, status) ~ group, data = d, ctype = 1,
-                                              stype = 2),
-                     unadjusted_product = survfit(Surv(time, status) ~ group, data = d))
+  all_rows <- read_study(s, covariates = FALSE)
+  unadjusted <- list(unadjusted_exp = survfit(Surv(time, status) ~ group, data = all_rows,
+                                              ctype = 1, stype = 2),
+                     unadjusted_product = survfit(Surv(time, status) ~ group, data = all_rows))
   for (curve in names(unadjusted)) {
     sf <- unadjusted[[curve]]
     label <- sub("^group=", "", rep(names(sf$strata), sf$strata))
