@@ -373,7 +373,7 @@ plot::RmstPage rmstPage(const FixedTimeResult& rmst,
     curve->censorTimes = drawn.censorTimes;
   }
   page.title = profileText(labels) +
-               ": restricted mean survival time to \u03c4 = " + valueText(rmst.time) + ", " +
+               ": RMST to \u03c4 = " + valueText(rmst.time) + ", " +
                pairText(labels);
   const DifferenceEstimate& difference = rmst.difference;
   page.subtitle = "difference " + valueText(difference.estimate) + " (se " +

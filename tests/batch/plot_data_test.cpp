@@ -349,14 +349,15 @@ Profile marginalProfile(const std::string& group = "") {
 }
 
 // A run of the engine on `table` with its plot pages, as `analyse --plot`
-// makes them.
+// makes them (`words`: with the report's words for the targets).
 struct PlottedRun {
   batch::AnalysisReport report;
   std::vector<plot::Page> pages;
 };
 
-PlottedRun plottedRun(const StudyTable& table, const AnalysisRequest& request) {
+PlottedRun plottedRun(const StudyTable& table, const AnalysisRequest& request, bool words = true) {
   PlottedRun run{batch::reportOf(table, runAnalysis(table, request)), {}};
+  if (words) run.report.targetWords = batch::targetTexts(run.report, request.profiles, "");
   run.pages = batch::analysisPlotPages(run.report, {});
   return run;
 }
@@ -430,9 +431,15 @@ TEST(MarginalPages, EachCurveIsTheMarginalCurveAtTheTimesDrawn) {
     EXPECT_TRUE(page.marginal);
     EXPECT_FALSE(page.statistic);
     EXPECT_EQ(page.footnote, kMarginalStatisticFootnote);
-    const std::string rows = std::to_string(target.n) + " rows";
-    EXPECT_NE(page.title.find("marginal over the " + rows), std::string::npos) << page.title;
+    EXPECT_NE(page.title.find("marginal over " + run.report.targetWords[k] + ", p = 0.5"),
+              std::string::npos)
+        << page.title;
   }
+  // Without the report's words, the title counts the target's rows.
+  const PlottedRun bare = plottedRun(veteran.table, request, false);
+  const auto& page = std::get<plot::QueryPage>(bare.pages[1]);
+  const std::string rows = std::to_string(bare.report.targets[1].n) + " rows of its target";
+  EXPECT_NE(page.title.find("marginal over the " + rows), std::string::npos) << page.title;
   EXPECT_EQ(run.report.targets[0].n, veteran.rows());
   EXPECT_LT(run.report.targets[1].n, veteran.rows());
 }
