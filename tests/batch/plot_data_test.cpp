@@ -384,15 +384,19 @@ void expectMarginalCurve(const plot::StepCurve& curve,
   const MarginalPoints expected = marginalCurve(study, target, group, result.form, curve.time);
   EXPECT_EQ(curve.survival, expected.survival);
   const CurveBand band = logBand(expected.survival, expected.se);
-  EXPECT_EQ(curve.lower.size(), curve.time.size());
-  for (std::size_t i = 0; i < curve.time.size(); ++i) {
-    if (std::isnan(band.lower[i])) {
-      EXPECT_TRUE(std::isnan(curve.lower[i]));
-      continue;
+  // The same limits, NaN where the band has none: the first step that
+  // differs, or none.
+  const auto firstDifference = [](const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return std::string("sizes ") + std::to_string(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i] && !(std::isnan(a[i]) && std::isnan(b[i]))) {
+        return "step " + std::to_string(i) + ": " + std::to_string(a[i]);
+      }
     }
-    EXPECT_EQ(curve.lower[i], band.lower[i]);
-    EXPECT_EQ(curve.upper[i], band.upper[i]);
-  }
+    return std::string();
+  };
+  EXPECT_EQ(firstDifference(curve.lower, band.lower), "");
+  EXPECT_EQ(firstDifference(curve.upper, band.upper), "");
   ASSERT_TRUE(reading);
   ASSERT_TRUE(curve.percentile);
   EXPECT_EQ(*curve.percentile, *reading);
