@@ -510,7 +510,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   std::vector<plot::Page> pages;
   if (options.plot) {
-    pages = analysisPlotPages(result, PlotChoices{parsed.bands == PlotBands::kPointwise});
+    pages = analysisPlotPages(
+        result, PlotChoices{parsed.bands == PlotBands::kPointwise, parsed.request.threads});
     result.plots = plot::plotFileNames(*options.plot, pages.size());
   }
   const std::string text = resultText(result, parsed.format);

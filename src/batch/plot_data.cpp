@@ -112,17 +112,18 @@ plot::StepCurve stepCurve(const AdjustedStudy& study,
   return steps;
 }
 
-// Group `group`'s marginal curve at `times`, one time per task on one
-// thread per processor (each value a sum over the target's rows).
+// Group `group`'s marginal curve at `times`, one time per task on
+// `threads` threads (each value a sum over the target's rows).
 AdjustedCurve marginalAt(const AdjustedStudy& study,
                          const MarginalTarget& target,
                          int group,
                          CurveForm form,
-                         std::vector<double> times) {
+                         std::vector<double> times,
+                         int threads) {
   AdjustedCurve curve;
   curve.survival.resize(times.size());
   curve.se.resize(times.size());
-  runParallelTasks(static_cast<std::int64_t>(times.size()), 0, [&](std::int64_t task, int) {
+  runParallelTasks(static_cast<std::int64_t>(times.size()), threads, [&](std::int64_t task, int) {
     const auto at = static_cast<std::size_t>(task);
     const MarginalPoints point = marginalCurve(study, target, group, form, {times[at]});
     curve.survival[at] = point.survival[0];
@@ -204,14 +205,16 @@ ProfileCurves marginalCurves(const AdjustedStudy& study,
                              const MarginalTarget& target,
                              CurveForm form,
                              const PlotLabels& labels,
-                             bool bands) {
+                             bool bands,
+                             int threads) {
   // Each evaluation sums over the target's rows and the study's.
   const double rows = static_cast<double>(target.n) + static_cast<double>(study.rows().n);
   const auto curve = [&](int group, const std::string& label) {
     return stepCurve(
         study,
         group,
-        marginalAt(study, target, group, form, marginalCurveTimes(study.group(group), rows)),
+        marginalAt(
+            study, target, group, form, marginalCurveTimes(study.group(group), rows), threads),
         label,
         bands);
   };
@@ -372,9 +375,8 @@ plot::RmstPage rmstPage(const FixedTimeResult& rmst,
     curve->survival = drawn.survival;
     curve->censorTimes = drawn.censorTimes;
   }
-  page.title = profileText(labels) +
-               ": RMST to \u03c4 = " + valueText(rmst.time) + ", " +
-               pairText(labels);
+  page.title =
+      profileText(labels) + ": RMST to \u03c4 = " + valueText(rmst.time) + ", " + pairText(labels);
   const DifferenceEstimate& difference = rmst.difference;
   page.subtitle = "difference " + valueText(difference.estimate) + " (se " +
                   valueText(difference.se) + ")     " +

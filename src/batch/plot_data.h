@@ -73,11 +73,11 @@ CurveBand logBand(const std::vector<double>& survival, const std::vector<double>
 // spaced from the group's first event time to its last, about two canvas
 // units apart across the panel, each value held up to the next grid time
 // (the curve drawn lies above the true one by at most one grid spacing
-// along the time axis). Measured on bench's 10^6-row study (bench/
-// plot_bench.cpp), the grid's 2 x 400 evaluations take 1.8 s on 15
-// threads. A curve is evaluated at no more than kMarginalEventTimesDrawn
-// times, and at the two event times around each percentile reading on a
-// grid (its chord).
+// along the time axis). On bench's 10^6-row study the grid's 2 x 400
+// evaluations take about 2 s on 15 threads (BM_MarginalPlotPages in
+// bench/plot_bench.cpp). A curve is evaluated at no more than
+// kMarginalEventTimesDrawn times, and at the two event times around each
+// percentile reading on a grid (its chord).
 inline constexpr std::size_t kMarginalEventTimesDrawn = 2000;
 inline constexpr double kMarginalCurveWork = 1.0e8;
 inline constexpr std::size_t kMarginalGridTimes = 400;
@@ -107,14 +107,16 @@ ProfileCurves conditionalCurves(const AdjustedStudy& study,
 
 // The curves of a marginal profile averaged over `target` (which must
 // outlive them): marginalCurve of both groups at marginalCurveTimes, with
-// their log-scale bands when `bands`, evaluated on one thread per
-// processor. Cost: order (n + N) NEF per time evaluated, n the target's
-// rows and N the study's.
+// their log-scale bands when `bands`, the times evaluated on `threads`
+// threads (0: one per processor), with the same values for any number.
+// Cost: order (n + N) NEF per time evaluated, n the target's rows and N
+// the study's.
 ProfileCurves marginalCurves(const AdjustedStudy& study,
                              const MarginalTarget& target,
                              CurveForm form,
                              const PlotLabels& labels,
-                             bool bands);
+                             bool bands,
+                             int threads = 0);
 
 // The page of `query` (its covariates z, level p and answer, as
 // runAnalysis gives them) on `study` with curves of `form`.

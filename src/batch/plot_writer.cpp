@@ -70,12 +70,15 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result,
     const auto at = static_cast<std::size_t>(position);
     const bool marginal = z == nullptr;
     return curves
-        .emplace(
-            position,
-            marginal
-                ? marginalCurves(
-                      result.adjusted, result.targets.at(at), result.form, labels, choices.bands)
-                : conditionalCurves(result.adjusted, z, result.form, labels, choices.bands))
+        .emplace(position,
+                 marginal
+                     ? marginalCurves(result.adjusted,
+                                      result.targets.at(at),
+                                      result.form,
+                                      labels,
+                                      choices.bands,
+                                      choices.threads)
+                     : conditionalCurves(result.adjusted, z, result.form, labels, choices.bands))
         .first->second;
   };
   // The covariates of each conditional profile, from its queries.

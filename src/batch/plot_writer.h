@@ -13,6 +13,9 @@ namespace pctdiff::batch {
 // What a plot draws besides the curves, the statistic and the summaries.
 struct PlotChoices {
   bool bands = true;  // the curves' pointwise 95 % bands (--plot-bands)
+  // The threads that evaluate a marginal profile's curves, as
+  // AnalysisRequest::threads (--threads): 0 for one per processor.
+  int threads = 0;
 };
 
 // The pages of a run's plot: one page per query in output order, then one

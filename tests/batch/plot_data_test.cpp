@@ -492,6 +492,13 @@ TEST(MarginalPages, ACurveOfManyEventTimesIsDrawnOnItsGrid) {
     expectMarginalCurve(
         curve, run.report, run.report.targets[0], g, g == 1 ? query.time1 : query.time2, 0.6);
   }
+  // The same curves on one thread and on three.
+  for (const int threads : {1, 3}) {
+    const ProfileCurves curves = marginalCurves(
+        run.report.adjusted, run.report.targets[0], run.report.form, kLabels, true, threads);
+    EXPECT_EQ(curves.group1.survival, page.group1.survival) << threads;
+    EXPECT_EQ(curves.group2.upper, page.group2.upper) << threads;
+  }
 }
 
 // Up to kMarginalEventTimesDrawn event times whose evaluation visits at
