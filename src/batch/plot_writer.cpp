@@ -63,12 +63,13 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result,
   std::map<int, ProfileCurves> curves;
   // A marginal profile's curves average over its target, a conditional
   // one's are at its covariates z.
-  const auto curvesOf =
-      [&](int position, const PlotLabels& labels, const double* z) -> const ProfileCurves& {
+  const auto curvesOf = [&](int position,
+                            const PlotLabels& labels,
+                            bool marginal,
+                            const double* z) -> const ProfileCurves& {
     auto found = curves.find(position);
     if (found != curves.end()) return found->second;
     const auto at = static_cast<std::size_t>(position);
-    const bool marginal = z == nullptr;
     return curves
         .emplace(position,
                  marginal
@@ -92,8 +93,7 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result,
     const bool marginal = query.estimand == Estimand::kMarginal;
     const PlotLabels labels = profileLabels(result, position, query.profile, query.estimand);
     if (!marginal) covariates.emplace(position, query.covariates.data());
-    const ProfileCurves& profile =
-        curvesOf(position, labels, marginal ? nullptr : query.covariates.data());
+    const ProfileCurves& profile = curvesOf(position, labels, marginal, query.covariates.data());
     std::size_t next = first;
     for (; next < queries.size() && queries[next].profileIndex == position; ++next) {
       pages.emplace_back(queryPage(result.adjusted, result.form, queries[next], labels, profile));
@@ -112,8 +112,10 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result,
     // asks at least one level.
     if (!marginal && z == covariates.end()) continue;
     const PlotLabels labels = profileLabels(result, rmst.profileIndex, rmst.profile, rmst.estimand);
-    pages.emplace_back(rmstPage(
-        rmst, labels, curvesOf(rmst.profileIndex, labels, marginal ? nullptr : z->second)));
+    pages.emplace_back(
+        rmstPage(rmst,
+                 labels,
+                 curvesOf(rmst.profileIndex, labels, marginal, marginal ? nullptr : z->second)));
   }
   return pages;
 }
