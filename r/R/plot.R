@@ -96,8 +96,8 @@ interval_text <- function(level, lower, upper, open) {
 # The p-value of the null difference as the subtitle gives it.
 p_value_text <- function(query) {
   if (is.na(query$p_value)) return("")
-  relation <- if (!query$p_value_bound) " = " else if (query$interval == "calibrated") " \u2264 " else " < "
-  paste0("     p", relation, value_text(query$p_value), " (difference ",
+  relation <- if (!query$p_value_bound) " " else if (query$interval == "calibrated") " \u2264 " else " < "
+  paste0("     p-value", relation, value_text(query$p_value), " (difference ",
          value_text(query$null_difference), ")")
 }
 
@@ -149,9 +149,19 @@ query_page <- function(x, q) {
                   not_reached_both = 1:2)[[query$status]]
   if (!is.null(refused)) {
     page$subtitle <- refusal_subtitle(query$status, labels, query$survival_level)
-    page$note <- paste(vapply(refused, function(group) {
-      refusal_note(group, curves[[group]], query$survival_level)
-    }, ""), collapse = " ")
+    page$note <- if (length(refused) == 1L) {
+      refusal_note(refused, curves[[refused]], query$survival_level)
+    } else {
+      ends <- vapply(curves[c("group1", "group2")], function(curve) {
+        n <- length(curve$survival)
+        if (n == 0L) return(paste0("\"", curve$label, "\" has no event time"))
+        paste0("\"", curve$label, "\" ends at ", value_text(curve$survival[n]),
+               " (time ", value_text(curve$time[n]), ")")
+      }, "")
+      paste0("Refused: neither adjusted curve falls to the survival level 1 \u2212 p = ",
+             value_text(query$survival_level), " within its event times: ",
+             paste(ends, collapse = ", "), ".")
+    }
     return(page)
   }
   open95 <- c(query$lower95_open, query$upper95_open)
