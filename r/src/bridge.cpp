@@ -751,33 +751,13 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
   }
   const Rcpp::CharacterVector statusWords = texts(status);
   const Rcpp::CharacterVector estimandWords = texts(estimand);
-  for (SEXP column : {SEXP(time1),
-                      SEXP(time2),
-                      SEXP(difference),
-                      SEXP(lower95),
-                      SEXP(upper95),
-                      SEXP(lower90),
-                      SEXP(upper90),
-                      SEXP(statusWords),
-                      SEXP(in95),
-                      SEXP(in90),
-                      SEXP(interval),
-                      SEXP(bootstrap),
-                      SEXP(seed),
-                      SEXP(kept),
-                      SEXP(leftOut),
-                      SEXP(crit95),
-                      SEXP(crit90),
-                      SEXP(estimandWords),
-                      SEXP(open[0]),
-                      SEXP(open[1]),
-                      SEXP(open[2]),
-                      SEXP(open[3]),
-                      SEXP(nullDifference),
-                      SEXP(pValue),
-                      SEXP(pValueBound),
-                      SEXP(gap95),
-                      SEXP(gap90)}) {
+  for (SEXP column :
+       {SEXP(time1),    SEXP(time2),     SEXP(difference),     SEXP(lower95), SEXP(upper95),
+        SEXP(lower90),  SEXP(upper90),   SEXP(statusWords),    SEXP(in95),    SEXP(in90),
+        SEXP(interval), SEXP(bootstrap), SEXP(seed),           SEXP(kept),    SEXP(leftOut),
+        SEXP(crit95),   SEXP(crit90),    SEXP(estimandWords),  SEXP(open[0]), SEXP(open[1]),
+        SEXP(open[2]),  SEXP(open[3]),   SEXP(nullDifference), SEXP(pValue),  SEXP(pValueBound),
+        SEXP(gap95),    SEXP(gap90)}) {
     columns.push_back(column);
   }
   columns.attr("names") = texts(names);

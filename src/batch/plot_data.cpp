@@ -112,8 +112,8 @@ std::string refusalNoteOfBoth(const plot::StepCurve& one,
                               bool marginal) {
   const auto end = [](const plot::StepCurve& curve) {
     if (curve.survival.empty()) return text::quoted(curve.label) + " has no event time";
-    return text::quoted(curve.label) + " ends at " + valueText(curve.survival.back()) +
-           " (time " + valueText(curve.time.back()) + ")";
+    return text::quoted(curve.label) + " ends at " + valueText(curve.survival.back()) + " (time " +
+           valueText(curve.time.back()) + ")";
   };
   return std::string("Refused: neither ") + (marginal ? "marginal" : "adjusted") +
          " curve falls to the survival level 1 \u2212 p = " + complementText(p) +

@@ -159,10 +159,13 @@ void doubleResults(const Scenario& scenario,
     made.fitWarned = !fit.warnings.empty();
     if (methods[m].interval == SimulationInterval::kDefault) {
       for (const CalibrationQuery& query : queries) {
-        made.answers.push_back(fromDouble(
-            answerAdjusted(
-                adjusted, query.z.data(), query.p, CurveForm::kExponential, test.crit95, test.crit90),
-            adjusted));
+        made.answers.push_back(fromDouble(answerAdjusted(adjusted,
+                                                         query.z.data(),
+                                                         query.p,
+                                                         CurveForm::kExponential,
+                                                         test.crit95,
+                                                         test.crit90),
+                                          adjusted));
       }
       continue;
     }
