@@ -663,6 +663,7 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
   // after `estimand`: each limit's openness, the null, the p-value, its
   // bound and the gaps.
   std::vector<Rcpp::LogicalVector> open;
+  open.reserve(4);
   for (int k = 0; k < 4; ++k) open.emplace_back(n);
   Rcpp::NumericVector nullDifference(n, result.nullDifference);
   Rcpp::NumericVector pValue(n);
