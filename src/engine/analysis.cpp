@@ -163,12 +163,13 @@ int targetStratum(const StudyTable& study, const TargetRequest& target) {
 // pairs as the intervals, conditional (every pair, exact) or marginal
 // (exact up to the larger of kMarginalStatisticCeiling and the critical
 // values), read with the chi-squared points or, given the kept replicates'
-// statistics, by their share.
+// statistics, by their share; a marginal query's sums on `threads` threads.
 void testNull(const AdjustedStudy& fitted,
               const MarginalTarget& target,
               CurveForm form,
               double nullDifference,
               const std::vector<double>* replicates,
+              int threads,
               QueryResult& query) {
   if (!intervalsSearched(query.outcome) || query.bootstrapFailed || !query.critical) return;
   if (query.ci95) query.open95 = openSides(fitted, query.ci95->lower, query.ci95->upper);
@@ -178,7 +179,7 @@ void testNull(const AdjustedStudy& fitted,
   if (query.estimand == Estimand::kMarginal) {
     statistic.ceiling = std::max({kMarginalStatisticCeiling, critical.crit95, critical.crit90});
     statistic.W = smallestMarginalStatisticAt(
-                      fitted, target, query.p, form, nullDifference, statistic.ceiling)
+                      fitted, target, query.p, form, nullDifference, statistic.ceiling, threads)
                       .value_or(std::numeric_limits<double>::infinity());
   } else {
     statistic.W =
@@ -234,6 +235,7 @@ void answerCalibrated(const CoxData& data,
              request.form,
              request.nullDifference,
              &calibrated.statistics,
+             request.threads,
              query);
     if (static_cast<double>(counts.leftOut()) > kLeftOutWarningShare * counts.made()) {
       AnalysisWarning warning;
@@ -458,7 +460,7 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
     setAnswer(answerMarginal(
                   fitted, target, query.p, request.form, test.crit95, test.crit90, request.threads),
               query);
-    testNull(fitted, target, request.form, request.nullDifference, nullptr, query);
+    testNull(fitted, target, request.form, request.nullDifference, nullptr, request.threads, query);
   }
   runParallelTasks(
       static_cast<std::int64_t>(conditional.size()), request.threads, [&](std::int64_t task, int) {
@@ -472,6 +474,7 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
                  request.form,
                  request.nullDifference,
                  nullptr,
+                 1,
                  query);
       });
   return result;

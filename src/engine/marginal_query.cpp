@@ -215,7 +215,8 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
                                                   double p,
                                                   CurveForm form,
                                                   double delta,
-                                                  double ceiling) {
+                                                  double ceiling,
+                                                  int threads) {
   LazyCurve curve1(study, target, 1, form);
   LazyCurve curve2(study, target, 2, form);
   int last1 = 0;
@@ -226,8 +227,8 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
     return std::nullopt;
   }
   MarginalSteps summaries(study, target, form);
-  const Candidates one = candidates(study, summaries, 1, last1, p, ceiling, 1);
-  const Candidates two = candidates(study, summaries, 2, last2, p, ceiling, 1);
+  const Candidates one = candidates(study, summaries, 1, last1, p, ceiling, threads);
+  const Candidates two = candidates(study, summaries, 2, last2, p, ceiling, threads);
   const AdjustedGroup& group1 = study.group(1);
   const AdjustedGroup& group2 = study.group(2);
   const int KE1 = group1.KE;
@@ -246,7 +247,8 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
     if (a < 0 || b < 0) return;
     const auto at1 = static_cast<std::size_t>(a);
     const auto at2 = static_cast<std::size_t>(b);
-    const double covariance = summaries.covariances({one.summary[at1]}, {two.summary[at2]}, 1)[0];
+    const double covariance =
+        summaries.covariances({one.summary[at1]}, {two.summary[at2]}, threads)[0];
     const double W = pairStatisticOfCovariance(
         one.S[at1], two.S[at2], one.VS[at1], two.VS[at2], covariance, level);
     if (!std::isfinite(W) || !std::isfinite(one.own[at1]) || !std::isfinite(two.own[at2])) return;

@@ -51,12 +51,15 @@ inline constexpr double kMarginalStatisticCeiling = 25.0;
 // walk of answerMarginal with the ceiling as its bound): +infinity when
 // none of their pairs covers delta with a finite T (the smallest is then
 // above the ceiling). None when a curve does not fall to 1 - p. A larger
-// ceiling walks farther (every step when it is +infinity).
+// ceiling walks farther (every step when it is +infinity). The sums over
+// the rows run on `threads` threads (below 1: one per processor), with the
+// same result for any number.
 std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
                                                   const MarginalTarget& target,
                                                   double p,
                                                   CurveForm form,
                                                   double delta,
-                                                  double ceiling = kMarginalStatisticCeiling);
+                                                  double ceiling = kMarginalStatisticCeiling,
+                                                  int threads = 1);
 
 }  // namespace pctdiff
