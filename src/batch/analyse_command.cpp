@@ -502,10 +502,11 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     err << stopped.messages;
     return kAnalyseStopped;
   } catch (const AnalysisRefusal& refusal) {
-    // A refusal of the request or of the data comes before any work.
-    if (refusal.kind != RefusalKind::kNothingToFit) throw InputProblem(refusalText(refusal, table));
-    err << kProgram << ": " << options.data << ": " << refusalText(refusal, table) << '\n';
-    return kAnalyseStopped;
+    // A refusal of the request or of the data is an input error, as the
+    // reading's refusal of a study with nothing to fit is.
+    const std::string reason = refusalText(refusal, table);
+    throw InputProblem(refusal.kind == RefusalKind::kNothingToFit ? options.data + ": " + reason
+                                                                  : reason);
   }
   err << messages;
   if (result.engine == Engine::kAdjusted) {
