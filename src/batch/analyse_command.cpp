@@ -58,6 +58,7 @@ struct CommandOptions {
   std::optional<std::string> plot;
   std::optional<std::string> plotBands;
   bool asDialogue = false;
+  bool simultaneous = false;
   std::optional<std::string> curve;
   std::optional<std::string> interval;
   // The numbers are read by wholeNumberOption, not by the option parser,
@@ -132,6 +133,8 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--bootstrap", options.bootstrap);
   addOption(app, "--seed", options.seed);
   addOption(app, "--threads", options.threads);
+  app.add_flag(
+      "--simultaneous", options.simultaneous, std::string(analyseOption("--simultaneous").help));
   app.add_flag(
       "--as-dialogue", options.asDialogue, std::string(analyseOption("--as-dialogue").help));
   addOption(app, "--format", options.format)->check(CLI::IsMember(outputFormatWords()));
@@ -355,6 +358,19 @@ ParsedCommand parseCommand(const CommandOptions& options) {
   parsed.request.levels = parsed.levels;
   if (options.curve) parsed.request.form = *curveFormNamed(*options.curve);
   if (options.interval) parsed.request.interval = *intervalMethodNamed(*options.interval);
+  // The band's common critical value is a quantile over the bootstrap's
+  // replicates, which the test's chi-squared points do not have.
+  if (options.simultaneous && parsed.request.interval != IntervalMethod::kCalibrated) {
+    throw UsageProblem(
+        "--simultaneous needs --interval calibrated: the band's common critical values are "
+        "quantiles of the bootstrap replicates' largest statistic over the levels");
+  }
+  if (options.simultaneous && parsed.levels.size() < 2) {
+    throw UsageProblem(
+        "--simultaneous needs two or more levels in --p: with one level the band is its "
+        "pointwise interval");
+  }
+  parsed.request.simultaneous = options.simultaneous;
   parsed.asDialogue = options.asDialogue;
   if (options.format) parsed.format = *outputFormatNamed(*options.format);
   if (options.survivalAt) {
