@@ -358,19 +358,8 @@ ParsedCommand parseCommand(const CommandOptions& options) {
   parsed.request.levels = parsed.levels;
   if (options.curve) parsed.request.form = *curveFormNamed(*options.curve);
   if (options.interval) parsed.request.interval = *intervalMethodNamed(*options.interval);
-  // The band's common critical value is a quantile over the bootstrap's
-  // replicates, which the test's chi-squared points do not have.
-  if (options.simultaneous && parsed.request.interval != IntervalMethod::kCalibrated) {
-    throw UsageProblem(
-        "--simultaneous needs --interval calibrated: the band's common critical values are "
-        "quantiles of the bootstrap replicates' largest statistic over the levels");
-  }
-  if (options.simultaneous && parsed.levels.size() < 2) {
-    throw UsageProblem(
-        "--simultaneous needs two or more levels in --p: with one level the band is its "
-        "pointwise interval");
-  }
   parsed.request.simultaneous = options.simultaneous;
+  checkSimultaneous(parsed.request);
   parsed.asDialogue = options.asDialogue;
   if (options.format) parsed.format = *outputFormatNamed(*options.format);
   if (options.survivalAt) {
