@@ -136,6 +136,12 @@ QueryLayout queryLayout(const QueryPage& page) {
   return layout;
 }
 
+bool hasSimultaneous(const SummaryPage& page) {
+  return std::any_of(page.points.begin(), page.points.end(), [](const SummaryPoint& point) {
+    return point.simultaneous95 || point.simultaneous90;
+  });
+}
+
 PanelFrame summaryLayout(const SummaryPage& page) {
   double pLow = 1.0;
   double pHigh = 0.0;
@@ -148,7 +154,8 @@ PanelFrame summaryLayout(const SummaryPage& page) {
       lo = std::min(lo, *point.difference);
       hi = std::max(hi, *point.difference);
     }
-    for (const std::optional<Interval>& interval : {point.ci95, point.ci90}) {
+    for (const std::optional<Interval>& interval :
+         {point.ci95, point.ci90, point.simultaneous95, point.simultaneous90}) {
       if (!interval) continue;
       lo = std::min(lo, interval->lower);
       hi = std::max(hi, interval->upper);
@@ -160,7 +167,8 @@ PanelFrame summaryLayout(const SummaryPage& page) {
   }
   const double margin = std::max(kLevelMarginLeast, kLevelMargin * (pHigh - pLow));
   return {kPanelLeft,
-          kSummaryTop,
+          hasSimultaneous(page) ? kSummaryTop + (kSummaryBandLegendBaseline - kLegendBaseline)
+                                : kSummaryTop,
           kPanelRight,
           kSummaryBottom,
           niceTicks(
