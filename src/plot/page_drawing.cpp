@@ -818,15 +818,13 @@ void drawSummaryBands(cairo_t* cr,
   }
 }
 
-// A bar of the given width over each point's interval.
-void drawSummaryBars(cairo_t* cr,
-                     const PanelFrame& panel,
-                     const std::vector<SummaryPoint>& points,
-                     std::optional<Interval> SummaryPoint::*interval,
-                     Colour colour,
-                     double alpha,
-                     double width) {
-  setColour(cr, colour, alpha);
+// Adds to the path a rectangle of the given width over each point's
+// interval, at least 2 units high.
+void addIntervalRectangles(cairo_t* cr,
+                           const PanelFrame& panel,
+                           const std::vector<SummaryPoint>& points,
+                           std::optional<Interval> SummaryPoint::*interval,
+                           double width) {
   for (const SummaryPoint& point : points) {
     if (!(point.*interval)) continue;
     const Interval& limits = *(point.*interval);
@@ -836,6 +834,18 @@ void drawSummaryBars(cairo_t* cr,
                     width,
                     std::max(panel.py(limits.lower) - panel.py(limits.upper), 2.0));
   }
+}
+
+// A bar of the given width over each point's interval.
+void drawSummaryBars(cairo_t* cr,
+                     const PanelFrame& panel,
+                     const std::vector<SummaryPoint>& points,
+                     std::optional<Interval> SummaryPoint::*interval,
+                     Colour colour,
+                     double alpha,
+                     double width) {
+  setColour(cr, colour, alpha);
+  addIntervalRectangles(cr, panel, points, interval, width);
   cairo_fill(cr);
 }
 
@@ -854,15 +864,7 @@ void drawSimultaneous(cairo_t* cr,
   cairo_set_line_width(cr, 1.5);
   setDash(cr, dash);
   if (!bands) {
-    for (const SummaryPoint& point : points) {
-      if (!(point.*interval)) continue;
-      const Interval& limits = *(point.*interval);
-      cairo_rectangle(cr,
-                      panel.px(point.p) - width / 2,
-                      panel.py(limits.upper),
-                      width,
-                      std::max(panel.py(limits.lower) - panel.py(limits.upper), 2.0));
-    }
+    addIntervalRectangles(cr, panel, points, interval, width);
     cairo_stroke(cr);
     setDash(cr, Dash::kNone);
     return;
