@@ -741,8 +741,10 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
   }
   // The simultaneous bands' columns, in a run that has them, as the CSV's.
   if (!result.bands.empty()) {
+    constexpr std::size_t kBandColumns = 6;
     std::vector<Rcpp::NumericVector> band;
-    for (int k = 0; k < 6; ++k) band.emplace_back(n);
+    band.reserve(kBandColumns);
+    for (std::size_t k = 0; k < kBandColumns; ++k) band.emplace_back(n);
     for (R_xlen_t q = 0; q < n; ++q) {
       const QueryResult& query = queries[static_cast<std::size_t>(q)];
       const auto position = static_cast<std::size_t>(query.profileIndex);

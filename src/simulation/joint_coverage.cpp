@@ -179,7 +179,9 @@ void writeJointCoverageText(std::ostream& out, const std::vector<JointSummary>& 
   for (const auto& row : rows) {
     for (std::size_t c = 0; c < row.size(); ++c) {
       const std::size_t shown = row[c].size() - (row[c].find("±") != std::string::npos ? 1 : 0);
-      out << (c == 0 ? "" : "  ") << row[c] << std::string(widths[c] - shown, ' ');
+      out << (c == 0 ? "" : "  ") << row[c];
+      // No blanks after the last column.
+      if (c + 1 < row.size()) out << std::string(widths[c] - shown, ' ');
     }
     out << '\n';
   }
