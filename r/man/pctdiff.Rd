@@ -61,8 +61,9 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   stratified by \code{group} and by nothing else. \code{Surv(time, status) ~ 1}
   fits no covariates, the unadjusted comparison of \command{pctdiff analyse
   --covariates none}: each group's curve is its own (with \code{curve =
-  "product"} its Kaplan-Meier curve), the one profile is \code{"mean"}, and
-  the coefficient table is empty.}
+  "product"} its Kaplan-Meier curve), the profiles are \code{"mean"} and the
+  marginal ones (which then give the same answers), and the coefficient table
+  is empty.}
 \item{data}{a data frame holding every column the formula and \code{group}
   name. A row with a missing value (\code{NA} or \code{NaN}) in a used
   column is left out, as \code{na.omit} does, and counted in

@@ -406,11 +406,6 @@ void checkEstimandOptions(const CommandOptions& options, const ParsedCommand& pa
                          "their own, " + file + " FILE");
     }
   }
-  if (options.plot && marginal) {
-    throw UsageProblem(
-        "--plot: the plots draw covariate profiles only, not marginal ones; leave out --plot or "
-        "the marginal profiles");
-  }
 }
 
 int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -420,7 +415,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   AnalysisRequest& run = parsed.request;
   const std::size_t profileCount = options.profiles.empty() ? 1 : options.profiles.size();
   checkEstimandOptions(options, parsed);
-  checkOutputPaths(options, mostPlotPages(profileCount, levels.size()));
+  checkOutputPaths(options, mostPlotPages(profileCount, levels.size(), run.rmstHorizons.size()));
   if (parsed.asDialogue && run.interval != IntervalMethod::kTest) {
     throw UsageProblem(
         "--interval calibrated: the dialogue's engine (--as-dialogue) has the test interval only");
@@ -521,7 +516,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   std::vector<plot::Page> pages;
   if (options.plot) {
-    pages = analysisPlotPages(result, PlotChoices{parsed.bands == PlotBands::kPointwise});
+    pages = analysisPlotPages(
+        result, PlotChoices{parsed.bands == PlotBands::kPointwise, parsed.request.threads});
     result.plots = plot::plotFileNames(*options.plot, pages.size());
   }
   const std::string text = resultText(result, parsed.format);

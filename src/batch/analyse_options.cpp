@@ -122,9 +122,10 @@ const std::vector<OptionText>& analyseOptionTexts() {
       {"--rmst-csv", "FILE", "Write the --rmst answers as CSV to FILE likewise."},
       {"--plot",
        "PATH",
-       "Draw each query's curves and test statistic, and each profile's difference across "
-       "levels, into PATH (.png, .svg or .pdf; several PNG or SVG pages are numbered "
-       "name-1.png, name-2.png, ...), replaced as --output replaces FILE."},
+       "Draw each query's curves and test statistic (the curves alone for a marginal "
+       "profile), each profile's difference across levels, and each --rmst horizon's area "
+       "between the curves, into PATH (.png, .svg or .pdf; several PNG or SVG pages are "
+       "numbered name-1.png, name-2.png, ...), replaced as --output replaces FILE."},
       {"--plot-bands",
        "BANDS",
        "The curves' confidence bands on the plots: pointwise, the pointwise 95 % band (the "

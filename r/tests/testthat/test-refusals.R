@@ -61,7 +61,7 @@ refusal_cases <- list(
   list(quote(pctdiff(Surv(time, status) ~ -1, veteran, "trt")),
        "usage", "no covariate on the right side"),
   list(quote(pctdiff(Surv(time, status) ~ 1, veteran, "trt", at = list(a = list(karno = 80)))),
-       "usage", "'at' \"karno=80\": there are no covariates ('formula' ~ 1); the one profile is \"mean\""),
+       "usage", "'at' \"karno=80\": there are no covariates ('formula' ~ 1); the profiles are \"mean\" and the marginal ones"),
   list(quote(pctdiff(Surv(time, status) ~ karno + trt, veteran, "trt")),
        "usage", "the group column \"trt\" cannot also be a covariate"),
   list(quote(pctdiff(Surv(time, status) ~ karno + weight, veteran, "trt")),
