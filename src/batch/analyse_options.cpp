@@ -102,6 +102,11 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "The seed of the bootstrap's random streams, 0 to 2^64 - 1 (default 20261222); the "
        "results are the same for any number of threads."},
       {"--threads", "N", "The threads of the bootstrap, 1 to 1024 (default: one per processor)."},
+      {"--simultaneous",
+       "",
+       "With --interval calibrated and two or more levels: also a band over each profile's "
+       "levels that holds for all of them at once, its common critical values the bootstrap's "
+       "quantiles of each replicate's largest statistic over the levels."},
       {"--as-dialogue",
        "",
        "Answer with the dialogue's engine instead: single precision, curves at covariates 0, "

@@ -73,6 +73,12 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
     out << ",lower95_open,upper95_open,lower90_open,upper90_open,null_difference,p_value,"
            "p_value_bound,null_in_gap95,null_in_gap90";
   }
+  // The simultaneous bands' columns, in a run that has them.
+  const bool bands = !result.bands.empty();
+  if (bands) {
+    out << ",lower_simultaneous95,upper_simultaneous95,lower_simultaneous90,"
+           "upper_simultaneous90,simultaneous_crit95,simultaneous_crit90";
+  }
   out << '\n';
   const std::optional<BootstrapSettings>& settings = result.bootstrap;
   for (const QueryResult& query : result.queries) {
@@ -115,6 +121,17 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
       writeFlag(out, query.pValue ? std::optional<bool>(query.pValueBound) : std::nullopt);
       writeFlag(out, query.nullInGap95);
       writeFlag(out, query.nullInGap90);
+    }
+    if (bands) {
+      writeNumber(out, lowerOf(query.simultaneous95), single);
+      writeNumber(out, upperOf(query.simultaneous95), single);
+      writeNumber(out, lowerOf(query.simultaneous90), single);
+      writeNumber(out, upperOf(query.simultaneous90), single);
+      const auto position = static_cast<std::size_t>(query.profileIndex);
+      const std::optional<CriticalValues> common =
+          position < result.bands.size() ? result.bands[position].critical : std::nullopt;
+      writeNumber(out, common ? std::optional<double>(common->crit95) : std::nullopt, single);
+      writeNumber(out, common ? std::optional<double>(common->crit90) : std::nullopt, single);
     }
     out << '\n';
   }

@@ -375,6 +375,8 @@ std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> querie
   std::size_t withDifference = 0;
   for (const QueryResult& query : queries) {
     plot::SummaryPoint point{query.p, query.difference, interval(query.ci95), interval(query.ci90)};
+    point.simultaneous95 = interval(query.simultaneous95);
+    point.simultaneous90 = interval(query.simultaneous90);
     if (query.difference) {
       ++withDifference;
     } else {
@@ -390,6 +392,7 @@ std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> querie
 
   page.title = profileText(labels) + ": difference of the percentile times, " + pairText(labels);
   page.subtitle = "at each level p, with its 95 % and 90 % intervals";
+  if (plot::hasSimultaneous(page)) page.subtitle += ", and the simultaneous bands over the levels";
   if (!without.empty()) {
     page.note = "Not estimable (a curve does not fall to 1 \u2212 p):";
     for (std::size_t i = 0; i < without.size(); ++i) {

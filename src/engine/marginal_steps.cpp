@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/parallel_tasks.h"
+#include "engine/taylor_series.h"
 #include "numeric/column_major.h"
 
 namespace pctdiff {
@@ -26,20 +27,6 @@ double form(const double* x, const std::vector<double>& A, const double* y, int 
     sum += x[k] * dot(row, y, n);
   }
   return sum;
-}
-
-// The terms of the series of L around Kc that bound every row's remainder
-// below kSeriesError for |delta| R <= reach, or -1 when none up to
-// kSeriesTerms does.
-int seriesTerms(double reach) {
-  if (!(reach <= kSeriesReach)) return -1;
-  const double grow = std::exp(reach);
-  double power = 1.0;  // reach^(M+1) / (M+1)!
-  for (int M = 0; M <= kSeriesTerms; ++M) {
-    power *= reach / (M + 1);
-    if (power * grow <= kSeriesError) return M;
-  }
-  return -1;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/adjusted_study.h"
 #include "engine/marginal_curve.h"
+#include "engine/taylor_series.h"
 
 namespace pctdiff {
 
@@ -29,17 +30,12 @@ namespace pctdiff {
 // read from its Taylor series around the middle of the sums asked for,
 //   L(Kc + delta) = sum over m of (-delta)^m mu_m,  mu_m = mean of
 //   exp(-Kc r) r^m / m!,
-// with the number of terms that bounds every row's remainder,
-// (|delta| R)^(M+1) / (M+1)! exp(|delta| R) for R the largest r, below
-// kSeriesError; where no number up to kSeriesTerms does (|delta| R beyond
-// kSeriesReach), or a K is infinite, L is summed over the rows at each pair.
+// with the terms of taylor_series.h; where the series does not reach, or a
+// K is infinite, L is summed over the rows at each pair.
 //
 // Cost: order (n + N) NEF per step (n the target's rows, N the study's),
 // then per pair of groups' steps order NEF plus the sweeps' n / C per pair
 // (C the steps of the other group) and M for L.
-inline constexpr double kSeriesError = 1e-17;
-inline constexpr int kSeriesTerms = 60;
-inline constexpr double kSeriesReach = 8.0;
 inline constexpr double kWalkReach = 2.0;
 inline constexpr std::size_t kStepChunks = 64;
 inline constexpr std::size_t kStepChunkRows = 4096;

@@ -184,6 +184,8 @@ SummaryPage cleaned(SummaryPage page) {
     clean(point.difference);
     clean(point.ci95);
     clean(point.ci90);
+    clean(point.simultaneous95);
+    clean(point.simultaneous90);
   }
   return page;
 }

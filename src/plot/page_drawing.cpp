@@ -27,6 +27,8 @@ constexpr Colour kReference{0.45, 0.45, 0.45};
 constexpr Colour kBand95{0.55, 0.78, 0.55};
 constexpr Colour kBand90{0.25, 0.58, 0.25};
 constexpr Colour kDifference{0.78, 0.08, 0.08};
+// The edges of a summary's simultaneous band over the levels.
+constexpr Colour kSimultaneous{0.10, 0.25, 0.55};
 constexpr Colour kNote{0.65, 0.10, 0.10};
 constexpr double kBand95Alpha = 0.35;
 constexpr double kBand90Alpha = 0.45;
@@ -50,6 +52,10 @@ constexpr double kLowLevel = 0.25;
 // points rather than bands.
 constexpr double kBar95Width = 18.0;
 constexpr double kBar90Width = 9.0;
+// The widths of the outlines of a summary's simultaneous intervals (95 %
+// and 90 %) when it draws points: wider than the bars they hold.
+constexpr double kSimultaneous95Width = 30.0;
+constexpr double kSimultaneous90Width = 24.0;
 // The summary's legend row, where a query page has its first.
 constexpr double kSummaryLegendBaseline = 97.0;
 
@@ -944,15 +950,13 @@ void drawSummaryBands(cairo_t* cr,
   }
 }
 
-// A bar of the given width over each point's interval.
-void drawSummaryBars(cairo_t* cr,
-                     const PanelFrame& panel,
-                     const std::vector<SummaryPoint>& points,
-                     std::optional<Interval> SummaryPoint::*interval,
-                     Colour colour,
-                     double alpha,
-                     double width) {
-  setColour(cr, colour, alpha);
+// Adds to the path a rectangle of the given width over each point's
+// interval, at least 2 units high.
+void addIntervalRectangles(cairo_t* cr,
+                           const PanelFrame& panel,
+                           const std::vector<SummaryPoint>& points,
+                           std::optional<Interval> SummaryPoint::*interval,
+                           double width) {
   for (const SummaryPoint& point : points) {
     if (!(point.*interval)) continue;
     const Interval& limits = *(point.*interval);
@@ -962,7 +966,60 @@ void drawSummaryBars(cairo_t* cr,
                     width,
                     std::max(panel.py(limits.lower) - panel.py(limits.upper), 2.0));
   }
+}
+
+// A bar of the given width over each point's interval.
+void drawSummaryBars(cairo_t* cr,
+                     const PanelFrame& panel,
+                     const std::vector<SummaryPoint>& points,
+                     std::optional<Interval> SummaryPoint::*interval,
+                     Colour colour,
+                     double alpha,
+                     double width) {
+  setColour(cr, colour, alpha);
+  addIntervalRectangles(cr, panel, points, interval, width);
   cairo_fill(cr);
+}
+
+// The edges of the simultaneous band of one level of confidence, stroked
+// with `dash`: with `bands`, its upper and lower limits as lines over each
+// run of neighbouring points that have them; otherwise an outline of the
+// given width around each point's interval.
+void drawSimultaneous(cairo_t* cr,
+                      const PanelFrame& panel,
+                      const std::vector<SummaryPoint>& points,
+                      std::optional<Interval> SummaryPoint::*interval,
+                      Dash dash,
+                      bool bands,
+                      double width) {
+  setColour(cr, kSimultaneous);
+  cairo_set_line_width(cr, 1.5);
+  setDash(cr, dash);
+  if (!bands) {
+    addIntervalRectangles(cr, panel, points, interval, width);
+    cairo_stroke(cr);
+    setDash(cr, Dash::kNone);
+    return;
+  }
+  for (double Interval::*edge : {&Interval::upper, &Interval::lower}) {
+    bool drawing = false;
+    for (const SummaryPoint& point : points) {
+      if (!(point.*interval)) {
+        drawing = false;
+        continue;
+      }
+      const double x = panel.px(point.p);
+      const double y = panel.py((*(point.*interval)).*edge);
+      if (drawing) {
+        cairo_line_to(cr, x, y);
+      } else {
+        cairo_move_to(cr, x, y);
+      }
+      drawing = true;
+    }
+  }
+  cairo_stroke(cr);
+  setDash(cr, Dash::kNone);
 }
 
 // The differences as a line through the points, broken at a level without
@@ -994,15 +1051,23 @@ void drawSummaryPage(cairo_t* cr, const SummaryPage& page) {
   const bool bands = page.points.size() >= kSummaryBandMinimumLevels;
   drawHeading(cr, page.title, page.subtitle, page.note);
   using Swatch = LegendEntry::Swatch;
-  drawLegend(cr,
-             kSummaryLegendBaseline,
-             {{bands ? Swatch::kLine : Swatch::kDot,
-               kDifference,
-               1.0,
-               "difference of the percentile times"},
-              {Swatch::kBox, kBand95, kBand95Alpha, "95 % interval"},
-              {Swatch::kBox, kBand90, kBand90Alpha + kBand95Alpha, "90 % interval"},
-              {Swatch::kLine, kReference, 1.0, "no difference"}});
+  std::vector<LegendEntry> legend = {
+      {bands ? Swatch::kLine : Swatch::kDot,
+       kDifference,
+       1.0,
+       "difference of the percentile times"},
+      {Swatch::kBox, kBand95, kBand95Alpha, "95 % interval"},
+      {Swatch::kBox, kBand90, kBand90Alpha + kBand95Alpha, "90 % interval"},
+      {Swatch::kLine, kReference, 1.0, "no difference"}};
+  drawLegend(cr, kSummaryLegendBaseline, legend);
+  // The band over the levels on a row of its own, under the first.
+  if (hasSimultaneous(page)) {
+    drawLegend(
+        cr,
+        kSummaryBandLegendBaseline,
+        {{Swatch::kDashedLine, kSimultaneous, 1.0, "simultaneous 95 % band (all levels at once)"},
+         {Swatch::kLine, kSimultaneous, 1.0, "simultaneous 90 % band"}});
+  }
   drawAxes(
       cr,
       panel,
@@ -1021,6 +1086,20 @@ void drawSummaryPage(cairo_t* cr, const SummaryPage& page) {
     drawSummaryBars(
         cr, panel, page.points, &SummaryPoint::ci90, kBand90, kBand90Alpha, kBar90Width);
   }
+  drawSimultaneous(cr,
+                   panel,
+                   page.points,
+                   &SummaryPoint::simultaneous95,
+                   Dash::kDashed,
+                   bands,
+                   kSimultaneous95Width);
+  drawSimultaneous(cr,
+                   panel,
+                   page.points,
+                   &SummaryPoint::simultaneous90,
+                   Dash::kNone,
+                   bands,
+                   kSimultaneous90Width);
   drawHorizontal(cr, panel, 0.0, kReference, 1.5, Dash::kNone);
   setColour(cr, kDifference);
   if (bands) drawSummaryLine(cr, panel, page.points);

@@ -165,6 +165,12 @@ QueryLayout rmstLayout(const RmstPage& page) {
   return layout;
 }
 
+bool hasSimultaneous(const SummaryPage& page) {
+  return std::any_of(page.points.begin(), page.points.end(), [](const SummaryPoint& point) {
+    return point.simultaneous95 || point.simultaneous90;
+  });
+}
+
 PanelFrame summaryLayout(const SummaryPage& page) {
   double pLow = 1.0;
   double pHigh = 0.0;
@@ -177,7 +183,8 @@ PanelFrame summaryLayout(const SummaryPage& page) {
       lo = std::min(lo, *point.difference);
       hi = std::max(hi, *point.difference);
     }
-    for (const std::optional<Interval>& interval : {point.ci95, point.ci90}) {
+    for (const std::optional<Interval>& interval :
+         {point.ci95, point.ci90, point.simultaneous95, point.simultaneous90}) {
       if (!interval) continue;
       lo = std::min(lo, interval->lower);
       hi = std::max(hi, interval->upper);
@@ -189,7 +196,8 @@ PanelFrame summaryLayout(const SummaryPage& page) {
   }
   const double margin = std::max(kLevelMarginLeast, kLevelMargin * (pHigh - pLow));
   return {kPanelLeft,
-          kSummaryTop,
+          hasSimultaneous(page) ? kSummaryTop + (kSummaryBandLegendBaseline - kLegendBaseline)
+                                : kSummaryTop,
           kPanelRight,
           kSummaryBottom,
           niceTicks(

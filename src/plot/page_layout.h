@@ -82,8 +82,14 @@ QueryLayout rmstLayout(const RmstPage& page);
 
 // The panel of a summary page, as queryLayout's. Its axis of p covers the
 // levels of the points with a margin on each side, within [0, 1]; its axis
-// of differences covers the differences, the intervals and zero.
+// of differences covers the differences, the intervals (the simultaneous
+// ones included) and zero. A page with simultaneous intervals has a second
+// legend row, at kSummaryBandLegendBaseline, and its panel starts lower.
 PanelFrame summaryLayout(const SummaryPage& page);
+inline constexpr double kSummaryBandLegendBaseline = 115.0;
+
+// Whether a summary page has a simultaneous interval at any level.
+bool hasSimultaneous(const SummaryPage& page);
 
 // The heading's baselines, the same on every page.
 inline constexpr double kTitleBaseline = 30.0;

@@ -113,12 +113,19 @@ struct QueryPage : CurvesPage {
 
 // One level of a summary: the difference at level p with its intervals.
 // A level whose query was refused has no difference; one that accepted no
-// candidate at a level has no interval for it.
+// candidate at a level has no interval for it. simultaneous95 and
+// simultaneous90 are its intervals in the profile's simultaneous band over
+// the levels (each holding the pointwise one), when the run made one; the
+// summary outlines them beside the pointwise intervals.
 struct SummaryPoint {
   double p = 0.5;
   std::optional<double> difference;
   std::optional<Interval> ci95;
   std::optional<Interval> ci90;
+  // Initialized, so that the points given as braced lists need not name
+  // them.
+  std::optional<Interval> simultaneous95 = std::nullopt;
+  std::optional<Interval> simultaneous90 = std::nullopt;
 };
 
 // The difference of the percentile times against the level p for one

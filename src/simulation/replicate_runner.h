@@ -62,6 +62,12 @@ bool answersQuery(const AnalysisMethod& method,
 // which of the double engine's limits are open (openSides: the accepted
 // differences reach the end of the candidates there), never for the
 // dialogue's.
+//
+// A calibrated answer of a conditional scenario also has its interval in
+// the simultaneous band over the levels of its profile (the scenario's
+// queries at the same covariates z), when that band has common critical
+// values (`banded`; CalibratedRun): simultaneous95 and simultaneous90 as
+// the intervals above, and the common critical values.
 struct SimulatedAnswer {
   bool refused = true;
   double Q1 = 0.0;
@@ -75,7 +81,17 @@ struct SimulatedAnswer {
   int leftOut = 0;
   double crit95 = 0.0;
   double crit90 = 0.0;
+  bool banded = false;
+  AdjustedInterval simultaneous95;
+  AdjustedInterval simultaneous90;
+  double commonCrit95 = 0.0;
+  double commonCrit90 = 0.0;
 };
+
+// The profile of each of the scenario's queries: queries at the same
+// covariates z share a number, numbered 0, 1, ... in the order of their
+// first query. The simultaneous bands run over each profile's levels.
+std::vector<int> queryProfiles(const Scenario& scenario);
 
 // What one method made of a simulated study. `fitted` is false when the
 // study could not be analysed: the fit stopped, or a group had no event

@@ -309,8 +309,28 @@ TEST(SummaryPage, EveryLevelAskedIsAPointInLevelOrderTheRefusedOnesWithoutADiffe
     }
   }
   EXPECT_FALSE(page->points.back().difference);
+  EXPECT_FALSE(plot::hasSimultaneous(*page));
   // Two levels with a difference are too few for a summary.
   EXPECT_FALSE(summaryPage(std::span<const QueryResult>(results).first(3), kLabels));
+}
+
+TEST(SummaryPage, CarriesEachLevelsSimultaneousIntervalsAndSaysSo) {
+  std::vector<QueryResult> results;
+  for (const double p : {0.25, 0.5, 0.6}) results.push_back(query(profile(true), p).result);
+  results[0].simultaneous95 = Limits{-50.0, 40.0};
+  results[0].simultaneous90 = Limits{-45.0, 35.0};
+  results[2].simultaneous95 = Limits{-80.0, 90.0};
+  const std::optional<plot::SummaryPage> page = summaryPage(results, kLabels);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->points.size(), 3u);
+  ASSERT_TRUE(page->points[0].simultaneous95);
+  EXPECT_EQ(page->points[0].simultaneous95->lower, -50.0);
+  EXPECT_EQ(page->points[0].simultaneous90->upper, 35.0);
+  EXPECT_FALSE(page->points[1].simultaneous95);
+  EXPECT_EQ(page->points[2].simultaneous95->upper, 90.0);
+  EXPECT_FALSE(page->points[2].simultaneous90);
+  EXPECT_NE(page->subtitle.find("simultaneous bands over the levels"), std::string::npos)
+      << page->subtitle;
 }
 
 TEST(AnalysisPages, AProfileGivenTwiceHasASummaryOfItsOwnAndBandsCanBeLeftOut) {

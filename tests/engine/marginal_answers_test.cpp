@@ -596,6 +596,57 @@ TEST(MarginalAnswers, StepSumsGiveTheVariancesAndCovariancesOfTheInfluences) {
   EXPECT_GT(compared, 1000);
 }
 
+// A restricted mean over many steps, read from its series, is the
+// weighted sum of the single steps' curves, and its influences the
+// weighted sums of theirs.
+TEST(MarginalAnswers, ARestrictedMeanOverManyStepsIsTheSumOfItsSteps) {
+  std::mt19937 random(28008);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::vector<Row> rows;
+  for (const int group : {1, 2}) {
+    for (int i = 0; i < 700; ++i) {
+      const double x1 = normal(random);
+      const double x2 = normal(random);
+      const double eta = 0.5 * x1 - 0.3 * x2 + (group == 2 ? 0.4 : 0.0);
+      const double t = -std::log(uniform(random)) * std::exp(-eta) * 30.0;
+      const double c = -std::log(uniform(random)) * 80.0;
+      rows.push_back({std::min(t, c), t <= c ? 1 : 0, group, {50.0 + 10.0 * x1, 2000.0 + x2}});
+    }
+  }
+  const StudyTable table = tableOf(rows, 2, {"a", "b"});
+  AnalysisRequest request;
+  request.profiles = {marginalProfile(TargetKind::kStudy)};
+  request.levels = {0.5};
+  const AnalysisResult result = runAnalysis(table, request);
+  const AdjustedStudy& study = result.adjusted;
+  const MarginalTarget& target = result.targets[0];
+  for (const int g : {1, 2}) {
+    const StepWeights weights = areaWeights(study.group(g), 0.9 * followUp(rows));
+    ASSERT_GT(weights.step.size(), 300u);
+    const MarginalEstimate area(study, target, g, CurveForm::kExponential, weights, 3);
+    double value = 0.0;
+    std::vector<double> influence(static_cast<std::size_t>(area.rows()), 0.0);
+    for (std::size_t i = 0; i < weights.step.size(); ++i) {
+      const MarginalEstimate step(
+          study, target, g, CurveForm::kExponential, StepWeights{{weights.step[i]}, {1.0}});
+      value += weights.weight[i] * step.value();
+      for (int l = 0; l < area.rows(); ++l) {
+        influence[static_cast<std::size_t>(l)] += weights.weight[i] * step.influence(l);
+      }
+    }
+    EXPECT_NEAR(area.value(), value, 1e-12 * value) << "group " << g;
+    double variance = 0.0;
+    for (int l = 0; l < area.rows(); ++l) {
+      const double phi = influence[static_cast<std::size_t>(l)];
+      EXPECT_NEAR(area.influence(l), phi, 1e-9 * std::abs(phi) + 1e-12)
+          << "group " << g << ", row " << l;
+      variance += phi * phi;
+    }
+    EXPECT_NEAR(influenceVariance(area, 2), variance, 1e-9 * variance) << "group " << g;
+  }
+}
+
 // The variance of a restricted mean is that of a sum of the curve at its
 // steps: the double sum of the steps' covariances, formed here from the
 // pieces of the curves (conditional: S(a) S(b) r^2 (VA(min(a, b)) + G(a)
