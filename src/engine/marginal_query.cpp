@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/exact_intervals.h"
@@ -240,21 +241,14 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
   for (std::size_t b = 0; b < two.step.size(); ++b)
     position2[static_cast<std::size_t>(two.step[b])] = static_cast<int>(b);
   const double level = 1.0 - p;
-  double smallest = std::numeric_limits<double>::infinity();
+  // The pairs of candidates that cover delta, as smallestStatisticAt finds
+  // them; then their covariances at once.
+  std::vector<std::pair<std::size_t, std::size_t>> covering;
   const auto consider = [&](int i, int j) {
     const int a = position1[static_cast<std::size_t>(i)];
     const int b = position2[static_cast<std::size_t>(j)];
-    if (a < 0 || b < 0) return;
-    const auto at1 = static_cast<std::size_t>(a);
-    const auto at2 = static_cast<std::size_t>(b);
-    const double covariance =
-        summaries.covariances({one.summary[at1]}, {two.summary[at2]}, threads)[0];
-    const double W = pairStatisticOfCovariance(
-        one.S[at1], two.S[at2], one.VS[at1], two.VS[at2], covariance, level);
-    if (!std::isfinite(W) || !std::isfinite(one.own[at1]) || !std::isfinite(two.own[at2])) return;
-    smallest = std::min(smallest, std::max(W, std::max(one.own[at1], two.own[at2])));
+    if (a >= 0 && b >= 0) covering.emplace_back(a, b);
   };
-  // The pairs that cover delta, as smallestStatisticAt finds them.
   const double* tau1 = group1.tau.data();
   const double* tau2 = group2.tau.data();
   int i = 0;
@@ -266,6 +260,32 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
   for (int step = 1; step <= KE1; ++step) {
     while (j < KE2 && tau1[step - 1] - tau2[j] >= delta) ++j;
     if (j >= 1 && (j < KE2 || tau1[step - 1] - tau2[KE2 - 1] == delta)) consider(step, j);
+  }
+  // The candidates the pairs use, each once, in order.
+  std::vector<std::size_t> used1;
+  std::vector<std::size_t> used2;
+  for (const auto& [a, b] : covering) {
+    used1.push_back(a);
+    used2.push_back(b);
+  }
+  for (std::vector<std::size_t>* used : {&used1, &used2}) {
+    std::sort(used->begin(), used->end());
+    used->erase(std::unique(used->begin(), used->end()), used->end());
+  }
+  std::vector<MarginalSteps::Step> steps1;
+  std::vector<MarginalSteps::Step> steps2;
+  for (const std::size_t a : used1) steps1.push_back(one.summary[a]);
+  for (const std::size_t b : used2) steps2.push_back(two.summary[b]);
+  const std::vector<double> covariance = summaries.covariances(steps1, steps2, threads);
+  const auto index = [](const std::vector<std::size_t>& used, std::size_t at) {
+    return static_cast<std::size_t>(std::lower_bound(used.begin(), used.end(), at) - used.begin());
+  };
+  double smallest = std::numeric_limits<double>::infinity();
+  for (const auto& [a, b] : covering) {
+    const double cv = covariance[index(used1, a) * used2.size() + index(used2, b)];
+    const double W = pairStatisticOfCovariance(one.S[a], two.S[b], one.VS[a], two.VS[b], cv, level);
+    if (!std::isfinite(W) || !std::isfinite(one.own[a]) || !std::isfinite(two.own[b])) continue;
+    smallest = std::min(smallest, std::max(W, std::max(one.own[a], two.own[b])));
   }
   return smallest;
 }
