@@ -355,9 +355,21 @@ FixedTimeResult fixedTimeResult(const FixedTimeValues& values, bool survival) {
   if (difference.se > 0.0 && std::isfinite(difference.se)) {
     const double d = difference.estimate;
     const double se = difference.se;
-    difference.ci95 = Limits{d - kNormal975 * se, d + kNormal975 * se};
-    if (!survival) difference.ci90 = Limits{d - kNormal95 * se, d + kNormal95 * se};
-    difference.pValue = std::erfc(std::abs(d) / se / std::sqrt(2.0));
+    const Limits ci95{d - kNormal975 * se, d + kNormal975 * se};
+    const Limits ci90{d - kNormal95 * se, d + kNormal95 * se};
+    difference.ci95 = ci95;
+    if (!survival) difference.ci90 = ci90;
+    // The p-value of no difference, held to the side of 0.05 (0.10) on
+    // which the interval puts 0, where rounding would put it on the other.
+    double p = std::erfc(std::abs(d) / se / std::sqrt(2.0));
+    const auto excludes = [](const Limits& limits) {
+      return limits.lower > 0.0 || limits.upper < 0.0;
+    };
+    for (const auto& [limits, level] : {std::pair{ci95, 0.05}, std::pair{ci90, 0.10}}) {
+      if (excludes(limits) && !(p < level)) p = std::nextafter(level, 0.0);
+      if (!excludes(limits) && p < level) p = level;
+    }
+    difference.pValue = p;
   }
   return result;
 }

@@ -302,7 +302,9 @@ struct GroupEstimate {
 // includes the covariance of the two groups' estimates through the
 // coefficients, and for a marginal profile through the target's rows),
 // Wald intervals estimate -+ z se (ci90 for the restricted mean only) and
-// the two-sided p-value of no difference, 2 (1 - Phi(|estimate| / se)).
+// the two-sided p-value of no difference, 2 (1 - Phi(|estimate| / se)),
+// below 0.05 (0.10) exactly when the 95% (90%) interval leaves out 0 (the
+// p-value held to that side where rounding would put it on the other).
 // The intervals and the p-value are none when se is 0 or not finite.
 struct DifferenceEstimate {
   double estimate = 0.0;
