@@ -274,6 +274,8 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
   }
   std::vector<MarginalSteps::Step> steps1;
   std::vector<MarginalSteps::Step> steps2;
+  steps1.reserve(used1.size());
+  steps2.reserve(used2.size());
   for (const std::size_t a : used1) steps1.push_back(one.summary[a]);
   for (const std::size_t b : used2) steps2.push_back(two.summary[b]);
   const std::vector<double> covariance = summaries.covariances(steps1, steps2, threads);
