@@ -187,7 +187,10 @@ void answerCalibrated(const CoxData& data,
     // A refused query gets no bootstrap, and reports none.
     if (counts.made() == 0) continue;
     query.bootstrap = counts;
-    if (!calibrated.failed) query.critical = CriticalValues{calibrated.crit95, calibrated.crit90};
+    if (!calibrated.failed) {
+      query.critical = CriticalValues{calibrated.crit95, calibrated.crit90};
+      query.limitCritical = calibrated.limits;
+    }
     if (static_cast<double>(counts.leftOut()) > kLeftOutWarningShare * counts.made()) {
       AnalysisWarning warning;
       warning.kind = WarningKind::kReplicatesLeftOut;

@@ -194,6 +194,10 @@ struct BootstrapCounts {
 //   critical         the critical values the intervals were sought with:
 //                    the chi-squared points for the test (every query),
 //                    the calibrated ones when the bootstrap kept enough
+//                    (the quantiles of every kept W*_b)
+//   limitCritical    a calibrated query's critical values of each limit,
+//                    which its intervals were sought with (the calibration
+//                    with balanced tails), when the bootstrap kept enough
 //   bootstrap        the replicates' counts of a calibrated query that was
 //                    not refused; bootstrapFailed when too few were kept
 //                    for an interval (the query then has no interval)
@@ -218,6 +222,7 @@ struct QueryResult {
   std::optional<bool> inside95;
   std::optional<bool> inside90;
   std::optional<CriticalValues> critical;
+  std::optional<LimitCriticalValues> limitCritical;
   std::optional<BootstrapCounts> bootstrap;
   bool bootstrapFailed = false;
   std::optional<Limits> gridRange;

@@ -8,6 +8,7 @@
 #include "engine/group_resample.h"
 #include "engine/marginal_query.h"
 #include "engine/parallel_tasks.h"
+#include "engine/survival_curve.h"
 
 namespace pctdiff {
 
@@ -30,18 +31,26 @@ bool usableFit(const CoxFit& fit) {
   return !fit.stopped && !runaway && allFinite(fit.beta) && allFinite(fit.se);
 }
 
-// True when both curves of STUDY under z fall to 1 - p within their event
-// times (S(KE) <= 1 - p), the condition under which the query gives both
-// percentile times. Only the curves are formed, not their variances.
-bool levelsReached(const AdjustedStudy& study, const double* z, double p, CurveForm form) {
+// The point difference Q1 - Q2 of STUDY under z at level p, as
+// answerAdjusted gives it, when both curves fall to 1 - p within their
+// event times (S(KE) <= 1 - p), the condition under which the query gives
+// both percentile times; none otherwise. Only the curves are formed, not
+// their variances.
+std::optional<double> pointDifferenceOf(const AdjustedStudy& study,
+                                        const double* z,
+                                        double p,
+                                        CurveForm form) {
   const double LPZ = centredQuery(study, z).LPZ;
+  std::array<double, 2> Q{};
   for (const int which : {1, 2}) {
     const AdjustedGroup& group = study.group(which);
-    if (group.KE == 0) return false;
+    if (group.KE == 0) return std::nullopt;
     const GroupCurve curve = groupSurvival(group, LPZ, form);
-    if (!(curve.S[static_cast<std::size_t>(group.KE)] <= 1.0 - p)) return false;
+    if (!(curve.S[static_cast<std::size_t>(group.KE)] <= 1.0 - p)) return std::nullopt;
+    Q[static_cast<std::size_t>(which - 1)] =
+        percentileTime(group.KE, group.tau.data(), curve.S.data(), p);
   }
-  return true;
+  return Q[0] - Q[1];
 }
 
 bool refused(const AdjustedAnswer& answer) {
@@ -59,6 +68,32 @@ AdjustedAnswer withoutIntervals(AdjustedAnswer answer) {
 }
 
 }  // namespace
+
+double sideCriticalValue(const std::vector<double>& statistics,
+                         const std::vector<double>& deviations,
+                         int side,
+                         double level,
+                         std::vector<double>& scratch) {
+  scratch.clear();
+  for (std::size_t b = 0; b < statistics.size(); ++b) {
+    const double deviation = deviations[b];
+    const bool onSide = side > 0 ? deviation > 0.0 : deviation < 0.0;
+    scratch.push_back(onSide ? statistics[b] : 0.0);
+  }
+  return empiricalQuantile(scratch, 0.5 * (1.0 + level));
+}
+
+LimitCriticalValues balancedCriticalValues(const std::vector<double>& statistics,
+                                           const std::vector<double>& deviations) {
+  std::vector<double> scratch;
+  scratch.reserve(statistics.size());
+  LimitCriticalValues made;
+  made.lower95 = sideCriticalValue(statistics, deviations, 1, kIntervalLevel95, scratch);
+  made.upper95 = sideCriticalValue(statistics, deviations, -1, kIntervalLevel95, scratch);
+  made.lower90 = sideCriticalValue(statistics, deviations, 1, kIntervalLevel90, scratch);
+  made.upper90 = sideCriticalValue(statistics, deviations, -1, kIntervalLevel90, scratch);
+  return made;
+}
 
 double empiricalQuantile(std::vector<double>& values, double level) {
   const auto n = static_cast<std::ptrdiff_t>(values.size());
@@ -89,17 +124,17 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
   const CriticalValues test = testCriticalValues();
   // The targets of the marginal queries in the study.
   std::vector<MarginalTarget> targets(queryCount);
-  const auto answer = [&](std::size_t q, double crit95, double crit90) {
+  const auto answer = [&](std::size_t q, const LimitCriticalValues& crit) {
     const CalibrationQuery& query = queries[q];
     if (query.target) {
-      return answerMarginal(study, targets[q], query.p, form, crit95, crit90, bootstrap.threads);
+      return answerMarginal(study, targets[q], query.p, form, crit, bootstrap.threads);
     }
-    return answerAdjusted(study, query.z.data(), query.p, form, crit95, crit90);
+    return answerAdjusted(study, query.z.data(), query.p, form, crit);
   };
   for (std::size_t q = 0; q < queryCount; ++q) {
     const CalibrationQuery& query = queries[q];
     if (query.target) targets[q] = targetOf(study, data, *query.target, query.stratum);
-    answers[q].answer = answer(q, test.crit95, test.crit90);
+    answers[q].answer = answer(q, bothLimits(test.crit95, test.crit90));
     if (refused(answers[q].answer)) continue;
     calibrated.push_back(q);
     pointDifference[q] = answers[q].answer.difference;
@@ -117,6 +152,10 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
   const std::size_t count = calibrated.size();
   const auto cells = static_cast<std::size_t>(replicates) * count;
   std::vector<double> statistic(cells, 0.0);
+  // The resample's own point difference minus the study's, in the study's
+  // orientation: positive when the resample lies above the study as the
+  // study lies above a truth below its lower limit.
+  std::vector<double> deviation(cells, 0.0);
   std::vector<ReplicateOutcome> outcome(cells, ReplicateOutcome::kLeftOutFit);
 
   // The point differences in the resamples' orientation: their stratum 1
@@ -140,21 +179,26 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
       const CalibrationQuery& query = queries[calibrated[c]];
       outcome[row + c] = ReplicateOutcome::kLeftOutLevel;
       double W = 0.0;
+      double own = 0.0;
       if (query.target) {
         // The resample's strata are in the order of the labels.
         const int stratum = resampler.swapsGroups() ? 3 - query.stratum : query.stratum;
         const MarginalTarget target = targetOf(resample, space.data, *query.target, stratum);
         const std::optional<double> smallest =
-            smallestMarginalStatisticAt(resample, target, query.p, form, difference[c]);
+            smallestMarginalStatisticAt(resample, target, query.p, form, difference[c], &own);
         if (!smallest) continue;
         W = *smallest;
       } else {
         const double* z = query.z.data();
-        if (!levelsReached(resample, z, query.p, form)) continue;
+        const std::optional<double> point = pointDifferenceOf(resample, z, query.p, form);
+        if (!point) continue;
+        own = *point;
         W = smallestStatisticAt(resample, z, query.p, form, difference[c]);
       }
       if (std::isnan(W)) continue;
       statistic[row + c] = W;
+      const double shift = own - difference[c];
+      deviation[row + c] = resampler.swapsGroups() ? -shift : shift;
       outcome[row + c] = ReplicateOutcome::kKept;
     }
   };
@@ -167,15 +211,19 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
   runParallelTasks(replicates, threads, replicate, progress, bootstrap.shortfall);
 
   std::vector<double> kept;
+  std::vector<double> keptDeviation;
   kept.reserve(static_cast<std::size_t>(replicates));
+  keptDeviation.reserve(static_cast<std::size_t>(replicates));
   for (std::size_t c = 0; c < count; ++c) {
     CalibratedAnswer& made = answers[calibrated[c]];
     kept.clear();
+    keptDeviation.clear();
     for (int b = 0; b < replicates; ++b) {
       const std::size_t cell = static_cast<std::size_t>(b) * count + c;
       switch (outcome[cell]) {
         case ReplicateOutcome::kKept:
           kept.push_back(statistic[cell]);
+          keptDeviation.push_back(deviation[cell]);
           break;
         case ReplicateOutcome::kLeftOutFit:
           ++made.leftOutFit;
@@ -191,9 +239,10 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
       made.failed = true;
       continue;
     }
+    made.limits = balancedCriticalValues(kept, keptDeviation);
     made.crit95 = empiricalQuantile(kept, kIntervalLevel95);
     made.crit90 = empiricalQuantile(kept, kIntervalLevel90);
-    made.answer = answer(calibrated[c], made.crit95, made.crit90);
+    made.answer = answer(calibrated[c], made.limits);
   }
   return answers;
 }

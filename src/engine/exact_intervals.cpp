@@ -134,11 +134,13 @@ double PairStatistics::operator()(int i, int j) const {
                    static_cast<std::size_t>(std::max(two.group->KE, 1)));
 }
 
-DifferenceLimits differenceLimits(
-    const AdjustedStudy& study, const QueryCurves& curves, double p, double crit95, double crit90) {
+DifferenceLimits differenceLimits(const AdjustedStudy& study,
+                                  const QueryCurves& curves,
+                                  double p,
+                                  const LimitCriticalValues& crit) {
   const AdjustedGroup& group1 = *curves.one.group;
   const AdjustedGroup& group2 = *curves.two.group;
-  const double bound = largerCriticalValue(crit95, crit90);
+  const double bound = largestCriticalValue(crit);
   if (group1.KE == 0 || group2.KE == 0 || !(bound >= 0.0)) return {};
 
   const PairStatistics statistic(study, curves, p);
@@ -156,8 +158,7 @@ DifferenceLimits differenceLimits(
       two.step,
       two.own,
       [&](std::size_t a, std::size_t b) { return statistic(one, a, two, b); },
-      crit95,
-      crit90);
+      crit);
 }
 
 double smallestStatisticAt(

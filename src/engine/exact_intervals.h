@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/adjusted_curve.h"
+#include "engine/critical_values.h"
 
 namespace pctdiff {
 
@@ -93,13 +94,15 @@ inline bool accepts(double T, double crit) {
 }
 
 // The 95% and 90% intervals of one query, from the pairs of the steps whose
-// own statistic is within the larger critical value. Both groups need event
-// times.
+// own statistic is within the largest critical value, each limit sought
+// with its own (CRIT). Both groups need event times.
 struct DifferenceLimits {
   AdjustedInterval ci95;
   AdjustedInterval ci90;
 };
-DifferenceLimits differenceLimits(
-    const AdjustedStudy& study, const QueryCurves& curves, double p, double crit95, double crit90);
+DifferenceLimits differenceLimits(const AdjustedStudy& study,
+                                  const QueryCurves& curves,
+                                  double p,
+                                  const LimitCriticalValues& crit);
 
 }  // namespace pctdiff

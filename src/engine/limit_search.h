@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/critical_values.h"
 #include "engine/exact_intervals.h"
 
 namespace pctdiff {
@@ -24,29 +25,48 @@ inline double largerCriticalValue(double crit95, double crit90) {
   return bound;
 }
 
-// The accepted pairs of one level: the smallest lower and largest upper
-// end seen.
+// The largest of the four critical values; NaN accepts nothing.
+inline double largestCriticalValue(const LimitCriticalValues& crit) {
+  return largerCriticalValue(largerCriticalValue(crit.lower95, crit.upper95),
+                             largerCriticalValue(crit.lower90, crit.upper90));
+}
+
+// The accepted pairs of one level: the smallest lower end of the pairs
+// accepted with the lower limit's critical value, and the largest upper end
+// of those accepted with the upper limit's. With one critical value for
+// both, the smallest lower and largest upper end of the accepted pairs.
 struct AcceptedRanges {
-  double crit = 0.0;
-  AdjustedInterval interval;
+  double lowerCrit = 0.0;
+  double upperCrit = 0.0;
+  bool lowerFound = false;
+  bool upperFound = false;
+  double lower = 0.0;
+  double upper = 0.0;
 
   void add(double T, const PairRange& range) {
-    if (!accepts(T, crit)) return;
-    if (!interval.found) {
-      interval = {true, range.lower, range.upper};
-      return;
+    if (accepts(T, lowerCrit) && (!lowerFound || range.lower < lower)) {
+      lowerFound = true;
+      lower = range.lower;
     }
-    interval.lower = std::min(interval.lower, range.lower);
-    interval.upper = std::max(interval.upper, range.upper);
+    if (accepts(T, upperCrit) && (!upperFound || range.upper > upper)) {
+      upperFound = true;
+      upper = range.upper;
+    }
   }
 
   // Whether a pair whose statistic is at least `atLeast` could move the
   // lower (upper) limit with a range that ends at `end`.
   bool mayLower(double atLeast, double end) const {
-    return atLeast <= crit && (!interval.found || end < interval.lower);
+    return atLeast <= lowerCrit && (!lowerFound || end < lower);
   }
   bool mayRaise(double atLeast, double end) const {
-    return atLeast <= crit && (!interval.found || end > interval.upper);
+    return atLeast <= upperCrit && (!upperFound || end > upper);
+  }
+
+  // The interval, found when both limits are.
+  AdjustedInterval interval() const {
+    if (!lowerFound || !upperFound) return {};
+    return {true, lower, upper};
   }
 };
 
@@ -64,7 +84,8 @@ inline AdjustedInterval withoutSinglePoint(AdjustedInterval interval) {
 // numbers steps1, ascending, with their own statistics own1) and of group 2
 // (steps2, own2), with STATISTIC(a, b) the T of the pair of entries a of
 // group 1 and b of group 2. tau1(1..KE1), tau2(1..KE2) are the event
-// times.
+// times. Each limit is sought with its own critical value (CRIT); with
+// equal values on both sides the limits are those of one value.
 template <class Statistic>
 DifferenceLimits searchLimits(const double* tau1,
                               int KE1,
@@ -75,11 +96,10 @@ DifferenceLimits searchLimits(const double* tau1,
                               const std::vector<int>& steps2,
                               const std::vector<double>& own2,
                               const Statistic& statistic,
-                              double crit95,
-                              double crit90) {
+                              const LimitCriticalValues& crit) {
   DifferenceLimits limits;
-  AcceptedRanges level95{crit95, {}};
-  AcceptedRanges level90{crit90, {}};
+  AcceptedRanges level95{crit.lower95, crit.upper95};
+  AcceptedRanges level90{crit.lower90, crit.upper90};
   const auto visit = [&](std::size_t a, std::size_t b, const PairRange& range) {
     const double atLeast = std::max(own1[a], own2[b]);
     if (!level95.mayLower(atLeast, range.lower) && !level95.mayRaise(atLeast, range.upper) &&
@@ -112,8 +132,8 @@ DifferenceLimits searchLimits(const double* tau1,
       if (!range.empty) visit(a, c - 1, range);
     }
   }
-  limits.ci95 = withoutSinglePoint(level95.interval);
-  limits.ci90 = withoutSinglePoint(level90.interval);
+  limits.ci95 = withoutSinglePoint(level95.interval());
+  limits.ci90 = withoutSinglePoint(level90.interval());
   return limits;
 }
 

@@ -159,6 +159,15 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
                               double crit95,
                               double crit90,
                               int threads) {
+  return answerMarginal(study, target, p, form, bothLimits(crit95, crit90), threads);
+}
+
+AdjustedAnswer answerMarginal(const AdjustedStudy& study,
+                              const MarginalTarget& target,
+                              double p,
+                              CurveForm form,
+                              const LimitCriticalValues& crit,
+                              int threads) {
   AdjustedAnswer answer;
   LazyCurve curve1(study, target, 1, form);
   LazyCurve curve2(study, target, 2, form);
@@ -172,7 +181,7 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
     return answer;
   }
   answer.difference = answer.Q1 - answer.Q2;
-  const double bound = largerCriticalValue(crit95, crit90);
+  const double bound = largestCriticalValue(crit);
   if (bound >= 0.0) {
     const MarginalSteps summaries(study, target, form);
     const Candidates one = candidates(study, summaries, 1, last1, p, bound, threads);
@@ -198,8 +207,7 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
                                                  two.step,
                                                  two.own,
                                                  statistic,
-                                                 crit95,
-                                                 crit90);
+                                                 crit);
     answer.ci95 = limits.ci95;
     answer.ci90 = limits.ci90;
   }
@@ -214,16 +222,19 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
                                                   const MarginalTarget& target,
                                                   double p,
                                                   CurveForm form,
-                                                  double delta) {
+                                                  double delta,
+                                                  double* pointDifference) {
   LazyCurve curve1(study, target, 1, form);
   LazyCurve curve2(study, target, 2, form);
   int last1 = 0;
   int last2 = 0;
-  double Q = 0.0;
-  if (!percentile(study.group(1), curve1, p, Q, last1) ||
-      !percentile(study.group(2), curve2, p, Q, last2)) {
+  double Q1 = 0.0;
+  double Q2 = 0.0;
+  if (!percentile(study.group(1), curve1, p, Q1, last1) ||
+      !percentile(study.group(2), curve2, p, Q2, last2)) {
     return std::nullopt;
   }
+  if (pointDifference != nullptr) *pointDifference = Q1 - Q2;
   const MarginalSteps summaries(study, target, form);
   const Candidates one = candidates(study, summaries, 1, last1, p, kMarginalStatisticCeiling, 1);
   const Candidates two = candidates(study, summaries, 2, last2, p, kMarginalStatisticCeiling, 1);

@@ -35,6 +35,14 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
                               double crit95,
                               double crit90,
                               int threads = 1);
+// The same with each limit sought with its own critical value, as
+// answerAdjusted's form with LimitCriticalValues.
+AdjustedAnswer answerMarginal(const AdjustedStudy& study,
+                              const MarginalTarget& target,
+                              double p,
+                              CurveForm form,
+                              const LimitCriticalValues& crit,
+                              int threads = 1);
 
 // The steps whose own statistic is within this are those a calibration's
 // replicate pairs: the smallest statistic at a difference is exact where
@@ -47,11 +55,13 @@ inline constexpr double kMarginalStatisticCeiling = 25.0;
 // over the steps whose own statistic is at most kMarginalStatisticCeiling:
 // +infinity when none of their pairs covers delta with a finite T (the
 // smallest is then above the ceiling). None when a curve does not fall to
-// 1 - p.
+// 1 - p. When POINTDIFFERENCE is given it receives the study's own point
+// difference Q1 - Q2 (as answerMarginal's) when there is one.
 std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
                                                   const MarginalTarget& target,
                                                   double p,
                                                   CurveForm form,
-                                                  double delta);
+                                                  double delta,
+                                                  double* pointDifference = nullptr);
 
 }  // namespace pctdiff

@@ -24,6 +24,10 @@ struct IntervalSummary {
   double meanWidth = 0.0;      // mean of upper - lower
   double pointOutside = 0.0;
   double medianCritical = 0.0;  // calibrated intervals: the median critical value
+  // Calibrated intervals: the median critical values of the lower and of
+  // the upper limit (the calibration with balanced tails).
+  double medianCriticalLower = 0.0;
+  double medianCriticalUpper = 0.0;
 };
 
 // The results of one query of a scenario by one method over all its

@@ -47,7 +47,11 @@ const std::vector<std::string> kCoverageCsvColumns = {"scenario",
                                                       "bootstrap_failed_share",
                                                       "estimand",
                                                       "quantity",
-                                                      "time"};
+                                                      "time",
+                                                      "median_crit95_lower",
+                                                      "median_crit95_upper",
+                                                      "median_crit90_lower",
+                                                      "median_crit90_upper"};
 
 namespace {
 
@@ -178,11 +182,13 @@ const std::vector<MarkdownColumn>& markdownColumns() {
       {"point outside 95 %",
        false,
        [](const QuerySummary& s) { return percent(s.level95.pointOutside, "%.1f"); }},
-      {"median c95 / c90",
+      {"median c95 lower, upper / c90 lower, upper",
        true,
        [](const QuerySummary& s) {
-         return fixed(s.level95.medianCritical, "%.2f") + ", " +
-                fixed(s.level90.medianCritical, "%.2f");
+         return fixed(s.level95.medianCriticalLower, "%.2f") + ", " +
+                fixed(s.level95.medianCriticalUpper, "%.2f") + " / " +
+                fixed(s.level90.medianCriticalLower, "%.2f") + ", " +
+                fixed(s.level90.medianCriticalUpper, "%.2f");
        }},
       {"left out %", true, [](const QuerySummary& s) { return percent(s.leftOutShare, "%.1f"); }},
       {"failed %",
@@ -204,7 +210,8 @@ void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summa
                 "method",
                 {"n",    "cens%", "true", "cov95 (se)", "<lo%",    ">up%",    "cov90 (se)",
                  "<lo%", ">up%",  "bias", "rmse",       "width95", "width90", "reps",
-                 "ref%", "noCI%", "out%", "c95",        "c90",     "left%",   "fail%"});
+                 "ref%", "noCI%", "out%", "c95lo",      "c95up",   "c90lo",   "c90up",
+                 "left%", "fail%"});
   for (const QuerySummary& s : summaries) {
     const bool calibration = calibrated(s);
     auto onlyCalibrated = [&](const std::string& cell) { return calibration ? cell : "-"; };
@@ -230,8 +237,10 @@ void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summa
                    percent(s.refusedShare, "%.1f"),
                    percent(s.no95Share, "%.1f"),
                    percent(s.level95.pointOutside, "%.1f"),
-                   onlyCalibrated(fixed(s.level95.medianCritical, "%.2f")),
-                   onlyCalibrated(fixed(s.level90.medianCritical, "%.2f")),
+                   onlyCalibrated(fixed(s.level95.medianCriticalLower, "%.2f")),
+                   onlyCalibrated(fixed(s.level95.medianCriticalUpper, "%.2f")),
+                   onlyCalibrated(fixed(s.level90.medianCriticalLower, "%.2f")),
+                   onlyCalibrated(fixed(s.level90.medianCriticalUpper, "%.2f")),
                    onlyCalibrated(percent(s.leftOutShare, "%.1f")),
                    onlyCalibrated(percent(s.bootstrapFailedShare, "%.1f"))});
   }
@@ -267,7 +276,11 @@ void writeCoverageCsv(std::ostream& out, const std::vector<QuerySummary>& summar
                                      shortest(s.bootstrapFailedShare),
                                      std::string(estimandName(s.estimand)),
                                      std::string(quantityName(s.quantity)),
-                                     shortest(s.time)}) {
+                                     shortest(s.time),
+                                     shortest(s.level95.medianCriticalLower),
+                                     shortest(s.level95.medianCriticalUpper),
+                                     shortest(s.level90.medianCriticalLower),
+                                     shortest(s.level90.medianCriticalUpper)}) {
       fields.push_back(field);
     }
     writeRecord(out, fields, ",", "", "");

@@ -35,6 +35,7 @@ SimulatedAnswer percentileAnswer(const QueryResult& query) {
     made.crit95 = query.critical->crit95;
     made.crit90 = query.critical->crit90;
   }
+  if (query.limitCritical) made.limits = *query.limitCritical;
   return made;
 }
 

@@ -177,6 +177,7 @@ void doubleResults(const Scenario& scenario,
       simulated.leftOut = answer.leftOutFit + answer.leftOutLevel;
       simulated.crit95 = answer.crit95;
       simulated.crit90 = answer.crit90;
+      simulated.limits = answer.limits;
       made.answers.push_back(simulated);
     }
   }

@@ -55,7 +55,9 @@ bool answersQuery(const AnalysisMethod& method,
 // and `difference` the point difference (Q1 - Q2), and each level has an
 // interval or none. A calibrated interval also tells whether its
 // bootstrap failed (then it has no interval), the replicates left out and
-// the critical values (0 when failed). The intervals are the default
+// the critical values (0 when failed): crit95 and crit90 the quantiles of
+// every kept W*_b, `limits` those each limit was sought with (the
+// calibration with balanced tails). The intervals are the default
 // engine's (found, lower, upper; lower and upper 0 when not found, and
 // never a single point for the dialogue's engine).
 struct SimulatedAnswer {
@@ -69,6 +71,7 @@ struct SimulatedAnswer {
   int leftOut = 0;
   double crit95 = 0.0;
   double crit90 = 0.0;
+  LimitCriticalValues limits;
 };
 
 // What one method made of a simulated study. `fitted` is false when the

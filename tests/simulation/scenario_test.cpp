@@ -23,7 +23,7 @@ TEST(TruePercentile, TheModelsSurvivalFallsToOneMinusPThere) {
   const std::vector<SimulatedCovariate> covariates = {{Kind::kNormal, 1.0, 0.5},
                                                       {Kind::kBernoulli, 0.5, -0.6}};
   struct Case {
-    WeibullBaseline baseline;
+    GroupBaseline baseline;
     std::vector<float> z;
     float p;
   };
@@ -142,7 +142,7 @@ TEST(MarginalScenarios, TheTruthsAreThoseOfTheSimulatedPopulation) {
   const LinearPredictorLaw law = populationLaw(scenario.covariates);
   for (int g = 0; g < 2; ++g) {
     SCOPED_TRACE(g + 1);
-    const WeibullBaseline& baseline = g == 0 ? scenario.group1 : scenario.group2;
+    const GroupBaseline& baseline = g == 0 ? scenario.group1 : scenario.group2;
     const std::vector<double>& t = times[static_cast<std::size_t>(g)];
     const double count = static_cast<double>(t.size());
     auto shareAbove = [&](double limit) {
