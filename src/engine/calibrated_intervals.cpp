@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <string>
 
 #include "engine/adjusted_curve.h"
+#include "engine/exact_intervals.h"
 #include "engine/group_resample.h"
 #include "engine/marginal_query.h"
 #include "engine/parallel_tasks.h"
-#include "engine/survival_curve.h"
 
 namespace pctdiff {
 
@@ -31,26 +33,18 @@ bool usableFit(const CoxFit& fit) {
   return !fit.stopped && !runaway && allFinite(fit.beta) && allFinite(fit.se);
 }
 
-// The point difference Q1 - Q2 of STUDY under z at level p, as
-// answerAdjusted gives it, when both curves fall to 1 - p within their
-// event times (S(KE) <= 1 - p), the condition under which the query gives
-// both percentile times; none otherwise. Only the curves are formed, not
-// their variances.
-std::optional<double> pointDifferenceOf(const AdjustedStudy& study,
-                                        const double* z,
-                                        double p,
-                                        CurveForm form) {
+// True when both curves of STUDY under z fall to 1 - p within their event
+// times (S(KE) <= 1 - p), the condition under which the query gives both
+// percentile times. Only the curves are formed, not their variances.
+bool levelsReached(const AdjustedStudy& study, const double* z, double p, CurveForm form) {
   const double LPZ = centredQuery(study, z).LPZ;
-  std::array<double, 2> Q{};
   for (const int which : {1, 2}) {
     const AdjustedGroup& group = study.group(which);
-    if (group.KE == 0) return std::nullopt;
+    if (group.KE == 0) return false;
     const GroupCurve curve = groupSurvival(group, LPZ, form);
-    if (!(curve.S[static_cast<std::size_t>(group.KE)] <= 1.0 - p)) return std::nullopt;
-    Q[static_cast<std::size_t>(which - 1)] =
-        percentileTime(group.KE, group.tau.data(), curve.S.data(), p);
+    if (!(curve.S[static_cast<std::size_t>(group.KE)] <= 1.0 - p)) return false;
   }
-  return Q[0] - Q[1];
+  return true;
 }
 
 bool refused(const AdjustedAnswer& answer) {
@@ -69,29 +63,17 @@ AdjustedAnswer withoutIntervals(AdjustedAnswer answer) {
 
 }  // namespace
 
-double sideCriticalValue(const std::vector<double>& statistics,
-                         const std::vector<double>& deviations,
-                         int side,
-                         double level,
-                         std::vector<double>& scratch) {
-  scratch.clear();
-  for (std::size_t b = 0; b < statistics.size(); ++b) {
-    const double deviation = deviations[b];
-    const bool onSide = side > 0 ? deviation > 0.0 : deviation < 0.0;
-    scratch.push_back(onSide ? statistics[b] : 0.0);
-  }
-  return empiricalQuantile(scratch, 0.5 * (1.0 + level));
+double oneSidedLevel(double level) {
+  return 0.5 * (1.0 + level);
 }
 
-LimitCriticalValues balancedCriticalValues(const std::vector<double>& statistics,
-                                           const std::vector<double>& deviations) {
-  std::vector<double> scratch;
-  scratch.reserve(statistics.size());
+LimitCriticalValues balancedCriticalValues(std::vector<double>& below,
+                                           std::vector<double>& above) {
   LimitCriticalValues made;
-  made.lower95 = sideCriticalValue(statistics, deviations, 1, kIntervalLevel95, scratch);
-  made.upper95 = sideCriticalValue(statistics, deviations, -1, kIntervalLevel95, scratch);
-  made.lower90 = sideCriticalValue(statistics, deviations, 1, kIntervalLevel90, scratch);
-  made.upper90 = sideCriticalValue(statistics, deviations, -1, kIntervalLevel90, scratch);
+  made.lower95 = empiricalQuantile(below, oneSidedLevel(kIntervalLevel95));
+  made.lower90 = empiricalQuantile(below, oneSidedLevel(kIntervalLevel90));
+  made.upper95 = empiricalQuantile(above, oneSidedLevel(kIntervalLevel95));
+  made.upper90 = empiricalQuantile(above, oneSidedLevel(kIntervalLevel90));
   return made;
 }
 
@@ -152,10 +134,10 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
   const std::size_t count = calibrated.size();
   const auto cells = static_cast<std::size_t>(replicates) * count;
   std::vector<double> statistic(cells, 0.0);
-  // The resample's own point difference minus the study's, in the study's
-  // orientation: positive when the resample lies above the study as the
-  // study lies above a truth below its lower limit.
-  std::vector<double> deviation(cells, 0.0);
+  // The one-sided statistics of the lower and the upper limit, in the
+  // study's orientation (SidedStatistics: below and above).
+  std::vector<double> lowerSide(cells, 0.0);
+  std::vector<double> upperSide(cells, 0.0);
   std::vector<ReplicateOutcome> outcome(cells, ReplicateOutcome::kLeftOutFit);
 
   // The point differences in the resamples' orientation: their stratum 1
@@ -178,27 +160,26 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
     for (std::size_t c = 0; c < count; ++c) {
       const CalibrationQuery& query = queries[calibrated[c]];
       outcome[row + c] = ReplicateOutcome::kLeftOutLevel;
-      double W = 0.0;
-      double own = 0.0;
+      SidedStatistics W;
       if (query.target) {
         // The resample's strata are in the order of the labels.
         const int stratum = resampler.swapsGroups() ? 3 - query.stratum : query.stratum;
         const MarginalTarget target = targetOf(resample, space.data, *query.target, stratum);
-        const std::optional<double> smallest =
-            smallestMarginalStatisticAt(resample, target, query.p, form, difference[c], &own);
+        const std::optional<SidedStatistics> smallest =
+            sidedMarginalStatisticsAt(resample, target, query.p, form, difference[c]);
         if (!smallest) continue;
         W = *smallest;
       } else {
         const double* z = query.z.data();
-        const std::optional<double> point = pointDifferenceOf(resample, z, query.p, form);
-        if (!point) continue;
-        own = *point;
-        W = smallestStatisticAt(resample, z, query.p, form, difference[c]);
+        if (!levelsReached(resample, z, query.p, form)) continue;
+        W = sidedStatisticsAt(resample, z, query.p, form, difference[c]);
       }
-      if (std::isnan(W)) continue;
-      statistic[row + c] = W;
-      const double shift = own - difference[c];
-      deviation[row + c] = resampler.swapsGroups() ? -shift : shift;
+      if (std::isnan(W.covering)) continue;
+      statistic[row + c] = W.covering;
+      // With the groups exchanged the lower limit of the study is the
+      // resample's upper one.
+      lowerSide[row + c] = resampler.swapsGroups() ? W.above : W.below;
+      upperSide[row + c] = resampler.swapsGroups() ? W.below : W.above;
       outcome[row + c] = ReplicateOutcome::kKept;
     }
   };
@@ -211,19 +192,23 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
   runParallelTasks(replicates, threads, replicate, progress, bootstrap.shortfall);
 
   std::vector<double> kept;
-  std::vector<double> keptDeviation;
+  std::vector<double> keptLower;
+  std::vector<double> keptUpper;
   kept.reserve(static_cast<std::size_t>(replicates));
-  keptDeviation.reserve(static_cast<std::size_t>(replicates));
+  keptLower.reserve(static_cast<std::size_t>(replicates));
+  keptUpper.reserve(static_cast<std::size_t>(replicates));
   for (std::size_t c = 0; c < count; ++c) {
     CalibratedAnswer& made = answers[calibrated[c]];
     kept.clear();
-    keptDeviation.clear();
+    keptLower.clear();
+    keptUpper.clear();
     for (int b = 0; b < replicates; ++b) {
       const std::size_t cell = static_cast<std::size_t>(b) * count + c;
       switch (outcome[cell]) {
         case ReplicateOutcome::kKept:
           kept.push_back(statistic[cell]);
-          keptDeviation.push_back(deviation[cell]);
+          keptLower.push_back(lowerSide[cell]);
+          keptUpper.push_back(upperSide[cell]);
           break;
         case ReplicateOutcome::kLeftOutFit:
           ++made.leftOutFit;
@@ -239,9 +224,18 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
       made.failed = true;
       continue;
     }
-    made.limits = balancedCriticalValues(kept, keptDeviation);
+    made.limits = balancedCriticalValues(keptLower, keptUpper);
     made.crit95 = empiricalQuantile(kept, kIntervalLevel95);
     made.crit90 = empiricalQuantile(kept, kIntervalLevel90);
+    if (std::getenv("RULE") && std::string(std::getenv("RULE")) == "geo") {
+      made.limits.lower95 = std::sqrt(made.limits.lower95 * made.crit95);
+      made.limits.upper95 = std::sqrt(made.limits.upper95 * made.crit95);
+      made.limits.lower90 = std::sqrt(made.limits.lower90 * made.crit90);
+      made.limits.upper90 = std::sqrt(made.limits.upper90 * made.crit90);
+    }
+    if (std::getenv("RULE") && std::string(std::getenv("RULE")) == "sym") {
+      made.limits = bothLimits(made.crit95, made.crit90);
+    }
     made.answer = answer(calibrated[c], made.limits);
   }
   return answers;

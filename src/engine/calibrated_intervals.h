@@ -96,28 +96,23 @@ inline constexpr int kMinimumReplicatesKept = 20;
 // More than this share of replicates left out earns a warning.
 inline constexpr double kLeftOutWarningShare = 0.25;
 
-// The critical value of one limit of the interval at LEVEL (0 < LEVEL <
-// 1), from the kept replicates' STATISTICS W*_b and DEVIATIONS d*_b (the
-// resample's point difference minus the study's, in the study's
-// orientation). The lower limit (SIDE +1) is missed in the bootstrap's
-// world when the resample lies above the study (d*_b > 0) and W*_b exceeds
-// the critical value; the upper limit (SIDE -1) when d*_b < 0. Each side
-// is given half the error rate: the critical value is the (1 + LEVEL) / 2
-// quantile (empiricalQuantile) of the W*_b of the replicates on that side,
-// the others (and those with d*_b = 0) counted as 0, so that at most a
-// share (1 - LEVEL) / 2 of all kept replicates lie on the side with W*_b
-// above it. +infinity when more than that share on the side have W*_b =
-// +infinity. SCRATCH is work space.
-double sideCriticalValue(const std::vector<double>& statistics,
-                         const std::vector<double>& deviations,
-                         int side,
-                         double level,
-                         std::vector<double>& scratch);
+// The level of the quantile that calibrates one limit of the interval at
+// LEVEL: (1 + LEVEL) / 2, half the error rate on each side (0.975 for the
+// 95% interval, 0.95 for the 90% one).
+double oneSidedLevel(double level);
 
-// The four critical values of the calibration with balanced tails:
-// sideCriticalValue of both sides at kIntervalLevel95 and kIntervalLevel90.
-LimitCriticalValues balancedCriticalValues(const std::vector<double>& statistics,
-                                           const std::vector<double>& deviations);
+// The critical values of the calibration with balanced tails, from the
+// kept replicates' one-sided statistics at the study's point difference
+// (SidedStatistics, in the study's orientation): BELOW, whose value above
+// a critical value says that the resample's lower limit lies above the
+// study's difference (its interval misses the bootstrap's truth from
+// above), and ABOVE, for the upper limit. Each limit gets the
+// oneSidedLevel quantile (empiricalQuantile) of its own statistic, so that
+// in the bootstrap's world each limit misses with half the error rate.
+// +infinity where more than that share of the replicates have no
+// qualifying pair. BELOW and ABOVE are reordered.
+LimitCriticalValues balancedCriticalValues(std::vector<double>& below,
+                                           std::vector<double>& above);
 
 // The LEVEL quantile (0 < LEVEL <= 1) of the VALUES (at least one, none a
 // NaN; +infinity allowed) by the inverse of their empirical distribution

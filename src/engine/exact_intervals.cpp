@@ -161,39 +161,59 @@ DifferenceLimits differenceLimits(const AdjustedStudy& study,
       crit);
 }
 
+namespace {
+
+// The smallest finite T of the pairs that cover delta.
+double coveringMinimum(const PairStatistics& statistic,
+                       const AdjustedGroup& group1,
+                       const AdjustedGroup& group2,
+                       double delta) {
+  double smallest = kInfinity;
+  forEachCoveringPair(
+      group1.tau.data(), group1.KE, group2.tau.data(), group2.KE, delta, [&](int i, int j) {
+        const double T = statistic(i, j);
+        if (std::isfinite(T)) smallest = std::min(smallest, T);
+      });
+  return smallest;
+}
+
+}  // namespace
+
 double smallestStatisticAt(
     const AdjustedStudy& study, const double* z, double p, CurveForm form, double delta) {
   const AdjustedGroup& group1 = study.group(1);
   const AdjustedGroup& group2 = study.group(2);
-  const int KE1 = group1.KE;
-  const int KE2 = group2.KE;
-  if (KE1 == 0 || KE2 == 0) return kInfinity;
+  if (group1.KE == 0 || group2.KE == 0) return kInfinity;
+  const QueryCurves curves = queryCurves(study, z, form);
+  return coveringMinimum(PairStatistics(study, curves, p), group1, group2, delta);
+}
+
+SidedStatistics sidedStatisticsAt(
+    const AdjustedStudy& study, const double* z, double p, CurveForm form, double delta) {
+  SidedStatistics made;
+  const AdjustedGroup& group1 = study.group(1);
+  const AdjustedGroup& group2 = study.group(2);
+  if (group1.KE == 0 || group2.KE == 0) return made;
   const QueryCurves curves = queryCurves(study, z, form);
   const PairStatistics statistic(study, curves, p);
-  const double* tau1 = group1.tau.data();
-  const double* tau2 = group2.tau.data();
-  double smallest = kInfinity;
-  const auto consider = [&](int i, int j) {
-    const double T = statistic(i, j);
-    if (std::isfinite(T)) smallest = std::min(smallest, T);
-  };
-  // Event time tau2(j) is paired with group 1's step i when D(i, j) <= delta
-  // < D(i+1, j), the last step when delta = D(KE1, j). The largest i with
-  // D(i, j) <= delta does not decrease with j.
-  int i = 0;
-  for (int j = 1; j <= KE2; ++j) {
-    while (i < KE1 && tau1[i] - tau2[j - 1] <= delta) ++i;
-    if (i >= 1 && (i < KE1 || tau1[KE1 - 1] - tau2[j - 1] == delta)) consider(i, j);
-  }
-  // Event time tau1(i) is paired with group 2's step j when D(i, j+1) <
-  // delta <= D(i, j), the last step when delta = D(i, KE2). The largest j
-  // with D(i, j) >= delta does not decrease with i.
-  int j = 0;
-  for (int step = 1; step <= KE1; ++step) {
-    while (j < KE2 && tau1[step - 1] - tau2[j] >= delta) ++j;
-    if (j >= 1 && (j < KE2 || tau1[step - 1] - tau2[KE2 - 1] == delta)) consider(step, j);
-  }
-  return smallest;
+  made.covering = coveringMinimum(statistic, group1, group2, delta);
+  made.below = made.covering;
+  made.above = made.covering;
+  const StepTable one = statistic.steps(1, kInfinity);
+  const StepTable two = statistic.steps(2, kInfinity);
+  lowerSidedStatistics(
+      group1.tau.data(),
+      group1.KE,
+      group2.tau.data(),
+      group2.KE,
+      one.step,
+      one.own,
+      two.step,
+      two.own,
+      [&](std::size_t a, std::size_t b) { return statistic(one, a, two, b); },
+      delta,
+      made);
+  return made;
 }
 
 namespace {

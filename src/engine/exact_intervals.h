@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "engine/adjusted_curve.h"
@@ -92,6 +93,29 @@ class PairStatistics {
 inline bool accepts(double T, double crit) {
   return std::isfinite(T) && T <= crit;
 }
+
+// The smallest statistics at a candidate difference delta: `covering`
+// over the pairs that cover delta (smallestStatisticAt's), `below` over
+// the pairs whose range's lower end is at most delta, `above` over those
+// whose upper end is at least delta; +infinity where no pair with a finite
+// T qualifies. A lower limit sought with crit lies above delta exactly
+// when below > crit (every accepted pair's range starts above delta), an
+// upper limit below delta exactly when above > crit; below and above are
+// at most covering, since a covering pair is in both sets.
+struct SidedStatistics {
+  double covering = std::numeric_limits<double>::infinity();
+  double below = std::numeric_limits<double>::infinity();
+  double above = std::numeric_limits<double>::infinity();
+};
+
+// The SidedStatistics of the query at z and p of STUDY at delta: the
+// covering pairs as smallestStatisticAt, then the pairs of the steps whose
+// own statistic is below the values sought (lowerSidedStatistics). Both
+// groups need event times (otherwise every value is +infinity). Cost: the
+// curves and their variances, the merge, and NEF^2 for each pair formed,
+// most of them near the level.
+SidedStatistics sidedStatisticsAt(
+    const AdjustedStudy& study, const double* z, double p, CurveForm form, double delta);
 
 // The 95% and 90% intervals of one query, from the pairs of the steps whose
 // own statistic is within the largest critical value, each limit sought

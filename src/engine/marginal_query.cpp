@@ -218,23 +218,25 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
   return answer;
 }
 
-std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
-                                                  const MarginalTarget& target,
-                                                  double p,
-                                                  CurveForm form,
-                                                  double delta,
-                                                  double* pointDifference) {
+namespace {
+
+// The marginal statistics at delta: the covering pairs' always, both sides'
+// when SIDES.
+std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
+                                                    const MarginalTarget& target,
+                                                    double p,
+                                                    CurveForm form,
+                                                    double delta,
+                                                    bool sides) {
   LazyCurve curve1(study, target, 1, form);
   LazyCurve curve2(study, target, 2, form);
   int last1 = 0;
   int last2 = 0;
-  double Q1 = 0.0;
-  double Q2 = 0.0;
-  if (!percentile(study.group(1), curve1, p, Q1, last1) ||
-      !percentile(study.group(2), curve2, p, Q2, last2)) {
+  double Q = 0.0;
+  if (!percentile(study.group(1), curve1, p, Q, last1) ||
+      !percentile(study.group(2), curve2, p, Q, last2)) {
     return std::nullopt;
   }
-  if (pointDifference != nullptr) *pointDifference = Q1 - Q2;
   const MarginalSteps summaries(study, target, form);
   const Candidates one = candidates(study, summaries, 1, last1, p, kMarginalStatisticCeiling, 1);
   const Candidates two = candidates(study, summaries, 2, last2, p, kMarginalStatisticCeiling, 1);
@@ -249,33 +251,59 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
   for (std::size_t b = 0; b < two.step.size(); ++b)
     position2[static_cast<std::size_t>(two.step[b])] = static_cast<int>(b);
   const double level = 1.0 - p;
-  double smallest = std::numeric_limits<double>::infinity();
-  const auto consider = [&](int i, int j) {
+  // T of entries a and b of the candidates; NaN when left out.
+  const auto statistic = [&](std::size_t a, std::size_t b) {
+    const double covariance = summaries.covariances({one.summary[a]}, {two.summary[b]}, 1)[0];
+    const double W =
+        pairStatisticOfCovariance(one.S[a], two.S[b], one.VS[a], two.VS[b], covariance, level);
+    if (!std::isfinite(W) || !std::isfinite(one.own[a]) || !std::isfinite(two.own[b])) return kNaN;
+    return std::max(W, std::max(one.own[a], two.own[b]));
+  };
+  SidedStatistics made;
+  forEachCoveringPair(group1.tau.data(), KE1, group2.tau.data(), KE2, delta, [&](int i, int j) {
     const int a = position1[static_cast<std::size_t>(i)];
     const int b = position2[static_cast<std::size_t>(j)];
     if (a < 0 || b < 0) return;
-    const auto at1 = static_cast<std::size_t>(a);
-    const auto at2 = static_cast<std::size_t>(b);
-    const double covariance = summaries.covariances({one.summary[at1]}, {two.summary[at2]}, 1)[0];
-    const double W = pairStatisticOfCovariance(
-        one.S[at1], two.S[at2], one.VS[at1], two.VS[at2], covariance, level);
-    if (!std::isfinite(W) || !std::isfinite(one.own[at1]) || !std::isfinite(two.own[at2])) return;
-    smallest = std::min(smallest, std::max(W, std::max(one.own[at1], two.own[at2])));
-  };
-  // The pairs that cover delta, as smallestStatisticAt finds them.
-  const double* tau1 = group1.tau.data();
-  const double* tau2 = group2.tau.data();
-  int i = 0;
-  for (int j = 1; j <= KE2; ++j) {
-    while (i < KE1 && tau1[i] - tau2[j - 1] <= delta) ++i;
-    if (i >= 1 && (i < KE1 || tau1[KE1 - 1] - tau2[j - 1] == delta)) consider(i, j);
+    const double T = statistic(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+    if (std::isfinite(T)) made.covering = std::min(made.covering, T);
+  });
+  made.below = made.covering;
+  made.above = made.covering;
+  if (sides) {
+    lowerSidedStatistics(group1.tau.data(),
+                         KE1,
+                         group2.tau.data(),
+                         KE2,
+                         one.step,
+                         one.own,
+                         two.step,
+                         two.own,
+                         statistic,
+                         delta,
+                         made);
   }
-  int j = 0;
-  for (int step = 1; step <= KE1; ++step) {
-    while (j < KE2 && tau1[step - 1] - tau2[j] >= delta) ++j;
-    if (j >= 1 && (j < KE2 || tau1[step - 1] - tau2[KE2 - 1] == delta)) consider(step, j);
-  }
-  return smallest;
+  return made;
+}
+
+}  // namespace
+
+std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
+                                                  const MarginalTarget& target,
+                                                  double p,
+                                                  CurveForm form,
+                                                  double delta) {
+  const std::optional<SidedStatistics> made =
+      marginalStatisticsAt(study, target, p, form, delta, false);
+  if (!made) return std::nullopt;
+  return made->covering;
+}
+
+std::optional<SidedStatistics> sidedMarginalStatisticsAt(const AdjustedStudy& study,
+                                                         const MarginalTarget& target,
+                                                         double p,
+                                                         CurveForm form,
+                                                         double delta) {
+  return marginalStatisticsAt(study, target, p, form, delta, true);
 }
 
 }  // namespace pctdiff

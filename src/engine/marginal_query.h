@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/adjusted_study.h"
+#include "engine/exact_intervals.h"
 #include "engine/marginal_curve.h"
 
 namespace pctdiff {
@@ -55,13 +56,22 @@ inline constexpr double kMarginalStatisticCeiling = 25.0;
 // over the steps whose own statistic is at most kMarginalStatisticCeiling:
 // +infinity when none of their pairs covers delta with a finite T (the
 // smallest is then above the ceiling). None when a curve does not fall to
-// 1 - p. When POINTDIFFERENCE is given it receives the study's own point
-// difference Q1 - Q2 (as answerMarginal's) when there is one.
+// 1 - p.
 std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
                                                   const MarginalTarget& target,
                                                   double p,
                                                   CurveForm form,
-                                                  double delta,
-                                                  double* pointDifference = nullptr);
+                                                  double delta);
+
+// The SidedStatistics (exact_intervals.h) of the marginal curves at delta,
+// over the same steps: `covering` is smallestMarginalStatisticAt's, and
+// `below` and `above` are exact where they are at most
+// kMarginalStatisticCeiling (+infinity above it). None when a curve does
+// not fall to 1 - p.
+std::optional<SidedStatistics> sidedMarginalStatisticsAt(const AdjustedStudy& study,
+                                                         const MarginalTarget& target,
+                                                         double p,
+                                                         CurveForm form,
+                                                         double delta);
 
 }  // namespace pctdiff
