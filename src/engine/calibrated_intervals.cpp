@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
-#include <string>
+#include <limits>
 
 #include "engine/adjusted_curve.h"
 #include "engine/exact_intervals.h"
@@ -61,14 +60,32 @@ AdjustedAnswer withoutIntervals(AdjustedAnswer answer) {
   return answer;
 }
 
+// True when the calibrated interval reaches beyond the test's on either
+// side (or exists where the test's does not).
+bool widerThan(const AdjustedInterval& calibrated, const AdjustedInterval& test) {
+  if (!calibrated.found) return false;
+  return !test.found || calibrated.lower < test.lower || calibrated.upper > test.upper;
+}
+
 }  // namespace
+
+LimitCriticalValues soughtCriticalValues(const LimitCriticalValues& limits) {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  LimitCriticalValues sought = limits;
+  if (std::isinf(limits.lower95) || std::isinf(limits.upper95)) {
+    sought.lower95 = sought.upper95 = kNone;
+  }
+  if (std::isinf(limits.lower90) || std::isinf(limits.upper90)) {
+    sought.lower90 = sought.upper90 = kNone;
+  }
+  return sought;
+}
 
 double oneSidedLevel(double level) {
   return 0.5 * (1.0 + level);
 }
 
-LimitCriticalValues balancedCriticalValues(std::vector<double>& below,
-                                           std::vector<double>& above) {
+LimitCriticalValues balancedCriticalValues(std::vector<double>& below, std::vector<double>& above) {
   LimitCriticalValues made;
   made.lower95 = empiricalQuantile(below, oneSidedLevel(kIntervalLevel95));
   made.lower90 = empiricalQuantile(below, oneSidedLevel(kIntervalLevel90));
@@ -157,6 +174,10 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
     const CoxFit fit = fitCox(space.data, options);
     if (!usableFit(fit)) return;
     const AdjustedStudy resample = makeAdjustedStudy(space.data, fit);
+    // The study's groups in the resample's order.
+    const StepEnds ends = resampleStepEnds(resample,
+                                           study.group(resampler.swapsGroups() ? 2 : 1),
+                                           study.group(resampler.swapsGroups() ? 1 : 2));
     for (std::size_t c = 0; c < count; ++c) {
       const CalibrationQuery& query = queries[calibrated[c]];
       outcome[row + c] = ReplicateOutcome::kLeftOutLevel;
@@ -166,13 +187,13 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
         const int stratum = resampler.swapsGroups() ? 3 - query.stratum : query.stratum;
         const MarginalTarget target = targetOf(resample, space.data, *query.target, stratum);
         const std::optional<SidedStatistics> smallest =
-            sidedMarginalStatisticsAt(resample, target, query.p, form, difference[c]);
+            sidedMarginalStatisticsAt(resample, target, query.p, form, difference[c], &ends);
         if (!smallest) continue;
         W = *smallest;
       } else {
         const double* z = query.z.data();
         if (!levelsReached(resample, z, query.p, form)) continue;
-        W = sidedStatisticsAt(resample, z, query.p, form, difference[c]);
+        W = sidedStatisticsAt(resample, z, query.p, form, difference[c], &ends);
       }
       if (std::isnan(W.covering)) continue;
       statistic[row + c] = W.covering;
@@ -227,16 +248,12 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
     made.limits = balancedCriticalValues(keptLower, keptUpper);
     made.crit95 = empiricalQuantile(kept, kIntervalLevel95);
     made.crit90 = empiricalQuantile(kept, kIntervalLevel90);
-    if (std::getenv("RULE") && std::string(std::getenv("RULE")) == "geo") {
-      made.limits.lower95 = std::sqrt(made.limits.lower95 * made.crit95);
-      made.limits.upper95 = std::sqrt(made.limits.upper95 * made.crit95);
-      made.limits.lower90 = std::sqrt(made.limits.lower90 * made.crit90);
-      made.limits.upper90 = std::sqrt(made.limits.upper90 * made.crit90);
-    }
-    if (std::getenv("RULE") && std::string(std::getenv("RULE")) == "sym") {
-      made.limits = bothLimits(made.crit95, made.crit90);
-    }
-    made.answer = answer(calibrated[c], made.limits);
+    const AdjustedAnswer test = made.answer;
+    made.infinite95 = std::isinf(made.limits.lower95) || std::isinf(made.limits.upper95);
+    made.infinite90 = std::isinf(made.limits.lower90) || std::isinf(made.limits.upper90);
+    made.answer = answer(calibrated[c], soughtCriticalValues(made.limits));
+    made.widerThanTest95 = widerThan(made.answer.ci95, test.ci95);
+    made.widerThanTest90 = widerThan(made.answer.ci90, test.ci90);
   }
   return answers;
 }

@@ -72,9 +72,18 @@ struct CalibrationQuery {
 // query; `leftOutLevel` had a curve of the resample that does
 // not reach 1 - p, or a statistic that is not a number. crit95 and crit90
 // are the quantiles kIntervalLevel95 and kIntervalLevel90
-// (empiricalQuantile) of the kept W*_b, +infinity allowed, and `answer` is
-// answerAdjusted with them in place of the chi-squared points (its point
-// difference is the study's own). `failed` is set when fewer than
+// (empiricalQuantile) of the kept W*_b, +infinity allowed. The intervals
+// are those of the calibration with balanced tails: `limits` holds each
+// limit's critical value (balancedCriticalValues), and `answer` is
+// answerAdjusted (answerMarginal) with them in place of the chi-squared
+// points (its point difference is the study's own). A level with an
+// infinite critical value for either limit (infinite95, infinite90) has no
+// interval: the bootstrap found no critical value that the test could
+// invert, and the whole range of differences is no answer. widerThanTest95
+// and widerThanTest90 say whether the level's calibrated interval reaches
+// beyond the test's (the chi-squared points') on either side, or exists
+// where the test's does not, as it can where a critical value lies above
+// its chi-squared point (few steps near the level, heavy ties). `failed` is set when fewer than
 // kMinimumReplicatesKept were kept: `answer` then has the percentile times
 // and the point difference of the default answer but no interval
 // (ci95.found and ci90.found false, inside95 and inside90 false), and
@@ -87,6 +96,10 @@ struct CalibratedAnswer {
   double crit95 = 0.0;
   double crit90 = 0.0;
   LimitCriticalValues limits;
+  bool infinite95 = false;
+  bool infinite90 = false;
+  bool widerThanTest95 = false;
+  bool widerThanTest90 = false;
   bool failed = false;
 };
 
@@ -111,8 +124,13 @@ double oneSidedLevel(double level);
 // in the bootstrap's world each limit misses with half the error rate.
 // +infinity where more than that share of the replicates have no
 // qualifying pair. BELOW and ABOVE are reordered.
-LimitCriticalValues balancedCriticalValues(std::vector<double>& below,
-                                           std::vector<double>& above);
+LimitCriticalValues balancedCriticalValues(std::vector<double>& below, std::vector<double>& above);
+
+// The critical values the limits are sought with: LIMITS, except that a
+// level with an infinite critical value for either limit is not sought
+// (NaN, which accepts nothing), so that it has no interval rather than the
+// whole range of differences.
+LimitCriticalValues soughtCriticalValues(const LimitCriticalValues& limits);
 
 // The LEVEL quantile (0 < LEVEL <= 1) of the VALUES (at least one, none a
 // NaN; +infinity allowed) by the inverse of their empirical distribution

@@ -17,12 +17,23 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 PairRange pairRange(const double* tau1, int KE1, const double* tau2, int KE2, int i, int j) {
+  return pairRangeWithEnds(tau1, KE1, tau1 + 1, tau2, KE2, tau2 + 1, i, j);
+}
+
+PairRange pairRangeWithEnds(const double* tau1,
+                            int KE1,
+                            const double* end1,
+                            const double* tau2,
+                            int KE2,
+                            const double* end2,
+                            int i,
+                            int j) {
   const double here = tau1[i - 1] - tau2[j - 1];
   // tau2(j) + delta in group 1's step i: [here, afterFirst).
-  const double afterFirst = i < KE1 ? tau1[i] - tau2[j - 1] : here;
+  const double afterFirst = i < KE1 ? end1[i - 1] - tau2[j - 1] : here;
   const bool firstEmpty = i < KE1 && !(here < afterFirst);
   // tau1(i) - delta in group 2's step j: (beforeSecond, here].
-  const double beforeSecond = j < KE2 ? tau1[i - 1] - tau2[j] : here;
+  const double beforeSecond = j < KE2 ? tau1[i - 1] - end2[j - 1] : here;
   const bool secondEmpty = j < KE2 && !(beforeSecond < here);
   PairRange range;
   range.lower = beforeSecond;
@@ -188,8 +199,12 @@ double smallestStatisticAt(
   return coveringMinimum(PairStatistics(study, curves, p), group1, group2, delta);
 }
 
-SidedStatistics sidedStatisticsAt(
-    const AdjustedStudy& study, const double* z, double p, CurveForm form, double delta) {
+SidedStatistics sidedStatisticsAt(const AdjustedStudy& study,
+                                  const double* z,
+                                  double p,
+                                  CurveForm form,
+                                  double delta,
+                                  const StepEnds* ends) {
   SidedStatistics made;
   const AdjustedGroup& group1 = study.group(1);
   const AdjustedGroup& group2 = study.group(2);
@@ -197,8 +212,8 @@ SidedStatistics sidedStatisticsAt(
   const QueryCurves curves = queryCurves(study, z, form);
   const PairStatistics statistic(study, curves, p);
   made.covering = coveringMinimum(statistic, group1, group2, delta);
-  made.below = made.covering;
-  made.above = made.covering;
+  made.below = ends != nullptr ? kInfinity : made.covering;
+  made.above = made.below;
   const StepTable one = statistic.steps(1, kInfinity);
   const StepTable two = statistic.steps(2, kInfinity);
   lowerSidedStatistics(
@@ -211,8 +226,29 @@ SidedStatistics sidedStatisticsAt(
       two.step,
       two.own,
       [&](std::size_t a, std::size_t b) { return statistic(one, a, two, b); },
+      ends != nullptr ? ends->end1.data() : group1.tau.data() + 1,
+      ends != nullptr ? ends->end2.data() : group2.tau.data() + 1,
       delta,
       made);
+  return made;
+}
+
+StepEnds resampleStepEnds(const AdjustedStudy& resample,
+                          const AdjustedGroup& study1,
+                          const AdjustedGroup& study2) {
+  StepEnds made;
+  for (const int which : {1, 2}) {
+    const AdjustedGroup& group = resample.group(which);
+    const std::vector<double>& times = (which == 1 ? study1 : study2).tau;
+    std::vector<double>& ends = which == 1 ? made.end1 : made.end2;
+    for (int i = 1; i < group.KE; ++i) {
+      const double at = group.tau[static_cast<std::size_t>(i - 1)];
+      double end = group.tau[static_cast<std::size_t>(i)];
+      const auto next = std::upper_bound(times.begin(), times.end(), at);
+      if (next != times.end()) end = std::min(end, *next);
+      ends.push_back(end);
+    }
+  }
   return made;
 }
 

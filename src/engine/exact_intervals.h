@@ -37,6 +37,18 @@ struct PairRange {
 // (D(i, j+1), D(i, j)] (the point D(i, KE2)).
 PairRange pairRange(const double* tau1, int KE1, const double* tau2, int KE2, int i, int j);
 
+// The same with the steps' ends given: group 1's step i (i < KE1) ends at
+// end1(i) instead of tau1(i+1), group 2's step j at end2(j) (KE1 - 1 and
+// KE2 - 1 values read; end1 = tau1 + 1 and end2 = tau2 + 1 give pairRange).
+PairRange pairRangeWithEnds(const double* tau1,
+                            int KE1,
+                            const double* end1,
+                            const double* tau2,
+                            int KE2,
+                            const double* end2,
+                            int i,
+                            int j);
+
 // Some steps of one group, in ascending order, with what a pair reads of
 // them: the step number, S, VS, the step's own statistic m = (S - (1 -
 // p))^2 / VS and the row G(i, .) (NEF values per step, one step after the
@@ -108,14 +120,37 @@ struct SidedStatistics {
   double above = std::numeric_limits<double>::infinity();
 };
 
+// The ends of the steps of both groups that the one-sided statistics read
+// (pairRangeWithEnds): end1 KE1 - 1 values, end2 KE2 - 1.
+struct StepEnds {
+  std::vector<double> end1;
+  std::vector<double> end2;
+};
+
 // The SidedStatistics of the query at z and p of STUDY at delta: the
 // covering pairs as smallestStatisticAt, then the pairs of the steps whose
-// own statistic is below the values sought (lowerSidedStatistics). Both
+// own statistic is below the values sought (lowerSidedStatistics). With
+// ENDS the one-sided statistics read the pairs' ranges with those ends of
+// the steps, and start from +infinity rather than the covering value. Both
 // groups need event times (otherwise every value is +infinity). Cost: the
 // curves and their variances, the merge, and NEF^2 for each pair formed,
 // most of them near the level.
-SidedStatistics sidedStatisticsAt(
-    const AdjustedStudy& study, const double* z, double p, CurveForm form, double delta);
+SidedStatistics sidedStatisticsAt(const AdjustedStudy& study,
+                                  const double* z,
+                                  double p,
+                                  CurveForm form,
+                                  double delta,
+                                  const StepEnds* ends = nullptr);
+
+// The ends of the steps of a resample whose event times are some of its
+// study's: each step ends at the resample's next event time or at the
+// study's next event time of that group, whichever comes first (a
+// resample's step then spans no more of the study's event times than the
+// study's own step does). STUDY1 and STUDY2 are the study's groups in the
+// resample's order.
+StepEnds resampleStepEnds(const AdjustedStudy& resample,
+                          const AdjustedGroup& study1,
+                          const AdjustedGroup& study2);
 
 // The 95% and 90% intervals of one query, from the pairs of the steps whose
 // own statistic is within the largest critical value, each limit sought

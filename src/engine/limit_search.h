@@ -144,8 +144,12 @@ DifferenceLimits searchLimits(const double* tau1,
 // it is paired into (adjusted_study.h), found by one merge of the event
 // times tau1(1..KE1) and tau2(1..KE2). A pair can be named twice.
 template <class Consider>
-void forEachCoveringPair(
-    const double* tau1, int KE1, const double* tau2, int KE2, double delta, const Consider& consider) {
+void forEachCoveringPair(const double* tau1,
+                         int KE1,
+                         const double* tau2,
+                         int KE2,
+                         double delta,
+                         const Consider& consider) {
   // Event time tau2(j) is paired with group 1's step i when D(i, j) <= delta
   // < D(i+1, j), the last step when delta = D(KE1, j). The largest i with
   // D(i, j) <= delta does not decrease with j.
@@ -168,7 +172,8 @@ void forEachCoveringPair(
 // pairs of the candidate steps (steps1 with their own statistics own1,
 // steps2 with own2, in any order) whose range's lower end is at most delta
 // (below) or whose upper end is at least delta (above); STATISTIC(a, b) is
-// the T of entries a and b, NaN or infinite when left out. T is at least
+// the T of entries a and b, NaN or infinite when left out. The ranges are
+// pairRangeWithEnds's with the steps' ends END1 and END2. T is at least
 // the larger own statistic of its pair, so the steps are taken in rising
 // order of their own statistics and a pair is passed over when that bound
 // is not below the value it could lower: from the covering pairs' value,
@@ -183,6 +188,8 @@ void lowerSidedStatistics(const double* tau1,
                           const std::vector<int>& steps2,
                           const std::vector<double>& own2,
                           const Statistic& statistic,
+                          const double* end1,
+                          const double* end2,
                           double delta,
                           SidedStatistics& s) {
   const auto rising = [](const std::vector<double>& own) {
@@ -204,7 +211,8 @@ void lowerSidedStatistics(const double* tau1,
       const bool mayBelow = bound < s.below;
       const bool mayAbove = bound < s.above;
       if (!mayBelow && !mayAbove) break;
-      const PairRange range = pairRange(tau1, KE1, tau2, KE2, steps1[a], steps2[b]);
+      const PairRange range =
+          pairRangeWithEnds(tau1, KE1, end1, tau2, KE2, end2, steps1[a], steps2[b]);
       if (range.empty) continue;
       const bool below = mayBelow && range.lower <= delta;
       const bool above = mayAbove && range.upper >= delta;

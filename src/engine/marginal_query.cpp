@@ -227,7 +227,8 @@ std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
                                                     double p,
                                                     CurveForm form,
                                                     double delta,
-                                                    bool sides) {
+                                                    bool sides,
+                                                    const StepEnds* ends) {
   LazyCurve curve1(study, target, 1, form);
   LazyCurve curve2(study, target, 2, form);
   int last1 = 0;
@@ -267,8 +268,8 @@ std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
     const double T = statistic(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
     if (std::isfinite(T)) made.covering = std::min(made.covering, T);
   });
-  made.below = made.covering;
-  made.above = made.covering;
+  made.below = ends != nullptr ? std::numeric_limits<double>::infinity() : made.covering;
+  made.above = made.below;
   if (sides) {
     lowerSidedStatistics(group1.tau.data(),
                          KE1,
@@ -279,6 +280,8 @@ std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
                          two.step,
                          two.own,
                          statistic,
+                         ends != nullptr ? ends->end1.data() : group1.tau.data() + 1,
+                         ends != nullptr ? ends->end2.data() : group2.tau.data() + 1,
                          delta,
                          made);
   }
@@ -293,7 +296,7 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
                                                   CurveForm form,
                                                   double delta) {
   const std::optional<SidedStatistics> made =
-      marginalStatisticsAt(study, target, p, form, delta, false);
+      marginalStatisticsAt(study, target, p, form, delta, false, nullptr);
   if (!made) return std::nullopt;
   return made->covering;
 }
@@ -302,8 +305,9 @@ std::optional<SidedStatistics> sidedMarginalStatisticsAt(const AdjustedStudy& st
                                                          const MarginalTarget& target,
                                                          double p,
                                                          CurveForm form,
-                                                         double delta) {
-  return marginalStatisticsAt(study, target, p, form, delta, true);
+                                                         double delta,
+                                                         const StepEnds* ends) {
+  return marginalStatisticsAt(study, target, p, form, delta, true, ends);
 }
 
 }  // namespace pctdiff

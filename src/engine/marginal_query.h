@@ -66,12 +66,14 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
 // The SidedStatistics (exact_intervals.h) of the marginal curves at delta,
 // over the same steps: `covering` is smallestMarginalStatisticAt's, and
 // `below` and `above` are exact where they are at most
-// kMarginalStatisticCeiling (+infinity above it). None when a curve does
+// kMarginalStatisticCeiling (+infinity above it); with ENDS, read with
+// those ends of the steps, as sidedStatisticsAt. None when a curve does
 // not fall to 1 - p.
 std::optional<SidedStatistics> sidedMarginalStatisticsAt(const AdjustedStudy& study,
                                                          const MarginalTarget& target,
                                                          double p,
                                                          CurveForm form,
-                                                         double delta);
+                                                         double delta,
+                                                         const StepEnds* ends = nullptr);
 
 }  // namespace pctdiff

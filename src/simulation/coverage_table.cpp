@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <system_error>
 
@@ -112,9 +113,12 @@ void writeTextLine(std::ostream& out,
   std::snprintf(buffer, sizeof buffer, "%-16s%-11s", query.c_str(), method.c_str());
   out << buffer;
   // Widths of the columns after the names.
-  static const int widths[] = {5, 6, 8, 12, 6, 6, 12, 6, 6, 7, 7, 8, 8, 7, 6, 6, 6, 6, 6, 6, 6};
+  static constexpr int widths[] = {5, 6, 8, 12, 6, 6, 12, 6, 6, 7, 7, 8,
+                                   8, 7, 6, 6,  6, 6, 6,  6, 6, 6, 6};
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    std::snprintf(buffer, sizeof buffer, "%*s", widths[i], cells[i].c_str());
+    // Beyond the table of widths (a column added without one), six.
+    const int width = i < std::size(widths) ? widths[i] : widths[std::size(widths) - 1];
+    std::snprintf(buffer, sizeof buffer, "%*s", width, cells[i].c_str());
     out << buffer;
   }
   out << '\n';
@@ -208,10 +212,9 @@ void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summa
                 "scenario",
                 "query",
                 "method",
-                {"n",    "cens%", "true", "cov95 (se)", "<lo%",    ">up%",    "cov90 (se)",
-                 "<lo%", ">up%",  "bias", "rmse",       "width95", "width90", "reps",
-                 "ref%", "noCI%", "out%", "c95lo",      "c95up",   "c90lo",   "c90up",
-                 "left%", "fail%"});
+                {"n",    "cens%", "true",  "cov95 (se)", "<lo%",    ">up%",  "cov90 (se)", "<lo%",
+                 ">up%", "bias",  "rmse",  "width95",    "width90", "reps",  "ref%",       "noCI%",
+                 "out%", "c95lo", "c95up", "c90lo",      "c90up",   "left%", "fail%"});
   for (const QuerySummary& s : summaries) {
     const bool calibration = calibrated(s);
     auto onlyCalibrated = [&](const std::string& cell) { return calibration ? cell : "-"; };
