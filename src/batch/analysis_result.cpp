@@ -47,6 +47,7 @@ std::vector<std::string> targetTexts(const AnalysisResult& result,
 
 const char* statusWord(const QueryResult& query) {
   if (query.bootstrapFailed) return "bootstrap_failed";
+  if (query.infiniteCritical95) return "infinite_critical_value";
   switch (query.outcome) {
     case QueryOutcome::kRefusedGroup1:
       return "not_reached_group1";

@@ -34,6 +34,19 @@ void writeNumber(std::ostream& out, const std::optional<double>& value, bool sin
   if (value && std::isfinite(*value)) out << shortestText(*value, singlePrecision);
 }
 
+// A critical value of a limit: an infinite one is written "inf" (it has
+// withheld its level's interval), which R's read.csv and Python's float()
+// read as infinity.
+void writeCriticalValue(std::ostream& out,
+                        const std::optional<double>& value,
+                        bool singlePrecision) {
+  if (value && std::isinf(*value)) {
+    out << ",inf";
+    return;
+  }
+  writeNumber(out, value, singlePrecision);
+}
+
 template <class Count>
 void writeCount(std::ostream& out, const std::optional<Count>& count) {
   out << ',';
@@ -61,7 +74,8 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
   for (const std::string& name : result.table.covariateNames) out << ',' << csvText(name);
   out << ",time_group1,time_group2,difference,lower95,upper95,lower90,upper90,status"
          ",difference_in95,difference_in90,interval,bootstrap,seed,replicates_kept,"
-         "replicates_left_out,crit95,crit90,estimand\n";
+         "replicates_left_out,crit95,crit90,estimand,crit95_lower,crit95_upper,crit90_lower,"
+         "crit90_upper,wider_than_test95,wider_than_test90\n";
   const std::optional<BootstrapSettings>& settings = result.bootstrap;
   for (const QueryResult& query : result.queries) {
     out << csvText(query.profile) << ',' << shortestText(query.p, single) << ','
@@ -92,7 +106,17 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
     const std::optional<CriticalValues>& critical = query.critical;
     writeNumber(out, critical ? std::optional<double>(critical->crit95) : std::nullopt, single);
     writeNumber(out, critical ? std::optional<double>(critical->crit90) : std::nullopt, single);
-    out << ',' << estimandWord(query.estimand) << '\n';
+    out << ',' << estimandWord(query.estimand);
+    const std::optional<LimitCriticalValues>& limits = query.limitCritical;
+    for (const auto field : {&LimitCriticalValues::lower95,
+                             &LimitCriticalValues::upper95,
+                             &LimitCriticalValues::lower90,
+                             &LimitCriticalValues::upper90}) {
+      writeCriticalValue(out, limits ? std::optional<double>((*limits).*field) : std::nullopt, single);
+    }
+    writeFlag(out, limits ? std::optional<bool>(query.widerThanTest95) : std::nullopt);
+    writeFlag(out, limits ? std::optional<bool>(query.widerThanTest90) : std::nullopt);
+    out << '\n';
   }
 }
 

@@ -1,5 +1,6 @@
 #include "batch/json_writer.h"
 
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -47,6 +48,28 @@ JsonOf<Real> criticalValues(const std::optional<CriticalValues>& critical) {
   if (!critical) return JsonOf<Real>(nullptr);
   return JsonOf<Real>::array(
       {static_cast<Real>(critical->crit95), static_cast<Real>(critical->crit90)});
+}
+
+// A critical value of a limit: a number, or the text "inf" for an
+// infinite one (which has withheld its level's interval; null is for what
+// is not defined).
+template <class Real>
+JsonOf<Real> criticalValue(double value) {
+  if (std::isinf(value)) return JsonOf<Real>("inf");
+  return JsonOf<Real>(static_cast<Real>(value));
+}
+
+// A calibrated query's critical values of each limit, {"ci95": [lower,
+// upper], "ci90": [lower, upper]}; null for other queries.
+template <class Real>
+JsonOf<Real> limitCriticalValues(const std::optional<LimitCriticalValues>& limits) {
+  if (!limits) return JsonOf<Real>(nullptr);
+  return {{"ci95",
+           JsonOf<Real>::array(
+               {criticalValue<Real>(limits->lower95), criticalValue<Real>(limits->upper95)})},
+          {"ci90",
+           JsonOf<Real>::array(
+               {criticalValue<Real>(limits->lower90), criticalValue<Real>(limits->upper90)})}};
 }
 
 template <class Real>
@@ -149,7 +172,12 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
                        {"difference_in_ci95", flag<Real>(query.inside95)},
                        {"difference_in_ci90", flag<Real>(query.inside90)},
                        {"critical_values", criticalValues<Real>(query.critical)},
-                       {"bootstrap", bootstrapCounts<Real>(query.bootstrap)}});
+                       {"bootstrap", bootstrapCounts<Real>(query.bootstrap)},
+                       {"critical_values_by_limit", limitCriticalValues<Real>(query.limitCritical)},
+                       {"wider_than_test",
+                        query.limitCritical
+                            ? JsonOf<Real>::array({query.widerThanTest95, query.widerThanTest90})
+                            : JsonOf<Real>(nullptr)}});
   }
   const std::string curve =
       result.singlePrecision() ? "product, uncentred" : std::string(curveFormWord(result.form));

@@ -190,6 +190,23 @@ void answerCalibrated(const CoxData& data,
     if (!calibrated.failed) {
       query.critical = CriticalValues{calibrated.crit95, calibrated.crit90};
       query.limitCritical = calibrated.limits;
+      query.infiniteCritical95 = calibrated.infinite95;
+      query.infiniteCritical90 = calibrated.infinite90;
+      query.widerThanTest95 = calibrated.widerThanTest95;
+      query.widerThanTest90 = calibrated.widerThanTest90;
+      const auto warn = [&](WarningKind kind, int level) {
+        AnalysisWarning warning;
+        warning.kind = kind;
+        warning.query = static_cast<int>(q);
+        warning.level = level;
+        result.warnings.push_back(std::move(warning));
+      };
+      if (calibrated.infinite95 || calibrated.infinite90) {
+        warn(WarningKind::kInfiniteCriticalValue, calibrated.infinite95 ? 95 : 90);
+      }
+      if (calibrated.widerThanTest95 || calibrated.widerThanTest90) {
+        warn(WarningKind::kWiderThanTest, calibrated.widerThanTest95 ? 95 : 90);
+      }
     }
     if (static_cast<double>(counts.leftOut()) > kLeftOutWarningShare * counts.made()) {
       AnalysisWarning warning;

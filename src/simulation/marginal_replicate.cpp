@@ -64,7 +64,9 @@ double earlierLastFollowUp(const StudyTable& table) {
 bool fitWarned(const AnalysisResult& analysis) {
   return std::any_of(
       analysis.warnings.begin(), analysis.warnings.end(), [](const AnalysisWarning& w) {
-        return w.kind != WarningKind::kReplicatesLeftOut;
+        return w.kind != WarningKind::kReplicatesLeftOut &&
+               w.kind != WarningKind::kInfiniteCriticalValue &&
+               w.kind != WarningKind::kWiderThanTest;
       });
 }
 

@@ -350,7 +350,9 @@ TEST(EstimandOptions, EveryQueryNamesItsEstimandAndAMarginalOneHasNoCovariates) 
   const CommandRun csv = runAnalyse(studyArgs(data, {"--at", "marginal:a", "--format", "csv"}));
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_NE(csv.out.find("\nmarginal:a,0.5,0.5,,,,"), std::string::npos) << csv.out;
-  EXPECT_EQ(csv.out.substr(csv.out.size() - std::string(",marginal\n").size()), ",marginal\n");
+  // The estimand, then the empty fields of a calibration.
+  EXPECT_EQ(csv.out.substr(csv.out.size() - std::string(",marginal,,,,,,\n").size()),
+            ",marginal,,,,,,\n");
 }
 
 TEST(EstimandOptions, WithoutCovariatesAMarginalProfileIsTheUnadjustedComparison) {
