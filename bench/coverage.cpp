@@ -93,12 +93,11 @@ int run(int argc, char** argv) {
   app.add_option("--threads", threads, "worker threads (default: all cores)")
       ->check(CLI::Range(1, kMaxThreads))
       ->capture_default_str();
-  app.add_option(
-         "--scenario",
-         scenarioName,
-         "one scenario, or all, conditional (the first table's), marginal (the second's), "
-         "families (the third's): " +
-             scenarioNames())
+  app.add_option("--scenario",
+                 scenarioName,
+                 "one scenario, or all, conditional (the first table's), marginal (the second's), "
+                 "families (the third's): " +
+                     scenarioNames())
       ->capture_default_str();
   app.add_option("--engine", engines, "engines, comma-separated: double (analyse's), dialogue")
       ->delimiter(',')
@@ -130,7 +129,7 @@ int run(int argc, char** argv) {
   if (scenarioName == "all" || scenarioName == "conditional" || scenarioName == "marginal" ||
       scenarioName == "families") {
     for (const pctdiff::Scenario& scenario : pctdiff::coverageScenarios()) {
-      const char* table = scenario.modelFamily                                 ? "families"
+      const char* table = scenario.modelFamily                                ? "families"
                           : scenario.estimand == pctdiff::Estimand::kMarginal ? "marginal"
                                                                               : "conditional";
       if (scenarioName == "all" || scenarioName == table) chosen.push_back(&scenario);

@@ -658,9 +658,9 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
   // The critical values of each limit (Inf for an infinite one) and the
   // notes of a calibrated query.
   std::array<Rcpp::NumericVector, 4> limitCritical = {Rcpp::NumericVector(n),
-                                                       Rcpp::NumericVector(n),
-                                                       Rcpp::NumericVector(n),
-                                                       Rcpp::NumericVector(n)};
+                                                      Rcpp::NumericVector(n),
+                                                      Rcpp::NumericVector(n),
+                                                      Rcpp::NumericVector(n)};
   Rcpp::LogicalVector wider95(n);
   Rcpp::LogicalVector wider90(n);
   for (R_xlen_t q = 0; q < n; ++q) {
@@ -690,15 +690,17 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
     crit95[q] = realOrNA(fieldOf(query.critical, &CriticalValues::crit95));
     crit90[q] = realOrNA(fieldOf(query.critical, &CriticalValues::crit90));
     const std::array<double LimitCriticalValues::*, 4> sides = {&LimitCriticalValues::lower95,
-                                                                 &LimitCriticalValues::upper95,
-                                                                 &LimitCriticalValues::lower90,
-                                                                 &LimitCriticalValues::upper90};
+                                                                &LimitCriticalValues::upper95,
+                                                                &LimitCriticalValues::lower90,
+                                                                &LimitCriticalValues::upper90};
     for (std::size_t k = 0; k < sides.size(); ++k) {
       limitCritical[k][q] = realOrNA(fieldOf(query.limitCritical, sides[k]));
     }
     const bool calibrated = query.limitCritical.has_value();
-    wider95[q] = logicalOrNA(calibrated ? std::optional<bool>(query.widerThanTest95) : std::nullopt);
-    wider90[q] = logicalOrNA(calibrated ? std::optional<bool>(query.widerThanTest90) : std::nullopt);
+    wider95[q] =
+        logicalOrNA(calibrated ? std::optional<bool>(query.widerThanTest95) : std::nullopt);
+    wider90[q] =
+        logicalOrNA(calibrated ? std::optional<bool>(query.widerThanTest90) : std::nullopt);
   }
   std::vector<std::string> names = {"profile", "p", "survival_level"};
   Rcpp::List columns = Rcpp::List::create(texts(profile), p, survivalLevel);

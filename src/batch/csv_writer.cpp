@@ -112,7 +112,8 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
                              &LimitCriticalValues::upper95,
                              &LimitCriticalValues::lower90,
                              &LimitCriticalValues::upper90}) {
-      writeCriticalValue(out, limits ? std::optional<double>((*limits).*field) : std::nullopt, single);
+      writeCriticalValue(
+          out, limits ? std::optional<double>((*limits).*field) : std::nullopt, single);
     }
     writeFlag(out, limits ? std::optional<bool>(query.widerThanTest95) : std::nullopt);
     writeFlag(out, limits ? std::optional<bool>(query.widerThanTest90) : std::nullopt);

@@ -16,11 +16,10 @@ namespace pctdiff::batch {
 // (estimand conditional or marginal; a marginal query's covariate fields
 // are empty; the critical values of each limit of a calibrated query, an
 // infinite one written "inf", and whether its interval at each level
-// reaches beyond the test's, empty for other queries). Numbers are the shortest text that reads back as the
-// same value (single precision for the dialogue's engine). A number the
-// status leaves undefined or that is not finite, and a limit whose level
-// accepts no grid value, is an empty field. Texts are quoted only when
-// they hold a comma, a quote, a line end or blanks at either end.
+// reaches beyond the test's, empty for other queries). Numbers are the shortest text that reads
+// back as the same value (single precision for the dialogue's engine). A number the status leaves
+// undefined or that is not finite, and a limit whose level accepts no grid value, is an empty
+// field. Texts are quoted only when they hold a comma, a quote, a line end or blanks at either end.
 void writeCsv(const AnalysisReport& result, std::ostream& out);
 
 // Writes the answers at fixed times (--survival-csv) as CSV by the same

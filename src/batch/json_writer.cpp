@@ -158,26 +158,26 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
     for (std::size_t k = 0; k < query.covariates.size(); ++k) {
       covariates[table.covariateNames[k]] = static_cast<Real>(query.covariates[k]);
     }
-    queries.push_back({{"profile", query.profile},
-                       {"estimand", std::string(estimandWord(query.estimand))},
-                       {"covariates", covariates},
-                       {"p", static_cast<Real>(query.p)},
-                       {"survival_level", static_cast<Real>(query.survivalLevel)},
-                       {"status", statusWord(query)},
-                       {"time_group1", number<Real>(query.time1)},
-                       {"time_group2", number<Real>(query.time2)},
-                       {"difference", number<Real>(query.difference)},
-                       {"ci95", interval<Real>(query.ci95)},
-                       {"ci90", interval<Real>(query.ci90)},
-                       {"difference_in_ci95", flag<Real>(query.inside95)},
-                       {"difference_in_ci90", flag<Real>(query.inside90)},
-                       {"critical_values", criticalValues<Real>(query.critical)},
-                       {"bootstrap", bootstrapCounts<Real>(query.bootstrap)},
-                       {"critical_values_by_limit", limitCriticalValues<Real>(query.limitCritical)},
-                       {"wider_than_test",
-                        query.limitCritical
-                            ? JsonOf<Real>::array({query.widerThanTest95, query.widerThanTest90})
-                            : JsonOf<Real>(nullptr)}});
+    queries.push_back(
+        {{"profile", query.profile},
+         {"estimand", std::string(estimandWord(query.estimand))},
+         {"covariates", covariates},
+         {"p", static_cast<Real>(query.p)},
+         {"survival_level", static_cast<Real>(query.survivalLevel)},
+         {"status", statusWord(query)},
+         {"time_group1", number<Real>(query.time1)},
+         {"time_group2", number<Real>(query.time2)},
+         {"difference", number<Real>(query.difference)},
+         {"ci95", interval<Real>(query.ci95)},
+         {"ci90", interval<Real>(query.ci90)},
+         {"difference_in_ci95", flag<Real>(query.inside95)},
+         {"difference_in_ci90", flag<Real>(query.inside90)},
+         {"critical_values", criticalValues<Real>(query.critical)},
+         {"bootstrap", bootstrapCounts<Real>(query.bootstrap)},
+         {"critical_values_by_limit", limitCriticalValues<Real>(query.limitCritical)},
+         {"wider_than_test",
+          query.limitCritical ? JsonOf<Real>::array({query.widerThanTest95, query.widerThanTest90})
+                              : JsonOf<Real>(nullptr)}});
   }
   const std::string curve =
       result.singlePrecision() ? "product, uncentred" : std::string(curveFormWord(result.form));

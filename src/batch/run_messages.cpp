@@ -77,8 +77,8 @@ std::string queryNamed(const AnalysisResult& result, int index) {
 std::string leftOutText(const AnalysisResult& result, const AnalysisWarning& warning) {
   const QueryResult& query = result.queries[static_cast<std::size_t>(warning.query)];
   const BootstrapCounts counts = query.bootstrap.value_or(BootstrapCounts{});
-  return queryNamed(result, warning.query) + ": " + std::to_string(counts.leftOut()) +
-         " of " + std::to_string(counts.made()) + " bootstrap replicates were left out (" +
+  return queryNamed(result, warning.query) + ": " + std::to_string(counts.leftOut()) + " of " +
+         std::to_string(counts.made()) + " bootstrap replicates were left out (" +
          std::to_string(counts.leftOutFit) + " fits, " + std::to_string(counts.leftOutLevel) +
          " curves not reaching the level)";
 }
@@ -100,8 +100,8 @@ std::string calibrationText(const AnalysisResult& result, const AnalysisWarning&
   const std::string level = std::to_string(warning.level) + "%";
   if (warning.kind == WarningKind::kInfiniteCriticalValue) {
     const bool both = query.infiniteCritical95 && query.infiniteCritical90;
-    return queryNamed(result, warning.query) + ": the bootstrap's critical values of the " +
-           level + " interval are " + limitCriticalText(query, warning.level) +
+    return queryNamed(result, warning.query) + ": the bootstrap's critical values of the " + level +
+           " interval are " + limitCriticalText(query, warning.level) +
            ": too many resamples have no pair of steps on that side of the point difference for "
            "any critical value, so the test cannot be inverted there; no " +
            (both ? "95% or 90%" : level) + " interval is given (the whole range of differences " +
@@ -112,9 +112,9 @@ std::string calibrationText(const AnalysisResult& result, const AnalysisWarning&
   return queryNamed(result, warning.query) + ": the calibrated " + level +
          " interval reaches beyond the test's (the default interval's): of its critical values, " +
          limitCriticalText(query, warning.level) + ", at least one lies above the chi-squared " +
-         "point " + readableText(point) + (query.widerThanTest95 && query.widerThanTest90
-                                          ? " (the 90% interval reaches beyond too)"
-                                          : "");
+         "point " + readableText(point) +
+         (query.widerThanTest95 && query.widerThanTest90 ? " (the 90% interval reaches beyond too)"
+                                                         : "");
 }
 
 }  // namespace

@@ -20,9 +20,14 @@ namespace pctdiff {
 // bootstrap within the groups, instead of the chi-squared(1) points: for
 // b = 1..B the rows of each group are resampled with replacement, the model
 // is refitted with the same options, and for each query the resample's
-// smallest statistic W*_b at the original point difference is recorded; the
-// critical values are quantiles of the recorded W*_b, and the test is
-// inverted with them as the default interval is.
+// smallest statistic W*_b at the original point difference is recorded,
+// with its one-sided parts (SidedStatistics: over the pairs that reach the
+// point difference from below and from above, the resample's steps ending
+// no later than the study's next event time, resampleStepEnds). Each limit
+// of each interval gets its own critical value, a quantile of its one-sided
+// statistic at half the error rate (balancedCriticalValues), and the test
+// is inverted with them as the default interval is, each limit with its
+// own.
 
 // The seed used when none is given.
 inline constexpr std::uint64_t kDefaultBootstrapSeed = 20261222;
@@ -155,7 +160,8 @@ double empiricalQuantile(std::vector<double>& values, double level);
 // their fits are the same arrays and the same fits (GroupResampler puts
 // the groups in the order of their labels, and W*_b is taken in that
 // orientation), so the counts and the critical values are the same
-// whatever the fit's arithmetic; the answers are the mirror image (Q1 and
+// whatever the fit's arithmetic, those of the lower and the upper limit
+// exchanged; the answers are the mirror image (Q1 and
 // Q2 exchanged, the difference and every limit negated) exactly when the
 // caller's two fits and the query are themselves exact mirror images. One
 // answer per query, in order.

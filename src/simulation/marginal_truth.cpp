@@ -137,9 +137,7 @@ double lawPercentile(const GroupBaseline& baseline, const LinearPredictorLaw& la
   return 0.5 * (low + high);
 }
 
-double lawRestrictedMean(const GroupBaseline& baseline,
-                         const LinearPredictorLaw& law,
-                         double tau) {
+double lawRestrictedMean(const GroupBaseline& baseline, const LinearPredictorLaw& law, double tau) {
   if (tau <= 0.0) return 0.0;
   // t = tau w^2, dt = 2 tau w dw.
   return compositeGaussLegendre(

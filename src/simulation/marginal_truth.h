@@ -53,8 +53,6 @@ double lawPercentile(const GroupBaseline& baseline, const LinearPredictorLaw& la
 // lawSurvival from 0 to TAU, by composite five-point Gauss-Legendre
 // quadrature in w after t = TAU w^2 (which takes out the power t^shape of
 // the baseline at 0), in 256 panels.
-double lawRestrictedMean(const GroupBaseline& baseline,
-                         const LinearPredictorLaw& law,
-                         double tau);
+double lawRestrictedMean(const GroupBaseline& baseline, const LinearPredictorLaw& law, double tau);
 
 }  // namespace pctdiff

@@ -203,8 +203,7 @@ Scenario familyScenario(const char* name,
                         std::uint64_t seed,
                         float firstLevel,
                         float secondLevel) {
-  Scenario made =
-      scenario(name, description, nobs1, kShorterLived, kModerateCensoring, seed);
+  Scenario made = scenario(name, description, nobs1, kShorterLived, kModerateCensoring, seed);
   made.nobs2 = nobs2;
   made.queries = modelQueries(firstLevel, secondLevel);
   made.modelFamily = true;
@@ -216,13 +215,8 @@ Scenario familyScenario(const char* name,
 // cholesterol (200, SD 40), asked at their centre and at a profile 1 to 1.5
 // SD away on each.
 Scenario fiveFarScenario() {
-  Scenario made = familyScenario("five-far",
-                                 "100 per group, five covariates far from 0",
-                                 100,
-                                 100,
-                                 26001,
-                                 0.1f,
-                                 0.5f);
+  Scenario made = familyScenario(
+      "five-far", "100 per group, five covariates far from 0", 100, 100, 26001, 0.1f, 0.5f);
   made.covariates = {{Kind::kNormal, kAgeSd, 0.04, kAgeMean},
                      {Kind::kNormal, kYearSd, -0.05, kYearMean},
                      {Kind::kNormal, 4.0, 0.06, 27.0},
@@ -238,8 +232,8 @@ Scenario fiveFarScenario() {
 
 std::vector<Scenario> familyScenarios() {
   std::vector<Scenario> made;
-  Scenario logNormal =
-      familyScenario("log-normal", "100 per group, log-normal baselines", 100, 100, 20001, 0.1f, 0.5f);
+  Scenario logNormal = familyScenario(
+      "log-normal", "100 per group, log-normal baselines", 100, 100, 20001, 0.1f, 0.5f);
   logNormal.group1 = kLogNormalLonger;
   logNormal.group2 = kLogNormalShorter;
   made.push_back(logNormal);
@@ -272,7 +266,6 @@ std::vector<Scenario> familyScenarios() {
   made.push_back(fiveFarScenario());
   return made;
 }
-
 
 std::vector<Scenario> buildScenarios() {
   std::vector<Scenario> made = {
@@ -479,7 +472,8 @@ const char* quantityName(QueryQuantity quantity) {
 double trueDifference(const Scenario& scenario, const SimulatedQuery& query) {
   const bool marginal = scenario.estimand == Estimand::kMarginal;
   if (!marginal && query.quantity == QueryQuantity::kPercentile && scenario.tieUnit > 0.0) {
-    return tiedPercentile(scenario.group1, scenario.covariates, query.z, query.p, scenario.tieUnit) -
+    return tiedPercentile(
+               scenario.group1, scenario.covariates, query.z, query.p, scenario.tieUnit) -
            tiedPercentile(scenario.group2, scenario.covariates, query.z, query.p, scenario.tieUnit);
   }
   if (!marginal && query.quantity == QueryQuantity::kPercentile) {
@@ -526,8 +520,9 @@ int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vec
     const double eventUniform = uniforms.next();
     const double drawnEvent =
         baseline.family == GroupBaseline::Family::kWeibull
-            ? weibullQuantile(
-                  eventUniform, baseline.scale * std::pow(rate, -1.0 / baseline.shape), baseline.shape)
+            ? weibullQuantile(eventUniform,
+                              baseline.scale * std::pow(rate, -1.0 / baseline.shape),
+                              baseline.shape)
             : baselineTimeAt(baseline, exponentialQuantile(eventUniform) / rate);
     const double limit = firstGroup && scenario.censoringLimit1 > 0.0 ? scenario.censoringLimit1
                                                                       : scenario.censoringLimit;

@@ -444,15 +444,15 @@ TEST(Writers, TheReportSaysWhatAMarginalProfileAveragesOverAndHoldsTheTablesAske
   std::ostringstream out;
   writeText(result, out);
   const std::string text = out.str();
-  for (const char* line : {
-           "  marginal: each group's curve averaged over the 13 rows of group \"treated\"\n",
-           "Survival at time 10, profile \"mean\" (conditional)\n"
-           "  \"treated\" (group 1): 0.625 (se 0.0625), 95% interval 0.5 to 0.75\n",
-           "  difference (\"treated\" - \"control\"): 0 (se 0), 95% interval none (its standard "
-           "error is 0 or undefined), p-value -\n",
-           "Restricted mean survival time to 20, profile \"marginal:treated\" (marginal)\n"
-           "  \"treated\" (group 1): 15.5 (se 1.25)\n  \"control\" (group 2): - (se 1.5)\n",
-           ", 90% interval -0.25 to 0.5, p-value 0.625\n"}) {
+  for (const char* line :
+       {"  marginal: each group's curve averaged over the 13 rows of group \"treated\"\n",
+        "Survival at time 10, profile \"mean\" (conditional)\n"
+        "  \"treated\" (group 1): 0.625 (se 0.0625), 95% interval 0.5 to 0.75\n",
+        "  difference (\"treated\" - \"control\"): 0 (se 0), 95% interval none (its standard "
+        "error is 0 or undefined), p-value -\n",
+        "Restricted mean survival time to 20, profile \"marginal:treated\" (marginal)\n"
+        "  \"treated\" (group 1): 15.5 (se 1.25)\n  \"control\" (group 2): - (se 1.5)\n",
+        ", 90% interval -0.25 to 0.5, p-value 0.625\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(text.find("covariates:", text.find("Query 2")), std::string::npos) << text;
@@ -473,9 +473,8 @@ TEST(Writers, EachOutputIsItsGoldenFile) {
   const struct {
     const char* name;
     AnalysisReport result;
-  } results[] = {{"every-status", everyStatus()},
-                 {"not-finite", notFinite()},
-                 {"estimands", estimands()}};
+  } results[] = {
+      {"every-status", everyStatus()}, {"not-finite", notFinite()}, {"estimands", estimands()}};
   for (const auto& r : results) {
     SCOPED_TRACE(r.name);
     std::ostringstream text;
