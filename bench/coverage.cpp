@@ -11,8 +11,10 @@
 // Every engine is asked for every interval, except that calibrated
 // intervals exist on the double engine only. The marginal scenarios are
 // answered by the double engine alone, their survival and restricted-mean
-// queries by its default interval (Wald intervals) alone. Progress goes to stderr, the
-// table to stdout.
+// queries by its default interval (Wald intervals) alone. With calibrated
+// intervals a second table follows the first (text and Markdown): the joint
+// coverage of the simultaneous band over each profile's levels. Progress
+// goes to stderr, the tables to stdout.
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "engine/parallel_tasks.h"
 #include "simulation/coverage_summary.h"
 #include "simulation/coverage_table.h"
+#include "simulation/joint_coverage.h"
 #include "simulation/replicate_runner.h"
 #include "simulation/scenario.h"
 
@@ -155,6 +158,7 @@ int run(int argc, char** argv) {
   }
   const auto start = std::chrono::steady_clock::now();
   std::vector<pctdiff::QuerySummary> summaries;
+  std::vector<pctdiff::JointSummary> joint;
   for (const pctdiff::Scenario* scenario : chosen) {
     std::cerr << "coverage: " << scenario->name << ": " << scenario->description << "\n";
     const std::int64_t every = std::max<std::int64_t>(1, replicates / kProgressLines);
@@ -171,6 +175,9 @@ int run(int argc, char** argv) {
     const std::vector<pctdiff::QuerySummary> made =
         pctdiff::summarizeReplicates(*scenario, methods, results);
     summaries.insert(summaries.end(), made.begin(), made.end());
+    const std::vector<pctdiff::JointSummary> bands =
+        pctdiff::summarizeJointCoverage(*scenario, methods, results);
+    joint.insert(joint.end(), bands.begin(), bands.end());
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   const auto total = static_cast<double>(replicates) * static_cast<double>(chosen.size());
@@ -190,6 +197,17 @@ int run(int argc, char** argv) {
     pctdiff::writeCoverageMarkdown(std::cout, summaries);
   } else {
     pctdiff::writeCoverageText(std::cout, summaries);
+  }
+  // The calibrated methods' simultaneous bands over each profile's levels,
+  // after the table (not in the CSV, whose columns stay as they are).
+  if (!joint.empty() && format != "csv") {
+    std::cout << "\nSimultaneous bands over each profile's levels (calibrated): the share of the "
+                 "replicates whose band covers the truth at every level at once\n";
+    if (format == "markdown") {
+      pctdiff::writeJointCoverageMarkdown(std::cout, joint);
+    } else {
+      pctdiff::writeJointCoverageText(std::cout, joint);
+    }
   }
   return 0;
 }

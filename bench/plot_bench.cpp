@@ -10,8 +10,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,5 +93,61 @@ void BM_PlotPdfLimit2000(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_PlotPdfLimit2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The plot of a marginal profile on a large study: the page data of one
+// query at p = 0.5 and one RMST page, the curves averaged over every row of
+// the study, on the CSV file named by PCTDIFF_MARGINAL_STUDY (columns
+// time,status,arm,x1,x2,x3, as bench/make_study writes them):
+//   build/bench/make_study 1000000 > /tmp/million.csv
+//   PCTDIFF_MARGINAL_STUDY=/tmp/million.csv build/bench/plot_bench
+//     --benchmark_filter=Marginal   (one command line)
+const pctdiff::batch::AnalysisReport* marginalRun() {
+  static const std::unique_ptr<pctdiff::batch::AnalysisReport> run =
+      []() -> std::unique_ptr<pctdiff::batch::AnalysisReport> {
+    using namespace pctdiff::batch;
+    const char* path = std::getenv("PCTDIFF_MARGINAL_STUDY");
+    if (path == nullptr) return nullptr;
+    ColumnChoice columns;
+    columns.time = "time";
+    columns.status = "status";
+    columns.group = "arm";
+    columns.covariates = {"x1", "x2", "x3"};
+    std::ifstream file(path, std::ios::binary);
+    pctdiff::StudyTable table = readStudyTable(file, path, columns);
+    pctdiff::AnalysisRequest request;
+    pctdiff::Profile marginal;
+    marginal.name = "marginal";
+    marginal.estimand = pctdiff::Estimand::kMarginal;
+    request.profiles = {marginal};
+    request.levels = {0.5};
+    pctdiff::AnalysisResult result = pctdiff::runAnalysis(table, request);
+    // The RMST page draws the profile's curves, which the plot computes
+    // once for all its pages: its answer's values cost the plot nothing,
+    // and the engine's restricted mean of a marginal profile is not timed
+    // here.
+    pctdiff::FixedTimeResult rmst;
+    rmst.profile = marginal.name;
+    rmst.estimand = pctdiff::Estimand::kMarginal;
+    rmst.time = 100.0;
+    result.rmst = {rmst};
+    return std::make_unique<AnalysisReport>(reportOf(std::move(table), std::move(result)));
+  }();
+  return run.get();
+}
+
+void BM_MarginalPlotPages(benchmark::State& state) {
+  const pctdiff::batch::AnalysisReport* run = marginalRun();
+  if (run == nullptr) {
+    state.SkipWithError("PCTDIFF_MARGINAL_STUDY names no study");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(pctdiff::batch::analysisPlotPages(*run, {}));
+  state.counters["rows"] = run->table.rowsUsed;
+}
+BENCHMARK(BM_MarginalPlotPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -10,12 +10,14 @@
 pctdiff <- function(formula, data, group, p = 0.5, at = list(mean = NULL),
                     groups = NULL, curve = c("exp", "product"), interval = c("test", "calibrated"),
                     bootstrap = 1000, seed = 20261222, threads = NULL, target = NULL,
-                    survival_at = NULL, rmst = NULL) {
+                    survival_at = NULL, rmst = NULL, simultaneous = FALSE) {
   call <- match.call()
   data_name <- if (missing(data)) "data" else deparse1(substitute(data))
   target_name <- if (is.null(target)) "" else deparse1(substitute(target))
   request <- study_request(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
                            threads, data_name, call)
+  if (!is_single(simultaneous, is.logical)) refuse(call, "'simultaneous' must be TRUE or FALSE")
+  request$simultaneous <- simultaneous
   request <- c(request, estimand_request(target, target_name, survival_at, rmst,
                                          request$covariates, call))
   res <- result_object(engine_call(pctdiff_run, list(request), call), call, formula)
@@ -33,6 +35,7 @@ pctdiff_on_threads <- function(copies, formula, data, group, p = 0.5, at = list(
   call <- match.call()
   request <- study_request(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
                            threads, deparse1(substitute(data)), call)
+  request$simultaneous <- FALSE
   request <- c(request, estimand_request(NULL, "", NULL, NULL, request$covariates, call))
   answers <- engine_call(pctdiff_run_threads, list(request, as.integer(copies)), call)
   lapply(answers, function(answer) {
@@ -147,6 +150,7 @@ result_object <- function(result, call, formula) {
     survival_at = columns_frame(result$survival_at),
     rmst = columns_frame(result$rmst),
     replicates = if (!is.null(result$replicates)) columns_frame(result$replicates),
+    simultaneous = if (!is.null(result$simultaneous)) columns_frame(result$simultaneous),
     report = result$report,
     engine = result$engine), class = "pctdiff")
 }

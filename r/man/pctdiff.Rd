@@ -27,7 +27,7 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
         groups = NULL, curve = c("exp", "product"),
         interval = c("test", "calibrated"), bootstrap = 1000,
         seed = 20261222, threads = NULL, target = NULL,
-        survival_at = NULL, rmst = NULL)
+        survival_at = NULL, rmst = NULL, simultaneous = FALSE)
 
 \method{print}{pctdiff}(x, ...)
 \method{as.data.frame}{pctdiff}(x, row.names = NULL, optional = FALSE, ...)
@@ -61,8 +61,9 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   stratified by \code{group} and by nothing else. \code{Surv(time, status) ~ 1}
   fits no covariates, the unadjusted comparison of \command{pctdiff analyse
   --covariates none}: each group's curve is its own (with \code{curve =
-  "product"} its Kaplan-Meier curve), the one profile is \code{"mean"}, and
-  the coefficient table is empty.}
+  "product"} its Kaplan-Meier curve), the profiles are \code{"mean"} and the
+  marginal ones (which then give the same answers), and the coefficient table
+  is empty.}
 \item{data}{a data frame holding every column the formula and \code{group}
   name. A row with a missing value (\code{NA} or \code{NaN}) in a used
   column is left out, as \code{na.omit} does, and counted in
@@ -135,6 +136,12 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   restricted mean survival time (the area under its curve) is given under
   every profile, with the difference, its standard error, 95\% and 90\%
   Wald intervals and p-value (as \option{--rmst}).}
+\item{simultaneous}{\code{TRUE} for a band over the levels of each
+  profile that holds for all of them at once, besides the pointwise
+  intervals (as \option{--simultaneous}): each level's test inverted with
+  common critical values, the bootstrap's quantiles of each replicate's
+  largest statistic over the levels. It needs
+  \code{interval = "calibrated"} and two or more levels in \code{p}.}
 \item{x, object}{a result of \code{pctdiff()}.}
 \item{row.names, optional}{as for \code{\link{as.data.frame}};
   \code{optional} is ignored.}
@@ -206,6 +213,16 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   could not be made (\code{left_out_fit}) or a curve did not reach the level
   (\code{left_out_level}); missing (NA) for a query refused before its bootstrap,
   as \command{pctdiff analyse} counts them. \code{NULL} for the test.}
+\item{simultaneous}{with \code{simultaneous = TRUE}, a data frame with one
+  row per profile: its \code{profile}, the answered \code{levels}, the
+  \code{replicates_kept} (those that kept every level) and the common
+  critical values \code{crit95} and \code{crit90} (NA when the band has
+  none); \code{queries} then has the columns
+  \code{lower_simultaneous95}, \code{upper_simultaneous95},
+  \code{lower_simultaneous90}, \code{upper_simultaneous90},
+  \code{simultaneous_crit95} and \code{simultaneous_crit90} at the end, as
+  the CSV of \command{pctdiff analyse --simultaneous}. \code{NULL}
+  otherwise.}
 \item{report}{the lines of the text report of \command{pctdiff analyse}.}
 \item{engine}{the fitted study, for \code{\link{plot.pctdiff}}: an external
   pointer, which \code{saveRDS} and \code{save} do not keep.}

@@ -282,6 +282,7 @@ AnalysisRequest runOptions(const Rcpp::List& request) {
   run.bootstrap.threads =
       Rf_isNull(threads) ? 0 : static_cast<int>(wholeNumber(threads, "threads", 1, kMaxThreads));
   run.threads = run.bootstrap.threads;
+  run.simultaneous = Rcpp::as<bool>(request["simultaneous"]);
   return run;
 }
 
@@ -345,6 +346,8 @@ constexpr std::pair<std::string_view, std::string_view> kArgumentOfOption[] = {
     {"--target", "'target'"},
     {"--survival-at", "'survival_at'"},
     {"--rmst", "'rmst'"},
+    {"--simultaneous", "'simultaneous'"},
+    {"--interval calibrated", "interval = \"calibrated\""},
 };
 
 // The message with every option of `pctdiff analyse` replaced by the
@@ -422,6 +425,11 @@ Outcome runRequest(const Request& r, const std::function<void(int, int)>& progre
         checkStudyChoice(r.choice, covariates, r.columns.decimalComma);
     if (choiceProblem) throw studyRefusal(*choiceProblem, r.dataName);
     const std::vector<double> levels = batch::parseLevels(r.levelTexts);
+    if (r.run.simultaneous) {
+      AnalysisRequest asked = r.run;
+      asked.levels = levels;
+      batch::checkSimultaneous(asked);
+    }
     StudyBuild build = buildStudy(r.columns, r.choice);
     if (build.refusal) throw studyRefusal(*build.refusal, r.dataName);
     StudyTable table = std::move(build.table);
@@ -764,8 +772,61 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
                       SEXP(wider90)}) {
     columns.push_back(column);
   }
+  // The simultaneous bands' columns, in a run that has them, as the CSV's.
+  if (!result.bands.empty()) {
+    constexpr std::size_t kBandColumns = 6;
+    std::vector<Rcpp::NumericVector> band;
+    band.reserve(kBandColumns);
+    for (std::size_t k = 0; k < kBandColumns; ++k) band.emplace_back(n);
+    for (R_xlen_t q = 0; q < n; ++q) {
+      const QueryResult& query = queries[static_cast<std::size_t>(q)];
+      const auto position = static_cast<std::size_t>(query.profileIndex);
+      const std::optional<CriticalValues> common =
+          position < result.bands.size() ? result.bands[position].critical : std::nullopt;
+      band[0][q] = realOrNA(fieldOf(query.simultaneous95, &Limits::lower));
+      band[1][q] = realOrNA(fieldOf(query.simultaneous95, &Limits::upper));
+      band[2][q] = realOrNA(fieldOf(query.simultaneous90, &Limits::lower));
+      band[3][q] = realOrNA(fieldOf(query.simultaneous90, &Limits::upper));
+      band[4][q] = realOrNA(fieldOf(common, &CriticalValues::crit95));
+      band[5][q] = realOrNA(fieldOf(common, &CriticalValues::crit90));
+    }
+    for (const char* name : {"lower_simultaneous95",
+                             "upper_simultaneous95",
+                             "lower_simultaneous90",
+                             "upper_simultaneous90",
+                             "simultaneous_crit95",
+                             "simultaneous_crit90"}) {
+      names.emplace_back(name);
+    }
+    for (const Rcpp::NumericVector& column : band) columns.push_back(column);
+  }
   columns.attr("names") = texts(names);
   return columns;
+}
+
+// The simultaneous bands of a run, one row per profile as the JSON has
+// them (NA critical values for a band without them); NULL without bands.
+SEXP bandsToR(const AnalysisReport& result) {
+  if (result.bands.empty()) return R_NilValue;
+  const auto n = static_cast<R_xlen_t>(result.bands.size());
+  std::vector<std::string> profile;
+  Rcpp::IntegerVector levels(n);
+  Rcpp::IntegerVector kept(n);
+  Rcpp::NumericVector crit95(n);
+  Rcpp::NumericVector crit90(n);
+  for (R_xlen_t b = 0; b < n; ++b) {
+    const SimultaneousBand& band = result.bands[static_cast<std::size_t>(b)];
+    profile.push_back(band.profile);
+    levels[b] = band.members;
+    kept[b] = band.kept;
+    crit95[b] = realOrNA(fieldOf(band.critical, &CriticalValues::crit95));
+    crit90[b] = realOrNA(fieldOf(band.critical, &CriticalValues::crit90));
+  }
+  return Rcpp::List::create(_["profile"] = texts(profile),
+                            _["levels"] = levels,
+                            _["replicates_kept"] = kept,
+                            _["crit95"] = crit95,
+                            _["crit90"] = crit90);
 }
 
 // The answers at fixed times (`survival`) or horizons as the columns of
@@ -865,6 +926,7 @@ Rcpp::List outcomeToR(Outcome&& outcome) {
                             _["survival_at"] = fixedTimesToR(result.survivalAt, true),
                             _["rmst"] = fixedTimesToR(result.rmst, false),
                             _["replicates"] = replicatesToR(result),
+                            _["simultaneous"] = bandsToR(result),
                             _["report"] = texts(outcome.report),
                             _["engine"] = engineStateToR(std::move(result.adjusted), result.form));
 }

@@ -58,6 +58,7 @@ struct CommandOptions {
   std::optional<std::string> plot;
   std::optional<std::string> plotBands;
   bool asDialogue = false;
+  bool simultaneous = false;
   std::optional<std::string> curve;
   std::optional<std::string> interval;
   // The numbers are read by wholeNumberOption, not by the option parser,
@@ -132,6 +133,8 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--bootstrap", options.bootstrap);
   addOption(app, "--seed", options.seed);
   addOption(app, "--threads", options.threads);
+  app.add_flag(
+      "--simultaneous", options.simultaneous, std::string(analyseOption("--simultaneous").help));
   app.add_flag(
       "--as-dialogue", options.asDialogue, std::string(analyseOption("--as-dialogue").help));
   addOption(app, "--format", options.format)->check(CLI::IsMember(outputFormatWords()));
@@ -355,6 +358,8 @@ ParsedCommand parseCommand(const CommandOptions& options) {
   parsed.request.levels = parsed.levels;
   if (options.curve) parsed.request.form = *curveFormNamed(*options.curve);
   if (options.interval) parsed.request.interval = *intervalMethodNamed(*options.interval);
+  parsed.request.simultaneous = options.simultaneous;
+  checkSimultaneous(parsed.request);
   parsed.asDialogue = options.asDialogue;
   if (options.format) parsed.format = *outputFormatNamed(*options.format);
   if (options.survivalAt) {
@@ -401,11 +406,6 @@ void checkEstimandOptions(const CommandOptions& options, const ParsedCommand& pa
                          "their own, " + file + " FILE");
     }
   }
-  if (options.plot && marginal) {
-    throw UsageProblem(
-        "--plot: the plots draw covariate profiles only, not marginal ones; leave out --plot or "
-        "the marginal profiles");
-  }
 }
 
 int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -415,7 +415,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   AnalysisRequest& run = parsed.request;
   const std::size_t profileCount = options.profiles.empty() ? 1 : options.profiles.size();
   checkEstimandOptions(options, parsed);
-  checkOutputPaths(options, mostPlotPages(profileCount, levels.size()));
+  checkOutputPaths(options, mostPlotPages(profileCount, levels.size(), run.rmstHorizons.size()));
   if (parsed.asDialogue && run.interval != IntervalMethod::kTest) {
     throw UsageProblem(
         "--interval calibrated: the dialogue's engine (--as-dialogue) has the test interval only");
@@ -502,10 +502,11 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     err << stopped.messages;
     return kAnalyseStopped;
   } catch (const AnalysisRefusal& refusal) {
-    // A refusal of the request or of the data comes before any work.
-    if (refusal.kind != RefusalKind::kNothingToFit) throw InputProblem(refusalText(refusal, table));
-    err << kProgram << ": " << options.data << ": " << refusalText(refusal, table) << '\n';
-    return kAnalyseStopped;
+    // A refusal of the request or of the data is an input error, as the
+    // reading's refusal of a study with nothing to fit is.
+    const std::string reason = refusalText(refusal, table);
+    throw InputProblem(refusal.kind == RefusalKind::kNothingToFit ? options.data + ": " + reason
+                                                                  : reason);
   }
   err << messages;
   if (result.engine == Engine::kAdjusted) {
@@ -515,7 +516,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   std::vector<plot::Page> pages;
   if (options.plot) {
-    pages = analysisPlotPages(result, PlotChoices{parsed.bands == PlotBands::kPointwise});
+    pages = analysisPlotPages(
+        result, PlotChoices{parsed.bands == PlotBands::kPointwise, parsed.request.threads});
     result.plots = plot::plotFileNames(*options.plot, pages.size());
   }
   const std::string text = resultText(result, parsed.format);

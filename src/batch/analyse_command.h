@@ -6,8 +6,12 @@ namespace pctdiff::batch {
 
 // Exit statuses of `pctdiff analyse`.
 inline constexpr int kAnalyseSucceeded = 0;
-inline constexpr int kAnalyseInputError = 1;  // usage or input error
-inline constexpr int kAnalyseStopped = 2;     // the error stack stopped the fit
+// A usage or input error (a study with nothing to fit among them), or the
+// memory for the computation ran out.
+inline constexpr int kAnalyseInputError = 1;
+// The error stack of the dialogue's engine stopped the fit (--as-dialogue),
+// or an internal error of the program.
+inline constexpr int kAnalyseStopped = 2;
 // The results were computed but a write failed: standard output, the
 // --output file or a --plot file.
 inline constexpr int kAnalyseWriteFailed = 3;

@@ -98,6 +98,11 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "The seed of the bootstrap's random streams, 0 to 2^64 - 1 (default 20261222); the "
        "results are the same for any number of threads."},
       {"--threads", "N", "The threads of the bootstrap, 1 to 1024 (default: one per processor)."},
+      {"--simultaneous",
+       "",
+       "With --interval calibrated and two or more levels: also a band over each profile's "
+       "levels that holds for all of them at once, its common critical values the bootstrap's "
+       "quantiles of each replicate's largest statistic over the levels."},
       {"--as-dialogue",
        "",
        "Answer with the dialogue's engine instead: single precision, curves at covariates 0, "
@@ -117,9 +122,10 @@ const std::vector<OptionText>& analyseOptionTexts() {
       {"--rmst-csv", "FILE", "Write the --rmst answers as CSV to FILE likewise."},
       {"--plot",
        "PATH",
-       "Draw each query's curves and test statistic, and each profile's difference across "
-       "levels, into PATH (.png, .svg or .pdf; several PNG or SVG pages are numbered "
-       "name-1.png, name-2.png, ...), replaced as --output replaces FILE."},
+       "Draw each query's curves and test statistic (the curves alone for a marginal "
+       "profile), each profile's difference across levels, and each --rmst horizon's area "
+       "between the curves, into PATH (.png, .svg or .pdf; several PNG or SVG pages are "
+       "numbered name-1.png, name-2.png, ...), replaced as --output replaces FILE."},
       {"--plot-bands",
        "BANDS",
        "The curves' confidence bands on the plots: pointwise, the pointwise 95 % band (the "

@@ -75,7 +75,14 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
   out << ",time_group1,time_group2,difference,lower95,upper95,lower90,upper90,status"
          ",difference_in95,difference_in90,interval,bootstrap,seed,replicates_kept,"
          "replicates_left_out,crit95,crit90,estimand,crit95_lower,crit95_upper,crit90_lower,"
-         "crit90_upper,wider_than_test95,wider_than_test90\n";
+         "crit90_upper,wider_than_test95,wider_than_test90";
+  // The simultaneous bands' columns, in a run that has them.
+  const bool bands = !result.bands.empty();
+  if (bands) {
+    out << ",lower_simultaneous95,upper_simultaneous95,lower_simultaneous90,"
+           "upper_simultaneous90,simultaneous_crit95,simultaneous_crit90";
+  }
+  out << '\n';
   const std::optional<BootstrapSettings>& settings = result.bootstrap;
   for (const QueryResult& query : result.queries) {
     out << csvText(query.profile) << ',' << shortestText(query.p, single) << ','
@@ -117,6 +124,17 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
     }
     writeFlag(out, limits ? std::optional<bool>(query.widerThanTest95) : std::nullopt);
     writeFlag(out, limits ? std::optional<bool>(query.widerThanTest90) : std::nullopt);
+    if (bands) {
+      writeNumber(out, lowerOf(query.simultaneous95), single);
+      writeNumber(out, upperOf(query.simultaneous95), single);
+      writeNumber(out, lowerOf(query.simultaneous90), single);
+      writeNumber(out, upperOf(query.simultaneous90), single);
+      const auto position = static_cast<std::size_t>(query.profileIndex);
+      const std::optional<CriticalValues> common =
+          position < result.bands.size() ? result.bands[position].critical : std::nullopt;
+      writeNumber(out, common ? std::optional<double>(common->crit95) : std::nullopt, single);
+      writeNumber(out, common ? std::optional<double>(common->crit90) : std::nullopt, single);
+    }
     out << '\n';
   }
 }

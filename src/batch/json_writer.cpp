@@ -178,6 +178,10 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
          {"wider_than_test",
           query.limitCritical ? JsonOf<Real>::array({query.widerThanTest95, query.widerThanTest90})
                               : JsonOf<Real>(nullptr)}});
+    if (!result.bands.empty()) {
+      queries.back()["simultaneous95"] = interval<Real>(query.simultaneous95);
+      queries.back()["simultaneous90"] = interval<Real>(query.simultaneous90);
+    }
   }
   const std::string curve =
       result.singlePrecision() ? "product, uncentred" : std::string(curveFormWord(result.form));
@@ -187,16 +191,27 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
                        {"interval", std::string(intervalMethodWord(result.interval))},
                        {"bootstrap", settings ? Json(settings->replicates) : Json(nullptr)},
                        {"seed", settings ? Json(settings->seed) : Json(nullptr)}};
-  const Json document = {{"data", data},
-                         {"method", method},
-                         {"fit",
-                          {{"loglik", static_cast<Real>(result.loglik)},
-                           {"warnings", result.warningTexts},
-                           {"coefficients", coefficients}}},
-                         {"queries", queries},
-                         {"survival_at", fixedTimeAnswers<Real>(result.survivalAt, true)},
-                         {"rmst", fixedTimeAnswers<Real>(result.rmst, false)},
-                         {"plots", result.plots}};
+  Json document = {{"data", data},
+                   {"method", method},
+                   {"fit",
+                    {{"loglik", static_cast<Real>(result.loglik)},
+                     {"warnings", result.warningTexts},
+                     {"coefficients", coefficients}}},
+                   {"queries", queries},
+                   {"survival_at", fixedTimeAnswers<Real>(result.survivalAt, true)},
+                   {"rmst", fixedTimeAnswers<Real>(result.rmst, false)},
+                   {"plots", result.plots}};
+  // The simultaneous bands, one per profile, in a run that has them.
+  if (!result.bands.empty()) {
+    Json bands = Json::array();
+    for (const SimultaneousBand& band : result.bands) {
+      bands.push_back({{"profile", band.profile},
+                       {"levels", band.members},
+                       {"replicates_kept", band.kept},
+                       {"critical_values", criticalValues<Real>(band.critical)}});
+    }
+    document["simultaneous"] = bands;
+  }
   // Labels and names come from the file and may not be UTF-8: bytes that
   // are not are replaced rather than ending the run.
   out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/parallel_tasks.h"
 #include "plot/axis_ticks.h"
 #include "plot/page_layout.h"
 #include "text/message_text.h"
@@ -58,10 +59,19 @@ std::string pairText(const PlotLabels& labels) {
   return text::quoted(labels.group1) + " \u2212 " + text::quoted(labels.group2);
 }
 
+// The profile as a title names it: "Profile mean", or for a marginal one
+// "Profile marginal, marginal over all 137 rows of the study".
+std::string profileText(const PlotLabels& labels) {
+  std::string text = "Profile " + labels.profile;
+  if (!labels.target.empty()) text += ", marginal over " + labels.target;
+  return text;
+}
+
 // Why the query's level p was refused for one group: its curve does not
 // fall to the level within its event times.
-std::string refusalNote(int group, const plot::StepCurve& curve, double p) {
-  const std::string who = "Refused: the adjusted curve of group " + std::to_string(group) + " (" +
+std::string refusalNote(int group, const plot::StepCurve& curve, double p, bool marginal) {
+  const std::string who = std::string("Refused: the ") + (marginal ? "marginal" : "adjusted") +
+                          " curve of group " + std::to_string(group) + " (" +
                           text::quoted(curve.label) + ") ";
   const std::string target = "the survival level 1 \u2212 p = " + complementText(p);
   if (curve.survival.empty()) return who + "has no event time, so it stays at 1, above " + target;
@@ -82,13 +92,12 @@ std::optional<plot::Chord> chordAt(const plot::StepCurve& curve, double level) {
       curve.time[at], curve.survival[at], curve.time[at + 1], curve.survival[at + 1]};
 }
 
+// The steps of a curve of `group` given at its times with standard errors.
 plot::StepCurve stepCurve(const AdjustedStudy& study,
                           int group,
-                          const double* z,
-                          CurveForm form,
+                          AdjustedCurve curve,
                           const std::string& label,
                           bool bands) {
-  AdjustedCurve curve = adjustedCurve(study, group, z, form);
   plot::StepCurve steps;
   steps.label = label;
   if (bands) {
@@ -103,16 +112,57 @@ plot::StepCurve stepCurve(const AdjustedStudy& study,
   return steps;
 }
 
+// Group `group`'s marginal curve at `times`, one time per task on
+// `threads` threads (each value a sum over the target's rows).
+AdjustedCurve marginalAt(const AdjustedStudy& study,
+                         const MarginalTarget& target,
+                         int group,
+                         CurveForm form,
+                         std::vector<double> times,
+                         int threads) {
+  AdjustedCurve curve;
+  curve.survival.resize(times.size());
+  curve.se.resize(times.size());
+  runParallelTasks(static_cast<std::int64_t>(times.size()), threads, [&](std::int64_t task, int) {
+    const auto at = static_cast<std::size_t>(task);
+    const MarginalPoints point = marginalCurve(study, target, group, form, {times[at]});
+    curve.survival[at] = point.survival[0];
+    curve.se[at] = point.se[0];
+  });
+  curve.time = std::move(times);
+  return curve;
+}
+
+// The chord of a marginal curve drawn on a grid at its percentile time:
+// between the curve's values at the event times around it, as chordAt
+// finds it on a curve drawn at every event time. None when the time is an
+// event time or lies outside the event times.
+std::optional<plot::Chord> marginalChordAt(const AdjustedStudy& study,
+                                           const MarginalTarget& target,
+                                           int group,
+                                           CurveForm form,
+                                           double time) {
+  const std::vector<double>& tau = study.group(group).tau;
+  const auto after = std::upper_bound(tau.begin(), tau.end(), time);
+  if (after == tau.begin() || after == tau.end() || *(after - 1) == time) return std::nullopt;
+  const MarginalPoints ends = marginalCurve(study, target, group, form, {*(after - 1), *after});
+  return plot::Chord{*(after - 1), ends.survival[0], *after, ends.survival[1]};
+}
+
 }  // namespace
 
 CurveBand logBand(const AdjustedCurve& curve) {
+  return logBand(curve.survival, curve.se);
+}
+
+CurveBand logBand(const std::vector<double>& survivals, const std::vector<double>& ses) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   CurveBand band;
-  band.lower.reserve(curve.survival.size());
-  band.upper.reserve(curve.survival.size());
-  for (std::size_t i = 0; i < curve.survival.size(); ++i) {
-    const double survival = curve.survival[i];
-    const double se = curve.se[i];
+  band.lower.reserve(survivals.size());
+  band.upper.reserve(survivals.size());
+  for (std::size_t i = 0; i < survivals.size(); ++i) {
+    const double survival = survivals[i];
+    const double se = ses[i];
     if (!(survival > 0.0) || !std::isfinite(se)) {
       band.lower.push_back(nan);
       band.upper.push_back(nan);
@@ -125,30 +175,95 @@ CurveBand logBand(const AdjustedCurve& curve) {
   return band;
 }
 
+std::vector<double> marginalCurveTimes(const AdjustedGroup& group, double rows) {
+  const std::vector<double>& tau = group.tau;
+  if (tau.size() <= kMarginalEventTimesDrawn &&
+      static_cast<double>(tau.size()) * rows <= kMarginalCurveWork) {
+    return tau;
+  }
+  std::vector<double> times(kMarginalGridTimes);
+  const double first = tau.front();
+  const double span = tau.back() - first;
+  const double last = static_cast<double>(kMarginalGridTimes - 1);
+  for (std::size_t i = 0; i < kMarginalGridTimes; ++i) {
+    times[i] = first + span * (static_cast<double>(i) / last);
+  }
+  times.back() = tau.back();
+  return times;
+}
+
+ProfileCurves conditionalCurves(const AdjustedStudy& study,
+                                const double* z,
+                                CurveForm form,
+                                const PlotLabels& labels,
+                                bool bands) {
+  return {stepCurve(study, 1, adjustedCurve(study, 1, z, form), labels.group1, bands),
+          stepCurve(study, 2, adjustedCurve(study, 2, z, form), labels.group2, bands)};
+}
+
+ProfileCurves marginalCurves(const AdjustedStudy& study,
+                             const MarginalTarget& target,
+                             CurveForm form,
+                             const PlotLabels& labels,
+                             bool bands,
+                             int threads) {
+  // Each evaluation sums over the target's rows and the study's.
+  const double rows = static_cast<double>(target.n) + static_cast<double>(study.rows().n);
+  const auto curve = [&](int group, const std::string& label) {
+    return stepCurve(
+        study,
+        group,
+        marginalAt(
+            study, target, group, form, marginalCurveTimes(study.group(group), rows), threads),
+        label,
+        bands);
+  };
+  return {curve(1, labels.group1), curve(2, labels.group2), &target};
+}
+
 plot::QueryPage queryPage(const AdjustedStudy& study,
                           CurveForm form,
                           const QueryResult& query,
                           const PlotLabels& labels,
                           bool bands) {
-  const double* z = query.covariates.data();
+  return queryPage(study,
+                   form,
+                   query,
+                   labels,
+                   conditionalCurves(study, query.covariates.data(), form, labels, bands));
+}
+
+plot::QueryPage queryPage(const AdjustedStudy& study,
+                          CurveForm form,
+                          const QueryResult& query,
+                          const PlotLabels& labels,
+                          const ProfileCurves& curves) {
   const double p = query.p;
+  const bool marginal = curves.marginal();
   plot::QueryPage page;
   page.p = p;
   page.adjusted = labels.adjusted;
+  page.marginal = marginal;
   page.timeLabel = labels.time;
-  page.group1 = stepCurve(study, 1, z, form, labels.group1, bands);
-  page.group2 = stepCurve(study, 2, z, form, labels.group2, bands);
-  page.title = "Profile " + labels.profile + ", p = " + text::shortestFixedText(p) +
-               " (survival level " + complementText(p) + "): " + pairText(labels);
+  page.group1 = curves.group1;
+  page.group2 = curves.group2;
+  page.title = profileText(labels) + ", p = " + text::shortestFixedText(p) + " (survival level " +
+               complementText(p) + "): " + pairText(labels);
   const double level = 1.0 - p;
   const struct {
+    int group;
     const std::optional<double>& time;
     plot::StepCurve& curve;
-  } readings[] = {{query.time1, page.group1}, {query.time2, page.group2}};
+  } readings[] = {{1, query.time1, page.group1}, {2, query.time2, page.group2}};
   for (const auto& reading : readings) {
     if (!reading.time) continue;
     reading.curve.percentile = *reading.time;
-    reading.curve.chord = chordAt(reading.curve, level);
+    // A marginal curve drawn on a grid has no points at the event times
+    // around the reading: the chord's ends are evaluated for it.
+    const bool onEventTimes = !marginal || reading.curve.time == study.group(reading.group).tau;
+    reading.curve.chord =
+        onEventTimes ? chordAt(reading.curve, level)
+                     : marginalChordAt(study, *curves.target, reading.group, form, *reading.time);
   }
   // The numbers at risk go under the ticks of the time axis, which the
   // curves and their readings decide.
@@ -161,7 +276,8 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
   if (!query.difference) {
     page.subtitle = "no difference";
     const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
-    page.note = refusalNote(group, group == 1 ? page.group1 : page.group2, p);
+    page.note = refusalNote(group, group == 1 ? page.group1 : page.group2, p, marginal);
+    if (marginal) page.footnote = kMarginalStatisticFootnote;
     return page;
   }
   const std::optional<plot::Interval> ci95 = interval(query.ci95);
@@ -169,14 +285,22 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
   page.subtitle = "difference " + valueText(*query.difference) + "     " +
                   intervalText("95", ci95) + "     " + intervalText("90", ci90);
   page.note = missingIntervalNote(query);
+  if (marginal) {
+    page.footnote = kMarginalStatisticFootnote;
+    return page;
+  }
   // A query whose calibration kept too few replicates has no critical
   // values of its own; its panel shows the test's.
   const auto [crit95, crit90] = query.critical.value_or(testCriticalValues());
 
   // Pairs whose statistic lies far above the panel are left out: they
   // cost time and would be drawn nowhere.
-  StatisticSteps steps = smallestStatistics(
-      study, z, p, form, kStatisticDrawnUpTo * plot::kStatisticAxisCritMultiple * crit95);
+  StatisticSteps steps =
+      smallestStatistics(study,
+                         query.covariates.data(),
+                         p,
+                         form,
+                         kStatisticDrawnUpTo * plot::kStatisticAxisCritMultiple * crit95);
   plot::StatisticProfile statistic;
   statistic.start = std::move(steps.start);
   statistic.value = std::move(steps.value);
@@ -205,6 +329,8 @@ std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> querie
   std::size_t withDifference = 0;
   for (const QueryResult& query : queries) {
     plot::SummaryPoint point{query.p, query.difference, interval(query.ci95), interval(query.ci90)};
+    point.simultaneous95 = interval(query.simultaneous95);
+    point.simultaneous90 = interval(query.simultaneous90);
     if (query.difference) {
       ++withDifference;
     } else {
@@ -218,9 +344,9 @@ std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> querie
   });
   std::sort(without.begin(), without.end());
 
-  page.title =
-      "Profile " + labels.profile + ": difference of the percentile times, " + pairText(labels);
+  page.title = profileText(labels) + ": difference of the percentile times, " + pairText(labels);
   page.subtitle = "at each level p, with its 95 % and 90 % intervals";
+  if (plot::hasSimultaneous(page)) page.subtitle += ", and the simultaneous bands over the levels";
   if (!without.empty()) {
     page.note = "No difference (a curve does not reach 1 \u2212 p):";
     for (std::size_t i = 0; i < without.size(); ++i) {
@@ -229,8 +355,36 @@ std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> querie
   }
   page.timeLabel = labels.time;
   page.adjusted = labels.adjusted;
+  page.marginal = !labels.target.empty();
   page.group1 = labels.group1;
   page.group2 = labels.group2;
+  return page;
+}
+
+plot::RmstPage rmstPage(const FixedTimeResult& rmst,
+                        const PlotLabels& labels,
+                        const ProfileCurves& curves) {
+  plot::RmstPage page;
+  page.tau = rmst.time;
+  page.rmst1 = rmst.group1.estimate;
+  page.rmst2 = rmst.group2.estimate;
+  page.adjusted = labels.adjusted;
+  page.marginal = curves.marginal();
+  page.timeLabel = labels.time;
+  for (plot::StepCurve* curve : {&page.group1, &page.group2}) {
+    const plot::StepCurve& drawn = curve == &page.group1 ? curves.group1 : curves.group2;
+    curve->label = drawn.label;
+    curve->time = drawn.time;
+    curve->survival = drawn.survival;
+    curve->censorTimes = drawn.censorTimes;
+  }
+  page.title =
+      profileText(labels) + ": RMST to \u03c4 = " + valueText(rmst.time) + ", " + pairText(labels);
+  const DifferenceEstimate& difference = rmst.difference;
+  page.subtitle = "difference " + valueText(difference.estimate) + " (se " +
+                  valueText(difference.se) + ")     " +
+                  intervalText("95", interval(difference.ci95));
+  if (difference.pValue) page.subtitle += "     p-value " + valueText(*difference.pValue);
   return page;
 }
 

@@ -273,4 +273,18 @@ std::vector<Profile> parseProfiles(const std::vector<std::string>& texts,
   return profiles;
 }
 
+void checkSimultaneous(const AnalysisRequest& request) {
+  if (!request.simultaneous) return;
+  if (request.interval != IntervalMethod::kCalibrated) {
+    throw UsageProblem(
+        "--simultaneous needs --interval calibrated: the band's common critical values are "
+        "quantiles of the bootstrap replicates' largest statistic over the levels");
+  }
+  if (request.levels.size() < 2) {
+    throw UsageProblem(
+        "--simultaneous needs two or more levels in --p: with one level the band is its "
+        "pointwise interval");
+  }
+}
+
 }  // namespace pctdiff::batch

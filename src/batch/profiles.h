@@ -44,6 +44,13 @@ inline constexpr int kMaxRangeDecimals = 15;
 // numbers with more than kMaxRangeDecimals decimals.
 std::vector<double> parseLevels(const std::vector<std::string>& texts);
 
+// Checks a request for simultaneous bands (request.simultaneous): the
+// band's common critical values are quantiles over the bootstrap's
+// replicates, so the interval must be calibrated, and there must be two
+// levels or more (with one the band is the pointwise interval). Throws
+// UsageProblem naming --simultaneous otherwise.
+void checkSimultaneous(const AnalysisRequest& request);
+
 // Parses `texts`, the comma-separated values of `option` (--survival-at,
 // --rmst), as times in the order given: each a real number as
 // realNumberProblem reads it (the blanks around it dropped), 0 or more.

@@ -131,6 +131,40 @@ void writeMethod(const AnalysisReport& result, std::ostream& out) {
            "limit misses with half the error rate; the two-sided 0.95 and 0.90 quantiles of the "
            "smallest statistic at the point difference are shown beside them\n";
   }
+  if (!result.bands.empty()) {
+    out << "Simultaneous bands over the levels of each profile: the test inverted with common "
+           "critical values, the 0.95 and 0.90 quantiles of each replicate's largest statistic "
+           "over the profile's levels (each at its own point difference), and at least each "
+           "level's own, so that the band holds for all the levels at once\n";
+  }
+}
+
+// The common critical values of a profile's simultaneous band.
+void writeBand(const SimultaneousBand& band, std::ostream& out) {
+  out << "\nSimultaneous band of profile " << quoted(band.profile) << " over its " << band.members
+      << (band.members == 1 ? " answered level" : " answered levels") << ": ";
+  if (!band.critical) {
+    out << "none (" << band.kept << " replicates kept every level; at least "
+        << kMinimumReplicatesKept << " are needed, each level with an interval of its own)\n";
+    return;
+  }
+  out << "common critical values " << readableText(band.critical->crit95) << " (95%) and "
+      << readableText(band.critical->crit90) << " (90%), from the " << band.kept
+      << " replicates that kept every level\n";
+}
+
+// A query's intervals in its profile's simultaneous band.
+void writeSimultaneous(const AnalysisReport& result, const QueryResult& query, std::ostream& out) {
+  if (result.bands.empty() || !query.difference || query.bootstrapFailed) return;
+  const auto position = static_cast<std::size_t>(query.profileIndex);
+  if (position >= result.bands.size() || !result.bands[position].critical) return;
+  for (const auto& [level, limits] :
+       {std::pair{"95%", query.simultaneous95}, std::pair{"90%", query.simultaneous90}}) {
+    out << "  simultaneous " << level << " interval: "
+        << (limits ? readableText(limits->lower) + " to " + readableText(limits->upper)
+                   : std::string("none"))
+        << '\n';
+  }
 }
 
 void writeCalibration(const QueryResult& query, std::ostream& out) {
@@ -220,6 +254,7 @@ void writeQuery(const AnalysisReport& result,
               difference,
               {query.infiniteCritical90, query.widerThanTest90},
               out);
+  writeSimultaneous(result, query, out);
 }
 
 // The opening line of an answer at a fixed time or horizon: `what` and
@@ -318,6 +353,10 @@ void writeText(const AnalysisReport& result, std::ostream& out) {
   }
   writeMethod(result, out);
   for (std::size_t q = 0; q < result.queries.size(); ++q) {
+    const auto position = static_cast<std::size_t>(result.queries[q].profileIndex);
+    const bool first =
+        q == 0 || result.queries[q - 1].profileIndex != result.queries[q].profileIndex;
+    if (first && position < result.bands.size()) writeBand(result.bands[position], out);
     writeQuery(result, q + 1, result.queries[q], out);
   }
   if (result.survivalInText) writeFixedTimes(result, result.survivalAt, true, out);

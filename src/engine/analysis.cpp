@@ -173,15 +173,39 @@ void answerCalibrated(const CoxData& data,
       made.target = profile.target;
       made.stratum = targetStratum(study, profile.target);
     }
+    if (request.simultaneous) made.band = query.profileIndex;
     queries.push_back(std::move(made));
   }
   const std::array<std::string, 2> labels = {study.groups[0].label, study.groups[1].label};
-  const std::vector<CalibratedAnswer> answers = calibratedAnswers(
+  const CalibratedRun run = calibratedRun(
       data, CoxOptions{}, result.adjusted, queries, request.form, labels, request.bootstrap);
+  const std::vector<CalibratedAnswer>& answers = run.answers;
+  if (request.simultaneous) {
+    for (std::size_t position = 0; position < request.profiles.size(); ++position) {
+      SimultaneousBand band;
+      band.profile = request.profiles[position].name;
+      band.profileIndex = static_cast<int>(position);
+      if (position < run.bands.size()) {
+        const BandCalibration& made = run.bands[position];
+        band.members = made.members;
+        band.kept = made.kept;
+        if (made.members > 0 && !made.failed) {
+          band.critical = CriticalValues{made.crit95, made.crit90};
+        }
+      }
+      result.bands.push_back(std::move(band));
+    }
+  }
   for (std::size_t q = 0; q < answers.size(); ++q) {
     const CalibratedAnswer& calibrated = answers[q];
     QueryResult& query = result.queries[q];
     setAnswer(calibrated.answer, query);
+    if (calibrated.simultaneous) {
+      QueryResult band;
+      setAnswer(*calibrated.simultaneous, band);
+      query.simultaneous95 = band.ci95;
+      query.simultaneous90 = band.ci90;
+    }
     query.bootstrapFailed = calibrated.failed;
     const BootstrapCounts counts{calibrated.kept, calibrated.leftOutFit, calibrated.leftOutLevel};
     // A refused query gets no bootstrap, and reports none.

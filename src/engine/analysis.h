@@ -65,6 +65,11 @@ struct AnalysisRequest {
   CurveForm form = CurveForm::kExponential;
   IntervalMethod interval = IntervalMethod::kTest;
   BootstrapOptions bootstrap;
+  // With kCalibrated: besides each query's pointwise intervals, a band over
+  // the levels of each profile that holds for all of them at once
+  // (SimultaneousBand). Ignored with kTest, whose chi-squared points have
+  // no replicates to take the largest statistic over.
+  bool simultaneous = false;
   // The threads of the run's parallel parts other than the bootstrap (the
   // conditional queries, the sums over the rows of the marginal answers):
   // 0 for one per processor; 1 for a caller that runs several analyses
@@ -215,6 +220,10 @@ struct BootstrapCounts {
 //   gridRange        the span of differences of the event times when the
 //                    dialogue's engine found it too wide (kGridTooLarge)
 //   estimand         the profile's; a marginal query has no covariates
+//   simultaneous95/90  the query's interval in its profile's simultaneous
+//                    band (the test inverted with the band's common
+//                    critical values), when the band has them and the
+//                    level accepts an interval with them
 struct QueryResult {
   std::string profile;
   int profileIndex = 0;
@@ -241,6 +250,27 @@ struct QueryResult {
   std::optional<BootstrapCounts> bootstrap;
   bool bootstrapFailed = false;
   std::optional<Limits> gridRange;
+  std::optional<Limits> simultaneous95;
+  std::optional<Limits> simultaneous90;
+};
+
+// The simultaneous band over the levels of one profile (a calibrated run
+// with AnalysisRequest::simultaneous): one common critical value per
+// level of confidence, the kIntervalLevel95 (kIntervalLevel90) quantile
+// over the replicates of the largest W*_b over the profile's answered
+// queries, each at its own point difference, and at least each query's
+// own calibrated critical value, so that every query's band interval
+// contains its pointwise one. `members` counts the profile's queries that
+// were not refused, `kept` the replicates that kept every one of them.
+// `critical` is none when the band has no member, fewer than
+// kMinimumReplicatesKept replicates kept them all, or a member's own
+// calibration failed.
+struct SimultaneousBand {
+  std::string profile;
+  int profileIndex = 0;
+  int members = 0;
+  int kept = 0;
+  std::optional<CriticalValues> critical;
 };
 
 // One group's answer at a time or horizon: the estimate (survival, or the
@@ -304,6 +334,8 @@ struct AnalysisResult {
   std::vector<QueryResult> queries;
   std::vector<FixedTimeResult> survivalAt;
   std::vector<FixedTimeResult> rmst;
+  // One band per profile, in order, when the request asked for them.
+  std::vector<SimultaneousBand> bands;
   AdjustedStudy adjusted;
   // The target of each profile, by its position among those asked: the
   // rows of a marginal profile's target; empty for a conditional one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <limits>
 
 #include "engine/adjusted_curve.h"
@@ -67,6 +68,15 @@ bool widerThan(const AdjustedInterval& calibrated, const AdjustedInterval& test)
   return !test.found || calibrated.lower < test.lower || calibrated.upper > test.upper;
 }
 
+// The largest of VALUES that is finite; 0 when none is.
+double largestFinite(std::initializer_list<double> values) {
+  double largest = 0.0;
+  for (const double value : values) {
+    if (std::isfinite(value)) largest = std::max(largest, value);
+  }
+  return largest;
+}
+
 }  // namespace
 
 LimitCriticalValues soughtCriticalValues(const LimitCriticalValues& limits) {
@@ -107,6 +117,14 @@ double empiricalQuantile(std::vector<double>& values, double level) {
   return *at;
 }
 
+double commonCriticalValue(std::vector<double>& largest,
+                           const std::vector<double>& own,
+                           double level) {
+  double common = empiricalQuantile(largest, level);
+  for (const double crit : own) common = std::max(common, crit);
+  return common;
+}
+
 std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
                                                 const CoxOptions& options,
                                                 const AdjustedStudy& study,
@@ -114,9 +132,24 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
                                                 CurveForm form,
                                                 const std::array<std::string, 2>& labels,
                                                 const BootstrapOptions& bootstrap) {
+  return calibratedRun(data, options, study, queries, form, labels, bootstrap).answers;
+}
+
+CalibratedRun calibratedRun(const CoxData& data,
+                            const CoxOptions& options,
+                            const AdjustedStudy& study,
+                            const std::vector<CalibrationQuery>& queries,
+                            CurveForm form,
+                            const std::array<std::string, 2>& labels,
+                            const BootstrapOptions& bootstrap) {
   const GroupResampler resampler(data, labels, bootstrap.seed);
   const std::size_t queryCount = queries.size();
-  std::vector<CalibratedAnswer> answers(queryCount);
+  CalibratedRun run;
+  int bandCount = 0;
+  for (const CalibrationQuery& query : queries) bandCount = std::max(bandCount, query.band + 1);
+  run.bands.resize(static_cast<std::size_t>(bandCount));
+  std::vector<CalibratedAnswer>& answers = run.answers;
+  answers.resize(queryCount);
   // The queries that are bootstrapped, and their point differences.
   std::vector<std::size_t> calibrated;
   std::vector<double> pointDifference(queryCount, 0.0);
@@ -144,7 +177,13 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
       answers[q].answer = withoutIntervals(answers[q].answer);
       answers[q].failed = true;
     }
-    return answers;
+    for (const std::size_t q : calibrated) {
+      if (queries[q].band == CalibrationQuery::kNoBand) continue;
+      BandCalibration& band = run.bands[static_cast<std::size_t>(queries[q].band)];
+      ++band.members;
+      band.failed = true;
+    }
+    return run;
   }
 
   // W*_b of query calibrated[c] in replicate b at statistic[b * count + c].
@@ -255,7 +294,50 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
     made.widerThanTest95 = widerThan(made.answer.ci95, test.ci95);
     made.widerThanTest90 = widerThan(made.answer.ci90, test.ci90);
   }
-  return answers;
+
+  // Each band's largest statistic in the replicates that kept every member.
+  for (std::size_t band = 0; band < run.bands.size(); ++band) {
+    BandCalibration& made = run.bands[band];
+    std::vector<std::size_t> members;
+    std::vector<double> own95;
+    std::vector<double> own90;
+    for (std::size_t c = 0; c < count; ++c) {
+      const std::size_t q = calibrated[c];
+      if (queries[q].band != static_cast<int>(band)) continue;
+      members.push_back(c);
+      // The band holds each member's pointwise interval: its own critical
+      // value is the largest its limits were sought with (a level whose
+      // limit's is infinite has no pointwise interval to hold).
+      own95.push_back(
+          largestFinite({answers[q].crit95, answers[q].limits.lower95, answers[q].limits.upper95}));
+      own90.push_back(
+          largestFinite({answers[q].crit90, answers[q].limits.lower90, answers[q].limits.upper90}));
+      if (answers[q].failed) made.failed = true;
+    }
+    made.members = static_cast<int>(members.size());
+    if (members.empty()) continue;
+    std::vector<double> largest;
+    for (int b = 0; b < replicates; ++b) {
+      const std::size_t row = static_cast<std::size_t>(b) * count;
+      const bool all = std::all_of(members.begin(), members.end(), [&](std::size_t c) {
+        return outcome[row + c] == ReplicateOutcome::kKept;
+      });
+      if (!all) continue;
+      double W = 0.0;
+      for (const std::size_t c : members) W = std::max(W, statistic[row + c]);
+      largest.push_back(W);
+    }
+    made.kept = static_cast<int>(largest.size());
+    if (made.kept < kMinimumReplicatesKept) made.failed = true;
+    if (made.failed) continue;
+    made.crit95 = commonCriticalValue(largest, own95, kIntervalLevel95);
+    made.crit90 = commonCriticalValue(largest, own90, kIntervalLevel90);
+    for (const std::size_t c : members) {
+      answers[calibrated[c]].simultaneous =
+          answer(calibrated[c], bothLimits(made.crit95, made.crit90));
+    }
+  }
+  return run;
 }
 
 }  // namespace pctdiff

@@ -61,6 +61,27 @@ struct CalibrationQuery {
   double p = 0.5;
   std::optional<TargetRequest> target;
   int stratum = 0;
+  // The simultaneous band the query belongs to (0, 1, ...; the queries of
+  // one band share its common critical values), or kNoBand.
+  static constexpr int kNoBand = -1;
+  int band = kNoBand;
+};
+
+// The common critical values of one simultaneous band over levels: the
+// kIntervalLevel95 and kIntervalLevel90 quantiles (empiricalQuantile) of
+// the largest W*_b over the band's queries in each replicate that kept
+// every one of them (`kept` of them), each raised to at least every
+// member's own critical value so that the band contains every pointwise
+// interval; +infinity allowed. `failed` when fewer than
+// kMinimumReplicatesKept replicates kept every member, or a member has no
+// calibrated interval (crit95 / crit90 are then 0 and the members have no
+// band). A band whose every query is refused has no member.
+struct BandCalibration {
+  int members = 0;
+  int kept = 0;
+  double crit95 = 0.0;
+  double crit90 = 0.0;
+  bool failed = false;
 };
 
 // The calibrated answer of one query.
@@ -93,6 +114,9 @@ struct CalibrationQuery {
 // and the point difference of the default answer but no interval
 // (ci95.found and ci90.found false, inside95 and inside90 false), and
 // crit95 / crit90 are 0.
+//
+// A query of a band that did not fail also has `simultaneous`, the answer
+// with the band's common critical values in place of its own.
 struct CalibratedAnswer {
   AdjustedAnswer answer;
   int kept = 0;
@@ -106,6 +130,14 @@ struct CalibratedAnswer {
   bool widerThanTest95 = false;
   bool widerThanTest90 = false;
   bool failed = false;
+  std::optional<AdjustedAnswer> simultaneous;
+};
+
+// The calibrated answers of a run, and the common critical values of each
+// band, by band number (as many as the largest band number plus one).
+struct CalibratedRun {
+  std::vector<CalibratedAnswer> answers;
+  std::vector<BandCalibration> bands;
 };
 
 // A query whose replicates kept are fewer than this has no calibrated
@@ -146,6 +178,15 @@ LimitCriticalValues soughtCriticalValues(const LimitCriticalValues& limits);
 // always one of the values; no two are interpolated. VALUES is reordered.
 double empiricalQuantile(std::vector<double>& values, double level);
 
+// The common critical value at LEVEL of a band from LARGEST, the largest
+// statistic over its members in each replicate that kept them all (at
+// least one; reordered), and OWN, each member's own critical value at that
+// level: the LEVEL quantile of LARGEST, or the largest of OWN when that is
+// larger.
+double commonCriticalValue(std::vector<double>& largest,
+                           const std::vector<double>& own,
+                           double level);
+
 // Calibrated answers to `queries` on the study `data` (strata 1 and 2 are
 // the groups, every row in one of them; `labels` their labels, which must
 // differ, and which seed each group's resampling stream together with the
@@ -172,5 +213,16 @@ std::vector<CalibratedAnswer> calibratedAnswers(const CoxData& data,
                                                 CurveForm form,
                                                 const std::array<std::string, 2>& labels,
                                                 const BootstrapOptions& bootstrap);
+
+// calibratedAnswers, with the simultaneous bands of the queries' `band`
+// numbers from the same replicates (BandCalibration) and each member's
+// answer at its band's common critical values.
+CalibratedRun calibratedRun(const CoxData& data,
+                            const CoxOptions& options,
+                            const AdjustedStudy& study,
+                            const std::vector<CalibrationQuery>& queries,
+                            CurveForm form,
+                            const std::array<std::string, 2>& labels,
+                            const BootstrapOptions& bootstrap);
 
 }  // namespace pctdiff

@@ -1,11 +1,9 @@
 #include "engine/critical_values.h"
 
-#include "numeric/chi_squared.h"
-
 namespace pctdiff {
 
 CriticalValues testCriticalValues() {
-  return {chiSquaredQuantile(kIntervalLevel95, 1.0), chiSquaredQuantile(kIntervalLevel90, 1.0)};
+  return {kChiSquaredPoint95, kChiSquaredPoint90};
 }
 
 }  // namespace pctdiff

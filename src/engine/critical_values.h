@@ -31,11 +31,20 @@ inline LimitCriticalValues bothLimits(double crit95, double crit90) {
   return {crit95, crit95, crit90, crit90};
 }
 
-// The test's critical values in double precision: the kIntervalLevel95 and
-// kIntervalLevel90 points of the chi-squared distribution with one degree
-// of freedom (3.841458820694124 and 2.705543454095414), unrounded. Every
-// user of the double engine takes them from here; the dialogue keeps its
-// own single-precision values (dialogueCriticalValues).
+// The chi-squared(1) points of the levels 0.95 and 0.90 (the decimal
+// levels, not their nearest doubles), written with more digits than a
+// double holds so that each is the double nearest the true quantile:
+// 0x1.ebb4ec31e7ef9p+1 and 0x1.5a4f3f769f935p+1. A quantile routine called
+// with the double 0.95, which lies 4.4e-18 below the level, returns a
+// point 3 ulps lower. The digits come from a 300-bit computation,
+// tests/engine/chi_squared_points.py.
+inline constexpr double kChiSquaredPoint95 = 3.8414588206941259583613754373626;
+inline constexpr double kChiSquaredPoint90 = 2.7055434540954145670730322723827;
+
+// The test's critical values in double precision: kChiSquaredPoint95 and
+// kChiSquaredPoint90. Every user of the double engine takes them from here;
+// the dialogue keeps its own single-precision values
+// (dialogueCriticalValues).
 CriticalValues testCriticalValues();
 
 }  // namespace pctdiff

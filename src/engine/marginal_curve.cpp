@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/parallel_tasks.h"
+#include "engine/taylor_series.h"
 #include "numeric/column_major.h"
 
 namespace pctdiff {
@@ -117,6 +118,26 @@ MarginalEstimate::MarginalEstimate(const AdjustedStudy& study,
     }
   }
   if (m > 1) rowValue_.assign(static_cast<std::size_t>(target.n), 0.0);
+  std::vector<double> M0;
+  if (!fromSeries(EE, HH, threads, M0)) sumOverRows(EE, HH, threads, M0);
+  // The sums the martingale term reads.
+  suffix_.assign(m + 1, 0.0);
+  prefix_.assign(m + 1, 0.0);
+  for (std::size_t i = 0; i < m; ++i) {
+    const int step = weights_.step[i];
+    const double VA = step == 0 ? 0.0 : curves.VA[static_cast<std::size_t>(step - 1)];
+    prefix_[i + 1] = prefix_[i] + weights_.weight[i] * M0[i] * VA;
+  }
+  for (std::size_t i = m; i-- > 0;) suffix_[i] = suffix_[i + 1] + weights_.weight[i] * M0[i];
+}
+
+void MarginalEstimate::sumOverRows(const std::vector<double>& EE,
+                                   const std::vector<double>& HH,
+                                   int threads,
+                                   std::vector<double>& M0) {
+  const MarginalTarget& target = *target_;
+  const auto nef_ = static_cast<std::size_t>(study_->nef());
+  const std::size_t m = weights_.step.size();
   const auto rows = static_cast<std::size_t>(target.n);
   const std::size_t chunks =
       std::max<std::size_t>(1, std::min<std::size_t>(kEstimateChunks, rows / kEstimateChunkRows));
@@ -161,22 +182,126 @@ MarginalEstimate::MarginalEstimate(const AdjustedStudy& study,
     for (std::size_t e = 0; e < width; ++e) total[e] += partial[chunk * width + e];
   }
   const double n = std::max(target.n, 1);
-  std::vector<double> M0(total.begin(), total.begin() + static_cast<std::ptrdiff_t>(m));
+  M0.assign(total.begin(), total.begin() + static_cast<std::ptrdiff_t>(m));
   for (double& v : M0) v /= n;
   value_ = total[m] / n;
   // D = sum over i of w(i) (M0(i) E(i) - H(i) M1(i)) with M1(i) the mean of
   // S r xc: the mean of r (sum w S E) less that of r xc (sum w S H).
   D_.assign(nef_, 0.0);
   for (std::size_t k = 0; k < nef_; ++k) D_[k] = (total[m + 2 + k] - total[m + 2 + nef_ + k]) / n;
-  // The sums the martingale term reads.
-  suffix_.assign(m + 1, 0.0);
-  prefix_.assign(m + 1, 0.0);
-  for (std::size_t i = 0; i < m; ++i) {
-    const int step = weights_.step[i];
-    const double VA = step == 0 ? 0.0 : curves.VA[static_cast<std::size_t>(step - 1)];
-    prefix_[i + 1] = prefix_[i] + weights_.weight[i] * M0[i] * VA;
+}
+
+bool MarginalEstimate::fromSeries(const std::vector<double>& EE,
+                                  const std::vector<double>& HH,
+                                  int threads,
+                                  std::vector<double>& M0) {
+  const MarginalTarget& target = *target_;
+  const std::size_t m = weights_.step.size();
+  if (m < kSeriesEntries || target.n == 0) return false;
+  const auto nef = static_cast<std::size_t>(study_->nef());
+  double R = 0.0;
+  for (const double r : target.r) R = std::max(R, r);
+  for (const double K : exponent_) {
+    if (!std::isfinite(K)) return false;
   }
-  for (std::size_t i = m; i-- > 0;) suffix_[i] = suffix_[i + 1] + weights_.weight[i] * M0[i];
+  const int terms = seriesTerms(kEstimateReach);
+  if (terms < 0 || !(R > 0.0)) return false;
+  const auto T = static_cast<std::size_t>(terms) + 1;
+  // The entries in runs whose exponents lie within kEstimateReach / R of
+  // the run's centre (the exponents rise with the steps).
+  const double half = kEstimateReach / R;
+  std::vector<std::size_t> first;
+  std::vector<double> centre;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (first.empty() || exponent_[i] > centre.back() + half) {
+      first.push_back(i);
+      centre.push_back(exponent_[i] + half);
+    }
+  }
+  first.push_back(m);
+  const std::size_t runs = centre.size();
+  // Worth it only when a row's work is less: an exponential and T (NEF + 1)
+  // products per run, against an exponential and NEF products per entry.
+  const auto work = [&](std::size_t count, std::size_t products) {
+    return static_cast<double>(count) * (kExponentialWork + static_cast<double>(products));
+  };
+  if (!(work(runs, T * (nef + 1)) < work(m, nef))) return false;
+  // beta(j, q) = sum over the run's entries of w(i) (-delta(i))^q / q!.
+  std::vector<double> beta(runs * T, 0.0);
+  for (std::size_t j = 0; j < runs; ++j) {
+    for (std::size_t i = first[j]; i < first[j + 1]; ++i) {
+      const double delta = exponent_[i] - centre[j];
+      double term = weights_.weight[i];
+      for (std::size_t q = 0; q < T; ++q) {
+        beta[j * T + q] += term;
+        term *= -delta / static_cast<double>(q + 1);
+      }
+    }
+  }
+  // Over the target's rows, by chunks added in order: each row's
+  // combination exp(-Kc r) sum over q of beta(j, q) r^q, and the moments
+  // mu(j, q) = sum of exp(-Kc r) r^(q+1) / q! (and times xc).
+  const auto rows = static_cast<std::size_t>(target.n);
+  const std::size_t chunks =
+      std::max<std::size_t>(1, std::min<std::size_t>(kEstimateChunks, rows / kEstimateChunkRows));
+  const std::size_t width = 1 + runs * T * (1 + nef);
+  std::vector<double> partial(chunks * width, 0.0);
+  ColMajor<const double> xc(target.xc.data(), std::max(target.n, 1));
+  runParallelTasks(static_cast<std::int64_t>(chunks), threads, [&](std::int64_t chunk, int) {
+    double* sum = partial.data() + static_cast<std::size_t>(chunk) * width;
+    const std::size_t from = rows * static_cast<std::size_t>(chunk) / chunks;
+    const std::size_t to = rows * (static_cast<std::size_t>(chunk) + 1) / chunks;
+    for (std::size_t t = from; t < to; ++t) {
+      const double r = target.r[t];
+      double combination = 0.0;
+      for (std::size_t j = 0; j < runs; ++j) {
+        const double e = std::exp(-centre[j] * r);
+        double polynomial = 0.0;
+        for (std::size_t q = T; q-- > 0;) polynomial = beta[j * T + q] + r * polynomial;
+        combination += e * polynomial;
+        double* mu = sum + 1 + j * T * (1 + nef);
+        double term = e * r;
+        for (std::size_t q = 0; q < T; ++q) {
+          mu[q * (1 + nef)] += term;
+          for (std::size_t k = 0; k < nef; ++k) {
+            mu[q * (1 + nef) + 1 + k] +=
+                term * xc(static_cast<int>(t) + 1, static_cast<int>(k) + 1);
+          }
+          term *= r / static_cast<double>(q + 1);
+        }
+      }
+      rowValue_[t] = combination;
+      sum[0] += combination;
+    }
+  });
+  std::vector<double> total(width, 0.0);
+  for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+    for (std::size_t e = 0; e < width; ++e) total[e] += partial[chunk * width + e];
+  }
+  const double n = target.n;
+  value_ = total[0] / n;
+  // Each entry's M0 and M1 from its run's moments, and D.
+  M0.assign(m, 0.0);
+  D_.assign(nef, 0.0);
+  std::vector<double> M1(nef);
+  for (std::size_t j = 0; j < runs; ++j) {
+    const double* mu = total.data() + 1 + j * T * (1 + nef);
+    for (std::size_t i = first[j]; i < first[j + 1]; ++i) {
+      const double delta = exponent_[i] - centre[j];
+      double value = 0.0;
+      std::fill(M1.begin(), M1.end(), 0.0);
+      for (std::size_t q = T; q-- > 0;) {
+        value = mu[q * (1 + nef)] - delta * value;
+        for (std::size_t k = 0; k < nef; ++k) M1[k] = mu[q * (1 + nef) + 1 + k] - delta * M1[k];
+      }
+      M0[i] = value / n;
+      const double w = weights_.weight[i];
+      for (std::size_t k = 0; k < nef; ++k) {
+        D_[k] += w * (M0[i] * EE[i * nef + k] - HH[i] * (M1[k] / n));
+      }
+    }
+  }
+  return true;
 }
 
 double MarginalEstimate::influence(int l) const {

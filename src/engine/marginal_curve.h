@@ -121,7 +121,30 @@ class MarginalEstimate {
   std::vector<double> rowValue_;  // each target row's combination (several entries)
   std::vector<double> suffix_;    // sum over entries i >= e of weight M0
   std::vector<double> prefix_;    // sum over entries i < e of weight M0 VA
+
+  // value_, D_, rowValue_ and each entry's M0 summed over the target's rows
+  // (EE: E at each entry's step, NEF each; HH: H there), or read from the
+  // Taylor series of taylor_series.h around the centres of runs of entries
+  // whose exponents lie within kEstimateReach / R of their centre, when
+  // there are at least kSeriesEntries entries, every exponent is finite
+  // and a row's work is less that way (false otherwise).
+  void sumOverRows(const std::vector<double>& EE,
+                   const std::vector<double>& HH,
+                   int threads,
+                   std::vector<double>& M0);
+  bool fromSeries(const std::vector<double>& EE,
+                  const std::vector<double>& HH,
+                  int threads,
+                  std::vector<double>& M0);
 };
+
+// The series of a combination of many steps (a restricted mean to a late
+// horizon): from this many entries on, with runs of exponents within
+// kEstimateReach / R of their centre.
+inline constexpr std::size_t kSeriesEntries = 64;
+inline constexpr double kEstimateReach = 1.0;
+// An exponential's cost in products, for choosing between the two.
+inline constexpr double kExponentialWork = 10.0;
 
 // The variance of an estimate, the sum of its squared influences, and the
 // covariance of two, the sum of the products.

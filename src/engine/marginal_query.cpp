@@ -88,7 +88,7 @@ struct Candidates {
 };
 
 Candidates candidates(const AdjustedStudy& study,
-                      const MarginalSteps& summaries,
+                      MarginalSteps& summaries,
                       int group,
                       int last,
                       double p,
@@ -131,6 +131,7 @@ Candidates candidates(const AdjustedStudy& study,
       }
     }
   };
+  summaries.centre(group, std::max(last, 1));
   walk(std::max(last, 1), -1);
   walk(std::max(last, 1) + 1, 1);
   std::sort(
@@ -183,7 +184,7 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
   answer.difference = answer.Q1 - answer.Q2;
   const double bound = largestCriticalValue(crit);
   if (bound >= 0.0) {
-    const MarginalSteps summaries(study, target, form);
+    MarginalSteps summaries(study, target, form);
     const Candidates one = candidates(study, summaries, 1, last1, p, bound, threads);
     const Candidates two = candidates(study, summaries, 2, last2, p, bound, threads);
     const std::vector<double> covariance = summaries.covariances(one.summary, two.summary, threads);
@@ -238,7 +239,7 @@ std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
       !percentile(study.group(2), curve2, p, Q, last2)) {
     return std::nullopt;
   }
-  const MarginalSteps summaries(study, target, form);
+  MarginalSteps summaries(study, target, form);
   const Candidates one = candidates(study, summaries, 1, last1, p, kMarginalStatisticCeiling, 1);
   const Candidates two = candidates(study, summaries, 2, last2, p, kMarginalStatisticCeiling, 1);
   const AdjustedGroup& group1 = study.group(1);

@@ -24,9 +24,12 @@ namespace pctdiff {
 // until the squared distance from the level exceeds kWalkMargin times the
 // larger critical value times the largest variance met so far (the
 // variance changes little from step to step, so no step beyond can pass).
-// Cost: order N NEF for each step walked (N the study's rows), and N for
-// each pair of those steps (the covariance); both on `threads` threads
-// (below 1: one per processor), with the same result for any number.
+// The steps' variances and the pairs' covariances are sums over the
+// study's rows, formed as marginal_steps.h describes: a few passes over the
+// rows (order N NEF T for T terms of the series), then order T NEF for each
+// step walked within the series' reach (N NEF beyond it) and order T for
+// each pair; on `threads` threads (below 1: one per processor), with the
+// same result for any number.
 inline constexpr double kWalkMargin = 4.0;
 
 AdjustedAnswer answerMarginal(const AdjustedStudy& study,

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/parallel_tasks.h"
+#include "engine/taylor_series.h"
 #include "numeric/column_major.h"
 
 namespace pctdiff {
@@ -26,20 +27,6 @@ double form(const double* x, const std::vector<double>& A, const double* y, int 
     sum += x[k] * dot(row, y, n);
   }
   return sum;
-}
-
-// The terms of the series of L around Kc that bound every row's remainder
-// below kSeriesError for |delta| R <= reach, or -1 when none up to
-// kSeriesTerms does.
-int seriesTerms(double reach) {
-  if (!(reach <= kSeriesReach)) return -1;
-  const double grow = std::exp(reach);
-  double power = 1.0;  // reach^(M+1) / (M+1)!
-  for (int M = 0; M <= kSeriesTerms; ++M) {
-    power *= reach / (M + 1);
-    if (power * grow <= kSeriesError) return M;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -139,18 +126,26 @@ std::vector<MarginalSteps::Step> MarginalSteps::steps(int group,
   const std::size_t rows = sampled ? studyRows : static_cast<std::size_t>(n_) + studyRows;
   const std::size_t chunks =
       std::max<std::size_t>(1, std::min<std::size_t>(kStepChunks, rows / kStepChunkRows));
-  std::vector<double> partial(chunks * count * width, 0.0);
+  // The steps the series reaches are read from it; the others are summed
+  // over the rows.
+  std::vector<double> total(count * width, 0.0);
+  std::vector<std::size_t> summed;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (!seriesSums(group, which[j], total.data() + j * width)) summed.push_back(j);
+  }
+  std::vector<double> partial(chunks * summed.size() * width, 0.0);
   // Each chunk in blocks of rows that stay in the cache while every step
   // reads them; the sums of a step over a block in locals.
   const auto gather = [&](std::int64_t chunk, int) {
-    double* sums = partial.data() + static_cast<std::size_t>(chunk) * count * width;
+    double* sums = partial.data() + static_cast<std::size_t>(chunk) * summed.size() * width;
     const std::size_t from = rows * static_cast<std::size_t>(chunk) / chunks;
     const std::size_t to = rows * (static_cast<std::size_t>(chunk) + 1) / chunks;
     std::vector<double> vectors(3 * nef);
     for (std::size_t begin = from; begin < to; begin += kStepBlockRows) {
       const std::size_t end = std::min(to, begin + kStepBlockRows);
-      for (std::size_t j = 0; j < count; ++j) {
-        double* sum = sums + j * width;
+      for (std::size_t s = 0; s < summed.size(); ++s) {
+        const std::size_t j = summed[s];
+        double* sum = sums + s * width;
         const double Kj = K[j];
         const double VAj = VA[j];
         const int a = which[j];
@@ -220,12 +215,14 @@ std::vector<MarginalSteps::Step> MarginalSteps::steps(int group,
       }
     }
   };
-  runParallelTasks(static_cast<std::int64_t>(chunks), threads, gather);
+  if (!summed.empty()) runParallelTasks(static_cast<std::int64_t>(chunks), threads, gather);
   // The chunks' sums in order.
-  std::vector<double> total(count * width, 0.0);
   for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-    const double* sums = partial.data() + chunk * count * width;
-    for (std::size_t e = 0; e < total.size(); ++e) total[e] += sums[e];
+    const double* sums = partial.data() + chunk * summed.size() * width;
+    for (std::size_t s = 0; s < summed.size(); ++s) {
+      double* into = total.data() + summed[s] * width;
+      for (std::size_t e = 0; e < width; ++e) into[e] += sums[s * width + e];
+    }
   }
   const double n = std::max(n_, 1);
   ColMajor<const double> E(curves.E.data(), std::max(curves.KE, 1));
@@ -267,6 +264,174 @@ std::vector<MarginalSteps::Step> MarginalSteps::steps(int group,
   return made;
 }
 
+void MarginalSteps::centre(int group, int step) {
+  const auto nef = static_cast<std::size_t>(nef_);
+  Centre& made = centres_[static_cast<std::size_t>(group - 1)];
+  made = Centre{};
+  centred_[group - 1] = false;
+  made.step = step;
+  made.K = exponent_[group - 1][static_cast<std::size_t>(step)];
+  if (!std::isfinite(made.K)) return;
+  const int terms = seriesTerms(2.0 * kWalkReach);
+  if (terms < 0) return;
+  made.terms = terms;
+  const auto T = static_cast<std::size_t>(terms) + 1;
+  made.A0.assign(T, 0.0);
+  made.A1.assign(T, 0.0);
+  made.A2.assign(T, 0.0);
+  made.AX.assign(T * nef, 0.0);
+  made.AB.assign(T * nef, 0.0);
+  const bool sampled = target_.sampled();
+  // The target's moments: w_m = exp(-K r) r^m / m!, and for the squares
+  // exp(-2 K r) (2 r)^m / m!.
+  const auto addTarget = [&](double r, const double* xc, const double* B) {
+    double w = std::exp(-made.K * r);
+    double w2 = std::exp(-2.0 * made.K * r);
+    for (std::size_t m = 0; m < T; ++m) {
+      made.A0[m] += w;
+      made.A1[m] += w * r;
+      made.A2[m] += w2;
+      for (std::size_t k = 0; k < nef; ++k) {
+        made.AX[m * nef + k] += w * r * xc[k];
+        if (B != nullptr) made.AB[m * nef + k] += w * B[k];
+      }
+      w *= r / static_cast<double>(m + 1);
+      w2 *= 2.0 * r / static_cast<double>(m + 1);
+    }
+  };
+  if (sampled) {
+    for (std::size_t i = 0; i < first_[2]; ++i) {
+      if (inTarget_[i] != 0) addTarget(r_[i], xc_.data() + i * nef, B_.data() + i * nef);
+    }
+  } else {
+    for (int t = 0; t < n_; ++t) {
+      addTarget(target_.r[static_cast<std::size_t>(t)],
+                targetXc_.data() + static_cast<std::size_t>(t) * nef,
+                nullptr);
+    }
+  }
+  // The group's martingale sums: totals, and prefixes over the rows with
+  // k <= step.
+  made.rBTotal.assign(nef, 0.0);
+  made.rBPrefix.assign(nef, 0.0);
+  made.cBPrefix.assign(nef, 0.0);
+  made.wrTotal.assign(T, 0.0);
+  made.wrPrefix.assign(T, 0.0);
+  made.wcPrefix.assign(T, 0.0);
+  const std::size_t begin = first_[group - 1];
+  const std::size_t end = first_[group];
+  std::vector<double> w(T);
+  for (std::size_t i = begin; i < end; ++i) {
+    const bool before = k_[i] <= step;
+    if (before) made.position = i - begin + 1;
+    const double r = r_[i];
+    const double c = c_[i];
+    const double* B = B_.data() + i * nef;
+    for (std::size_t k = 0; k < nef; ++k) {
+      made.rBTotal[k] += r * B[k];
+      if (before) {
+        made.rBPrefix[k] += r * B[k];
+        made.cBPrefix[k] += c * B[k];
+      }
+    }
+    made.r2Total += r * r;
+    if (before) {
+      made.r2Prefix += r * r;
+      made.c2Prefix += c * c;
+    }
+    if (inTarget_[i] == 0) continue;
+    made.rTTotal += r;
+    if (before) {
+      made.rTPrefix += r;
+      made.cTPrefix += c;
+    }
+    double wm = std::exp(-made.K * r);
+    for (std::size_t m = 0; m < T; ++m) {
+      made.wrTotal[m] += wm * r;
+      if (before) {
+        made.wrPrefix[m] += wm * r;
+        made.wcPrefix[m] += wm * c;
+      }
+      wm *= r / static_cast<double>(m + 1);
+    }
+  }
+  centred_[group - 1] = true;
+}
+
+bool MarginalSteps::seriesSums(int group, int a, double* sums) const {
+  if (!centred_[group - 1]) return false;
+  const Centre& centre = centres_[static_cast<std::size_t>(group - 1)];
+  const double K = exponent_[group - 1][static_cast<std::size_t>(a)];
+  const double delta = K - centre.K;
+  if (!(std::abs(delta) * largestR_ <= kWalkReach)) return false;
+  const auto nef = static_cast<std::size_t>(nef_);
+  const auto T = static_cast<std::size_t>(centre.terms) + 1;
+  const AdjustedGroup& curves = study_.group(group);
+  const double VA = a == 0 ? 0.0 : curves.VA[static_cast<std::size_t>(a - 1)];
+  // The prefixes at a: the centre's, and the rows between.
+  std::vector<double> rB = centre.rBPrefix;
+  std::vector<double> cB = centre.cBPrefix;
+  double r2 = centre.r2Prefix;
+  double c2 = centre.c2Prefix;
+  double rT = centre.rTPrefix;
+  double cT = centre.cTPrefix;
+  std::vector<double> wr = centre.wrPrefix;
+  std::vector<double> wc = centre.wcPrefix;
+  const std::size_t begin = first_[group - 1];
+  const std::size_t end = first_[group];
+  const std::size_t position =
+      static_cast<std::size_t>(std::upper_bound(k_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                k_.begin() + static_cast<std::ptrdiff_t>(end),
+                                                a) -
+                               (k_.begin() + static_cast<std::ptrdiff_t>(begin)));
+  const double sign = position >= centre.position ? 1.0 : -1.0;
+  const std::size_t low = std::min(position, centre.position);
+  const std::size_t high = std::max(position, centre.position);
+  for (std::size_t i = begin + low; i < begin + high; ++i) {
+    const double r = r_[i];
+    const double c = c_[i];
+    const double* B = B_.data() + i * nef;
+    for (std::size_t k = 0; k < nef; ++k) {
+      rB[k] += sign * r * B[k];
+      cB[k] += sign * c * B[k];
+    }
+    r2 += sign * r * r;
+    c2 += sign * c * c;
+    if (inTarget_[i] == 0) continue;
+    rT += sign * r;
+    cT += sign * c;
+    double wm = std::exp(-centre.K * r);
+    for (std::size_t m = 0; m < T; ++m) {
+      wr[m] += sign * wm * r;
+      wc[m] += sign * wm * c;
+      wm *= r / static_cast<double>(m + 1);
+    }
+  }
+  // The series in -delta, by Horner's rule.
+  const auto series = [&](const auto& coefficient) {
+    double value = 0.0;
+    for (std::size_t m = T; m-- > 0;) value = coefficient(m) - delta * value;
+    return value;
+  };
+  std::fill(sums, sums + kScalarSums + 3 * nef, 0.0);
+  sums[0] = series([&](std::size_t m) { return centre.A0[m]; });
+  sums[1] = series([&](std::size_t m) { return centre.A1[m]; });
+  sums[2] = target_.sampled() ? series([&](std::size_t m) { return centre.A2[m]; }) : 0.0;
+  sums[3] = VA * VA * (centre.r2Total - r2) + c2;
+  sums[4] = -VA * (centre.rTTotal - rT) + cT;
+  sums[5] = -VA * series([&](std::size_t m) { return centre.wrTotal[m] - wr[m]; }) +
+            series([&](std::size_t m) { return wc[m]; });
+  double* M1 = sums + kScalarSums;
+  double* P = M1 + nef;
+  double* Q = P + nef;
+  for (std::size_t k = 0; k < nef; ++k) {
+    M1[k] = series([&](std::size_t m) { return centre.AX[m * nef + k]; });
+    P[k] = target_.sampled() ? series([&](std::size_t m) { return centre.AB[m * nef + k]; }) : 0.0;
+    Q[k] = -VA * (centre.rBTotal[k] - rB[k]) + cB[k];
+  }
+  return true;
+}
+
 std::vector<double> MarginalSteps::crossSums(const Step& from,
                                              const std::vector<Step>& steps) const {
   const int other = 3 - from.group;
@@ -292,6 +457,76 @@ std::vector<double> MarginalSteps::crossSums(const Step& from,
       ++next;
     }
     sums[b] = -steps[b].VA * (total - passedR) + passedC;
+  }
+  return sums;
+}
+
+std::vector<double> MarginalSteps::crossBrackets(int from, const std::vector<Step>& steps) const {
+  if (!centred_[from - 1]) return {};
+  const Centre& centre = centres_[static_cast<std::size_t>(from - 1)];
+  const auto T = static_cast<std::size_t>(centre.terms) + 1;
+  const int other = 3 - from;
+  const std::size_t begin = first_[other - 1];
+  const std::size_t end = first_[other];
+  // Over the other group's target rows, w_m = exp(-Kc r) r^m / m!: the
+  // total of w_m r, and, sweeping the steps in order, the sums of w_m r
+  // and w_m c over the rows with k <= b.
+  std::vector<double> totalR(T, 0.0);
+  std::vector<double> w(T);
+  const auto moments = [&](std::size_t i) {
+    double wm = std::exp(-centre.K * r_[i]);
+    for (std::size_t m = 0; m < T; ++m) {
+      w[m] = wm;
+      wm *= r_[i] / static_cast<double>(m + 1);
+    }
+  };
+  for (std::size_t i = begin; i < end; ++i) {
+    if (inTarget_[i] == 0) continue;
+    moments(i);
+    for (std::size_t m = 0; m < T; ++m) totalR[m] += w[m] * r_[i];
+  }
+  std::vector<double> brackets(steps.size() * T, 0.0);
+  std::vector<double> passedR(T, 0.0);
+  std::vector<double> passedC(T, 0.0);
+  std::size_t next = begin;
+  for (std::size_t b = 0; b < steps.size(); ++b) {
+    while (next < end && k_[next] <= steps[b].step) {
+      if (inTarget_[next] != 0) {
+        moments(next);
+        for (std::size_t m = 0; m < T; ++m) {
+          passedR[m] += w[m] * r_[next];
+          passedC[m] += w[m] * c_[next];
+        }
+      }
+      ++next;
+    }
+    for (std::size_t m = 0; m < T; ++m) {
+      brackets[b * T + m] = -steps[b].VA * (totalR[m] - passedR[m]) + passedC[m];
+    }
+  }
+  return brackets;
+}
+
+bool MarginalSteps::crossFromSeries(const Step& from,
+                                    const std::vector<double>& brackets,
+                                    std::size_t count) const {
+  if (brackets.empty() || !centred_[from.group - 1]) return false;
+  const Centre& centre = centres_[static_cast<std::size_t>(from.group - 1)];
+  static_cast<void>(count);
+  return std::abs(from.K - centre.K) * largestR_ <= kWalkReach;
+}
+
+std::vector<double> MarginalSteps::crossSeriesSums(const Step& from,
+                                                   const std::vector<double>& brackets,
+                                                   std::size_t count) const {
+  const Centre& centre = centres_[static_cast<std::size_t>(from.group - 1)];
+  const auto T = static_cast<std::size_t>(centre.terms) + 1;
+  const double delta = from.K - centre.K;
+  std::vector<double> sums(count, 0.0);
+  for (std::size_t b = 0; b < count; ++b) {
+    double value = 0.0;
+    for (std::size_t m = T; m-- > 0;) value = brackets[b * T + m] - delta * value;
+    sums[b] = value;
   }
   return sums;
 }
@@ -339,10 +574,17 @@ std::vector<double> MarginalSteps::covariances(const std::vector<Step>& one,
     }
   }
   // Each row of the result on its own, the same for any number of threads.
+  // The cross sums of the steps the centre's series reaches come from
+  // it; the others are summed over the rows.
+  const std::vector<double> brackets12 = sampled ? crossBrackets(1, two) : std::vector<double>{};
+  const std::vector<double> brackets21 = sampled ? crossBrackets(2, one) : std::vector<double>{};
   std::vector<std::vector<double>> cross21(C2);
   if (sampled) {
     runParallelTasks(static_cast<std::int64_t>(C2), threads, [&](std::int64_t b, int) {
-      cross21[static_cast<std::size_t>(b)] = crossSums(two[static_cast<std::size_t>(b)], one);
+      const Step& from = two[static_cast<std::size_t>(b)];
+      cross21[static_cast<std::size_t>(b)] = crossFromSeries(from, brackets21, C1)
+                                                 ? crossSeriesSums(from, brackets21, C1)
+                                                 : crossSums(from, one);
     });
   }
   std::vector<std::vector<double>> VrD2(C2, std::vector<double>(nef, 0.0));
@@ -356,7 +598,8 @@ std::vector<double> MarginalSteps::covariances(const std::vector<Step>& one,
     std::vector<double> cross12;
     std::vector<double> centred1(nef);
     if (sampled) {
-      cross12 = crossSums(s1, two);
+      cross12 = crossFromSeries(s1, brackets12, C2) ? crossSeriesSums(s1, brackets12, C2)
+                                                    : crossSums(s1, two);
       for (std::size_t k = 0; k < nef; ++k) centred1[k] = s1.P[k] - s1.survival * Bt_[k];
     }
     for (std::size_t b = 0; b < C2; ++b) {

@@ -5,6 +5,7 @@
 
 #include "engine/adjusted_study.h"
 #include "engine/marginal_curve.h"
+#include "engine/taylor_series.h"
 
 namespace pctdiff {
 
@@ -29,17 +30,13 @@ namespace pctdiff {
 // read from its Taylor series around the middle of the sums asked for,
 //   L(Kc + delta) = sum over m of (-delta)^m mu_m,  mu_m = mean of
 //   exp(-Kc r) r^m / m!,
-// with the number of terms that bounds every row's remainder,
-// (|delta| R)^(M+1) / (M+1)! exp(|delta| R) for R the largest r, below
-// kSeriesError; where no number up to kSeriesTerms does (|delta| R beyond
-// kSeriesReach), or a K is infinite, L is summed over the rows at each pair.
+// with the terms of taylor_series.h; where the series does not reach, or a
+// K is infinite, L is summed over the rows at each pair.
 //
 // Cost: order (n + N) NEF per step (n the target's rows, N the study's),
 // then per pair of groups' steps order NEF plus the sweeps' n / C per pair
 // (C the steps of the other group) and M for L.
-inline constexpr double kSeriesError = 1e-17;
-inline constexpr int kSeriesTerms = 60;
-inline constexpr double kSeriesReach = 8.0;
+inline constexpr double kWalkReach = 2.0;
 inline constexpr std::size_t kStepChunks = 64;
 inline constexpr std::size_t kStepChunkRows = 4096;
 inline constexpr std::size_t kStepBlockRows = 1024;
@@ -63,11 +60,22 @@ class MarginalSteps {
     double targetM = 0.0;   // sum over g of T m
     double targetEM = 0.0;  // sum over g of T E m
   };
-  Step step(int group, int step) const;
+  Step step(int group, int a) const;
   // Several steps of one group at once, in one pass over the rows cut into
   // at most kStepChunks chunks of at least kStepChunkRows rows, summed on
   // `threads` threads and added in order (the same for any number).
-  std::vector<Step> steps(int group, const std::vector<int>& steps, int threads) const;
+  std::vector<Step> steps(int group, const std::vector<int>& which, int threads) const;
+
+  // Prepares the series of group `group`'s sums around step `step`, after
+  // which steps() reads every step within kWalkReach of it (|K(a) - K(step)|
+  // R <= kWalkReach, R the target's largest r) from the series: the sums
+  // over the target of exp(-K r) times 1, r, r xc, B and of exp(-2 K r) in
+  // powers of K(a) - K(step), with enough terms for every row's remainder
+  // to be below kSeriesError of its own size at twice the reach, and the
+  // group's martingale sums from their sums at the step and the rows
+  // between. A step beyond the reach, or of an infinite K, is summed over
+  // the rows. One pass over the rows; not to be called while steps() runs.
+  void centre(int group, int step);
 
   // The covariances of every pair of group 1's steps `one` and group 2's
   // `two`: C1 by C2, entry (a, b) at a * C2 + b, on `threads` threads (the
@@ -81,6 +89,16 @@ class MarginalSteps {
   // in `steps` (ascending): sum over the other group's target rows of
   // exp(-K r_l) m_l(b).
   std::vector<double> crossSums(const Step& from, const std::vector<Step>& steps) const;
+  // The same from the series of group `from`'s centre: for each step b of
+  // `steps` the coefficients of the series in -(K(a) - Kc) (terms + 1 per
+  // step), whether a step `from` is within its reach, and its sums.
+  std::vector<double> crossBrackets(int from, const std::vector<Step>& steps) const;
+  bool crossFromSeries(const Step& from,
+                       const std::vector<double>& brackets,
+                       std::size_t count) const;
+  std::vector<double> crossSeriesSums(const Step& from,
+                                      const std::vector<double>& brackets,
+                                      std::size_t count) const;
 
   const AdjustedStudy& study_;
   const MarginalTarget& target_;
@@ -101,6 +119,23 @@ class MarginalSteps {
   std::size_t first_[3] = {0, 0, 0};
   // A fixed target's centred covariates row by row.
   std::vector<double> targetXc_;
+  // The series of a group's sums around a step (centre()).
+  struct Centre {
+    int step = 0;
+    double K = 0.0;
+    int terms = 0;
+    std::vector<double> A0, A1, A2;  // terms + 1 each
+    std::vector<double> AX, AB;      // (terms + 1) by NEF, term by term
+    std::size_t position = 0;        // the group's rows with k <= step
+    std::vector<double> rBTotal, rBPrefix, cBPrefix;
+    double r2Total = 0.0, r2Prefix = 0.0, c2Prefix = 0.0;
+    double rTTotal = 0.0, rTPrefix = 0.0, cTPrefix = 0.0;
+    std::vector<double> wrTotal, wrPrefix, wcPrefix;  // terms + 1 each
+  };
+  // The sums of step a from the centre, when it is within reach.
+  bool seriesSums(int group, int a, double* sums) const;
+  std::vector<Centre> centres_ = std::vector<Centre>(2);
+  bool centred_[2] = {false, false};
   std::vector<double> Vr_;
   std::vector<double> Bt_;
   double largestR_ = 0.0;

@@ -160,10 +160,15 @@ void clean(StatisticProfile& statistic) {
   clean(statistic.ci90);
 }
 
-QueryPage cleaned(QueryPage page) {
+void clean(CurvesPage& page) {
   for (std::string* text : {&page.title, &page.subtitle, &page.note, &page.timeLabel}) clean(*text);
   clean(page.group1);
   clean(page.group2);
+}
+
+QueryPage cleaned(QueryPage page) {
+  clean(static_cast<CurvesPage&>(page));
+  clean(page.footnote);
   cleanAtRisk(page);
   if (page.statistic) clean(*page.statistic);
   return page;
@@ -179,9 +184,22 @@ SummaryPage cleaned(SummaryPage page) {
     clean(point.difference);
     clean(point.ci95);
     clean(point.ci90);
+    clean(point.simultaneous95);
+    clean(point.simultaneous90);
   }
   return page;
 }
+
+RmstPage cleaned(RmstPage page) {
+  clean(static_cast<CurvesPage&>(page));
+  return page;
+}
+
+struct PageCleaner {
+  Page operator()(const QueryPage& page) const { return cleaned(page); }
+  Page operator()(const SummaryPage& page) const { return cleaned(page); }
+  Page operator()(const RmstPage& page) const { return cleaned(page); }
+};
 
 }  // namespace
 
@@ -192,8 +210,7 @@ std::string readableUtf8(const std::string& text) {
 }
 
 Page drawnPage(const Page& page) {
-  if (const auto* query = std::get_if<QueryPage>(&page)) return cleaned(*query);
-  return cleaned(std::get<SummaryPage>(page));
+  return std::visit(PageCleaner{}, page);
 }
 
 }  // namespace pctdiff::plot

@@ -19,7 +19,9 @@ namespace pctdiff::plot {
 // interval with such a limit is not drawn, nor is a summary point whose
 // level is one; a difference that is not finite counts as none (a summary
 // point keeps its level). The difference and the critical values of a
-// statistic, when not finite, are left out when drawn. In the texts, each
+// statistic, when not finite, are left out when drawn, and so are an RMST
+// page's horizon and restricted means (with the shading and the line at
+// the horizon). In the texts, each
 // byte that is not part of a well-formed UTF-8 sequence, and each
 // noncharacter (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every plane), is
 // replaced by U+FFFD, since cairo draws only UTF-8 characters.

@@ -27,6 +27,8 @@ constexpr Colour kReference{0.45, 0.45, 0.45};
 constexpr Colour kBand95{0.55, 0.78, 0.55};
 constexpr Colour kBand90{0.25, 0.58, 0.25};
 constexpr Colour kDifference{0.78, 0.08, 0.08};
+// The edges of a summary's simultaneous band over the levels.
+constexpr Colour kSimultaneous{0.10, 0.25, 0.55};
 constexpr Colour kNote{0.65, 0.10, 0.10};
 constexpr double kBand95Alpha = 0.35;
 constexpr double kBand90Alpha = 0.45;
@@ -34,6 +36,8 @@ constexpr double kBand90Alpha = 0.45;
 // where the bands overlap.
 constexpr double kCurveBandAlpha = 0.18;
 constexpr double kPaperAlpha = 0.85;
+// The area between the curves on an RMST page.
+constexpr double kRmstAreaAlpha = 0.30;
 
 constexpr double kTitleSize = 19.0;
 constexpr double kSubtitleSize = 14.0;
@@ -48,6 +52,10 @@ constexpr double kLowLevel = 0.25;
 // points rather than bands.
 constexpr double kBar95Width = 18.0;
 constexpr double kBar90Width = 9.0;
+// The widths of the outlines of a summary's simultaneous intervals (95 %
+// and 90 %) when it draws points: wider than the bars they hold.
+constexpr double kSimultaneous95Width = 30.0;
+constexpr double kSimultaneous90Width = 24.0;
 // The summary's legend row, where a query page has its first.
 constexpr double kSummaryLegendBaseline = 97.0;
 
@@ -420,11 +428,10 @@ void drawBand(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve, Colo
   }
 }
 
-void drawSteps(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve, Colour colour) {
-  setColour(cr, colour);
-  cairo_set_line_width(cr, 2.0);
+// The path of the step curve from its start to its end (see StepCurve),
+// left open at its end.
+void traceSteps(ThinPath& path, const PanelFrame& panel, const StepCurve& curve) {
   double before = 1.0;
-  ThinPath path(cr, panel);
   path.moveTo(panel.px(curveStart(curve)), panel.py(before));
   for (std::size_t i = 0; i < curve.time.size(); ++i) {
     const double x = panel.px(curve.time[i]);
@@ -433,6 +440,13 @@ void drawSteps(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve, Col
     path.lineTo(x, panel.py(before));
   }
   path.lineTo(panel.px(curveEnd(curve)), panel.py(before));
+}
+
+void drawSteps(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve, Colour colour) {
+  setColour(cr, colour);
+  cairo_set_line_width(cr, 2.0);
+  ThinPath path(cr, panel);
+  traceSteps(path, panel, curve);
   path.flush();
   cairo_stroke(cr);
 }
@@ -508,19 +522,24 @@ void drawHorizontal(
   setDash(cr, Dash::kNone);
 }
 
+std::string survivalAxisLabel(bool adjusted, bool marginal) {
+  if (marginal) return "marginal (standardized) survival probability";
+  return adjusted ? "adjusted survival probability" : "survival probability";
+}
+
+// The time axis's label, which says where the curves go flat before their
+// end.
+std::string curvesTimeLabel(const std::string& timeLabel, const QueryLayout& layout) {
+  if (!(layout.flatFrom < layout.curvesEnd)) return timeLabel;
+  return timeLabel + "   (from " + valueText(layout.flatFrom) +
+         " on, both curves keep their last values up to " + valueText(layout.curvesEnd) + ")";
+}
+
 void drawCurvePanel(cairo_t* cr, const QueryPage& page, const QueryLayout& layout) {
   const PanelFrame& panel = layout.curves;
   const double level = 1.0 - page.p;
-  std::string timeLabel = page.timeLabel;
-  if (layout.flatFrom < layout.curvesEnd) {
-    timeLabel += "   (from " + valueText(layout.flatFrom) +
-                 " on, both curves keep their last values up to " + valueText(layout.curvesEnd) +
-                 ")";
-  }
-  drawAxes(cr,
-           panel,
-           timeLabel,
-           page.adjusted ? "adjusted survival probability" : "survival probability");
+  const std::string timeLabel = curvesTimeLabel(page.timeLabel, layout);
+  drawAxes(cr, panel, timeLabel, survivalAxisLabel(page.adjusted, page.marginal));
 
   clipTo(cr, panel);
   drawHorizontal(cr, panel, level, kReference, 1.2, Dash::kDashed);
@@ -733,6 +752,20 @@ void drawStatisticPanel(cairo_t* cr, const QueryPage& page, const QueryLayout& l
             kPanelRight - kPanelLeft);
 }
 
+// A line of ink at the foot of the page, where a statistic panel has its
+// explanation.
+void drawFootnote(cairo_t* cr, const QueryLayout& layout, const std::string& text) {
+  setColour(cr, kInk);
+  writeText(cr,
+            kPageWidth / 2,
+            layout.explanationBaseline,
+            text,
+            kLabelSize,
+            Align::kCentre,
+            false,
+            kPanelRight - kPanelLeft);
+}
+
 void drawQueryPage(cairo_t* cr, const QueryPage& page) {
   const QueryLayout layout = queryLayout(page);
   drawHeading(cr, page.title, page.subtitle, page.note);
@@ -764,7 +797,112 @@ void drawQueryPage(cairo_t* cr, const QueryPage& page) {
   drawLegend(cr, layout.secondLegendBaseline, extras);
   drawCurvePanel(cr, page, layout);
   drawAtRisk(cr, page, layout);
-  if (page.statistic) drawStatisticPanel(cr, page, layout);
+  if (page.statistic) {
+    drawStatisticPanel(cr, page, layout);
+  } else if (!page.footnote.empty()) {
+    drawFootnote(cr, layout, page.footnote);
+  }
+}
+
+// Shades the area where `upper` lies above `lower`, between times 0 and
+// tau: the region under `upper` clipped to the region above `lower`.
+void shadeBetween(cairo_t* cr,
+                  const PanelFrame& panel,
+                  const StepCurve& upper,
+                  const StepCurve& lower,
+                  double tau,
+                  Colour colour) {
+  if (upper.time.empty() && lower.time.empty()) return;
+  cairo_save(cr);
+  const double from = panel.px(0.0);
+  cairo_rectangle(cr, from, panel.top, panel.px(tau) - from, panel.bottom - panel.top);
+  cairo_clip(cr);
+  const struct {
+    const StepCurve& curve;
+    double closedAt;  // the survival the region reaches away from the curve
+  } regions[] = {{upper, 0.0}, {lower, 1.0}};
+  for (const auto& region : regions) {
+    ThinPath path(cr, panel);
+    traceSteps(path, panel, region.curve);
+    path.lineTo(panel.px(curveEnd(region.curve)), panel.py(region.closedAt));
+    path.lineTo(panel.px(curveStart(region.curve)), panel.py(region.closedAt));
+    path.flush();
+    cairo_close_path(cr);
+    if (region.closedAt == 0.0) {
+      cairo_clip(cr);
+    } else {
+      setColour(cr, colour, kRmstAreaAlpha);
+      cairo_fill(cr);
+    }
+  }
+  cairo_restore(cr);
+}
+
+std::string rmstLegend(const StepCurve& curve, double rmst) {
+  if (!std::isfinite(rmst)) return text::quoted(curve.label);
+  return text::quoted(curve.label) + ": RMST " + valueText(rmst);
+}
+
+void drawRmstPage(cairo_t* cr, const RmstPage& page) {
+  const QueryLayout layout = rmstLayout(page);
+  const PanelFrame& panel = layout.curves;
+  const bool horizon = std::isfinite(page.tau);
+  drawHeading(cr, page.title, page.subtitle, page.note);
+  using Swatch = LegendEntry::Swatch;
+  std::vector<LegendEntry> curves{
+      {Swatch::kLine, kGroup1, 1.0, rmstLegend(page.group1, page.rmst1)},
+      {Swatch::kLine, kGroup2, 1.0, rmstLegend(page.group2, page.rmst2)}};
+  if (horizon) {
+    curves.push_back({Swatch::kDashedLine, kInk, 1.0, "horizon \u03c4 = " + valueText(page.tau)});
+  }
+  drawLegend(cr, layout.legendBaseline, curves);
+  std::vector<LegendEntry> extras;
+  if (horizon) {
+    extras.push_back({Swatch::kBox,
+                      kGroup1,
+                      kRmstAreaAlpha,
+                      "up to \u03c4, " + text::quoted(page.group1.label) + " lies above"});
+    extras.push_back({Swatch::kBox,
+                      kGroup2,
+                      kRmstAreaAlpha,
+                      "up to \u03c4, " + text::quoted(page.group2.label) + " lies above"});
+  }
+  if (!page.group1.censorTimes.empty() || !page.group2.censorTimes.empty()) {
+    extras.push_back({Swatch::kTick, kInk, 1.0, "censored"});
+  }
+  drawLegend(cr, layout.secondLegendBaseline, extras);
+  drawAxes(cr,
+           panel,
+           curvesTimeLabel(page.timeLabel, layout),
+           survivalAxisLabel(page.adjusted, page.marginal));
+
+  clipTo(cr, panel);
+  if (horizon) {
+    shadeBetween(cr, panel, page.group1, page.group2, page.tau, kGroup1);
+    shadeBetween(cr, panel, page.group2, page.group1, page.tau, kGroup2);
+  }
+  const struct {
+    const StepCurve& curve;
+    Colour colour;
+  } groups[] = {{page.group1, kGroup1}, {page.group2, kGroup2}};
+  for (const auto& group : groups) {
+    if (group.curve.time.empty()) continue;
+    drawSteps(cr, panel, group.curve, group.colour);
+    drawCensoring(cr, panel, group.curve, group.colour);
+  }
+  if (horizon) {
+    const double x = panel.px(page.tau);
+    setColour(cr, kInk);
+    cairo_set_line_width(cr, 1.5);
+    setDash(cr, Dash::kDashed);
+    cairo_move_to(cr, x, panel.top);
+    cairo_line_to(cr, x, panel.bottom);
+    cairo_stroke(cr);
+    setDash(cr, Dash::kNone);
+    writeBesideLine(cr, panel, x, panel.top + 16, "\u03c4 = " + valueText(page.tau));
+  }
+  cairo_restore(cr);
+  drawFootnote(cr, layout, kRmstExplanation);
 }
 
 // Fills the band of one level over each run of neighbouring points that
@@ -812,15 +950,13 @@ void drawSummaryBands(cairo_t* cr,
   }
 }
 
-// A bar of the given width over each point's interval.
-void drawSummaryBars(cairo_t* cr,
-                     const PanelFrame& panel,
-                     const std::vector<SummaryPoint>& points,
-                     std::optional<Interval> SummaryPoint::*interval,
-                     Colour colour,
-                     double alpha,
-                     double width) {
-  setColour(cr, colour, alpha);
+// Adds to the path a rectangle of the given width over each point's
+// interval, at least 2 units high.
+void addIntervalRectangles(cairo_t* cr,
+                           const PanelFrame& panel,
+                           const std::vector<SummaryPoint>& points,
+                           std::optional<Interval> SummaryPoint::*interval,
+                           double width) {
   for (const SummaryPoint& point : points) {
     if (!(point.*interval)) continue;
     const Interval& limits = *(point.*interval);
@@ -830,7 +966,60 @@ void drawSummaryBars(cairo_t* cr,
                     width,
                     std::max(panel.py(limits.lower) - panel.py(limits.upper), 2.0));
   }
+}
+
+// A bar of the given width over each point's interval.
+void drawSummaryBars(cairo_t* cr,
+                     const PanelFrame& panel,
+                     const std::vector<SummaryPoint>& points,
+                     std::optional<Interval> SummaryPoint::*interval,
+                     Colour colour,
+                     double alpha,
+                     double width) {
+  setColour(cr, colour, alpha);
+  addIntervalRectangles(cr, panel, points, interval, width);
   cairo_fill(cr);
+}
+
+// The edges of the simultaneous band of one level of confidence, stroked
+// with `dash`: with `bands`, its upper and lower limits as lines over each
+// run of neighbouring points that have them; otherwise an outline of the
+// given width around each point's interval.
+void drawSimultaneous(cairo_t* cr,
+                      const PanelFrame& panel,
+                      const std::vector<SummaryPoint>& points,
+                      std::optional<Interval> SummaryPoint::*interval,
+                      Dash dash,
+                      bool bands,
+                      double width) {
+  setColour(cr, kSimultaneous);
+  cairo_set_line_width(cr, 1.5);
+  setDash(cr, dash);
+  if (!bands) {
+    addIntervalRectangles(cr, panel, points, interval, width);
+    cairo_stroke(cr);
+    setDash(cr, Dash::kNone);
+    return;
+  }
+  for (double Interval::*edge : {&Interval::upper, &Interval::lower}) {
+    bool drawing = false;
+    for (const SummaryPoint& point : points) {
+      if (!(point.*interval)) {
+        drawing = false;
+        continue;
+      }
+      const double x = panel.px(point.p);
+      const double y = panel.py((*(point.*interval)).*edge);
+      if (drawing) {
+        cairo_line_to(cr, x, y);
+      } else {
+        cairo_move_to(cr, x, y);
+      }
+      drawing = true;
+    }
+  }
+  cairo_stroke(cr);
+  setDash(cr, Dash::kNone);
 }
 
 // The differences as a line through the points, broken at a level without
@@ -862,21 +1051,30 @@ void drawSummaryPage(cairo_t* cr, const SummaryPage& page) {
   const bool bands = page.points.size() >= kSummaryBandMinimumLevels;
   drawHeading(cr, page.title, page.subtitle, page.note);
   using Swatch = LegendEntry::Swatch;
-  drawLegend(cr,
-             kSummaryLegendBaseline,
-             {{bands ? Swatch::kLine : Swatch::kDot,
-               kDifference,
-               1.0,
-               "difference of the percentile times"},
-              {Swatch::kBox, kBand95, kBand95Alpha, "95 % interval"},
-              {Swatch::kBox, kBand90, kBand90Alpha + kBand95Alpha, "90 % interval"},
-              {Swatch::kLine, kReference, 1.0, "no difference"}});
-  drawAxes(cr,
-           panel,
-           page.adjusted
-               ? "p: percentile level (each group's adjusted survival falls to 1 \u2212 p)"
-               : "p: percentile level (each group's survival falls to 1 \u2212 p)",
-           differenceAxisLabel(page.group1, page.group2, page.timeLabel));
+  std::vector<LegendEntry> legend = {
+      {bands ? Swatch::kLine : Swatch::kDot,
+       kDifference,
+       1.0,
+       "difference of the percentile times"},
+      {Swatch::kBox, kBand95, kBand95Alpha, "95 % interval"},
+      {Swatch::kBox, kBand90, kBand90Alpha + kBand95Alpha, "90 % interval"},
+      {Swatch::kLine, kReference, 1.0, "no difference"}};
+  drawLegend(cr, kSummaryLegendBaseline, legend);
+  // The band over the levels on a row of its own, under the first.
+  if (hasSimultaneous(page)) {
+    drawLegend(
+        cr,
+        kSummaryBandLegendBaseline,
+        {{Swatch::kDashedLine, kSimultaneous, 1.0, "simultaneous 95 % band (all levels at once)"},
+         {Swatch::kLine, kSimultaneous, 1.0, "simultaneous 90 % band"}});
+  }
+  drawAxes(
+      cr,
+      panel,
+      page.marginal   ? "p: percentile level (each group's marginal survival falls to 1 \u2212 p)"
+      : page.adjusted ? "p: percentile level (each group's adjusted survival falls to 1 \u2212 p)"
+                      : "p: percentile level (each group's survival falls to 1 \u2212 p)",
+      differenceAxisLabel(page.group1, page.group2, page.timeLabel));
 
   clipTo(cr, panel);
   if (bands) {
@@ -888,6 +1086,20 @@ void drawSummaryPage(cairo_t* cr, const SummaryPage& page) {
     drawSummaryBars(
         cr, panel, page.points, &SummaryPoint::ci90, kBand90, kBand90Alpha, kBar90Width);
   }
+  drawSimultaneous(cr,
+                   panel,
+                   page.points,
+                   &SummaryPoint::simultaneous95,
+                   Dash::kDashed,
+                   bands,
+                   kSimultaneous95Width);
+  drawSimultaneous(cr,
+                   panel,
+                   page.points,
+                   &SummaryPoint::simultaneous90,
+                   Dash::kNone,
+                   bands,
+                   kSimultaneous90Width);
   drawHorizontal(cr, panel, 0.0, kReference, 1.5, Dash::kNone);
   setColour(cr, kDifference);
   if (bands) drawSummaryLine(cr, panel, page.points);
@@ -902,6 +1114,7 @@ struct PageDrawer {
   cairo_t* cr;
   void operator()(const QueryPage& page) const { drawQueryPage(cr, page); }
   void operator()(const SummaryPage& page) const { drawSummaryPage(cr, page); }
+  void operator()(const RmstPage& page) const { drawRmstPage(cr, page); }
 };
 
 }  // namespace

@@ -89,14 +89,20 @@ double PanelFrame::py(double value) const {
   return cut(bottom - (value - y.lo) / (y.hi - y.lo) * (bottom - top));
 }
 
-QueryLayout queryLayout(const QueryPage& page) {
-  QueryLayout layout;
-  layout.legendBaseline = kLegendBaseline;
-  layout.secondLegendBaseline = kSecondLegendBaseline;
+namespace {
+
+// The curves' panel from `top` to `bottom` (see QueryLayout), with a time
+// axis that also reaches `shownUpTo`; flatFrom and curvesEnd into `layout`.
+PanelFrame curvesPanel(const StepCurve& group1,
+                       const StepCurve& group2,
+                       double shownUpTo,
+                       double bottom,
+                       double& flatFromTime,
+                       double& curvesEnd) {
   double lo = 0.0;
-  double hi = 0.0;
+  double hi = shownUpTo;
   double end = 0.0;
-  for (const StepCurve* curve : {&page.group1, &page.group2}) {
+  for (const StepCurve* curve : {&group1, &group2}) {
     if (!curve->time.empty()) {
       lo = std::min(lo, curve->time.front());
       hi = std::max(hi, flatFrom(*curve));
@@ -106,21 +112,31 @@ QueryLayout queryLayout(const QueryPage& page) {
     if (curve->percentile) hi = std::max(hi, *curve->percentile);
     if (curve->chord) hi = std::max(hi, curve->chord->toTime);
   }
-  layout.flatFrom = hi;
-  layout.curvesEnd = std::max(end, hi);
+  flatFromTime = hi;
+  curvesEnd = std::max(end, hi);
   if (hi < end) hi += kFlatTailShown * (hi - lo);
+  return {kPanelLeft,
+          kCurvesTop,
+          kPanelRight,
+          bottom,
+          niceTicks(lo, hi, kTicksAlongTime, true),
+          niceTicks(0.0, 1.0, 6, false)};
+}
 
+}  // namespace
+
+QueryLayout queryLayout(const QueryPage& page) {
+  QueryLayout layout;
+  layout.legendBaseline = kLegendBaseline;
+  layout.secondLegendBaseline = kSecondLegendBaseline;
   const bool statistic = page.statistic.has_value();
   const double bottom = statistic ? kCurvesBottomAboveStatistic : kCurvesBottomAlone;
-  layout.curves = {kPanelLeft,
-                   kCurvesTop,
-                   kPanelRight,
-                   bottom,
-                   niceTicks(lo, hi, kTicksAlongTime, true),
-                   niceTicks(0.0, 1.0, 6, false)};
+  layout.curves =
+      curvesPanel(page.group1, page.group2, 0.0, bottom, layout.flatFrom, layout.curvesEnd);
   layout.atRiskHeadingBaseline = bottom + kAtRiskHeadingBelowPanel;
   layout.atRiskBaseline1 = layout.atRiskHeadingBaseline + kAtRiskRowSpacing;
   layout.atRiskBaseline2 = layout.atRiskBaseline1 + kAtRiskRowSpacing;
+  layout.explanationBaseline = kExplanationBaseline;
   if (!statistic) return layout;
 
   double ceiling = kStatisticAxisCritMultiple * page.statistic->crit95;
@@ -132,8 +148,27 @@ QueryLayout queryLayout(const QueryPage& page) {
                                 kStatisticBottom,
                                 statisticAxis(*page.statistic, ceiling),
                                 niceTicks(0.0, ceiling, kTicksAlongValue, false)};
+  return layout;
+}
+
+QueryLayout rmstLayout(const RmstPage& page) {
+  QueryLayout layout;
+  layout.legendBaseline = kLegendBaseline;
+  layout.secondLegendBaseline = kSecondLegendBaseline;
+  layout.curves = curvesPanel(page.group1,
+                              page.group2,
+                              std::isfinite(page.tau) ? page.tau : 0.0,
+                              kCurvesBottomAlone,
+                              layout.flatFrom,
+                              layout.curvesEnd);
   layout.explanationBaseline = kExplanationBaseline;
   return layout;
+}
+
+bool hasSimultaneous(const SummaryPage& page) {
+  return std::any_of(page.points.begin(), page.points.end(), [](const SummaryPoint& point) {
+    return point.simultaneous95 || point.simultaneous90;
+  });
 }
 
 PanelFrame summaryLayout(const SummaryPage& page) {
@@ -148,7 +183,8 @@ PanelFrame summaryLayout(const SummaryPage& page) {
       lo = std::min(lo, *point.difference);
       hi = std::max(hi, *point.difference);
     }
-    for (const std::optional<Interval>& interval : {point.ci95, point.ci90}) {
+    for (const std::optional<Interval>& interval :
+         {point.ci95, point.ci90, point.simultaneous95, point.simultaneous90}) {
       if (!interval) continue;
       lo = std::min(lo, interval->lower);
       hi = std::max(hi, interval->upper);
@@ -160,7 +196,8 @@ PanelFrame summaryLayout(const SummaryPage& page) {
   }
   const double margin = std::max(kLevelMarginLeast, kLevelMargin * (pHigh - pLow));
   return {kPanelLeft,
-          kSummaryTop,
+          hasSimultaneous(page) ? kSummaryTop + (kSummaryBandLegendBaseline - kLegendBaseline)
+                                : kSummaryTop,
           kPanelRight,
           kSummaryBottom,
           niceTicks(

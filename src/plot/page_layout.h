@@ -53,7 +53,9 @@ struct PanelFrame {
 // with the point difference; without an accepted interval, the candidates
 // whose statistic lies within the axis, with the point difference; the
 // full range [low, high] when there are none. The margins of
-// kStatisticMargin are added on each side.
+// kStatisticMargin are added on each side. `explanationBaseline`, at the
+// foot of the page, holds the line under the statistic panel, or a page's
+// footnote when it has no statistic.
 struct QueryLayout {
   double legendBaseline = 0.0;
   double secondLegendBaseline = 0.0;
@@ -72,10 +74,22 @@ struct QueryLayout {
 // finite values is): drawPage lays out the page it draws so.
 QueryLayout queryLayout(const QueryPage& page);
 
+// The layout of an RMST page, which must be as drawnPage returns it: the
+// curves' panel of a query page without a statistic, whose time axis also
+// reaches the horizon tau (flatFrom is at least tau), and the baselines of
+// the legend rows and of the line at the foot of the page.
+QueryLayout rmstLayout(const RmstPage& page);
+
 // The panel of a summary page, as queryLayout's. Its axis of p covers the
 // levels of the points with a margin on each side, within [0, 1]; its axis
-// of differences covers the differences, the intervals and zero.
+// of differences covers the differences, the intervals (the simultaneous
+// ones included) and zero. A page with simultaneous intervals has a second
+// legend row, at kSummaryBandLegendBaseline, and its panel starts lower.
 PanelFrame summaryLayout(const SummaryPage& page);
+inline constexpr double kSummaryBandLegendBaseline = 115.0;
+
+// Whether a summary page has a simultaneous interval at any level.
+bool hasSimultaneous(const SummaryPage& page);
 
 // The heading's baselines, the same on every page.
 inline constexpr double kTitleBaseline = 30.0;

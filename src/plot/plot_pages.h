@@ -78,37 +78,54 @@ struct StatisticProfile {
   double difference = 0.0;  // the point difference, group 1 minus group 2
 };
 
-// One query's page, at level p in (0, 1). The top panel shows both curves,
-// a horizontal line at the survival level 1 - p and each group's
-// percentile reading; under it the numbers at risk at `atRiskTimes` (the
-// ticks of the time axis, see queryLayout; no table when empty). The
-// bottom panel shows `statistic` when present. A non-empty `note` is
-// written under the title in one line (the reason a query was refused, or
-// why it has no intervals). `timeLabel` names the time axis; the title and
-// subtitle are written as given.
-struct QueryPage {
+// What every page of the two groups' curves holds: its texts and the
+// curves.
+struct CurvesPage {
   std::string title;
   std::string subtitle;
   std::string note;
   std::string timeLabel;
   StepCurve group1;
   StepCurve group2;
+};
+
+// One query's page, at level p in (0, 1). The top panel shows both curves,
+// a horizontal line at the survival level 1 - p and each group's
+// percentile reading; under it the numbers at risk at `atRiskTimes` (the
+// ticks of the time axis, see queryLayout; no table when empty). The
+// bottom panel shows `statistic` when present. A non-empty `note` is
+// written under the title in one line (the reason a query was refused, or
+// why it has no intervals), a non-empty `footnote` at the foot of a page
+// without a statistic panel (why it has none). `timeLabel` names the time
+// axis; the title and subtitle are written as given.
+struct QueryPage : CurvesPage {
   double p = 0.5;
   // Adjusted curves (at a covariate profile), or each group's own curve
   // when the study has no covariates; the axis says which.
   bool adjusted = true;
+  // The curves are marginal (standardized) ones, averaged over the
+  // covariates of a target population; the axis says so.
+  bool marginal = false;
   std::vector<double> atRiskTimes;
   std::optional<StatisticProfile> statistic;
+  std::string footnote;
 };
 
 // One level of a summary: the difference at level p with its intervals.
 // A level whose query was refused has no difference; one that accepted no
-// candidate at a level has no interval for it.
+// candidate at a level has no interval for it. simultaneous95 and
+// simultaneous90 are its intervals in the profile's simultaneous band over
+// the levels (each holding the pointwise one), when the run made one; the
+// summary outlines them beside the pointwise intervals.
 struct SummaryPoint {
   double p = 0.5;
   std::optional<double> difference;
   std::optional<Interval> ci95;
   std::optional<Interval> ci90;
+  // Initialized, so that the points given as braced lists need not name
+  // them.
+  std::optional<Interval> simultaneous95 = std::nullopt;
+  std::optional<Interval> simultaneous90 = std::nullopt;
 };
 
 // The difference of the percentile times against the level p for one
@@ -126,8 +143,9 @@ struct SummaryPage {
   std::string timeLabel;
   std::string group1;
   std::string group2;
-  // As QueryPage::adjusted.
+  // As QueryPage::adjusted and ::marginal.
   bool adjusted = true;
+  bool marginal = false;
   std::vector<SummaryPoint> points;
 };
 
@@ -135,6 +153,24 @@ struct SummaryPage {
 // points with bars, which suggest no values in between.
 inline constexpr std::size_t kSummaryBandMinimumLevels = 8;
 
-using Page = std::variant<QueryPage, SummaryPage>;
+// The restricted mean survival time of one profile to the horizon `tau`:
+// both curves (their bands, percentiles, chords and numbers at risk are
+// not drawn), the area between them shaded from the start of the time
+// axis up to tau in the colour of the group whose curve is the higher
+// there, and a vertical line at tau. `rmst1` and `rmst2` are the groups'
+// restricted means, written in the legend beside their curves; the title,
+// subtitle (the difference and its interval) and note are written as
+// given. The time axis covers the curves up to where both are flat, and
+// tau.
+struct RmstPage : CurvesPage {
+  double tau = 0.0;
+  double rmst1 = 0.0;
+  double rmst2 = 0.0;
+  // As QueryPage::adjusted and ::marginal.
+  bool adjusted = true;
+  bool marginal = false;
+};
+
+using Page = std::variant<QueryPage, SummaryPage, RmstPage>;
 
 }  // namespace pctdiff::plot

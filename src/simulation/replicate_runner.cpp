@@ -131,10 +131,14 @@ MethodResult dialogueResult(const Scenario& scenario,
   return result;
 }
 
+// The scenario's queries, each in the band of its profile.
 std::vector<CalibrationQuery> calibrationQueries(const Scenario& scenario) {
   std::vector<CalibrationQuery> queries;
-  for (const SimulatedQuery& query : scenario.queries) {
+  const std::vector<int> profiles = queryProfiles(scenario);
+  for (std::size_t q = 0; q < scenario.queries.size(); ++q) {
+    const SimulatedQuery& query = scenario.queries[q];
     queries.push_back({std::vector<double>(query.z.begin(), query.z.end()), query.p});
+    queries.back().band = profiles[q];
   }
   return queries;
 }
@@ -169,15 +173,24 @@ void doubleResults(const Scenario& scenario,
     bootstrap.replicates = methods[m].bootstrap;
     bootstrap.seed = namedStreamSeed(scenario.seed, replicate, labelHash("bootstrap"));
     bootstrap.threads = 1;
-    const std::vector<CalibratedAnswer> calibrated = calibratedAnswers(
+    const CalibratedRun calibrated = calibratedRun(
         study.data(), options, adjusted, queries, CurveForm::kExponential, kGroupLabels, bootstrap);
-    for (const CalibratedAnswer& answer : calibrated) {
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+      const CalibratedAnswer& answer = calibrated.answers[q];
       SimulatedAnswer simulated = fromDouble(answer.answer);
       simulated.bootstrapFailed = answer.failed;
       simulated.leftOut = answer.leftOutFit + answer.leftOutLevel;
       simulated.crit95 = answer.crit95;
       simulated.crit90 = answer.crit90;
       simulated.limits = answer.limits;
+      if (answer.simultaneous) {
+        const BandCalibration& band = calibrated.bands[static_cast<std::size_t>(queries[q].band)];
+        simulated.banded = true;
+        simulated.simultaneous95 = foundOnly(answer.simultaneous->ci95);
+        simulated.simultaneous90 = foundOnly(answer.simultaneous->ci90);
+        simulated.commonCrit95 = band.crit95;
+        simulated.commonCrit90 = band.crit90;
+      }
       made.answers.push_back(simulated);
     }
   }
@@ -209,6 +222,23 @@ ReplicateResult runReplicate(const Scenario& scenario,
 }
 
 }  // namespace
+
+std::vector<int> queryProfiles(const Scenario& scenario) {
+  std::vector<int> profiles;
+  int count = 0;
+  for (std::size_t q = 0; q < scenario.queries.size(); ++q) {
+    int profile = count;
+    for (std::size_t earlier = 0; earlier < q; ++earlier) {
+      if (scenario.queries[earlier].z == scenario.queries[q].z) {
+        profile = profiles[earlier];
+        break;
+      }
+    }
+    if (profile == count) ++count;
+    profiles.push_back(profile);
+  }
+  return profiles;
+}
 
 std::string methodName(const AnalysisMethod& method) {
   if (method.engine == SimulationEngine::kDialogue) return "dialogue";

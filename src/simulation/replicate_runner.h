@@ -60,6 +60,12 @@ bool answersQuery(const AnalysisMethod& method,
 // calibration with balanced tails). The intervals are the default
 // engine's (found, lower, upper; lower and upper 0 when not found, and
 // never a single point for the dialogue's engine).
+//
+// A calibrated answer of a conditional scenario also has its interval in
+// the simultaneous band over the levels of its profile (the scenario's
+// queries at the same covariates z), when that band has common critical
+// values (`banded`; CalibratedRun): simultaneous95 and simultaneous90 as
+// the intervals above, and the common critical values.
 struct SimulatedAnswer {
   bool refused = true;
   double Q1 = 0.0;
@@ -72,7 +78,17 @@ struct SimulatedAnswer {
   double crit95 = 0.0;
   double crit90 = 0.0;
   LimitCriticalValues limits;
+  bool banded = false;
+  AdjustedInterval simultaneous95;
+  AdjustedInterval simultaneous90;
+  double commonCrit95 = 0.0;
+  double commonCrit90 = 0.0;
 };
+
+// The profile of each of the scenario's queries: queries at the same
+// covariates z share a number, numbered 0, 1, ... in the order of their
+// first query. The simultaneous bands run over each profile's levels.
+std::vector<int> queryProfiles(const Scenario& scenario);
 
 // What one method made of a simulated study. `fitted` is false when the
 // study could not be analysed: the fit stopped, or a group had no event

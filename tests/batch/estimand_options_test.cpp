@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -156,11 +157,6 @@ TEST(EstimandOptions, BadRequestsExitOneNamingTheCulpritBeforeAnyWork) {
        {"--rmst", "5", "--format", "csv"},
        "",
        "--rmst: with --format csv its answers go to a file of their own, --rmst-csv FILE",
-       true},
-      {"a plot of a marginal profile",
-       {"--at", "marginal", "--plot", kOutMark + ".svg"},
-       "",
-       "--plot: the plots draw covariate profiles only, not marginal ones",
        true},
       {"the survival CSV is the --output file",
        {"--survival-at", "5", "--survival-csv", kOutMark, "--output", kOutMark},
@@ -353,6 +349,30 @@ TEST(EstimandOptions, EveryQueryNamesItsEstimandAndAMarginalOneHasNoCovariates) 
   // The estimand, then the empty fields of a calibration.
   EXPECT_EQ(csv.out.substr(csv.out.size() - std::string(",marginal,,,,,,\n").size()),
             ",marginal,,,,,,\n");
+}
+
+// A marginal profile is plotted: its query page, then its RMST page, and
+// the paths of both pages are checked before any work.
+TEST(EstimandOptions, AMarginalProfileIsPlottedWithAnRmstPageForEachHorizon) {
+  const std::string data = writeDataFile("study.csv", kStudy);
+  const std::string plot = ::testing::TempDir() + "pctdiff_estimand_plot.svg";
+  const std::string second = ::testing::TempDir() + "pctdiff_estimand_plot-2.svg";
+  std::filesystem::remove_all(second);
+  const std::vector<std::string> args =
+      studyArgs(data, {"--at", "marginal", "--rmst", "8", "--plot", plot, "--format", "json"});
+  const CommandRun run = runAnalyse(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["plots"],
+            nlohmann::json::array({::testing::TempDir() + "pctdiff_estimand_plot-1.svg", second}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(second));
+  std::filesystem::remove(second);
+  std::filesystem::create_directory(second);
+  const CommandRun refused = runAnalyse(args);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.out.empty());
+  EXPECT_NE(refused.err.find("page 2"), std::string::npos) << refused.err;
+  std::filesystem::remove_all(second);
 }
 
 TEST(EstimandOptions, WithoutCovariatesAMarginalProfileIsTheUnadjustedComparison) {

@@ -9,12 +9,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "batch/plot_writer.h"
+#include "engine/marginal_curve.h"
+#include "plot/golden_svg.h"
 #include "plot/page_layout.h"
+#include "support/golden_file.h"
 #include "veteran_plots.h"
 
 namespace pctdiff {
@@ -22,6 +28,7 @@ namespace {
 
 using testing::kCrit90;
 using testing::kCrit95;
+using testing::VeteranPlots;
 using testing::veteranPlots;
 
 const PlotLabels kLabels{"standard", "test", "days", "mean"};
@@ -296,8 +303,28 @@ TEST(SummaryPage, EveryLevelAskedIsAPointInLevelOrderTheRefusedOnesWithoutADiffe
     }
   }
   EXPECT_FALSE(page->points.back().difference);
+  EXPECT_FALSE(plot::hasSimultaneous(*page));
   // Two levels with a difference are too few for a summary.
   EXPECT_FALSE(summaryPage(std::span<const QueryResult>(results).first(3), kLabels));
+}
+
+TEST(SummaryPage, CarriesEachLevelsSimultaneousIntervalsAndSaysSo) {
+  std::vector<QueryResult> results;
+  for (const double p : {0.25, 0.5, 0.6}) results.push_back(query(profile(true), p).result);
+  results[0].simultaneous95 = Limits{-50.0, 40.0};
+  results[0].simultaneous90 = Limits{-45.0, 35.0};
+  results[2].simultaneous95 = Limits{-80.0, 90.0};
+  const std::optional<plot::SummaryPage> page = summaryPage(results, kLabels);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->points.size(), 3u);
+  ASSERT_TRUE(page->points[0].simultaneous95);
+  EXPECT_EQ(page->points[0].simultaneous95->lower, -50.0);
+  EXPECT_EQ(page->points[0].simultaneous90->upper, 35.0);
+  EXPECT_FALSE(page->points[1].simultaneous95);
+  EXPECT_EQ(page->points[2].simultaneous95->upper, 90.0);
+  EXPECT_FALSE(page->points[2].simultaneous90);
+  EXPECT_NE(page->subtitle.find("simultaneous bands over the levels"), std::string::npos)
+      << page->subtitle;
 }
 
 TEST(AnalysisPages, AProfileGivenTwiceHasASummaryOfItsOwnAndBandsCanBeLeftOut) {
@@ -327,6 +354,268 @@ TEST(AnalysisPages, AProfileGivenTwiceHasASummaryOfItsOwnAndBandsCanBeLeftOut) {
       EXPECT_TRUE(query->group1.lower.empty() && query->group2.upper.empty());
     }
   }
+}
+
+// The marginal profile of every row of the study, and of group LABEL's.
+Profile marginalProfile(const std::string& group = "") {
+  Profile profile;
+  profile.name = group.empty() ? "marginal" : "marginal:" + group;
+  profile.estimand = Estimand::kMarginal;
+  if (!group.empty()) {
+    profile.target.kind = TargetKind::kGroup;
+    profile.target.group = group;
+  }
+  return profile;
+}
+
+// A run of the engine on `table` with its plot pages, as `analyse --plot`
+// makes them (`words`: with the report's words for the targets).
+struct PlottedRun {
+  batch::AnalysisReport report;
+  std::vector<plot::Page> pages;
+};
+
+PlottedRun plottedRun(const StudyTable& table, const AnalysisRequest& request, bool words = true) {
+  PlottedRun run{batch::reportOf(table, runAnalysis(table, request)), {}};
+  if (words) run.report.targetWords = batch::targetTexts(run.report, request.profiles, "");
+  run.pages = batch::analysisPlotPages(run.report, {});
+  return run;
+}
+
+// The linear reading of the chord at `level`: where it crosses it.
+double chordReading(const plot::Chord& chord, double level) {
+  return chord.fromTime + (chord.fromSurvival - level) / (chord.fromSurvival - chord.toSurvival) *
+                              (chord.toTime - chord.fromTime);
+}
+
+// Checks that a marginal page's curve is the marginal curve at the times
+// drawn, with its log-scale band, and that its reading lies on its chord,
+// whose ends are the curve at two neighbouring event times.
+void expectMarginalCurve(const plot::StepCurve& curve,
+                         const AnalysisResult& result,
+                         const MarginalTarget& target,
+                         int group,
+                         const std::optional<double>& reading,
+                         double level) {
+  const AdjustedStudy& study = result.adjusted;
+  ASSERT_FALSE(curve.time.empty());
+  const double rows = static_cast<double>(target.n) + static_cast<double>(study.rows().n);
+  EXPECT_EQ(curve.time, marginalCurveTimes(study.group(group), rows));
+  const MarginalPoints expected = marginalCurve(study, target, group, result.form, curve.time);
+  EXPECT_EQ(curve.survival, expected.survival);
+  const CurveBand band = logBand(expected.survival, expected.se);
+  // The same limits, NaN where the band has none: the first step that
+  // differs, or none.
+  const auto firstDifference = [](const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return std::string("sizes ") + std::to_string(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i] && !(std::isnan(a[i]) && std::isnan(b[i]))) {
+        return "step " + std::to_string(i) + ": " + std::to_string(a[i]);
+      }
+    }
+    return std::string();
+  };
+  EXPECT_EQ(firstDifference(curve.lower, band.lower), "");
+  EXPECT_EQ(firstDifference(curve.upper, band.upper), "");
+  ASSERT_TRUE(reading);
+  ASSERT_TRUE(curve.percentile);
+  EXPECT_EQ(*curve.percentile, *reading);
+  ASSERT_TRUE(curve.chord);
+  const plot::Chord& chord = *curve.chord;
+  const std::vector<double>& tau = study.group(group).tau;
+  const auto from = std::find(tau.begin(), tau.end(), chord.fromTime);
+  ASSERT_NE(from, tau.end());
+  ASSERT_NE(from + 1, tau.end());
+  EXPECT_EQ(*(from + 1), chord.toTime);
+  const MarginalPoints ends =
+      marginalCurve(study, target, group, result.form, {chord.fromTime, chord.toTime});
+  EXPECT_EQ(chord.fromSurvival, ends.survival[0]);
+  EXPECT_EQ(chord.toSurvival, ends.survival[1]);
+  EXPECT_NEAR(chordReading(chord, level), *reading, 1e-9 * std::fabs(*reading));
+}
+
+// A marginal page draws each group's marginal curve, on veteran at every
+// event time, over the target asked; it names the estimand and has no
+// statistic panel, which its footnote explains.
+TEST(MarginalPages, EachCurveIsTheMarginalCurveAtTheTimesDrawn) {
+  const VeteranPlots& veteran = veteranPlots();
+  AnalysisRequest request;
+  request.profiles = {marginalProfile(), marginalProfile("test")};
+  request.levels = {0.5};
+  const PlottedRun run = plottedRun(veteran.table, request);
+  ASSERT_EQ(run.pages.size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(request.profiles[k].name);
+    const auto& page = std::get<plot::QueryPage>(run.pages[k]);
+    const QueryResult& query = run.report.queries[k];
+    const MarginalTarget& target = run.report.targets[k];
+    expectMarginalCurve(page.group1, run.report, target, 1, query.time1, 0.5);
+    expectMarginalCurve(page.group2, run.report, target, 2, query.time2, 0.5);
+    EXPECT_EQ(page.group1.time, veteran.study.group(1).tau);
+    EXPECT_TRUE(page.marginal);
+    EXPECT_FALSE(page.statistic);
+    EXPECT_EQ(page.footnote, kMarginalStatisticFootnote);
+    EXPECT_NE(page.title.find("marginal over " + run.report.targetWords[k] + ", p = 0.5"),
+              std::string::npos)
+        << page.title;
+  }
+  // Without the report's words, the title counts the target's rows.
+  const PlottedRun bare = plottedRun(veteran.table, request, false);
+  const auto& page = std::get<plot::QueryPage>(bare.pages[1]);
+  const std::string rows = std::to_string(bare.report.targets[1].n) + " rows of its target";
+  EXPECT_NE(page.title.find("marginal over the " + rows), std::string::npos) << page.title;
+  EXPECT_EQ(run.report.targets[0].n, veteran.rows());
+  EXPECT_LT(run.report.targets[1].n, veteran.rows());
+}
+
+// Two groups of `rows` rows each, every fifth row of group "B" censored, with one
+// covariate: more event times than a page evaluates a marginal curve at.
+StudyTable manyEventTimes(int rows) {
+  std::mt19937_64 random(11);
+  const auto uniform = [&random] {
+    return (static_cast<double>(random() >> 11) + 0.5) / 9007199254740992.0;
+  };
+  std::ostringstream csv;
+  csv << "time,status,arm,x\n";
+  for (int i = 0; i < 2 * rows; ++i) {
+    const double x = uniform();
+    const double rate = (i % 2 == 0 ? 0.02 : 0.03) * std::exp(0.8 * x);
+    csv << -std::log(uniform()) / rate << ',' << (i % 10 == 9 ? 0 : 1) << ','
+        << (i % 2 == 0 ? "A" : "B") << ',' << x << '\n';
+  }
+  batch::ColumnChoice columns;
+  columns.time = "time";
+  columns.status = "status";
+  columns.group = "arm";
+  columns.covariates = {"x"};
+  std::istringstream in(csv.str());
+  return batch::readStudyTable(in, "many.csv", columns);
+}
+
+// With more event times than kMarginalEventTimesDrawn a curve is drawn on
+// its grid, its chords evaluated at the event times around the reading.
+TEST(MarginalPages, ACurveOfManyEventTimesIsDrawnOnItsGrid) {
+  const StudyTable table = manyEventTimes(2600);
+  AnalysisRequest request;
+  request.profiles = {marginalProfile()};
+  request.levels = {0.4};
+  const PlottedRun run = plottedRun(table, request);
+  ASSERT_EQ(run.pages.size(), 1u);
+  const auto& page = std::get<plot::QueryPage>(run.pages[0]);
+  const QueryResult& query = run.report.queries[0];
+  for (const int g : {1, 2}) {
+    SCOPED_TRACE(g);
+    const plot::StepCurve& curve = g == 1 ? page.group1 : page.group2;
+    const AdjustedGroup& group = run.report.adjusted.group(g);
+    ASSERT_GT(group.tau.size(), kMarginalEventTimesDrawn);
+    EXPECT_EQ(curve.time.size(), kMarginalGridTimes);
+    expectMarginalCurve(
+        curve, run.report, run.report.targets[0], g, g == 1 ? query.time1 : query.time2, 0.6);
+  }
+  // The same curves on one thread and on three.
+  for (const int threads : {1, 3}) {
+    const ProfileCurves curves = marginalCurves(
+        run.report.adjusted, run.report.targets[0], run.report.form, kLabels, true, threads);
+    EXPECT_EQ(curves.group1.survival, page.group1.survival) << threads;
+    EXPECT_EQ(curves.group2.upper, page.group2.upper) << threads;
+  }
+}
+
+// Up to kMarginalEventTimesDrawn event times whose evaluation visits at
+// most kMarginalCurveWork rows, a marginal curve is taken at each; beyond
+// either, at kMarginalGridTimes times evenly spread from the first event
+// time to the last.
+TEST(MarginalCurveTimes, EveryEventTimeUpToTheLimitsThenAnEvenGrid) {
+  const std::size_t most = kMarginalEventTimesDrawn;
+  const double rowsAtMost = kMarginalCurveWork / static_cast<double>(most);
+  const struct {
+    std::size_t count;
+    double rows;
+    bool eventTimes;
+  } cases[] = {
+      {0, 1e6, true},
+      {1, 1e6, true},
+      {3, 274, true},
+      {most, rowsAtMost, true},
+      {most, rowsAtMost + 1, false},
+      {most + 1, 10, false},
+      {kMarginalGridTimes, 1e6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " event times, " + std::to_string(c.rows) + " rows");
+    AdjustedGroup group;
+    for (std::size_t i = 0; i < c.count; ++i) group.tau.push_back(2.0 + 0.5 * i * i);
+    const std::vector<double> times = marginalCurveTimes(group, c.rows);
+    if (c.eventTimes) {
+      EXPECT_EQ(times, group.tau);
+      continue;
+    }
+    ASSERT_EQ(times.size(), kMarginalGridTimes);
+    EXPECT_EQ(times.front(), group.tau.front());
+    EXPECT_EQ(times.back(), group.tau.back());
+    const double step = (group.tau.back() - group.tau.front()) / (kMarginalGridTimes - 1);
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      EXPECT_NEAR(times[i] - times[i - 1], step, 1e-9 * step);
+    }
+  }
+}
+
+// A page per profile and horizon after the query pages: the horizon, the
+// restricted means and the difference as the engine gives them, drawn on
+// the profile's curves (those of its query pages, without their bands).
+TEST(RmstPages, OnePerProfileAndHorizonOnTheProfilesCurves) {
+  const VeteranPlots& veteran = veteranPlots();
+  AnalysisRequest request;
+  request.profiles = {Profile{"mean", veteran.table.means}, marginalProfile()};
+  request.levels = {0.5};
+  request.rmstHorizons = {100.0, 250.0};
+  const PlottedRun run = plottedRun(veteran.table, request);
+  ASSERT_EQ(run.report.rmst.size(), 4u);
+  ASSERT_EQ(run.pages.size(), 2u + 4u);
+  EXPECT_EQ(batch::mostPlotPages(2, 1, 2), run.pages.size());
+  for (std::size_t k = 0; k < 4; ++k) {
+    const FixedTimeResult& rmst = run.report.rmst[k];
+    SCOPED_TRACE(rmst.profile + " " + std::to_string(rmst.time));
+    const auto& page = std::get<plot::RmstPage>(run.pages[2 + k]);
+    const auto& query = std::get<plot::QueryPage>(run.pages[k / 2]);
+    EXPECT_EQ(page.tau, request.rmstHorizons[k % 2]);
+    EXPECT_EQ(page.rmst1, rmst.group1.estimate);
+    EXPECT_EQ(page.rmst2, rmst.group2.estimate);
+    EXPECT_EQ(page.marginal, k >= 2);
+    for (const auto& [drawn, queried] :
+         {std::pair{&page.group1, &query.group1}, std::pair{&page.group2, &query.group2}}) {
+      EXPECT_EQ(drawn->time, queried->time);
+      EXPECT_EQ(drawn->survival, queried->survival);
+      EXPECT_EQ(drawn->censorTimes, queried->censorTimes);
+      EXPECT_TRUE(drawn->lower.empty() && drawn->upper.empty() && drawn->atRisk.empty());
+      EXPECT_FALSE(drawn->percentile);
+    }
+    const std::string horizon = "\u03c4 = " + plot::valueText(rmst.time);
+    EXPECT_NE(page.title.find(horizon), std::string::npos) << page.title;
+    const std::string difference = "difference " + plot::valueText(rmst.difference.estimate) +
+                                   " (se " + plot::valueText(rmst.difference.se) + ")";
+    EXPECT_EQ(page.subtitle.rfind(difference, 0), 0u) << page.subtitle;
+    ASSERT_TRUE(rmst.difference.ci95);
+    EXPECT_NE(page.subtitle.find("[" + plot::valueText(rmst.difference.ci95->lower) + ", " +
+                                 plot::valueText(rmst.difference.ci95->upper) + "]"),
+              std::string::npos)
+        << page.subtitle;
+  }
+}
+
+// A marginal query's page and an RMST page of the veteran study, pinned
+// (see support/golden_file.h to rewrite them after a change made on
+// purpose).
+TEST(MarginalPages, AMarginalPageAndAnRmstPageDrawAsTheirGoldenFiles) {
+  const VeteranPlots& veteran = veteranPlots();
+  AnalysisRequest request;
+  request.profiles = {marginalProfile()};
+  request.levels = {0.5};
+  request.rmstHorizons = {200.0};
+  const PlottedRun run = plottedRun(veteran.table, request);
+  ASSERT_EQ(run.pages.size(), 2u);
+  EXPECT_TRUE(testing::matchesGolden(plot::drawnSvg(run.pages[0]), "plot/marginal-query.svg"));
+  EXPECT_TRUE(testing::matchesGolden(plot::drawnSvg(run.pages[1]), "plot/rmst.svg"));
 }
 
 }  // namespace

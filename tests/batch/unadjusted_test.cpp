@@ -130,10 +130,19 @@ TEST(Unadjusted, ThePlotsDrawTheGroupsOwnCurvesUnderThatName) {
   request.levels = {0.25, 0.5, 0.75};
   StudyTable table = readUnadjusted(unadjustedStudies()[0]);
   AnalysisResult analysis = runAnalysis(table, request);
-  const std::vector<plot::Page> pages =
-      analysisPlotPages(reportOf(std::move(table), std::move(analysis)), PlotChoices{});
+  const AnalysisReport report = reportOf(std::move(table), std::move(analysis));
+  const std::vector<plot::Page> pages = analysisPlotPages(report, PlotChoices{});
   ASSERT_EQ(pages.size(), 4u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(std::get<plot::QueryPage>(pages[i]).adjusted);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& page = std::get<plot::QueryPage>(pages[i]);
+    EXPECT_FALSE(page.adjusted);
+    // A conditional profile, though it has no covariate values: each
+    // group's own curve at its event times, and the statistic panel.
+    EXPECT_FALSE(page.marginal);
+    EXPECT_TRUE(page.footnote.empty());
+    EXPECT_EQ(page.statistic.has_value(), report.queries[i].difference.has_value());
+    EXPECT_EQ(page.group1.time, report.adjusted.group(1).tau) << i;
+  }
   EXPECT_FALSE(std::get<plot::SummaryPage>(pages[3]).adjusted);
 }
 

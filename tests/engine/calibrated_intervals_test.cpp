@@ -446,3 +446,112 @@ TEST(CalibratedAnswers, SayWhenTheirIntervalReachesBeyondTheTests) {
 
 }  // namespace
 }  // namespace pctdiff
+
+namespace pctdiff {
+namespace {
+
+TEST(CommonCriticalValue, TheQuantileOfTheLargestStatisticsOrTheLargestOwnValue) {
+  const std::vector<double> largest = {3, 1, 4, 1.5, 9, 2.6, 5, 3.5, 8, 7};
+  const struct {
+    std::vector<double> own;
+    double level;
+    double expected;
+  } cases[] = {
+      {{2.0, 8.5}, 0.95, 9},    // the quantile, above every own value
+      {{2.0, 8.5}, 0.90, 8.5},  // an own value above the quantile 8
+      {{kInf}, 0.5, kInf},
+      {{}, 0.5, 3.5},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> values = largest;
+    EXPECT_EQ(commonCriticalValue(values, c.own, c.level), c.expected) << c.level;
+  }
+}
+
+// A band over the levels of two covariate profiles (bands 0 and 1) and a
+// query outside any band.
+TEST(SimultaneousBand, EachBandHoldsItsMembersPointwiseIntervalsAndLeavesThemUnchanged) {
+  const TestStudy data = twoGroupStudy(120, 30.0, 17);
+  std::vector<CalibrationQuery> queries;
+  for (const double p : {0.2, 0.35, 0.5, 0.65}) {
+    queries.emplace_back(std::vector<double>{0.0}, p);
+    queries.back().band = 0;
+  }
+  for (const double p : {0.3, 0.5}) {
+    queries.emplace_back(std::vector<double>{1.0}, p);
+    queries.back().band = 1;
+  }
+  queries.emplace_back(std::vector<double>{0.5}, 0.4);
+  BootstrapOptions bootstrap;
+  bootstrap.replicates = 100;
+  bootstrap.threads = 2;
+  const CoxFit fit = fitCox(data.data(), CoxOptions{});
+  const AdjustedStudy study = makeAdjustedStudy(data.data(), fit);
+  const CalibratedRun run = calibratedRun(
+      data.data(), CoxOptions{}, study, queries, CurveForm::kExponential, {"a", "b"}, bootstrap);
+  const std::vector<CalibratedAnswer> pointwise = calibratedAnswers(
+      data.data(), CoxOptions{}, study, queries, CurveForm::kExponential, {"a", "b"}, bootstrap);
+  expectSameAnswers(pointwise, run.answers, "with bands");
+  ASSERT_EQ(run.bands.size(), 2u);
+  EXPECT_EQ(run.bands[0].members, 4);
+  EXPECT_EQ(run.bands[1].members, 2);
+  for (std::size_t q = 0; q < queries.size(); ++q) {
+    SCOPED_TRACE("query " + std::to_string(q));
+    const CalibratedAnswer& answer = run.answers[q];
+    if (queries[q].band == CalibrationQuery::kNoBand) {
+      EXPECT_FALSE(answer.simultaneous);
+      continue;
+    }
+    const BandCalibration& band = run.bands[static_cast<std::size_t>(queries[q].band)];
+    ASSERT_FALSE(band.failed);
+    EXPECT_GE(band.kept, kMinimumReplicatesKept);
+    EXPECT_LE(band.kept, answer.kept);
+    EXPECT_GE(band.crit95, answer.crit95);
+    EXPECT_GE(band.crit90, answer.crit90);
+    ASSERT_TRUE(answer.simultaneous);
+    const AdjustedAnswer& joint = *answer.simultaneous;
+    EXPECT_EQ(joint.difference, answer.answer.difference);
+    // The test inverted with the common critical values, nested around the
+    // pointwise interval.
+    const AdjustedAnswer inverted = answerAdjusted(study,
+                                                   queries[q].z.data(),
+                                                   queries[q].p,
+                                                   CurveForm::kExponential,
+                                                   band.crit95,
+                                                   band.crit90);
+    EXPECT_EQ(joint.ci95.lower, inverted.ci95.lower);
+    EXPECT_EQ(joint.ci95.upper, inverted.ci95.upper);
+    EXPECT_EQ(joint.ci90.lower, inverted.ci90.lower);
+    EXPECT_EQ(joint.ci90.upper, inverted.ci90.upper);
+    for (const auto& [own, wide] :
+         {std::pair{answer.answer.ci95, joint.ci95}, std::pair{answer.answer.ci90, joint.ci90}}) {
+      ASSERT_TRUE(own.found);
+      ASSERT_TRUE(wide.found);
+      EXPECT_LE(wide.lower, own.lower);
+      EXPECT_GE(wide.upper, own.upper);
+    }
+  }
+  // Over four levels the common critical value exceeds the largest own one.
+  double largestOwn = 0.0;
+  for (std::size_t q = 0; q < 4; ++q) largestOwn = std::max(largestOwn, run.answers[q].crit95);
+  EXPECT_GT(run.bands[0].crit95, largestOwn);
+}
+
+TEST(SimultaneousBand, ABandWithTooFewReplicatesFails) {
+  const TestStudy data = twoGroupStudy(90, 25.0, 11);
+  std::vector<CalibrationQuery> queries = {{{0.0}, 0.3}, {{0.0}, 0.5}};
+  for (CalibrationQuery& query : queries) query.band = 0;
+  BootstrapOptions bootstrap;
+  bootstrap.replicates = 10;
+  const CoxFit fit = fitCox(data.data(), CoxOptions{});
+  const AdjustedStudy study = makeAdjustedStudy(data.data(), fit);
+  const CalibratedRun run = calibratedRun(
+      data.data(), CoxOptions{}, study, queries, CurveForm::kExponential, {"a", "b"}, bootstrap);
+  ASSERT_EQ(run.bands.size(), 1u);
+  EXPECT_TRUE(run.bands[0].failed);
+  EXPECT_EQ(run.bands[0].members, 2);
+  for (const CalibratedAnswer& answer : run.answers) EXPECT_FALSE(answer.simultaneous);
+}
+
+}  // namespace
+}  // namespace pctdiff

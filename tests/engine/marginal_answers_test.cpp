@@ -19,6 +19,7 @@
 #include "engine/limit_search.h"
 #include "engine/marginal_curve.h"
 #include "engine/marginal_query.h"
+#include "engine/marginal_steps.h"
 #include "engine/pair_statistic.h"
 #include "numeric/column_major.h"
 
@@ -531,6 +532,118 @@ TEST(MarginalAnswers, CalibratedIntervalsDependOnNeitherThreadsNorGroupOrder) {
   EXPECT_EQ(three.queries[0].ci95->lower, query.ci95->lower);
   EXPECT_EQ(three.queries[0].ci95->upper, query.ci95->upper);
   EXPECT_NEAR(-exchanged.queries[0].ci95->upper, query.ci95->lower, 1e-9 * 100.0);
+}
+
+// The steps' variances and the pairs' covariances formed from sums over the
+// rows (and from the series around a centre) are those of the rows'
+// influences, for targets drawn from the study and fixed ones.
+TEST(MarginalAnswers, StepSumsGiveTheVariancesAndCovariancesOfTheInfluences) {
+  std::mt19937 random(28007);
+  int compared = 0;
+  for (int index = 0; index < 18; ++index) {
+    const Generated generated = generate(random, index);
+    const StudyTable table = tableOf(generated.rows, generated.nef, {"a", "b"});
+    Profile fixed = marginalProfile(TargetKind::kRows);
+    fixed.target.rows = 2;
+    // Two rows, column by column.
+    for (int k = 0; k < table.nef(); ++k) {
+      fixed.target.values.push_back(table.means[static_cast<std::size_t>(k)] - 5.0);
+      fixed.target.values.push_back(table.means[static_cast<std::size_t>(k)] + 8.0);
+    }
+    AnalysisRequest request;
+    request.profiles = {
+        marginalProfile(TargetKind::kStudy), marginalProfile(TargetKind::kGroup, "a"), fixed};
+    const AnalysisResult result = runAnalysis(table, request);
+    const AdjustedStudy& study = result.adjusted;
+    for (std::size_t t = 0; t < result.targets.size(); ++t) {
+      const MarginalTarget& target = result.targets[t];
+      MarginalSteps summaries(study, target, CurveForm::kExponential);
+      std::vector<MarginalSteps::Step> steps[2];
+      std::vector<MarginalEstimate> estimates[2];
+      for (const int g : {1, 2}) {
+        const int KE = study.group(g).KE;
+        if (KE == 0) continue;
+        summaries.centre(g, (KE + 1) / 2);
+        std::vector<int> which;
+        for (int a = 1; a <= KE; a += std::max(1, KE / 7)) which.push_back(a);
+        steps[g - 1] = summaries.steps(g, which, 2);
+        for (const int a : which) {
+          estimates[g - 1].emplace_back(
+              study, target, g, CurveForm::kExponential, StepWeights{{a}, {1.0}});
+        }
+      }
+      const std::string where = "study " + std::to_string(index) + ", target " + std::to_string(t);
+      for (const int g : {0, 1}) {
+        for (std::size_t i = 0; i < steps[g].size(); ++i) {
+          const double expected = influenceVariance(estimates[g][i]);
+          EXPECT_NEAR(steps[g][i].survival, estimates[g][i].value(), 1e-12) << where;
+          EXPECT_NEAR(steps[g][i].variance, expected, 1e-9 * expected + 1e-18) << where;
+          ++compared;
+        }
+      }
+      const std::vector<double> covariance = summaries.covariances(steps[0], steps[1], 2);
+      for (std::size_t a = 0; a < steps[0].size(); ++a) {
+        for (std::size_t b = 0; b < steps[1].size(); ++b) {
+          const double expected = influenceCovariance(estimates[0][a], estimates[1][b]);
+          const double scale = std::sqrt(steps[0][a].variance * steps[1][b].variance);
+          EXPECT_NEAR(covariance[a * steps[1].size() + b], expected, 1e-9 * scale + 1e-18) << where;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
+}
+
+// A restricted mean over many steps, read from its series, is the
+// weighted sum of the single steps' curves, and its influences the
+// weighted sums of theirs.
+TEST(MarginalAnswers, ARestrictedMeanOverManyStepsIsTheSumOfItsSteps) {
+  std::mt19937 random(28008);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  std::vector<Row> rows;
+  for (const int group : {1, 2}) {
+    for (int i = 0; i < 700; ++i) {
+      const double x1 = normal(random);
+      const double x2 = normal(random);
+      const double eta = 0.5 * x1 - 0.3 * x2 + (group == 2 ? 0.4 : 0.0);
+      const double t = -std::log(uniform(random)) * std::exp(-eta) * 30.0;
+      const double c = -std::log(uniform(random)) * 80.0;
+      rows.push_back({std::min(t, c), t <= c ? 1 : 0, group, {50.0 + 10.0 * x1, 2000.0 + x2}});
+    }
+  }
+  const StudyTable table = tableOf(rows, 2, {"a", "b"});
+  AnalysisRequest request;
+  request.profiles = {marginalProfile(TargetKind::kStudy)};
+  request.levels = {0.5};
+  const AnalysisResult result = runAnalysis(table, request);
+  const AdjustedStudy& study = result.adjusted;
+  const MarginalTarget& target = result.targets[0];
+  for (const int g : {1, 2}) {
+    const StepWeights weights = areaWeights(study.group(g), 0.9 * followUp(rows));
+    ASSERT_GT(weights.step.size(), 300u);
+    const MarginalEstimate area(study, target, g, CurveForm::kExponential, weights, 3);
+    double value = 0.0;
+    std::vector<double> influence(static_cast<std::size_t>(area.rows()), 0.0);
+    for (std::size_t i = 0; i < weights.step.size(); ++i) {
+      const MarginalEstimate step(
+          study, target, g, CurveForm::kExponential, StepWeights{{weights.step[i]}, {1.0}});
+      value += weights.weight[i] * step.value();
+      for (int l = 0; l < area.rows(); ++l) {
+        influence[static_cast<std::size_t>(l)] += weights.weight[i] * step.influence(l);
+      }
+    }
+    EXPECT_NEAR(area.value(), value, 1e-12 * value) << "group " << g;
+    double variance = 0.0;
+    for (int l = 0; l < area.rows(); ++l) {
+      const double phi = influence[static_cast<std::size_t>(l)];
+      EXPECT_NEAR(area.influence(l), phi, 1e-9 * std::abs(phi) + 1e-12)
+          << "group " << g << ", row " << l;
+      variance += phi * phi;
+    }
+    EXPECT_NEAR(influenceVariance(area, 2), variance, 1e-9 * variance) << "group " << g;
+  }
 }
 
 // The variance of a restricted mean is that of a sum of the curve at its

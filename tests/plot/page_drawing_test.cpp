@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,6 +30,30 @@ TEST(DrawPage, EachBandLiesBetweenItsCurvesLimits) {
   EXPECT_FALSE(bluish(bare.at(panel.px(5.3), panel.py(0.35))));
   EXPECT_FALSE(bluish(bare.at(panel.px(5.3), panel.py(0.55))));
   EXPECT_TRUE(darkBlue(bare.at(panel.px(5.3), panel.py(0.45))));
+}
+
+// The area between the curves is shaded in the colour of the higher one,
+// between them only, and up to tau only.
+TEST(DrawPage, AnRmstPageShadesBetweenTheCurvesUpToTau) {
+  const RmstPage page = rmstSample();
+  const RenderedImage image(page);
+  const PanelFrame panel = rmstLayout(page).curves;
+  // Group 1 above from 3 to tau, group 2 above from 1 to 1.5.
+  EXPECT_TRUE(bandBetweenLimits(image, panel, 3.3, 0.1, 0.5, bluish));
+  EXPECT_TRUE(bandBetweenLimits(image, panel, 1.25, 0.6, 0.8, orangeish));
+  EXPECT_FALSE(bluish(image.at(panel.px(1.25), panel.py(0.7))));
+  // Just before tau and just after it, between the same two steps.
+  const double pixel = (panel.x.hi - panel.x.lo) / (panel.right - panel.left);
+  EXPECT_TRUE(bluish(image.at(panel.px(page.tau - 3 * pixel), panel.py(0.3))));
+  for (const double after : {3 * pixel, 0.2, 0.45}) {
+    const Rgb paper = image.at(panel.px(page.tau + after), panel.py(0.3));
+    EXPECT_FALSE(bluish(paper) || orangeish(paper)) << "at tau + " << after;
+  }
+  // Without a horizon nothing is shaded.
+  RmstPage without = page;
+  without.tau = std::numeric_limits<double>::quiet_NaN();
+  const RenderedImage bare(without);
+  EXPECT_FALSE(bluish(bare.at(panel.px(3.3), panel.py(0.3))));
 }
 
 TEST(DrawPage, CensoringMarksStandOnTheCurve) {

@@ -168,5 +168,21 @@ TEST(SummaryLayout, TheAxisOfPCoversTheLevelsAsked) {
   EXPECT_GE(panel.y.hi, 1.6 + 2.5);
 }
 
+TEST(SummaryLayout, ASimultaneousBandIsWithinTheAxisAndBelowItsOwnLegendRow) {
+  SummaryPage page = summaryPage(4);
+  const PanelFrame pointwise = summaryLayout(page);
+  EXPECT_FALSE(hasSimultaneous(page));
+  page.points[1].simultaneous95 = Interval{-40.0, 75.0};
+  page.points[2].simultaneous90 = Interval{-30.0, 60.0};
+  EXPECT_TRUE(hasSimultaneous(page));
+  const PanelFrame panel = summaryLayout(page);
+  EXPECT_LE(panel.y.lo, -40.0);
+  EXPECT_GE(panel.y.hi, 75.0);
+  // The band's legend row lies between the first row and the panel.
+  EXPECT_GT(panel.top, kSummaryBandLegendBaseline);
+  EXPECT_GT(panel.top, pointwise.top);
+  EXPECT_EQ(panel.bottom, pointwise.bottom);
+}
+
 }  // namespace
 }  // namespace pctdiff::plot

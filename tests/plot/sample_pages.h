@@ -78,6 +78,23 @@ inline SummaryPage summaryPage(int count) {
   return summary;
 }
 
+// The restricted means to tau = 3.5 of two crossing curves: group 1 lies
+// above on [0.5, 1), [1.5, 2) and from 2.5 on, group 2 on [1, 1.5) and
+// [2, 2.5); both are followed beyond tau.
+inline RmstPage rmstSample() {
+  RmstPage page;
+  page.title = "Profile mean: restricted mean survival time to \u03c4 = 3.5, \"A\" \u2212 \"B\"";
+  page.subtitle = "difference 0.225 (se 0.4)     95 % interval [-0.559, 1.009]     p-value 0.57";
+  page.timeLabel = "months";
+  page.group1 = {
+      "A", {1.0, 2.0, 4.0, 6.0}, {0.6, 0.5, 0.45, 0.2}, {}, {}, {1.5, 4.5, 7.0}, {}, {}, {}};
+  page.group2 = {"B", {0.5, 1.5, 2.5, 3.0}, {0.8, 0.55, 0.3, 0.1}, {}, {}, {2.0, 5.0}, {}, {}, {}};
+  page.tau = 3.5;
+  page.rmst1 = 2.325;
+  page.rmst2 = 2.1;
+  return page;
+}
+
 // An answered query, a refused one and two summaries, of 4 levels (one
 // without intervals) and of 9 (one refused): every element of a page is
 // drawn at least once.

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "numeric/distributions.h"
 #include "simulation/coverage_summary.h"
+#include "simulation/joint_coverage.h"
 #include "simulation/replicate_runner.h"
 #include "simulation/scenario.h"
 
@@ -109,6 +111,70 @@ INSTANTIATE_TEST_SUITE_P(Scenarios,
 // groups' difference: 98.0 % and 96.1 % (97.5 and 96.0 %), with widths
 // 1.8 times the normal one.
 constexpr std::int64_t kCalibratedReplicates = kReplicates / 2;
+
+// The same replicates' simultaneous bands over the two levels of each
+// profile: every band interval holds its pointwise one, and the share of
+// the replicates whose band covers both truths at once, over the two
+// profiles together (400 replicates; 200 in the sanitizer build), lies near
+// 95 % (this run 96.3 %; the pointwise intervals cover both at once in
+// 90.8 %).
+constexpr Band kJointBand95{0.925, 0.985};
+
+void expectJointCoverage(const Scenario& scenario,
+                         const std::vector<AnalysisMethod>& methods,
+                         const std::vector<ReplicateResult>& results) {
+  for (const ReplicateResult& replicate : results) {
+    for (const SimulatedAnswer& answer : replicate.methods[0].answers) {
+      if (!answer.banded) continue;
+      ASSERT_TRUE(answer.simultaneous95.found);
+      ASSERT_LE(answer.simultaneous95.lower, answer.ci95.lower);
+      ASSERT_GE(answer.simultaneous95.upper, answer.ci95.upper);
+      ASSERT_GE(answer.commonCrit95, answer.crit95);
+      ASSERT_GE(answer.commonCrit90, answer.crit90);
+    }
+  }
+  // The largest statistic over two levels has a higher quantile than
+  // either level's own, unless the two are the same in nearly every
+  // replicate: the common critical value is above both levels' own in most
+  // replicates (this run 318 of 400; with a bootstrap of 60 the quantiles
+  // are often the same replicate's). A band whose common value is only the
+  // larger of the levels' own is above them in none.
+  const std::vector<int> profiles = queryProfiles(scenario);
+  std::int64_t bandsMade = 0;
+  std::int64_t above = 0;
+  for (const ReplicateResult& replicate : results) {
+    const std::vector<SimulatedAnswer>& answers = replicate.methods[0].answers;
+    for (int profile = 0; profile < 2; ++profile) {
+      double own = 0.0;
+      double common = 0.0;
+      bool banded = true;
+      for (std::size_t q = 0; q < answers.size(); ++q) {
+        if (profiles[q] != profile) continue;
+        banded = banded && answers[q].banded;
+        own = std::max(own, answers[q].crit95);
+        common = answers[q].commonCrit95;
+      }
+      if (!banded) continue;
+      ++bandsMade;
+      above += common > own ? 1 : 0;
+    }
+  }
+  EXPECT_GT(static_cast<double>(above), 0.6 * static_cast<double>(bandsMade))
+      << above << " of " << bandsMade;
+  const std::vector<JointSummary> joint = summarizeJointCoverage(scenario, methods, results);
+  ASSERT_EQ(joint.size(), 2u);
+  std::int64_t bands = 0;
+  double covered = 0.0;
+  for (const JointSummary& s : joint) {
+    SCOPED_TRACE(s.profile);
+    EXPECT_EQ(s.levels.size(), 2u);
+    EXPECT_EQ(s.bands95, kCalibratedReplicates);
+    bands += s.bands95;
+    covered += s.joint95 * static_cast<double>(s.bands95);
+  }
+  EXPECT_TRUE(inBand(covered / static_cast<double>(bands), kJointBand95)) << "joint 95 %";
+}
+
 constexpr int kBootstrap = 60;
 constexpr Band kCalibratedBand95{0.925, 0.975};
 constexpr Band kCalibratedBand90{0.855, 0.935};
@@ -138,6 +204,7 @@ TEST(QuickCoverage, CalibratedIntervalsCoverAtTheirLevels) {
   EXPECT_EQ(intervals95, 4 * kCalibratedReplicates);
   EXPECT_TRUE(inBand(covered95 / static_cast<double>(intervals95), kCalibratedBand95)) << "95 %";
   EXPECT_TRUE(inBand(covered90 / static_cast<double>(intervals90), kCalibratedBand90)) << "90 %";
+  expectJointCoverage(scenario, methods, results);
 }
 
 // The marginal scenario of 100 per group through runAnalysis: each

@@ -24,6 +24,14 @@ with_code_zero$status[c(4, 9)] <- 0
 
 # Each case: the call, the kind, and a piece of the message (fixed text).
 refusal_cases <- list(
+  list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", p = c(0.25, 0.5),
+                     simultaneous = TRUE)),
+       "usage", "'simultaneous' needs interval = \"calibrated\": the band's common critical values"),
+  list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", interval = "calibrated",
+                     simultaneous = TRUE)),
+       "usage", "'simultaneous' needs two or more levels in 'p'"),
+  list(quote(pctdiff(Surv(time, status) ~ karno, veteran, "trt", simultaneous = NA)),
+       "usage", "'simultaneous' must be TRUE or FALSE"),
   list(quote(pctdiff(Surv(time, status) ~ karno + strata(celltype), veteran, "trt")),
        "usage", "strata(celltype) is not supported: the model is already stratified by 'group'"),
   list(quote(pctdiff(Surv(time, status) ~ karno + survival::strata(prior), veteran, "trt")),
@@ -53,7 +61,7 @@ refusal_cases <- list(
   list(quote(pctdiff(Surv(time, status) ~ -1, veteran, "trt")),
        "usage", "no covariate on the right side"),
   list(quote(pctdiff(Surv(time, status) ~ 1, veteran, "trt", at = list(a = list(karno = 80)))),
-       "usage", "'at' \"karno=80\": there are no covariates ('formula' ~ 1); the one profile is \"mean\""),
+       "usage", "'at' \"karno=80\": there are no covariates ('formula' ~ 1); the profiles are \"mean\" and the marginal ones"),
   list(quote(pctdiff(Surv(time, status) ~ karno + trt, veteran, "trt")),
        "usage", "the group column \"trt\" cannot also be a covariate"),
   list(quote(pctdiff(Surv(time, status) ~ karno + weight, veteran, "trt")),

@@ -38,6 +38,17 @@ identity_cases <- list(
                 "--covariates", "karno,celltype,prior", "--factors", "prior",
                 "--p", "0.1,0.5,0.92,0.966,0.97", "--interval", "calibrated", "--bootstrap", "40",
                 "--seed", "977", "--threads", "2", "--at", "celltype=squamous")),
+  simultaneous = list(
+    data = veteran_study(),
+    formula = Surv(time, status) ~ karno + age,
+    group = "trt",
+    args = list(p = c(0.25, 0.5, 0.75), interval = "calibrated", bootstrap = 60, seed = 5,
+                threads = 2, simultaneous = TRUE,
+                at = list(mean = NULL, "karno=80" = list(karno = 80))),
+    options = c("--time", "time", "--status", "status", "--group", "trt",
+                "--covariates", "karno,age", "--p", "0.25,0.5,0.75", "--interval", "calibrated",
+                "--bootstrap", "60", "--seed", "5", "--threads", "2", "--simultaneous",
+                "--at", "mean", "--at", "karno=80")),
   mixed = list(
     data = mixed_study(),
     formula = Surv(time, died) ~ x + dose,
@@ -161,6 +172,20 @@ test_that("every field of the JSON is the same as in the R result", {
                        label = paste(name, field))
     }
 
+    if (is.null(json$simultaneous)) {
+      expect_null(res$simultaneous, label = name)
+    } else {
+      bands <- json$simultaneous
+      expect_identical(res$simultaneous$profile, vapply(bands, `[[`, "", "profile"))
+      expect_identical(res$simultaneous$levels, vapply(bands, function(b) whole(b$levels), 0L))
+      expect_identical(res$simultaneous$replicates_kept,
+                       vapply(bands, function(b) whole(b$replicates_kept), 0L))
+      expect_identical(res$simultaneous$crit95,
+                       vapply(bands, function(b) number(b$critical_values[[1]]), 0))
+      expect_identical(res$simultaneous$crit90,
+                       vapply(bands, function(b) number(b$critical_values[[2]]), 0))
+    }
+
     queries <- json$queries
     expect_identical(nrow(res$queries), length(queries), label = name)
     for (q in seq_along(queries)) {
@@ -194,6 +219,15 @@ test_that("every field of the JSON is the same as in the R result", {
       expect_identical(c(row$difference_in95, row$difference_in90),
                        c(flag(query$difference_in_ci95), flag(query$difference_in_ci90)),
                        label = label)
+      if (is.null(res$simultaneous)) {
+        expect_null(query$simultaneous95, label = label)
+      } else {
+        band <- c(lower_simultaneous95 = number(query$simultaneous95[[1]]),
+                  upper_simultaneous95 = number(query$simultaneous95[[2]]),
+                  lower_simultaneous90 = number(query$simultaneous90[[1]]),
+                  upper_simultaneous90 = number(query$simultaneous90[[2]]))
+        expect_identical(unlist(row[names(band)]), band, label = label)
+      }
       replicates <- query$bootstrap
       if (is.null(res$replicates)) {
         expect_null(replicates, label = label)
