@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <initializer_list>
 #include <limits>
 
 #include "engine/adjusted_curve.h"
@@ -68,13 +67,17 @@ bool widerThan(const AdjustedInterval& calibrated, const AdjustedInterval& test)
   return !test.found || calibrated.lower < test.lower || calibrated.upper > test.upper;
 }
 
-// The largest of VALUES that is finite; 0 when none is.
-double largestFinite(std::initializer_list<double> values) {
-  double largest = 0.0;
-  for (const double value : values) {
-    if (std::isfinite(value)) largest = std::max(largest, value);
-  }
-  return largest;
+// BAND widened to hold POINTWISE (either may be missing).
+AdjustedInterval holding(AdjustedInterval band, const AdjustedInterval& pointwise) {
+  if (!pointwise.found) return band;
+  if (!band.found) return pointwise;
+  band.lower = std::min(band.lower, pointwise.lower);
+  band.upper = std::max(band.upper, pointwise.upper);
+  return band;
+}
+
+bool within(const AdjustedInterval& interval, double difference) {
+  return interval.found && interval.lower <= difference && difference <= interval.upper;
 }
 
 }  // namespace
@@ -305,13 +308,8 @@ CalibratedRun calibratedRun(const CoxData& data,
       const std::size_t q = calibrated[c];
       if (queries[q].band != static_cast<int>(band)) continue;
       members.push_back(c);
-      // The band holds each member's pointwise interval: its own critical
-      // value is the largest its limits were sought with (a level whose
-      // limit's is infinite has no pointwise interval to hold).
-      own95.push_back(
-          largestFinite({answers[q].crit95, answers[q].limits.lower95, answers[q].limits.upper95}));
-      own90.push_back(
-          largestFinite({answers[q].crit90, answers[q].limits.lower90, answers[q].limits.upper90}));
+      own95.push_back(answers[q].crit95);
+      own90.push_back(answers[q].crit90);
       if (answers[q].failed) made.failed = true;
     }
     made.members = static_cast<int>(members.size());
@@ -333,8 +331,16 @@ CalibratedRun calibratedRun(const CoxData& data,
     made.crit95 = commonCriticalValue(largest, own95, kIntervalLevel95);
     made.crit90 = commonCriticalValue(largest, own90, kIntervalLevel90);
     for (const std::size_t c : members) {
-      answers[calibrated[c]].simultaneous =
-          answer(calibrated[c], bothLimits(made.crit95, made.crit90));
+      CalibratedAnswer& member = answers[calibrated[c]];
+      AdjustedAnswer band = answer(calibrated[c], bothLimits(made.crit95, made.crit90));
+      // The pointwise limits are sought with each limit's own critical
+      // value, which can exceed the common one on one side: the band is
+      // widened to hold the pointwise interval.
+      band.ci95 = holding(band.ci95, member.answer.ci95);
+      band.ci90 = holding(band.ci90, member.answer.ci90);
+      band.inside95 = within(band.ci95, band.difference);
+      band.inside90 = within(band.ci90, band.difference);
+      member.simultaneous = band;
     }
   }
   return run;

@@ -116,7 +116,10 @@ struct BandCalibration {
 // crit95 / crit90 are 0.
 //
 // A query of a band that did not fail also has `simultaneous`, the answer
-// with the band's common critical values in place of its own.
+// with the band's common critical values in place of its own, each level's
+// interval widened where needed to hold the pointwise one (whose limits
+// are sought with each limit's own critical value, which on one side can
+// exceed the common one).
 struct CalibratedAnswer {
   AdjustedAnswer answer;
   int kept = 0;

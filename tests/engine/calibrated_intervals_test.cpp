@@ -511,18 +511,19 @@ TEST(SimultaneousBand, EachBandHoldsItsMembersPointwiseIntervalsAndLeavesThemUnc
     ASSERT_TRUE(answer.simultaneous);
     const AdjustedAnswer& joint = *answer.simultaneous;
     EXPECT_EQ(joint.difference, answer.answer.difference);
-    // The test inverted with the common critical values, nested around the
-    // pointwise interval.
+    // The test inverted with the common critical values, widened where
+    // needed to hold the pointwise interval (whose limits have their own
+    // critical values).
     const AdjustedAnswer inverted = answerAdjusted(study,
                                                    queries[q].z.data(),
                                                    queries[q].p,
                                                    CurveForm::kExponential,
                                                    band.crit95,
                                                    band.crit90);
-    EXPECT_EQ(joint.ci95.lower, inverted.ci95.lower);
-    EXPECT_EQ(joint.ci95.upper, inverted.ci95.upper);
-    EXPECT_EQ(joint.ci90.lower, inverted.ci90.lower);
-    EXPECT_EQ(joint.ci90.upper, inverted.ci90.upper);
+    EXPECT_EQ(joint.ci95.lower, std::min(inverted.ci95.lower, answer.answer.ci95.lower));
+    EXPECT_EQ(joint.ci95.upper, std::max(inverted.ci95.upper, answer.answer.ci95.upper));
+    EXPECT_EQ(joint.ci90.lower, std::min(inverted.ci90.lower, answer.answer.ci90.lower));
+    EXPECT_EQ(joint.ci90.upper, std::max(inverted.ci90.upper, answer.answer.ci90.upper));
     for (const auto& [own, wide] :
          {std::pair{answer.answer.ci95, joint.ci95}, std::pair{answer.answer.ci90, joint.ci90}}) {
       ASSERT_TRUE(own.found);
