@@ -205,9 +205,9 @@ TEST(CalibratedRun, SaysWhereItsIntervalReachesBeyondTheTests) {
       const char* key = level == 0 ? "ci95" : "ci90";
       const nlohmann::json& mine = answer[key];
       const nlohmann::json& theirs = u[q][key];
-      const bool beyond = !mine.is_null() &&
-                          (theirs.is_null() || mine[0].get<double>() < theirs[0].get<double>() ||
-                           mine[1].get<double>() > theirs[1].get<double>());
+      const bool beyond =
+          !mine.is_null() && (theirs.is_null() || mine[0].get<double>() < theirs[0].get<double>() ||
+                              mine[1].get<double>() > theirs[1].get<double>());
       EXPECT_EQ(answer["wider_than_test"][level].get<bool>(), beyond) << q << key;
       any = any || beyond;
     }
