@@ -10,7 +10,8 @@
 pctdiff <- function(formula, data, group, p = 0.5, at = list(mean = NULL),
                     groups = NULL, curve = c("exp", "product"), interval = c("test", "calibrated"),
                     bootstrap = 1000, seed = 20261222, threads = NULL, target = NULL,
-                    survival_at = NULL, rmst = NULL, simultaneous = FALSE) {
+                    survival_at = NULL, rmst = NULL, simultaneous = FALSE,
+                    null_difference = 0) {
   call <- match.call()
   data_name <- if (missing(data)) "data" else deparse1(substitute(data))
   target_name <- if (is.null(target)) "" else deparse1(substitute(target))
@@ -18,6 +19,10 @@ pctdiff <- function(formula, data, group, p = 0.5, at = list(mean = NULL),
                            threads, data_name, call)
   if (!is_single(simultaneous, is.logical)) refuse(call, "'simultaneous' must be TRUE or FALSE")
   request$simultaneous <- simultaneous
+  if (!is_single(null_difference, is.numeric) || !is.finite(null_difference)) {
+    refuse(call, "'null_difference' must be one finite number")
+  }
+  request$null_difference <- as.double(null_difference)
   request <- c(request, estimand_request(target, target_name, survival_at, rmst,
                                          request$covariates, call))
   res <- result_object(engine_call(pctdiff_run, list(request), call), call, formula)

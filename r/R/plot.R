@@ -83,9 +83,32 @@ engine_answer <- function(x, routine, ...) {
 # A number for a reader, five significant digits.
 value_text <- function(x) trimws(formatC(signif(x, 5), digits = 5, format = "fg"))
 
-interval_text <- function(level, lower, upper) {
-  limits <- if (is.na(lower)) "none" else paste0("[", value_text(lower), ", ", value_text(upper), "]")
+# An interval's limits, an open one as "not closed"; none when the level has
+# no interval (`open` is then NA).
+interval_text <- function(level, lower, upper, open) {
+  limits <- if (is.na(open[1L])) "none" else {
+    paste0(if (open[1L]) "(not closed" else paste0("[", value_text(lower)), ", ",
+           if (open[2L]) "not closed)" else paste0(value_text(upper), "]"))
+  }
   paste0(level, " % interval ", limits)
+}
+
+# The p-value of the null difference as the subtitle gives it.
+p_value_text <- function(query) {
+  if (is.na(query$p_value)) return("")
+  relation <- if (!query$p_value_bound) " " else if (query$interval == "calibrated") " \u2264 " else " < "
+  paste0("     p-value", relation, value_text(query$p_value), " (difference ",
+         value_text(query$null_difference), ")")
+}
+
+# The subtitle of a refused query: the curves that do not fall to the level.
+refusal_subtitle <- function(status, labels, level) {
+  if (status == "not_reached_both") {
+    return(paste0("not estimable: the curves of \"", labels[1L], "\" and \"", labels[2L],
+                  "\" do not fall to ", value_text(level)))
+  }
+  paste0("not estimable: the curve of \"", labels[if (status == "not_reached_group1") 1L else 2L],
+         "\" does not fall to ", value_text(level))
 }
 
 pair_text <- function(x) paste(x$data$groups$label, collapse = " \u2212 ")
@@ -118,33 +141,54 @@ query_page <- function(x, q) {
                title = paste0("Profile ", query$profile, ", p = ", value_text(query$p),
                               " (survival level ", value_text(query$survival_level), "): ",
                               pair_text(x)),
-               subtitle = "no percentile times, no difference", note = "",
+               subtitle = "no percentile times", note = "",
                time_label = x$data$time_name, group1 = curves$group1, group2 = curves$group2,
                p = query$p, time1 = query$time_group1, time2 = query$time_group2,
                statistic = NULL)
-  refused <- match(query$status, c("not_reached_group1", "not_reached_group2"))
-  if (!is.na(refused)) {
-    page$note <- refusal_note(refused, curves[[refused]], query$survival_level)
+  refused <- list(not_reached_group1 = 1L, not_reached_group2 = 2L,
+                  not_reached_both = 1:2)[[query$status]]
+  if (!is.null(refused)) {
+    page$subtitle <- refusal_subtitle(query$status, labels, query$survival_level)
+    page$note <- if (length(refused) == 1L) {
+      refusal_note(refused, curves[[refused]], query$survival_level)
+    } else {
+      ends <- vapply(curves[c("group1", "group2")], function(curve) {
+        n <- length(curve$survival)
+        if (n == 0L) return(paste0("\"", curve$label, "\" has no event time"))
+        paste0("\"", curve$label, "\" ends at ", value_text(curve$survival[n]),
+               " (time ", value_text(curve$time[n]), ")")
+      }, "")
+      paste0("Refused: neither adjusted curve falls to the survival level 1 \u2212 p = ",
+             value_text(query$survival_level), " within its event times: ",
+             paste(ends, collapse = ", "), ".")
+    }
     return(page)
   }
+  open95 <- c(query$lower95_open, query$upper95_open)
+  open90 <- c(query$lower90_open, query$upper90_open)
   page$subtitle <- paste0("difference ", value_text(query$difference), "     ",
-                          interval_text("95", query$lower95, query$upper95), "     ",
-                          interval_text("90", query$lower90, query$upper90))
+                          interval_text("95", query$lower95, query$upper95, open95), "     ",
+                          interval_text("90", query$lower90, query$upper90, open90),
+                          p_value_text(query))
   if (query$status == "bootstrap_failed") {
     page$note <- paste0("No intervals: the bootstrap kept only ", query$replicates_kept,
                         " of its ", query$bootstrap, " replicates.")
     return(page)
   }
-  missing <- c("95", "90")[is.na(c(query$lower95, query$lower90))]
+  missing <- c("95", "90")[is.na(c(query$lower95_open, query$lower90_open))]
   if (length(missing)) {
     page$note <- paste0("No candidate difference is accepted at ",
                         paste(missing, collapse = " % or "), " %.")
   }
   ceiling <- statistic_axis_cut * query$crit95
   steps <- engine_answer(x, pctdiff_statistic, z, query$p, ceiling)
+  # An open limit is drawn where the candidate differences end.
+  ends <- c(curves$group1$time[1L] - curves$group2$time[length(curves$group2$time)],
+            curves$group1$time[length(curves$group1$time)] - curves$group2$time[1L])
+  drawn <- function(lower, upper, open) ifelse(!is.na(open) & open, ends, c(lower, upper))
   page$statistic <- c(steps, list(crit95 = query$crit95, crit90 = query$crit90,
-                                  ci95 = c(query$lower95, query$upper95),
-                                  ci90 = c(query$lower90, query$upper90),
+                                  ci95 = drawn(query$lower95, query$upper95, open95),
+                                  ci90 = drawn(query$lower90, query$upper90, open90),
                                   difference = query$difference,
                                   cut = if (is.finite(ceiling)) ceiling else NA_real_))
   page
@@ -160,7 +204,7 @@ summary_page <- function(x, profile) {
        title = paste0("Profile ", profile, ": difference of the percentile times, ", pair_text(x)),
        subtitle = "at each level p, with its 95 % and 90 % intervals",
        note = if (length(left_out)) {
-         paste0("Not drawn (no difference at this level): p = ",
+         paste0("Not drawn (not estimable: a curve does not fall to 1 \u2212 p): p = ",
                 paste(vapply(left_out, value_text, ""), collapse = ", "))
        } else "",
        time_label = x$data$time_name,

@@ -27,7 +27,8 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
         groups = NULL, curve = c("exp", "product"),
         interval = c("test", "calibrated"), bootstrap = 1000,
         seed = 20261222, threads = NULL, target = NULL,
-        survival_at = NULL, rmst = NULL, simultaneous = FALSE)
+        survival_at = NULL, rmst = NULL, simultaneous = FALSE,
+        null_difference = 0)
 
 \method{print}{pctdiff}(x, ...)
 \method{as.data.frame}{pctdiff}(x, row.names = NULL, optional = FALSE, ...)
@@ -142,6 +143,13 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   common critical values, the bootstrap's quantiles of each replicate's
   largest statistic over the levels. It needs
   \code{interval = "calibrated"} and two or more levels in \code{p}.}
+\item{null_difference}{the difference of the percentile times (group 1
+  minus group 2) that each answered query's p-value tests, one finite
+  number (default 0; as \option{--null}). The p-value comes from the test
+  the intervals invert: the 95\% (90\%) test rejects the null exactly when
+  it lies outside that interval or in a gap of the accepted differences
+  (\code{null_in_gap95}), which is \code{p_value < 0.05} (0.10) for the
+  test and \code{p_value <= 0.05} (0.10) for the calibrated interval.}
 \item{x, object}{a result of \code{pctdiff()}.}
 \item{row.names, optional}{as for \code{\link{as.data.frame}};
   \code{optional} is ignored.}
@@ -181,19 +189,27 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   \code{replicates_kept} and \code{replicates_left_out} (of a calibrated
   query), \code{crit95} and \code{crit90} (the critical values the limits
   were found with), \code{estimand} (\code{"conditional"} or
-  \code{"marginal"}), \code{crit95_lower}, \code{crit95_upper},
-  \code{crit90_lower} and \code{crit90_upper} (of a calibrated query: the
-  critical value each limit was sought with, \code{Inf} when it is
-  infinite) and \code{wider_than_test95}, \code{wider_than_test90}
-  (logical, of a calibrated query: whether its interval reaches beyond the
-  test's). The status is \code{"ok"} (the 95\% interval exists;
-  the 90\% one may not), \code{"no_interval"} (neither level accepts a
-  difference), \code{"not_reached_group1"} or \code{"not_reached_group2"}
-  (that group's curve does not fall to \eqn{1 - p}; the other group's time
-  is given when its curve does), \code{"bootstrap_failed"} (fewer than 20
-  replicates kept: the times and the difference, no intervals) or
-  \code{"infinite_critical_value"} (a critical value of a limit of the 95\%
-  interval is infinite: no 95\% interval, and a warning). A value
+  \code{"marginal"}), \code{lower95_open}, \code{upper95_open},
+  \code{lower90_open}, \code{upper90_open} (logical: the limit is open, the
+  accepted differences reaching the end of the differences of the event
+  times; the limit is then \code{NA}), \code{null_difference},
+  \code{p_value}, \code{p_value_bound} (\code{TRUE} when the p-value is
+  only a bound, for a marginal profile far beyond the null),
+  \code{null_in_gap95} and \code{null_in_gap90}, \code{crit95_lower},
+  \code{crit95_upper}, \code{crit90_lower} and \code{crit90_upper} (of a
+  calibrated query: the critical value each limit was sought with,
+  \code{Inf} when it is infinite) and \code{wider_than_test95},
+  \code{wider_than_test90} (logical, of a calibrated query: whether its
+  interval reaches beyond the test's). The status is \code{"ok"} (the 95\%
+  interval exists; the 90\% one may not), \code{"no_interval"} (neither
+  level accepts a difference), \code{"not_reached_group1"} or
+  \code{"not_reached_group2"} (that group's curve does not fall to
+  \eqn{1 - p}, the other's does and its time is given),
+  \code{"not_reached_both"} (neither curve falls to it),
+  \code{"bootstrap_failed"} (fewer than 20 replicates kept: the times and
+  the difference, no intervals) or \code{"infinite_critical_value"} (a
+  critical value of a limit of the 95\% interval is infinite: no 95\%
+  interval, and a warning). A value
   that the CSV leaves empty is \code{NA}.}
 \item{survival_at}{a data frame with one row per profile and time of
   \code{survival_at} (none without), with the columns of \command{pctdiff

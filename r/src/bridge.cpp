@@ -283,6 +283,11 @@ AnalysisRequest runOptions(const Rcpp::List& request) {
       Rf_isNull(threads) ? 0 : static_cast<int>(wholeNumber(threads, "threads", 1, kMaxThreads));
   run.threads = run.bootstrap.threads;
   run.simultaneous = Rcpp::as<bool>(request["simultaneous"]);
+  // The difference the p-values test (`pctdiff()` checks that it is one
+  // finite number; absent from the request of pctdiff_on_threads).
+  if (request.containsElementNamed("null_difference")) {
+    run.nullDifference = Rcpp::as<double>(request["null_difference"]);
+  }
   return run;
 }
 
@@ -663,6 +668,17 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
   Rcpp::IntegerVector leftOut(n);
   Rcpp::NumericVector crit95(n);
   Rcpp::NumericVector crit90(n);
+  // The columns of the tests of the null difference, as the CSV has them
+  // after `estimand`: each limit's openness, the null, the p-value, its
+  // bound and the gaps.
+  std::vector<Rcpp::LogicalVector> open;
+  open.reserve(4);
+  for (int k = 0; k < 4; ++k) open.emplace_back(n);
+  Rcpp::NumericVector nullDifference(n, result.nullDifference);
+  Rcpp::NumericVector pValue(n);
+  Rcpp::LogicalVector pValueBound(n);
+  Rcpp::LogicalVector gap95(n);
+  Rcpp::LogicalVector gap90(n);
   // The critical values of each limit (Inf for an infinite one) and the
   // notes of a calibrated query.
   std::array<Rcpp::NumericVector, 4> limitCritical = {Rcpp::NumericVector(n),
@@ -684,10 +700,26 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
     time1[q] = realOrNA(query.time1);
     time2[q] = realOrNA(query.time2);
     difference[q] = realOrNA(query.difference);
-    lower95[q] = realOrNA(fieldOf(query.ci95, &Limits::lower));
-    upper95[q] = realOrNA(fieldOf(query.ci95, &Limits::upper));
-    lower90[q] = realOrNA(fieldOf(query.ci90, &Limits::lower));
-    upper90[q] = realOrNA(fieldOf(query.ci90, &Limits::upper));
+    // An open limit is NA, as its CSV field is empty.
+    const auto limit = [](const std::optional<Limits>& limits, double Limits::*side, bool isOpen) {
+      return isOpen ? NA_REAL : realOrNA(fieldOf(limits, side));
+    };
+    lower95[q] = limit(query.ci95, &Limits::lower, query.open95.lower);
+    upper95[q] = limit(query.ci95, &Limits::upper, query.open95.upper);
+    lower90[q] = limit(query.ci90, &Limits::lower, query.open90.lower);
+    upper90[q] = limit(query.ci90, &Limits::upper, query.open90.upper);
+    const auto openFlag = [](const std::optional<Limits>& limits, bool isOpen) {
+      return logicalOrNA(limits ? std::optional<bool>(isOpen) : std::nullopt);
+    };
+    open[0][q] = openFlag(query.ci95, query.open95.lower);
+    open[1][q] = openFlag(query.ci95, query.open95.upper);
+    open[2][q] = openFlag(query.ci90, query.open90.lower);
+    open[3][q] = openFlag(query.ci90, query.open90.upper);
+    pValue[q] = realOrNA(query.pValue);
+    pValueBound[q] =
+        logicalOrNA(query.pValue ? std::optional<bool>(query.pValueBound) : std::nullopt);
+    gap95[q] = logicalOrNA(query.nullInGap95);
+    gap90[q] = logicalOrNA(query.nullInGap90);
     in95[q] = logicalOrNA(query.inside95);
     in90[q] = logicalOrNA(query.inside90);
     bootstrap[q] = integerOrNA(fieldOf(result.bootstrap, &BootstrapSettings::replicates));
@@ -736,6 +768,15 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
                            "crit95",
                            "crit90",
                            "estimand",
+                           "lower95_open",
+                           "upper95_open",
+                           "lower90_open",
+                           "upper90_open",
+                           "null_difference",
+                           "p_value",
+                           "p_value_bound",
+                           "null_in_gap95",
+                           "null_in_gap90",
                            "crit95_lower",
                            "crit95_upper",
                            "crit90_lower",
@@ -764,6 +805,15 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
                       SEXP(crit95),
                       SEXP(crit90),
                       SEXP(estimandWords),
+                      SEXP(open[0]),
+                      SEXP(open[1]),
+                      SEXP(open[2]),
+                      SEXP(open[3]),
+                      SEXP(nullDifference),
+                      SEXP(pValue),
+                      SEXP(pValueBound),
+                      SEXP(gap95),
+                      SEXP(gap90),
                       SEXP(limitCritical[0]),
                       SEXP(limitCritical[1]),
                       SEXP(limitCritical[2]),

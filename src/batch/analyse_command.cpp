@@ -52,6 +52,7 @@ struct CommandOptions {
   std::optional<std::string> rmst;
   std::optional<std::string> survivalCsv;
   std::optional<std::string> rmstCsv;
+  std::optional<std::string> nullDifference;
   // The words of --format, --plot-bands, --curve and --interval, when given.
   std::optional<std::string> format;
   std::optional<std::string> output;
@@ -128,6 +129,7 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--target", options.target);
   addOption(app, "--survival-at", options.survivalAt);
   addOption(app, "--rmst", options.rmst);
+  addOption(app, "--null", options.nullDifference);
   addOption(app, "--curve", options.curve)->check(CLI::IsMember(curveFormWords()));
   addOption(app, "--interval", options.interval)->check(CLI::IsMember(intervalMethodWords()));
   addOption(app, "--bootstrap", options.bootstrap);
@@ -366,6 +368,13 @@ ParsedCommand parseCommand(const CommandOptions& options) {
     parsed.request.survivalTimes = parseTimes("--survival-at", listItems(*options.survivalAt));
   }
   if (options.rmst) parsed.request.rmstHorizons = parseTimes("--rmst", listItems(*options.rmst));
+  if (options.nullDifference) {
+    const std::string& text = *options.nullDifference;
+    if (const std::optional<std::string> problem =
+            realNumberProblem(text, parsed.request.nullDifference)) {
+      throw UsageProblem("--null: " + quoted(text) + " " + *problem);
+    }
+  }
   if (options.plotBands) parsed.bands = *plotBandsNamed(*options.plotBands);
   return parsed;
 }
@@ -379,6 +388,9 @@ void checkEstimandOptions(const CommandOptions& options, const ParsedCommand& pa
     throw UsageProblem(
         "--at marginal: the dialogue's engine (--as-dialogue) answers covariate profiles only, "
         "not marginal ones");
+  }
+  if (parsed.asDialogue && options.nullDifference) {
+    throw UsageProblem("--null: the dialogue's engine (--as-dialogue) gives no p-values");
   }
   for (const auto& [option, asked] : {std::pair{"--survival-at", options.survivalAt.has_value()},
                                       std::pair{"--rmst", options.rmst.has_value()}}) {

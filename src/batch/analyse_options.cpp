@@ -80,6 +80,10 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "area under its curve from 0 to TAU) with its standard error, and the difference with "
        "its standard error, 95% and 90% Wald intervals and p-value; each TAU from 0 to the "
        "last follow-up time of either group."},
+      {"--null",
+       "D",
+       "The difference of the percentile times (group 1 minus group 2) that each percentile "
+       "query's p-value tests, by the same test as its intervals (default 0)."},
       {"--curve",
        "FORM",
        "The form of the adjusted survival curve under z, with the Breslow baseline H0 at the "

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "batch/batch_error.h"
+#include "batch/number_text.h"
 #include "batch/run_messages.h"
 
 namespace pctdiff::batch {
@@ -45,6 +46,19 @@ std::vector<std::string> targetTexts(const AnalysisResult& result,
   return texts;
 }
 
+std::string refusalText(const StudyTable& table, const QueryResult& query) {
+  const std::string level = readableText(query.survivalLevel);
+  const std::string label1 = quoted(table.groups[0].label) + " (group 1)";
+  const std::string label2 = quoted(table.groups[1].label) + " (group 2)";
+  if (query.outcome == QueryOutcome::kRefusedBoth) {
+    return "not estimable: the curves of " + label1 + " and " + label2 + " do not fall to " +
+           level + " within their event times";
+  }
+  return "not estimable: the curve of " +
+         (query.outcome == QueryOutcome::kRefusedGroup1 ? label1 : label2) + " does not fall to " +
+         level + " within its event times";
+}
+
 const char* statusWord(const QueryResult& query) {
   if (query.bootstrapFailed) return "bootstrap_failed";
   if (query.infiniteCritical95) return "infinite_critical_value";
@@ -53,6 +67,8 @@ const char* statusWord(const QueryResult& query) {
       return "not_reached_group1";
     case QueryOutcome::kRefusedGroup2:
       return "not_reached_group2";
+    case QueryOutcome::kRefusedBoth:
+      return "not_reached_both";
     case QueryOutcome::kGridTooLarge:
       return "grid_too_large";
     case QueryOutcome::kNoDifference:

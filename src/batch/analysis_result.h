@@ -52,8 +52,9 @@ std::vector<std::string> targetTexts(const AnalysisResult& result,
                                      const std::vector<Profile>& profiles,
                                      const std::string& targetName);
 
-// The status word of a query in CSV and JSON: not_reached_group1 or
-// not_reached_group2 for a refused query, grid_too_large, no_interval when
+// The status word of a query in CSV and JSON: not_reached_group1,
+// not_reached_group2 or not_reached_both for a refused query (the group
+// whose curve does not reach the level, or both), grid_too_large, no_interval when
 // the times exist but neither level accepts an interval, bootstrap_failed
 // when a calibrated query kept too few replicates, infinite_critical_value
 // when a critical value of a limit of its 95% interval is infinite (that
@@ -61,5 +62,12 @@ std::vector<std::string> targetTexts(const AnalysisResult& result,
 // exists at either level. A level that accepts a single difference only
 // has no interval.
 const char* statusWord(const QueryResult& query);
+
+// Why a refused query of the default engine has no difference, naming the
+// groups by their labels and numbers: "not estimable: the curve of \"A\"
+// (group 1) does not fall to 0.5 within its event times", or "the curves
+// of \"A\" (group 1) and \"B\" (group 2) do not fall ... within their
+// event times" when neither does.
+std::string refusalText(const StudyTable& table, const QueryResult& query);
 
 }  // namespace pctdiff::batch

@@ -53,12 +53,17 @@ void writeCount(std::ostream& out, const std::optional<Count>& count) {
   if (count) out << *count;
 }
 
-std::optional<double> lowerOf(const std::optional<Limits>& limits) {
-  return limits ? std::optional<double>(limits->lower) : std::nullopt;
+std::optional<double> lowerOf(const std::optional<Limits>& limits, bool open = false) {
+  return limits && !open ? std::optional<double>(limits->lower) : std::nullopt;
 }
 
-std::optional<double> upperOf(const std::optional<Limits>& limits) {
-  return limits ? std::optional<double>(limits->upper) : std::nullopt;
+std::optional<double> upperOf(const std::optional<Limits>& limits, bool open = false) {
+  return limits && !open ? std::optional<double>(limits->upper) : std::nullopt;
+}
+
+// Whether a limit is open, where the interval exists.
+std::optional<bool> openFlag(const std::optional<Limits>& limits, bool open) {
+  return limits ? std::optional<bool>(open) : std::nullopt;
 }
 
 void writeFlag(std::ostream& out, const std::optional<bool>& value) {
@@ -74,8 +79,15 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
   for (const std::string& name : result.table.covariateNames) out << ',' << csvText(name);
   out << ",time_group1,time_group2,difference,lower95,upper95,lower90,upper90,status"
          ",difference_in95,difference_in90,interval,bootstrap,seed,replicates_kept,"
-         "replicates_left_out,crit95,crit90,estimand,crit95_lower,crit95_upper,crit90_lower,"
-         "crit90_upper,wider_than_test95,wider_than_test90";
+         "replicates_left_out,crit95,crit90,estimand";
+  // The dialogue's engine has neither open limits nor p-values.
+  const bool tests = !single;
+  if (tests) {
+    out << ",lower95_open,upper95_open,lower90_open,upper90_open,null_difference,p_value,"
+           "p_value_bound,null_in_gap95,null_in_gap90";
+  }
+  out << ",crit95_lower,crit95_upper,crit90_lower,crit90_upper,wider_than_test95,"
+         "wider_than_test90";
   // The simultaneous bands' columns, in a run that has them.
   const bool bands = !result.bands.empty();
   if (bands) {
@@ -97,10 +109,10 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
     writeNumber(out, query.time1, single);
     writeNumber(out, query.time2, single);
     writeNumber(out, query.difference, single);
-    writeNumber(out, lowerOf(query.ci95), single);
-    writeNumber(out, upperOf(query.ci95), single);
-    writeNumber(out, lowerOf(query.ci90), single);
-    writeNumber(out, upperOf(query.ci90), single);
+    writeNumber(out, lowerOf(query.ci95, query.open95.lower), single);
+    writeNumber(out, upperOf(query.ci95, query.open95.upper), single);
+    writeNumber(out, lowerOf(query.ci90, query.open90.lower), single);
+    writeNumber(out, upperOf(query.ci90, query.open90.upper), single);
     out << ',' << statusWord(query);
     writeFlag(out, query.inside95);
     writeFlag(out, query.inside90);
@@ -114,6 +126,17 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
     writeNumber(out, critical ? std::optional<double>(critical->crit95) : std::nullopt, single);
     writeNumber(out, critical ? std::optional<double>(critical->crit90) : std::nullopt, single);
     out << ',' << estimandWord(query.estimand);
+    if (tests) {
+      writeFlag(out, openFlag(query.ci95, query.open95.lower));
+      writeFlag(out, openFlag(query.ci95, query.open95.upper));
+      writeFlag(out, openFlag(query.ci90, query.open90.lower));
+      writeFlag(out, openFlag(query.ci90, query.open90.upper));
+      writeNumber(out, result.nullDifference, false);
+      writeNumber(out, query.pValue, false);
+      writeFlag(out, query.pValue ? std::optional<bool>(query.pValueBound) : std::nullopt);
+      writeFlag(out, query.nullInGap95);
+      writeFlag(out, query.nullInGap90);
+    }
     const std::optional<LimitCriticalValues>& limits = query.limitCritical;
     for (const auto field : {&LimitCriticalValues::lower95,
                              &LimitCriticalValues::upper95,

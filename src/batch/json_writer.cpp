@@ -38,6 +38,22 @@ JsonOf<Real> interval(const std::optional<Limits>& limits) {
                 : JsonOf<Real>(nullptr);
 }
 
+// An interval whose open limits are null.
+template <class Real>
+JsonOf<Real> interval(const std::optional<Limits>& limits, const OpenSides& open) {
+  if (!limits) return JsonOf<Real>(nullptr);
+  const auto limit = [](double value, bool isOpen) {
+    return isOpen ? JsonOf<Real>(nullptr) : JsonOf<Real>(static_cast<Real>(value));
+  };
+  return JsonOf<Real>::array({limit(limits->lower, open.lower), limit(limits->upper, open.upper)});
+}
+
+// Which limits of an interval are open, null where it is none.
+template <class Real>
+JsonOf<Real> openFlags(const std::optional<Limits>& limits, const OpenSides& open) {
+  return limits ? JsonOf<Real>::array({open.lower, open.upper}) : JsonOf<Real>(nullptr);
+}
+
 template <class Real>
 JsonOf<Real> flag(const std::optional<bool>& value) {
   return value ? JsonOf<Real>(*value) : JsonOf<Real>(nullptr);
@@ -158,26 +174,38 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
     for (std::size_t k = 0; k < query.covariates.size(); ++k) {
       covariates[table.covariateNames[k]] = static_cast<Real>(query.covariates[k]);
     }
-    queries.push_back(
-        {{"profile", query.profile},
-         {"estimand", std::string(estimandWord(query.estimand))},
-         {"covariates", covariates},
-         {"p", static_cast<Real>(query.p)},
-         {"survival_level", static_cast<Real>(query.survivalLevel)},
-         {"status", statusWord(query)},
-         {"time_group1", number<Real>(query.time1)},
-         {"time_group2", number<Real>(query.time2)},
-         {"difference", number<Real>(query.difference)},
-         {"ci95", interval<Real>(query.ci95)},
-         {"ci90", interval<Real>(query.ci90)},
-         {"difference_in_ci95", flag<Real>(query.inside95)},
-         {"difference_in_ci90", flag<Real>(query.inside90)},
-         {"critical_values", criticalValues<Real>(query.critical)},
-         {"bootstrap", bootstrapCounts<Real>(query.bootstrap)},
-         {"critical_values_by_limit", limitCriticalValues<Real>(query.limitCritical)},
-         {"wider_than_test",
-          query.limitCritical ? JsonOf<Real>::array({query.widerThanTest95, query.widerThanTest90})
-                              : JsonOf<Real>(nullptr)}});
+    Json made = {{"profile", query.profile},
+                 {"estimand", std::string(estimandWord(query.estimand))},
+                 {"covariates", covariates},
+                 {"p", static_cast<Real>(query.p)},
+                 {"survival_level", static_cast<Real>(query.survivalLevel)},
+                 {"status", statusWord(query)},
+                 {"time_group1", number<Real>(query.time1)},
+                 {"time_group2", number<Real>(query.time2)},
+                 {"difference", number<Real>(query.difference)},
+                 {"ci95", interval<Real>(query.ci95)},
+                 {"ci90", interval<Real>(query.ci90)},
+                 {"difference_in_ci95", flag<Real>(query.inside95)},
+                 {"difference_in_ci90", flag<Real>(query.inside90)},
+                 {"critical_values", criticalValues<Real>(query.critical)},
+                 {"bootstrap", bootstrapCounts<Real>(query.bootstrap)}};
+    // The dialogue's engine has neither open limits nor p-values.
+    if (!result.singlePrecision()) {
+      made["ci95"] = interval<Real>(query.ci95, query.open95);
+      made["ci90"] = interval<Real>(query.ci90, query.open90);
+      made["ci95_open"] = openFlags<Real>(query.ci95, query.open95);
+      made["ci90_open"] = openFlags<Real>(query.ci90, query.open90);
+      made["p_value"] = number<Real>(query.pValue);
+      made["p_value_bound"] =
+          flag<Real>(query.pValue ? std::optional<bool>(query.pValueBound) : std::nullopt);
+      made["null_in_gap95"] = flag<Real>(query.nullInGap95);
+      made["null_in_gap90"] = flag<Real>(query.nullInGap90);
+    }
+    made["critical_values_by_limit"] = limitCriticalValues<Real>(query.limitCritical);
+    made["wider_than_test"] =
+        query.limitCritical ? JsonOf<Real>::array({query.widerThanTest95, query.widerThanTest90})
+                            : JsonOf<Real>(nullptr);
+    queries.push_back(std::move(made));
     if (!result.bands.empty()) {
       queries.back()["simultaneous95"] = interval<Real>(query.simultaneous95);
       queries.back()["simultaneous90"] = interval<Real>(query.simultaneous90);
@@ -186,11 +214,13 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
   const std::string curve =
       result.singlePrecision() ? "product, uncentred" : std::string(curveFormWord(result.form));
   const std::optional<BootstrapSettings>& settings = result.bootstrap;
-  const Json method = {{"engine", result.singlePrecision() ? "dialogue" : "adjusted"},
-                       {"curve", curve},
-                       {"interval", std::string(intervalMethodWord(result.interval))},
-                       {"bootstrap", settings ? Json(settings->replicates) : Json(nullptr)},
-                       {"seed", settings ? Json(settings->seed) : Json(nullptr)}};
+  Json method = {{"engine", result.singlePrecision() ? "dialogue" : "adjusted"},
+                 {"curve", curve},
+                 {"interval", std::string(intervalMethodWord(result.interval))},
+                 {"bootstrap", settings ? Json(settings->replicates) : Json(nullptr)},
+                 {"seed", settings ? Json(settings->seed) : Json(nullptr)}};
+  if (!result.singlePrecision())
+    method["null_difference"] = static_cast<Real>(result.nullDifference);
   Json document = {{"data", data},
                    {"method", method},
                    {"fit",

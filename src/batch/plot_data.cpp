@@ -49,10 +49,35 @@ std::string missingIntervalNote(const QueryResult& query) {
   return note;
 }
 
-std::string intervalText(const char* level, const std::optional<plot::Interval>& limits) {
+std::string intervalText(const char* level,
+                         const std::optional<plot::Interval>& limits,
+                         const OpenSides& open = {}) {
   std::string text = std::string(level) + " % interval ";
   if (!limits) return text + "none";
-  return text + "[" + valueText(limits->lower) + ", " + valueText(limits->upper) + "]";
+  return text + (open.lower ? "(not closed" : "[" + valueText(limits->lower)) + ", " +
+         (open.upper ? "not closed)" : valueText(limits->upper) + "]");
+}
+
+// The p-value of the null difference, as the subtitle gives it; empty
+// when the query has none.
+std::string pValueText(const QueryResult& query, double nullDifference) {
+  if (!query.pValue) return {};
+  const bool calibrated = query.bootstrap.has_value();
+  const std::string relation = !query.pValueBound ? " " : calibrated ? " \u2264 " : " < ";
+  return "     p-value" + relation + valueText(*query.pValue) + " (difference " +
+         valueText(nullDifference) + ")";
+}
+
+// The subtitle of a refused query: the curves that do not fall to the level.
+std::string refusalSubtitle(const QueryResult& query, const PlotLabels& labels, double p) {
+  const std::string level = complementText(p);
+  if (query.outcome == QueryOutcome::kRefusedBoth) {
+    return "not estimable: the curves of " + text::quoted(labels.group1) + " and " +
+           text::quoted(labels.group2) + " do not fall to " + level;
+  }
+  const bool first = query.outcome == QueryOutcome::kRefusedGroup1;
+  return "not estimable: the curve of " + text::quoted(first ? labels.group1 : labels.group2) +
+         " does not fall to " + level;
 }
 
 std::string pairText(const PlotLabels& labels) {
@@ -77,6 +102,22 @@ std::string refusalNote(int group, const plot::StepCurve& curve, double p, bool 
   if (curve.survival.empty()) return who + "has no event time, so it stays at 1, above " + target;
   return who + "stays above " + target + " up to its last event time, " +
          valueText(curve.time.back()) + ", where it is " + valueText(curve.survival.back()) + ".";
+}
+
+// Why neither group's curve reaches the level, in one short line: where
+// each ends.
+std::string refusalNoteOfBoth(const plot::StepCurve& one,
+                              const plot::StepCurve& two,
+                              double p,
+                              bool marginal) {
+  const auto end = [](const plot::StepCurve& curve) {
+    if (curve.survival.empty()) return text::quoted(curve.label) + " has no event time";
+    return text::quoted(curve.label) + " ends at " + valueText(curve.survival.back()) + " (time " +
+           valueText(curve.time.back()) + ")";
+  };
+  return std::string("Refused: neither ") + (marginal ? "marginal" : "adjusted") +
+         " curve falls to the survival level 1 \u2212 p = " + complementText(p) +
+         " within its event times: " + end(one) + ", " + end(two) + ".";
 }
 
 // The stretch on which a percentile time at `level` is interpolated: from
@@ -274,16 +315,21 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
   }
 
   if (!query.difference) {
-    page.subtitle = "no difference";
-    const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
-    page.note = refusalNote(group, group == 1 ? page.group1 : page.group2, p, marginal);
+    page.subtitle = refusalSubtitle(query, labels, p);
+    if (query.outcome == QueryOutcome::kRefusedBoth) {
+      page.note = refusalNoteOfBoth(page.group1, page.group2, p, marginal);
+    } else {
+      const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
+      page.note = refusalNote(group, group == 1 ? page.group1 : page.group2, p, marginal);
+    }
     if (marginal) page.footnote = kMarginalStatisticFootnote;
     return page;
   }
   const std::optional<plot::Interval> ci95 = interval(query.ci95);
   const std::optional<plot::Interval> ci90 = interval(query.ci90);
   page.subtitle = "difference " + valueText(*query.difference) + "     " +
-                  intervalText("95", ci95) + "     " + intervalText("90", ci90);
+                  intervalText("95", ci95, query.open95) + "     " +
+                  intervalText("90", ci90, query.open90) + pValueText(query, labels.nullDifference);
   page.note = missingIntervalNote(query);
   if (marginal) {
     page.footnote = kMarginalStatisticFootnote;
@@ -348,7 +394,7 @@ std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> querie
   page.subtitle = "at each level p, with its 95 % and 90 % intervals";
   if (plot::hasSimultaneous(page)) page.subtitle += ", and the simultaneous bands over the levels";
   if (!without.empty()) {
-    page.note = "No difference (a curve does not reach 1 \u2212 p):";
+    page.note = "Not estimable (a curve does not fall to 1 \u2212 p):";
     for (std::size_t i = 0; i < without.size(); ++i) {
       page.note += (i == 0 ? " p = " : ", ") + text::shortestFixedText(without[i]);
     }

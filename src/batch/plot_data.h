@@ -49,6 +49,8 @@ struct PlotLabels {
   // name it after "marginal over" ("all 137 rows of the study"); empty for
   // a conditional profile.
   std::string target{};
+  // The difference the queries' p-values test.
+  double nullDifference = 0.0;
 };
 
 // The pointwise 95 % band of a curve on its steps, on the log scale that
@@ -130,8 +132,11 @@ ProfileCurves marginalCurves(const AdjustedStudy& study,
 // holds smallestStatistics (up to kStatisticDrawnUpTo times the axis's
 // top) over the full range of the differences of the event times, the
 // intervals the query found and its critical values (the test's for a
-// calibration that kept too few replicates). A query without a difference
-// gets a note saying why instead. Reads the study only, so pages of
+// calibration that kept too few replicates). The subtitle holds the
+// difference, the intervals (an open limit as "not closed") and the
+// p-value of the null difference. A query without a difference is "not
+// estimable" in its subtitle, naming the groups whose curves do not fall
+// to the level, and gets a note saying why for each. Reads the study only, so pages of
 // several queries may be assembled on several threads.
 plot::QueryPage queryPage(const AdjustedStudy& study,
                           CurveForm form,

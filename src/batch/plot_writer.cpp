@@ -49,6 +49,7 @@ PlotLabels profileLabels(const AnalysisReport& result,
                     !table.covariateNames.empty()};
   const auto at = static_cast<std::size_t>(position);
   if (estimand == Estimand::kMarginal) labels.target = targetText(result, at);
+  labels.nullDifference = result.nullDifference;
   return labels;
 }
 

@@ -5,6 +5,8 @@
 #include <iomanip>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_error.h"
@@ -50,9 +52,12 @@ struct LevelNotes {
   bool widerThanTest = false;
 };
 
+// One level's interval of a query: its limits (an open one as not closed,
+// with a note on where the accepted differences end), or why it has none.
 void writeLimits(const AnalysisReport& result,
                  const char* level,
                  const std::optional<Limits>& limits,
+                 const OpenSides& open,
                  const std::optional<double>& singlePoint,
                  const std::optional<bool>& inside,
                  double difference,
@@ -75,7 +80,17 @@ void writeLimits(const AnalysisReport& result,
                 : "none (no difference is accepted at this level)\n");
     return;
   }
-  out << readableText(limits->lower) << " to " << readableText(limits->upper) << '\n';
+  out << (open.lower ? std::string("not closed") : readableText(limits->lower)) << " to "
+      << (open.upper ? std::string("not closed") : readableText(limits->upper)) << '\n';
+  for (const auto& [isOpen, side, direction, end, extreme] :
+       {std::tuple{open.lower, "lower", "down", limits->lower, "smallest"},
+        std::tuple{open.upper, "upper", "up", limits->upper, "largest"}}) {
+    if (!isOpen) continue;
+    out << "  note: the " << level << " interval's " << side
+        << " limit is not closed: the test accepts every difference " << direction << " to "
+        << readableText(end) << ", the " << extreme
+        << " difference of the event times, beyond which there is no candidate\n";
+  }
   if (notes.widerThanTest) {
     out << "  note: this calibrated " << level
         << " interval reaches beyond the test's: a critical value of a limit lies above the "
@@ -84,6 +99,27 @@ void writeLimits(const AnalysisReport& result,
   if (inside && !*inside) {
     out << "  note: the difference " << readableText(difference) << " lies outside its " << level
         << " interval (a percentile time read off between event times, where its curve is flat)\n";
+  }
+}
+
+// The p-value of the null difference, with a note where the null lies
+// within an interval's limits but the test rejects it.
+void writePValue(const AnalysisReport& result, const QueryResult& query, std::ostream& out) {
+  if (!query.pValue) return;
+  const std::string null = readableText(result.nullDifference);
+  out << "  p-value (difference " << null << "): ";
+  if (query.pValueBound) {
+    out << (result.interval == IntervalMethod::kCalibrated ? "at most " : "below ")
+        << readableText(*query.pValue) << " (the statistic at " << null
+        << " lies beyond the steps searched)\n";
+  } else {
+    out << readableText(*query.pValue) << '\n';
+  }
+  for (const auto& [inGap, level] :
+       {std::pair{query.nullInGap95, "95%"}, std::pair{query.nullInGap90, "90%"}}) {
+    if (!inGap || !*inGap) continue;
+    out << "  note: " << null << " lies within the limits of the " << level
+        << " interval but the test rejects it: the accepted differences have a gap there\n";
   }
 }
 
@@ -218,9 +254,15 @@ void writeQuery(const AnalysisReport& result,
     if (time) out << "  time, " << groupName(result, group) << ": " << readableText(*time) << '\n';
   };
   if (!query.difference) {
-    const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
-    out << "  not answered: the survival curve of " << groupName(result, group)
-        << " does not fall to " << readableText(query.survivalLevel) << " within its event times\n";
+    if (result.singlePrecision()) {
+      // The dialogue's engine names group 1 also when neither curve falls.
+      const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
+      out << "  not answered: the survival curve of " << groupName(result, group)
+          << " does not fall to " << readableText(query.survivalLevel)
+          << " within its event times\n";
+    } else {
+      out << "  " << refusalText(result.table, query) << '\n';
+    }
     writeTime(1, query.time1);
     writeTime(2, query.time2);
     return;
@@ -241,6 +283,7 @@ void writeQuery(const AnalysisReport& result,
   writeLimits(result,
               "95%",
               query.ci95,
+              query.open95,
               query.singlePoint95,
               query.inside95,
               difference,
@@ -249,11 +292,13 @@ void writeQuery(const AnalysisReport& result,
   writeLimits(result,
               "90%",
               query.ci90,
+              query.open90,
               query.singlePoint90,
               query.inside90,
               difference,
               {query.infiniteCritical90, query.widerThanTest90},
               out);
+  writePValue(result, query, out);
   writeSimultaneous(result, query, out);
 }
 

@@ -45,8 +45,7 @@ AdjustedAnswer answerAdjusted(const AdjustedStudy& study,
   answer.timeDefined1 = percentile(curves.one, p, answer.Q1);
   answer.timeDefined2 = percentile(curves.two, p, answer.Q2);
   if (!answer.timeDefined1 || !answer.timeDefined2) {
-    answer.outcome =
-        answer.timeDefined1 ? QueryOutcome::kRefusedGroup2 : QueryOutcome::kRefusedGroup1;
+    answer.outcome = refusalOf(answer.timeDefined1, answer.timeDefined2);
     return answer;
   }
   answer.difference = answer.Q1 - answer.Q2;

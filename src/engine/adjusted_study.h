@@ -188,8 +188,8 @@ struct AdjustedInterval {
 // time when the curve lies below the level from there on (it crosses the
 // level at that time), the last event time when it ends exactly at the
 // level. outcome is kRefusedGroup1 / kRefusedGroup2 when that group's curve
-// does not fall to 1 - p within its event times (group 1 is named when both
-// do not; a group without event times never does); timeDefined1 /
+// does not fall to 1 - p within its event times and the other's does,
+// kRefusedBoth when neither does (a group without event times never does); timeDefined1 /
 // timeDefined2 say which of Q1, Q2 are given, so the other group's time is
 // still reported on a refusal. kNoDifference when neither level accepts a
 // difference, kAnswered otherwise (one interval may still be missing:

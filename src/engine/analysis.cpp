@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/exact_intervals.h"
 #include "engine/fixed_time_answers.h"
 #include "engine/marginal_query.h"
 #include "engine/parallel_tasks.h"
@@ -157,6 +158,75 @@ int targetStratum(const StudyTable& study, const TargetRequest& target) {
   return target.group == study.groups[0].label ? 1 : 2;
 }
 
+// The open limits and the test of the null difference of one query whose
+// intervals were searched (nothing for any other). Without a bootstrap
+// (CALIBRATED null): W(delta0) over the same pairs as the intervals,
+// conditional (every pair, exact) or marginal (exact up to the larger of
+// kMarginalStatisticCeiling and the critical values), read with the
+// chi-squared points. With one: the study's one-sided statistics at
+// delta0, read against each limit's replicates (balancedNullDifference);
+// marginal ones exact up to the larger of kMarginalStatisticCeiling and
+// the finite critical values of the limits. A marginal query's sums on
+// `threads` threads.
+void testNull(const AdjustedStudy& fitted,
+              const MarginalTarget& target,
+              CurveForm form,
+              double nullDifference,
+              const CalibratedAnswer* calibrated,
+              int threads,
+              QueryResult& query) {
+  if (!intervalsSearched(query.outcome) || query.bootstrapFailed || !query.critical) return;
+  if (query.ci95) query.open95 = openSides(fitted, query.ci95->lower, query.ci95->upper);
+  if (query.ci90) query.open90 = openSides(fitted, query.ci90->lower, query.ci90->upper);
+  const CriticalValues& critical = *query.critical;
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  NullTest test;
+  if (calibrated != nullptr && !calibrated->lowerStatistics.empty()) {
+    const LimitCriticalValues& limits = calibrated->limits;
+    SidedNullStatistic sided{kInfinity, kInfinity, kInfinity};
+    if (query.estimand == Estimand::kMarginal) {
+      sided.ceiling = kMarginalStatisticCeiling;
+      for (const double crit : {limits.lower95, limits.upper95, limits.lower90, limits.upper90}) {
+        if (std::isfinite(crit)) sided.ceiling = std::max(sided.ceiling, crit);
+      }
+      const std::optional<SidedStatistics> made = sidedMarginalStatisticsAt(
+          fitted, target, query.p, form, nullDifference, nullptr, sided.ceiling, threads);
+      if (made) {
+        sided.below = made->below;
+        sided.above = made->above;
+      }
+    } else {
+      const SidedStatistics made =
+          sidedStatisticsAt(fitted, query.covariates.data(), query.p, form, nullDifference);
+      sided.below = made.below;
+      sided.above = made.above;
+    }
+    test = balancedNullDifference(
+        sided, limits, calibrated->lowerStatistics, calibrated->upperStatistics);
+  } else {
+    NullStatistic statistic{0.0, kInfinity};
+    if (query.estimand == Estimand::kMarginal) {
+      statistic.ceiling = std::max({kMarginalStatisticCeiling, critical.crit95, critical.crit90});
+      statistic.W = smallestMarginalStatisticAt(
+                        fitted, target, query.p, form, nullDifference, statistic.ceiling, threads)
+                        .value_or(kInfinity);
+    } else {
+      statistic.W =
+          smallestStatisticAt(fitted, query.covariates.data(), query.p, form, nullDifference);
+    }
+    test = testNullDifference(statistic, critical);
+  }
+  query.pValue = test.pValue;
+  query.pValueBound = test.upperBound;
+  const auto inGap = [&](const std::optional<Limits>& limits, bool accepted) {
+    if (!limits) return std::optional<bool>();
+    return std::optional<bool>(limits->lower <= nullDifference && nullDifference <= limits->upper &&
+                               !accepted);
+  };
+  query.nullInGap95 = inGap(query.ci95, test.accepted95);
+  query.nullInGap90 = inGap(query.ci90, test.accepted90);
+}
+
 // The calibrated answers of every query of `result` (whose study is fitted
 // and built) with the bootstrap of `request`, each with its counts and
 // critical values, and a warning for each query that left out too many.
@@ -232,6 +302,13 @@ void answerCalibrated(const CoxData& data,
         warn(WarningKind::kWiderThanTest, calibrated.widerThanTest95 ? 95 : 90);
       }
     }
+    testNull(result.adjusted,
+             result.targets[static_cast<std::size_t>(query.profileIndex)],
+             request.form,
+             request.nullDifference,
+             &calibrated,
+             request.threads,
+             query);
     if (static_cast<double>(counts.leftOut()) > kLeftOutWarningShare * counts.made()) {
       AnalysisWarning warning;
       warning.kind = WarningKind::kReplicatesLeftOut;
@@ -326,9 +403,21 @@ FixedTimeResult fixedTimeResult(const FixedTimeValues& values, bool survival) {
   if (difference.se > 0.0 && std::isfinite(difference.se)) {
     const double d = difference.estimate;
     const double se = difference.se;
-    difference.ci95 = Limits{d - kNormal975 * se, d + kNormal975 * se};
-    if (!survival) difference.ci90 = Limits{d - kNormal95 * se, d + kNormal95 * se};
-    difference.pValue = std::erfc(std::abs(d) / se / std::sqrt(2.0));
+    const Limits ci95{d - kNormal975 * se, d + kNormal975 * se};
+    const Limits ci90{d - kNormal95 * se, d + kNormal95 * se};
+    difference.ci95 = ci95;
+    if (!survival) difference.ci90 = ci90;
+    // The p-value of no difference, held to the side of 0.05 (0.10) on
+    // which the interval puts 0, where rounding would put it on the other.
+    double p = std::erfc(std::abs(d) / se / std::sqrt(2.0));
+    const auto excludes = [](const Limits& limits) {
+      return limits.lower > 0.0 || limits.upper < 0.0;
+    };
+    for (const auto& [limits, level] : {std::pair{ci95, 0.05}, std::pair{ci90, 0.10}}) {
+      if (excludes(limits) && !(p < level)) p = std::nextafter(level, 0.0);
+      if (!excludes(limits) && p < level) p = level;
+    }
+    difference.pValue = p;
   }
   return result;
 }
@@ -385,6 +474,7 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
   AnalysisResult result;
   result.form = request.form;
   result.interval = request.interval;
+  result.nullDifference = request.nullDifference;
   const FitColumns columns = fitColumns(study);
   // A covariate beyond the scales the fit takes is the data's problem,
   // named by its column before any work.
@@ -450,14 +540,11 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
       conditional.push_back(q);
       continue;
     }
-    setAnswer(answerMarginal(fitted,
-                             result.targets[static_cast<std::size_t>(query.profileIndex)],
-                             query.p,
-                             request.form,
-                             test.crit95,
-                             test.crit90,
-                             request.threads),
+    const MarginalTarget& target = result.targets[static_cast<std::size_t>(query.profileIndex)];
+    setAnswer(answerMarginal(
+                  fitted, target, query.p, request.form, test.crit95, test.crit90, request.threads),
               query);
+    testNull(fitted, target, request.form, request.nullDifference, nullptr, request.threads, query);
   }
   runParallelTasks(
       static_cast<std::int64_t>(conditional.size()), request.threads, [&](std::int64_t task, int) {
@@ -466,6 +553,13 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
             answerAdjusted(
                 fitted, query.covariates.data(), query.p, request.form, test.crit95, test.crit90),
             query);
+        testNull(fitted,
+                 result.targets[static_cast<std::size_t>(query.profileIndex)],
+                 request.form,
+                 request.nullDifference,
+                 nullptr,
+                 1,
+                 query);
       });
   return result;
 }

@@ -10,6 +10,7 @@
 #include "engine/calibrated_intervals.h"
 #include "engine/critical_values.h"
 #include "engine/marginal_curve.h"
+#include "engine/null_tests.h"
 #include "engine/query_outcome.h"
 #include "engine/study.h"
 
@@ -65,6 +66,9 @@ struct AnalysisRequest {
   CurveForm form = CurveForm::kExponential;
   IntervalMethod interval = IntervalMethod::kTest;
   BootstrapOptions bootstrap;
+  // The difference of the percentile times (group 1 minus group 2) that
+  // every answered percentile query's p-value tests; finite.
+  double nullDifference = 0.0;
   // With kCalibrated: besides each query's pointwise intervals, a band over
   // the levels of each profile that holds for all of them at once
   // (SimultaneousBand). Ignored with kTest, whose chi-squared points have
@@ -220,6 +224,33 @@ struct BootstrapCounts {
 //   gridRange        the span of differences of the event times when the
 //                    dialogue's engine found it too wide (kGridTooLarge)
 //   estimand         the profile's; a marginal query has no covariates
+//   open95, open90   which limits of ci95 / ci90 are open (openSides: the
+//                    accepted set reaches the end of the candidate
+//                    differences there, so the limit is not the test's);
+//                    both false where the interval is none
+//   pValue           the two-sided p-value of the null difference
+//                    (AnalysisRequest::nullDifference) by the test the
+//                    intervals invert (null_tests.h), when the intervals
+//                    were searched (not refused, the bootstrap not
+//                    failed); pValueBound when it is only a bound (a
+//                    marginal statistic beyond the search's ceiling): the
+//                    p-value is below it (the test) or at most it (the
+//                    calibrated method)
+//   nullInGap95/90   when the interval exists: whether the null
+//                    difference lies within its limits [lower, upper] but
+//                    is not accepted at that level (a gap of the accepted
+//                    set, or an open end of a pair's range at the limit
+//                    itself). The rule that ties the p-value to the
+//                    intervals: the null difference is rejected at 5%
+//                    (10%) exactly when it lies outside ci95 (ci90), or
+//                    nullInGap95 (90) holds, or the level has no interval
+//                    and it is not that level's single point; rejected
+//                    means pValue < 0.05 (0.10) for the test and pValue <=
+//                    0.05 (0.10) for the calibrated method, whose test is
+//                    that of each limit on its own side, so it has no gaps
+//                    (balancedNullDifference says why; a calibrated level
+//                    without an interval for an infinite critical value
+//                    rejects only where its finite limit excludes the null)
 //   simultaneous95/90  the query's interval in its profile's simultaneous
 //                    band (the test inverted with the band's common
 //                    critical values), when the band has them and the
@@ -250,6 +281,12 @@ struct QueryResult {
   std::optional<BootstrapCounts> bootstrap;
   bool bootstrapFailed = false;
   std::optional<Limits> gridRange;
+  OpenSides open95;
+  OpenSides open90;
+  std::optional<double> pValue;
+  bool pValueBound = false;
+  std::optional<bool> nullInGap95;
+  std::optional<bool> nullInGap90;
   std::optional<Limits> simultaneous95;
   std::optional<Limits> simultaneous90;
 };
@@ -288,7 +325,9 @@ struct GroupEstimate {
 // includes the covariance of the two groups' estimates through the
 // coefficients, and for a marginal profile through the target's rows),
 // Wald intervals estimate -+ z se (ci90 for the restricted mean only) and
-// the two-sided p-value of no difference, 2 (1 - Phi(|estimate| / se)).
+// the two-sided p-value of no difference, 2 (1 - Phi(|estimate| / se)),
+// below 0.05 (0.10) exactly when the 95% (90%) interval leaves out 0 (the
+// p-value held to that side where rounding would put it on the other).
 // The intervals and the p-value are none when se is 0 or not finite.
 struct DifferenceEstimate {
   double estimate = 0.0;
@@ -327,6 +366,8 @@ struct AnalysisResult {
   CurveForm form = CurveForm::kExponential;
   IntervalMethod interval = IntervalMethod::kTest;
   std::optional<BootstrapSettings> bootstrap;
+  // The null difference the percentile queries' p-values test.
+  double nullDifference = 0.0;
   double loglik = 0.0;
   std::vector<Coefficient> coefficients;
   std::vector<double> covariance;

@@ -47,8 +47,7 @@ bool levelsReached(const AdjustedStudy& study, const double* z, double p, CurveF
 }
 
 bool refused(const AdjustedAnswer& answer) {
-  return answer.outcome == QueryOutcome::kRefusedGroup1 ||
-         answer.outcome == QueryOutcome::kRefusedGroup2;
+  return refusedOutcome(answer.outcome);
 }
 
 // The answer of a failed calibration: the default answer without intervals.
@@ -282,6 +281,11 @@ CalibratedRun calibratedRun(const CoxData& data,
       }
     }
     made.kept = static_cast<int>(kept.size());
+    made.lowerStatistics = keptLower;
+    made.upperStatistics = keptUpper;
+    for (std::vector<double>* sorted : {&made.lowerStatistics, &made.upperStatistics}) {
+      std::sort(sorted->begin(), sorted->end());
+    }
     if (made.kept < kMinimumReplicatesKept) {
       made.answer = withoutIntervals(made.answer);
       made.failed = true;

@@ -113,7 +113,11 @@ struct BandCalibration {
 // kMinimumReplicatesKept were kept: `answer` then has the percentile times
 // and the point difference of the default answer but no interval
 // (ci95.found and ci90.found false, inside95 and inside90 false), and
-// crit95 / crit90 are 0.
+// crit95 / crit90 are 0. `lowerStatistics` and `upperStatistics` hold the
+// kept replicates' one-sided statistics of the lower and the upper limit
+// (those balancedCriticalValues reads) in ascending order (empty when none
+// were kept), from which the p-value of a null difference is read
+// (balancedNullDifference).
 //
 // A query of a band that did not fail also has `simultaneous`, the answer
 // with the band's common critical values in place of its own, each level's
@@ -122,6 +126,8 @@ struct BandCalibration {
 // exceed the common one).
 struct CalibratedAnswer {
   AdjustedAnswer answer;
+  std::vector<double> lowerStatistics;
+  std::vector<double> upperStatistics;
   int kept = 0;
   int leftOutFit = 0;
   int leftOutLevel = 0;

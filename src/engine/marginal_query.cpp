@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/exact_intervals.h"
@@ -177,8 +178,7 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
   answer.timeDefined1 = percentile(study.group(1), curve1, p, answer.Q1, last1);
   answer.timeDefined2 = percentile(study.group(2), curve2, p, answer.Q2, last2);
   if (!answer.timeDefined1 || !answer.timeDefined2) {
-    answer.outcome =
-        answer.timeDefined1 ? QueryOutcome::kRefusedGroup2 : QueryOutcome::kRefusedGroup1;
+    answer.outcome = refusalOf(answer.timeDefined1, answer.timeDefined2);
     return answer;
   }
   answer.difference = answer.Q1 - answer.Q2;
@@ -221,13 +221,15 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
 
 namespace {
 
-// The marginal statistics at delta: the covering pairs' always, both sides'
-// when SIDES.
+// The marginal statistics at delta over the steps whose own statistic is
+// within `ceiling`: the covering pairs' always, both sides' when SIDES.
 std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
                                                     const MarginalTarget& target,
                                                     double p,
                                                     CurveForm form,
                                                     double delta,
+                                                    double ceiling,
+                                                    int threads,
                                                     bool sides,
                                                     const StepEnds* ends) {
   LazyCurve curve1(study, target, 1, form);
@@ -240,8 +242,8 @@ std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
     return std::nullopt;
   }
   MarginalSteps summaries(study, target, form);
-  const Candidates one = candidates(study, summaries, 1, last1, p, kMarginalStatisticCeiling, 1);
-  const Candidates two = candidates(study, summaries, 2, last2, p, kMarginalStatisticCeiling, 1);
+  const Candidates one = candidates(study, summaries, 1, last1, p, ceiling, threads);
+  const Candidates two = candidates(study, summaries, 2, last2, p, ceiling, threads);
   const AdjustedGroup& group1 = study.group(1);
   const AdjustedGroup& group2 = study.group(2);
   const int KE1 = group1.KE;
@@ -253,22 +255,55 @@ std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
   for (std::size_t b = 0; b < two.step.size(); ++b)
     position2[static_cast<std::size_t>(two.step[b])] = static_cast<int>(b);
   const double level = 1.0 - p;
-  // T of entries a and b of the candidates; NaN when left out.
+  // The pairs of candidates that cover delta; then their covariances at
+  // once, over the candidates they use.
+  std::vector<std::pair<std::size_t, std::size_t>> covering;
+  forEachCoveringPair(group1.tau.data(), KE1, group2.tau.data(), KE2, delta, [&](int i, int j) {
+    const int a = position1[static_cast<std::size_t>(i)];
+    const int b = position2[static_cast<std::size_t>(j)];
+    if (a >= 0 && b >= 0) covering.emplace_back(a, b);
+  });
+  // The candidates the pairs use, each once, in order.
+  std::vector<std::size_t> used1;
+  std::vector<std::size_t> used2;
+  for (const auto& [a, b] : covering) {
+    used1.push_back(a);
+    used2.push_back(b);
+  }
+  for (std::vector<std::size_t>* used : {&used1, &used2}) {
+    std::sort(used->begin(), used->end());
+    used->erase(std::unique(used->begin(), used->end()), used->end());
+  }
+  std::vector<MarginalSteps::Step> steps1;
+  std::vector<MarginalSteps::Step> steps2;
+  for (const std::size_t a : used1) steps1.push_back(one.summary[a]);
+  for (const std::size_t b : used2) steps2.push_back(two.summary[b]);
+  const std::vector<double> covariances = summaries.covariances(steps1, steps2, threads);
+  // Where entry `at` of the candidates is among `used`, if it is.
+  const auto index = [](const std::vector<std::size_t>& used, std::size_t at) {
+    const auto found = std::lower_bound(used.begin(), used.end(), at);
+    return found != used.end() && *found == at
+               ? std::optional<std::size_t>(static_cast<std::size_t>(found - used.begin()))
+               : std::nullopt;
+  };
+  // T of entries a and b of the candidates; NaN when left out. A pair off
+  // the covering pairs' candidates has its covariance summed alone.
   const auto statistic = [&](std::size_t a, std::size_t b) {
-    const double covariance = summaries.covariances({one.summary[a]}, {two.summary[b]}, 1)[0];
+    const std::optional<std::size_t> at1 = index(used1, a);
+    const std::optional<std::size_t> at2 = index(used2, b);
+    const double covariance =
+        at1 && at2 ? covariances[*at1 * used2.size() + *at2]
+                   : summaries.covariances({one.summary[a]}, {two.summary[b]}, threads)[0];
     const double W =
         pairStatisticOfCovariance(one.S[a], two.S[b], one.VS[a], two.VS[b], covariance, level);
     if (!std::isfinite(W) || !std::isfinite(one.own[a]) || !std::isfinite(two.own[b])) return kNaN;
     return std::max(W, std::max(one.own[a], two.own[b]));
   };
   SidedStatistics made;
-  forEachCoveringPair(group1.tau.data(), KE1, group2.tau.data(), KE2, delta, [&](int i, int j) {
-    const int a = position1[static_cast<std::size_t>(i)];
-    const int b = position2[static_cast<std::size_t>(j)];
-    if (a < 0 || b < 0) return;
-    const double T = statistic(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+  for (const auto& [a, b] : covering) {
+    const double T = statistic(a, b);
     if (std::isfinite(T)) made.covering = std::min(made.covering, T);
-  });
+  }
   made.below = ends != nullptr ? std::numeric_limits<double>::infinity() : made.covering;
   made.above = made.below;
   if (sides) {
@@ -295,9 +330,11 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
                                                   const MarginalTarget& target,
                                                   double p,
                                                   CurveForm form,
-                                                  double delta) {
+                                                  double delta,
+                                                  double ceiling,
+                                                  int threads) {
   const std::optional<SidedStatistics> made =
-      marginalStatisticsAt(study, target, p, form, delta, false, nullptr);
+      marginalStatisticsAt(study, target, p, form, delta, ceiling, threads, false, nullptr);
   if (!made) return std::nullopt;
   return made->covering;
 }
@@ -307,8 +344,10 @@ std::optional<SidedStatistics> sidedMarginalStatisticsAt(const AdjustedStudy& st
                                                          double p,
                                                          CurveForm form,
                                                          double delta,
-                                                         const StepEnds* ends) {
-  return marginalStatisticsAt(study, target, p, form, delta, true, ends);
+                                                         const StepEnds* ends,
+                                                         double ceiling,
+                                                         int threads) {
+  return marginalStatisticsAt(study, target, p, form, delta, ceiling, threads, true, ends);
 }
 
 }  // namespace pctdiff

@@ -56,27 +56,35 @@ inline constexpr double kMarginalStatisticCeiling = 25.0;
 
 // The smallest statistic T of the marginal curves over the pairs of steps
 // that cover delta, as smallestStatisticAt for the conditional curves,
-// over the steps whose own statistic is at most kMarginalStatisticCeiling:
-// +infinity when none of their pairs covers delta with a finite T (the
-// smallest is then above the ceiling). None when a curve does not fall to
-// 1 - p.
+// over the steps whose own statistic is at most `ceiling` (found by the
+// walk of answerMarginal with the ceiling as its bound): +infinity when
+// none of their pairs covers delta with a finite T (the smallest is then
+// above the ceiling). None when a curve does not fall to 1 - p. A larger
+// ceiling walks farther (every step when it is +infinity). The sums over
+// the rows run on `threads` threads (below 1: one per processor), with the
+// same result for any number.
 std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
                                                   const MarginalTarget& target,
                                                   double p,
                                                   CurveForm form,
-                                                  double delta);
+                                                  double delta,
+                                                  double ceiling = kMarginalStatisticCeiling,
+                                                  int threads = 1);
 
 // The SidedStatistics (exact_intervals.h) of the marginal curves at delta,
-// over the same steps: `covering` is smallestMarginalStatisticAt's, and
-// `below` and `above` are exact where they are at most
-// kMarginalStatisticCeiling (+infinity above it); with ENDS, read with
-// those ends of the steps, as sidedStatisticsAt. None when a curve does
-// not fall to 1 - p.
+// over the steps whose own statistic is at most `ceiling`: `covering` is
+// smallestMarginalStatisticAt's, and `below` and `above` are exact where
+// they are at most the ceiling (+infinity above it); with ENDS, read with
+// those ends of the steps, as sidedStatisticsAt. The sums over the rows on
+// `threads` threads, as smallestMarginalStatisticAt's. None when a curve
+// does not fall to 1 - p.
 std::optional<SidedStatistics> sidedMarginalStatisticsAt(const AdjustedStudy& study,
                                                          const MarginalTarget& target,
                                                          double p,
                                                          CurveForm form,
                                                          double delta,
-                                                         const StepEnds* ends = nullptr);
+                                                         const StepEnds* ends = nullptr,
+                                                         double ceiling = kMarginalStatisticCeiling,
+                                                         int threads = 1);
 
 }  // namespace pctdiff

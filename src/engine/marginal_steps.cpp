@@ -355,6 +355,15 @@ void MarginalSteps::centre(int group, int step) {
       wm *= r / static_cast<double>(m + 1);
     }
   }
+  cursors_[static_cast<std::size_t>(group - 1)] = Prefix{made.position,
+                                                         made.rBPrefix,
+                                                         made.cBPrefix,
+                                                         made.r2Prefix,
+                                                         made.c2Prefix,
+                                                         made.rTPrefix,
+                                                         made.cTPrefix,
+                                                         made.wrPrefix,
+                                                         made.wcPrefix};
   centred_[group - 1] = true;
 }
 
@@ -368,15 +377,10 @@ bool MarginalSteps::seriesSums(int group, int a, double* sums) const {
   const auto T = static_cast<std::size_t>(centre.terms) + 1;
   const AdjustedGroup& curves = study_.group(group);
   const double VA = a == 0 ? 0.0 : curves.VA[static_cast<std::size_t>(a - 1)];
-  // The prefixes at a: the centre's, and the rows between.
-  std::vector<double> rB = centre.rBPrefix;
-  std::vector<double> cB = centre.cBPrefix;
-  double r2 = centre.r2Prefix;
-  double c2 = centre.c2Prefix;
-  double rT = centre.rTPrefix;
-  double cT = centre.cTPrefix;
-  std::vector<double> wr = centre.wrPrefix;
-  std::vector<double> wc = centre.wcPrefix;
+  // The prefixes at a: the last ones formed (the centre's at first), and
+  // the rows between, so that a walk out from the centre visits each row
+  // about once.
+  Prefix& at = cursors_[static_cast<std::size_t>(group - 1)];
   const std::size_t begin = first_[group - 1];
   const std::size_t end = first_[group];
   const std::size_t position =
@@ -384,29 +388,38 @@ bool MarginalSteps::seriesSums(int group, int a, double* sums) const {
                                                 k_.begin() + static_cast<std::ptrdiff_t>(end),
                                                 a) -
                                (k_.begin() + static_cast<std::ptrdiff_t>(begin)));
-  const double sign = position >= centre.position ? 1.0 : -1.0;
-  const std::size_t low = std::min(position, centre.position);
-  const std::size_t high = std::max(position, centre.position);
+  const double sign = position >= at.position ? 1.0 : -1.0;
+  const std::size_t low = std::min(position, at.position);
+  const std::size_t high = std::max(position, at.position);
   for (std::size_t i = begin + low; i < begin + high; ++i) {
     const double r = r_[i];
     const double c = c_[i];
     const double* B = B_.data() + i * nef;
     for (std::size_t k = 0; k < nef; ++k) {
-      rB[k] += sign * r * B[k];
-      cB[k] += sign * c * B[k];
+      at.rB[k] += sign * r * B[k];
+      at.cB[k] += sign * c * B[k];
     }
-    r2 += sign * r * r;
-    c2 += sign * c * c;
+    at.r2 += sign * r * r;
+    at.c2 += sign * c * c;
     if (inTarget_[i] == 0) continue;
-    rT += sign * r;
-    cT += sign * c;
+    at.rT += sign * r;
+    at.cT += sign * c;
     double wm = std::exp(-centre.K * r);
     for (std::size_t m = 0; m < T; ++m) {
-      wr[m] += sign * wm * r;
-      wc[m] += sign * wm * c;
+      at.wr[m] += sign * wm * r;
+      at.wc[m] += sign * wm * c;
       wm *= r / static_cast<double>(m + 1);
     }
   }
+  at.position = position;
+  const std::vector<double>& rB = at.rB;
+  const std::vector<double>& cB = at.cB;
+  const double r2 = at.r2;
+  const double c2 = at.c2;
+  const double rT = at.rT;
+  const double cT = at.cT;
+  const std::vector<double>& wr = at.wr;
+  const std::vector<double>& wc = at.wc;
   // The series in -delta, by Horner's rule.
   const auto series = [&](const auto& coefficient) {
     double value = 0.0;

@@ -73,8 +73,10 @@ class MarginalSteps {
   // powers of K(a) - K(step), with enough terms for every row's remainder
   // to be below kSeriesError of its own size at twice the reach, and the
   // group's martingale sums from their sums at the step and the rows
-  // between. A step beyond the reach, or of an infinite K, is summed over
-  // the rows. One pass over the rows; not to be called while steps() runs.
+  // between (from the step last read, so that a walk out from the centre
+  // reads each row about once). A step beyond the reach, or of an infinite
+  // K, is summed over the rows. One pass over the rows; steps() and
+  // centre() are not to be called on one object from two threads at once.
   void centre(int group, int step);
 
   // The covariances of every pair of group 1's steps `one` and group 2's
@@ -135,6 +137,14 @@ class MarginalSteps {
   // The sums of step a from the centre, when it is within reach.
   bool seriesSums(int group, int a, double* sums) const;
   std::vector<Centre> centres_ = std::vector<Centre>(2);
+  // The group's martingale prefixes at the step last read from the series.
+  struct Prefix {
+    std::size_t position = 0;
+    std::vector<double> rB, cB;
+    double r2 = 0.0, c2 = 0.0, rT = 0.0, cT = 0.0;
+    std::vector<double> wr, wc;
+  };
+  mutable std::vector<Prefix> cursors_ = std::vector<Prefix>(2);
   bool centred_[2] = {false, false};
   std::vector<double> Vr_;
   std::vector<double> Bt_;

@@ -38,25 +38,30 @@ struct IntervalTally {
   std::int64_t belowLower = 0;
   std::int64_t aboveUpper = 0;
   std::int64_t pointOutside = 0;
+  std::int64_t open = 0;
   double widthSum = 0.0;
   std::vector<double> criticals;
   std::vector<double> lowerCriticals;
   std::vector<double> upperCriticals;
 
+  // An open limit covers every truth beyond it: the test accepts every
+  // candidate difference on that side.
   void add(const AdjustedInterval& limits,
+           const OpenSides& sides,
            double difference,
            double critical,
            double lowerCritical,
            double upperCritical,
            double truth) {
     ++intervals;
-    if (truth < limits.lower) {
+    if (truth < limits.lower && !sides.lower) {
       ++belowLower;
-    } else if (truth > limits.upper) {
+    } else if (truth > limits.upper && !sides.upper) {
       ++aboveUpper;
     } else {
       ++covered;
     }
+    if (sides.lower || sides.upper) ++open;
     if (!(limits.lower <= difference && difference <= limits.upper)) ++pointOutside;
     widthSum += limits.upper - limits.lower;
     criticals.push_back(critical);
@@ -74,6 +79,7 @@ struct IntervalTally {
     made.aboveUpper = share(aboveUpper, intervals);
     made.meanWidth = mean(widthSum, intervals);
     made.pointOutside = share(pointOutside, intervals);
+    made.openShare = share(open, intervals);
     made.medianCritical = median(criticals);
     made.medianCriticalLower = median(lowerCriticals);
     made.medianCriticalUpper = median(upperCriticals);
@@ -132,6 +138,7 @@ QuerySummary summarizeQuery(const Scenario& scenario,
     }
     if (answer.ci95.found) {
       tally95.add(answer.ci95,
+                  answer.open95,
                   answer.difference,
                   answer.crit95,
                   answer.limits.lower95,
@@ -142,6 +149,7 @@ QuerySummary summarizeQuery(const Scenario& scenario,
     }
     if (answer.ci90.found) {
       tally90.add(answer.ci90,
+                  answer.open90,
                   answer.difference,
                   answer.crit90,
                   answer.limits.lower90,

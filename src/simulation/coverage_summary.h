@@ -12,9 +12,10 @@ namespace pctdiff {
 // How the intervals of one level did over the replicates that have one.
 // The three shares add up to 1: the interval covers the true difference
 // (lower <= truth <= upper), lies wholly above it (truth below the lower
-// limit) or wholly below it (truth above the upper limit). `pointOutside`
-// is the share of the intervals that do not contain their own point
-// difference.
+// limit) or wholly below it (truth above the upper limit); an open limit
+// (SimulatedAnswer) covers every truth beyond it. `pointOutside` is the
+// share of the intervals that do not contain their own point difference,
+// `openShare` the share with an open limit.
 struct IntervalSummary {
   std::int64_t intervals = 0;  // replicates with an interval at this level
   double coverage = 0.0;
@@ -24,6 +25,7 @@ struct IntervalSummary {
   double meanWidth = 0.0;      // mean of upper - lower
   double pointOutside = 0.0;
   double medianCritical = 0.0;  // calibrated intervals: the median critical value
+  double openShare = 0.0;
   // Calibrated intervals: the median critical values of the lower and of
   // the upper limit (the calibration with balanced tails).
   double medianCriticalLower = 0.0;

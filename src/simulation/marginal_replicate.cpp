@@ -29,6 +29,8 @@ SimulatedAnswer percentileAnswer(const QueryResult& query) {
   made.difference = *query.difference;
   made.ci95 = interval(query.ci95);
   made.ci90 = interval(query.ci90);
+  made.open95 = query.open95;
+  made.open90 = query.open90;
   if (query.bootstrap) made.leftOut = query.bootstrap->leftOut();
   made.bootstrapFailed = query.bootstrapFailed;
   if (query.critical) {

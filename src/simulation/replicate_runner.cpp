@@ -88,9 +88,7 @@ AdjustedInterval foundOnly(const AdjustedInterval& interval) {
 
 SimulatedAnswer fromDialogue(const QueryAnswer& answer) {
   SimulatedAnswer made;
-  made.refused = answer.outcome == QueryOutcome::kRefusedGroup1 ||
-                 answer.outcome == QueryOutcome::kRefusedGroup2 ||
-                 answer.outcome == QueryOutcome::kGridTooLarge;
+  made.refused = refusedOutcome(answer.outcome) || answer.outcome == QueryOutcome::kGridTooLarge;
   if (made.refused) return made;
   made.Q1 = answer.Q1;
   made.Q2 = answer.Q2;
@@ -101,16 +99,17 @@ SimulatedAnswer fromDialogue(const QueryAnswer& answer) {
   return made;
 }
 
-SimulatedAnswer fromDouble(const AdjustedAnswer& answer) {
+SimulatedAnswer fromDouble(const AdjustedAnswer& answer, const AdjustedStudy& study) {
   SimulatedAnswer made;
-  made.refused = answer.outcome == QueryOutcome::kRefusedGroup1 ||
-                 answer.outcome == QueryOutcome::kRefusedGroup2;
+  made.refused = refusedOutcome(answer.outcome);
   if (made.refused) return made;
   made.Q1 = answer.Q1;
   made.Q2 = answer.Q2;
   made.difference = answer.difference;
   made.ci95 = foundOnly(answer.ci95);
   made.ci90 = foundOnly(answer.ci90);
+  if (made.ci95.found) made.open95 = openSides(study, made.ci95.lower, made.ci95.upper);
+  if (made.ci90.found) made.open90 = openSides(study, made.ci90.lower, made.ci90.upper);
   return made;
 }
 
@@ -164,8 +163,13 @@ void doubleResults(const Scenario& scenario,
     made.fitWarned = !fit.warnings.empty();
     if (methods[m].interval == SimulationInterval::kDefault) {
       for (const CalibrationQuery& query : queries) {
-        made.answers.push_back(fromDouble(answerAdjusted(
-            adjusted, query.z.data(), query.p, CurveForm::kExponential, test.crit95, test.crit90)));
+        made.answers.push_back(fromDouble(answerAdjusted(adjusted,
+                                                         query.z.data(),
+                                                         query.p,
+                                                         CurveForm::kExponential,
+                                                         test.crit95,
+                                                         test.crit90),
+                                          adjusted));
       }
       continue;
     }
@@ -177,7 +181,7 @@ void doubleResults(const Scenario& scenario,
         study.data(), options, adjusted, queries, CurveForm::kExponential, kGroupLabels, bootstrap);
     for (std::size_t q = 0; q < queries.size(); ++q) {
       const CalibratedAnswer& answer = calibrated.answers[q];
-      SimulatedAnswer simulated = fromDouble(answer.answer);
+      SimulatedAnswer simulated = fromDouble(answer.answer, adjusted);
       simulated.bootstrapFailed = answer.failed;
       simulated.leftOut = answer.leftOutFit + answer.leftOutLevel;
       simulated.crit95 = answer.crit95;

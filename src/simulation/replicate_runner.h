@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/adjusted_study.h"
+#include "engine/null_tests.h"
 #include "simulation/scenario.h"
 
 namespace pctdiff {
@@ -59,7 +60,10 @@ bool answersQuery(const AnalysisMethod& method,
 // every kept W*_b, `limits` those each limit was sought with (the
 // calibration with balanced tails). The intervals are the default
 // engine's (found, lower, upper; lower and upper 0 when not found, and
-// never a single point for the dialogue's engine).
+// never a single point for the dialogue's engine); open95 / open90 say
+// which of the double engine's limits are open (openSides: the accepted
+// differences reach the end of the candidates there), never for the
+// dialogue's.
 //
 // A calibrated answer of a conditional scenario also has its interval in
 // the simultaneous band over the levels of its profile (the scenario's
@@ -73,6 +77,8 @@ struct SimulatedAnswer {
   double difference = 0.0;
   AdjustedInterval ci95;
   AdjustedInterval ci90;
+  OpenSides open95;
+  OpenSides open90;
   bool bootstrapFailed = false;
   int leftOut = 0;
   double crit95 = 0.0;

@@ -112,6 +112,21 @@ TEST(EstimandOptions, BadRequestsExitOneNamingTheCulpritBeforeAnyWork) {
        targetRows,
        "--target: no --at marginal profile averages over its rows",
        true},
+      {"a null difference with the dialogue's engine",
+       {"--null", "1", "--as-dialogue"},
+       "",
+       "--null: the dialogue's engine (--as-dialogue) gives no p-values",
+       true},
+      {"a null difference that is no number",
+       {"--null", "1a"},
+       "",
+       "--null: \"1a\" is not a number",
+       true},
+      {"an infinite null difference",
+       {"--null", "-inf"},
+       "",
+       "--null: \"-inf\" is not a number",
+       true},
       {"a negative time", {"--survival-at", "5,-1"}, "", "--survival-at: \"-1\" is negative", true},
       {"a time that is no number",
        {"--survival-at", "abc"},
@@ -346,9 +361,10 @@ TEST(EstimandOptions, EveryQueryNamesItsEstimandAndAMarginalOneHasNoCovariates) 
   const CommandRun csv = runAnalyse(studyArgs(data, {"--at", "marginal:a", "--format", "csv"}));
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_NE(csv.out.find("\nmarginal:a,0.5,0.5,,,,"), std::string::npos) << csv.out;
-  // The estimand, then the empty fields of a calibration.
-  EXPECT_EQ(csv.out.substr(csv.out.size() - std::string(",marginal,,,,,,\n").size()),
-            ",marginal,,,,,,\n");
+  // The estimand, the tests' fields, then the empty fields of a calibration.
+  EXPECT_NE(csv.out.find(",marginal,"), std::string::npos) << csv.out;
+  EXPECT_EQ(csv.out.substr(csv.out.size() - std::string(",false,,,,,,\n").size()),
+            ",false,,,,,,\n");
 }
 
 // A marginal profile is plotted: its query page, then its RMST page, and

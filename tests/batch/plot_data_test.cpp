@@ -254,14 +254,20 @@ TEST(QueryPage, TheStatisticPanelHoldsTheLimitsZoomedAndNamesTheFullRange) {
 
 TEST(QueryPage, ARefusedQueryHasItsCurvesAndANoteButNoStatistic) {
   const Query q = query(profile(true), 0.9);
-  ASSERT_EQ(q.answer.outcome, QueryOutcome::kRefusedGroup1);
+  ASSERT_EQ(q.answer.outcome, QueryOutcome::kRefusedBoth);
+  EXPECT_EQ(q.page.subtitle,
+            "not estimable: the curves of \"standard\" and \"test\" do not fall to 0.1");
+  EXPECT_EQ(q.page.note.rfind("Refused: neither adjusted curve falls to the survival level 1 "
+                              "\u2212 p = 0.1 within its event times: \"standard\" ends at ",
+                              0),
+            0u)
+      << q.page.note;
+  EXPECT_NE(q.page.note.find(", \"test\" ends at "), std::string::npos) << q.page.note;
+  EXPECT_EQ(q.page.subtitle.find("no difference"), std::string::npos);
   EXPECT_FALSE(q.page.statistic);
   EXPECT_FALSE(q.page.group1.percentile);
   EXPECT_FALSE(q.page.group2.percentile);
   EXPECT_FALSE(q.page.group1.time.empty());
-  EXPECT_EQ(
-      q.page.note.rfind("Refused: the adjusted curve of group 1 (\"standard\") stays above", 0), 0u)
-      << q.page.note;
   EXPECT_EQ(q.page.title,
             "Profile mean, p = 0.9 (survival level 0.1): \"standard\" \u2212 \"test\"");
 }

@@ -77,7 +77,8 @@ std::string plotNote(const AnalysisReport& result) {
 
 // CSV columns of the one covariate's table.
 constexpr std::size_t kLower95 = 7, kUpper95 = 8, kLower90 = 9, kUpper90 = 10, kStatus = 11,
-                      kIn95 = 12, kIn90 = 13;
+                      kIn95 = 12, kIn90 = 13, kLower95Open = 22, kUpper95Open = 23,
+                      kLower90Open = 24;
 
 TEST(SinglePointIntervals, OneRowPerGroupHasNoIntervalAtEitherLevel) {
   const AnalysisReport result = analysed(kOneRowEach, 0.5);
@@ -116,19 +117,28 @@ TEST(SinglePointIntervals, OneRowPerGroupHasNoIntervalAtEitherLevel) {
             "Only the single difference -927 is accepted at 95 % and 90 %, which is no interval.");
 }
 
+// Also a small study at a late level whose 95% interval is open below: the
+// accepted differences reach -13 = 17 - 30, group 1's first event time
+// less group 2's last, the smallest difference of the event times, so the
+// lower limit is where the candidates end, not where the test closes.
 TEST(SinglePointIntervals, ThreeRowsPerGroupKeepTheNinetyFiveAndDropTheNinetyPoint) {
   const AnalysisReport result = analysed(kThreeRowsEach, 0.75);
   const QueryResult& query = result.queries.at(0);
   ASSERT_TRUE(query.ci95);
   EXPECT_EQ(query.ci95->lower, -13.0);
   EXPECT_EQ(query.ci95->upper, -11.0);
+  EXPECT_TRUE(query.open95.lower);
+  EXPECT_FALSE(query.open95.upper);
   EXPECT_FALSE(query.ci90);
   EXPECT_EQ(query.singlePoint90, -11.0);
   EXPECT_STREQ(statusWord(query), "ok");
 
   const std::string text = textOf(result);
   for (const char* line :
-       {"  95% interval: -13 to -11\n",
+       {"  95% interval: not closed to -11\n",
+        "  note: the 95% interval's lower limit is not closed: the test accepts every difference "
+        "down to -13, the smallest difference of the event times, beyond which there is no "
+        "candidate\n",
         "  90% interval: none (the test accepts only the single difference -11 at this level: "
         "too few steps of the curves near it for an interval)\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
@@ -136,15 +146,20 @@ TEST(SinglePointIntervals, ThreeRowsPerGroupKeepTheNinetyFiveAndDropTheNinetyPoi
 
   const std::vector<std::string> row = csvRow(result);
   ASSERT_GT(row.size(), kIn90);
-  EXPECT_EQ(row[kLower95], "-13");
+  EXPECT_EQ(row[kLower95], "");
   EXPECT_EQ(row[kUpper95], "-11");
+  EXPECT_EQ(row[kLower95Open], "true");
+  EXPECT_EQ(row[kUpper95Open], "false");
+  EXPECT_EQ(row[kLower90Open], "");
   EXPECT_EQ(row[kLower90], "");
   EXPECT_EQ(row[kUpper90], "");
   EXPECT_EQ(row[kIn90], "");
   EXPECT_EQ(row[kStatus], "ok");
 
   const nlohmann::json json = jsonQuery(result);
-  EXPECT_EQ(json["ci95"], nlohmann::json::array({-13.0, -11.0}));
+  EXPECT_EQ(json["ci95"], nlohmann::json::array({nullptr, -11.0}));
+  EXPECT_EQ(json["ci95_open"], nlohmann::json::array({true, false}));
+  EXPECT_TRUE(json["ci90_open"].is_null()) << json;
   EXPECT_TRUE(json["ci90"].is_null()) << json;
 
   EXPECT_EQ(plotNote(result),

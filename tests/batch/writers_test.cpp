@@ -221,7 +221,7 @@ TEST(Writers, CsvAndJsonLeaveEveryNumberThatIsNotFiniteEmptyOrNull) {
   std::getline(lines, row);
   EXPECT_EQ(row,
             "\"age=56.17,ecog, ps=1.5\",0.25,0.75,,,,,,,,,,ok,false,false,calibrated,0,0,20,0,,,"
-            "conditional,,,,,,")
+            "conditional,false,false,false,false,0,,,,,,,,,,")
       << csv.str();
   std::ostringstream json;
   writeJson(notFinite(), json);
@@ -417,10 +417,12 @@ TEST(Writers, TheCsvFilesOfTheAnswersAtFixedTimesHaveTheirColumnsAndEmptyFields)
   const AnalysisReport result = estimands();
   std::ostringstream queries;
   writeCsv(result, queries);
-  // The marginal query has empty covariate fields and its estimand last.
+  // The marginal query has empty covariate fields and its estimand.
   EXPECT_NE(queries.str().find("\nmarginal:treated,0.5,0.5,,,11.75,"), std::string::npos)
       << queries.str();
-  EXPECT_NE(queries.str().find(",marginal,,,,,,\n"), std::string::npos) << queries.str();
+  EXPECT_NE(queries.str().find(",marginal,false,false,false,false,0,,,,,,,,,,\n"),
+            std::string::npos)
+      << queries.str();
   std::ostringstream survival;
   writeSurvivalCsv(result, survival);
   EXPECT_EQ(survival.str(),
@@ -486,6 +488,107 @@ TEST(Writers, EachOutputIsItsGoldenFile) {
     std::ostringstream json;
     writeJson(r.result, json);
     EXPECT_TRUE(testing::matchesGolden(json.str(), std::string("batch/") + r.name + ".json"));
+  }
+}
+
+// The default engine's report of a null difference's tests: an answered
+// query whose null lies in a gap of the accepted set, with an open upper
+// limit; one whose p-value is a bound; one whose neither curve reaches the
+// level.
+AnalysisReport nullTests() {
+  AnalysisReport result = estimands();
+  result.table.groups[0].label = "A";
+  result.table.groups[1].label = "B";
+  result.nullDifference = 2.0;
+  QueryResult& answered = result.queries[0];
+  answered.open95 = OpenSides{false, true};
+  answered.pValue = 0.03125;
+  answered.nullInGap95 = true;
+  answered.nullInGap90 = true;
+  QueryResult& bound = result.queries[1];
+  bound.pValue = 5.7330314e-07;
+  bound.pValueBound = true;
+  bound.nullInGap95 = false;
+  bound.nullInGap90 = false;
+  QueryResult both;
+  both.profile = "mean";
+  both.covariates = {56.17, 1.5};
+  both.p = 0.9;
+  both.survivalLevel = 0.1;
+  both.outcome = QueryOutcome::kRefusedBoth;
+  result.queries.push_back(both);
+  result.survivalAt.clear();
+  result.rmst.clear();
+  return result;
+}
+
+TEST(Writers, NullDifferenceTestsOpenLimitsAndANotReachedBothQueryInEveryFormat) {
+  const AnalysisReport result = nullTests();
+  std::ostringstream text;
+  writeText(result, text);
+  for (const char* line :
+       {"  95% interval: -1.5 to not closed\n",
+        "  note: the 95% interval's upper limit is not closed: the test accepts every difference "
+        "up to 9, the largest difference of the event times, beyond which there is no "
+        "candidate\n",
+        "  90% interval: -0.5 to 8\n",
+        "  p-value (difference 2): 0.03125\n",
+        "  note: 2 lies within the limits of the 95% interval but the test rejects it: the "
+        "accepted differences have a gap there\n",
+        "  p-value (difference 2): below 5.73303e-07 (the statistic at 2 lies beyond the steps "
+        "searched)\n",
+        "  not estimable: the curves of \"A\" (group 1) and \"B\" (group 2) do not fall to 0.1 "
+        "within their event times\n"}) {
+    EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
+  }
+  EXPECT_EQ(text.str().find("no difference"), std::string::npos) << text.str();
+
+  std::ostringstream csv;
+  writeCsv(result, csv);
+  std::istringstream lines(csv.str());
+  std::string header, row;
+  std::getline(lines, header);
+  EXPECT_EQ(header.substr(header.find(",estimand")),
+            ",estimand,lower95_open,upper95_open,lower90_open,upper90_open,null_difference,"
+            "p_value,p_value_bound,null_in_gap95,null_in_gap90,crit95_lower,crit95_upper,"
+            "crit90_lower,crit90_upper,wider_than_test95,wider_than_test90");
+  std::getline(lines, row);
+  EXPECT_EQ(row,
+            "mean,0.5,0.5,56.17,1.5,12.5,8.25,4.25,-1.5,,-0.5,8,ok,true,true,test,,,,,3.84,2.71,"
+            "conditional,false,true,false,false,2,0.03125,false,true,true,,,,,,");
+  std::getline(lines, row);
+  EXPECT_NE(row.find(",marginal,false,false,false,false,2,5.7330314e-07,true,false,false"),
+            std::string::npos)
+      << row;
+  std::getline(lines, row);
+  EXPECT_EQ(
+      row,
+      "mean,0.9,0.1,56.17,1.5,,,,,,,,not_reached_both,,,test,,,,,,,conditional,,,,,2,,,,,,,,,,");
+
+  std::ostringstream json;
+  writeJson(result, json);
+  const nlohmann::json document = nlohmann::json::parse(json.str());
+  EXPECT_EQ(document["method"]["null_difference"], 2.0);
+  const nlohmann::json& queries = document["queries"];
+  ASSERT_EQ(queries.size(), 3u);
+  EXPECT_EQ(queries[0]["ci95"], nlohmann::json::array({-1.5, nullptr}));
+  EXPECT_EQ(queries[0]["ci95_open"], nlohmann::json::array({false, true}));
+  EXPECT_EQ(queries[0]["ci90_open"], nlohmann::json::array({false, false}));
+  EXPECT_EQ(queries[0]["p_value"], 0.03125);
+  EXPECT_EQ(queries[0]["p_value_bound"], false);
+  EXPECT_EQ(queries[0]["null_in_gap95"], true);
+  EXPECT_EQ(queries[1]["p_value_bound"], true);
+  const nlohmann::json& refused = queries[2];
+  EXPECT_EQ(refused["status"], "not_reached_both");
+  for (const char* key : {"time_group1",
+                          "time_group2",
+                          "difference",
+                          "ci95",
+                          "ci95_open",
+                          "p_value",
+                          "p_value_bound",
+                          "null_in_gap95"}) {
+    EXPECT_TRUE(refused[key].is_null()) << key << ": " << refused;
   }
 }
 

@@ -38,7 +38,7 @@ AdjustedAnswer answer(const OwnedData& data,
 }
 
 bool refused(const AdjustedAnswer& a) {
-  return a.outcome == QueryOutcome::kRefusedGroup1 || a.outcome == QueryOutcome::kRefusedGroup2;
+  return refusedOutcome(a.outcome);
 }
 
 // Exchanging the groups negates every difference: the statistics of the
@@ -70,9 +70,12 @@ TEST(AnswerAdjusted, ExchangingTheGroupsMirrorsEveryDifferenceAndLimit) {
       }
       if (refused(a)) {
         ASSERT_TRUE(refused(b)) << where;
-        // Group 1 is named when neither curve falls to the level.
-        const bool both = !a.timeDefined1 && !a.timeDefined2;
-        EXPECT_EQ(b.outcome == QueryOutcome::kRefusedGroup1, both || !a.timeDefined2) << where;
+        // The mirror names the other group, and both when neither curve falls.
+        const QueryOutcome mirrored = !a.timeDefined1 && !a.timeDefined2
+                                          ? QueryOutcome::kRefusedBoth
+                                      : a.timeDefined1 ? QueryOutcome::kRefusedGroup1
+                                                       : QueryOutcome::kRefusedGroup2;
+        EXPECT_EQ(b.outcome, mirrored) << where;
         continue;
       }
       ASSERT_EQ(a.outcome, b.outcome) << where;
@@ -296,7 +299,7 @@ TEST(AnswerAdjusted, CurvesBelowTheLevelFromTheStartAndCurvesThatNeverReachIt) {
        {1, 2, 3, 4, 5},
        {1, 2, 3, 4, 6, 7, 8, 9},
        CurveForm::kExponential,
-       QueryOutcome::kRefusedGroup1,
+       QueryOutcome::kRefusedBoth,
        false,
        false,
        0.0,

@@ -320,8 +320,7 @@ TEST(CalibratedAnswers, ARefusedQueryIsNotBootstrapped) {
   const std::vector<CalibrationQuery> queries = {{{0.0}, 0.99}, {{0.0}, 0.3}};
   const Calibration made = calibrate(data, queries, {"x", "y"}, bootstrap);
   const CalibratedAnswer& refused = made.answers[0];
-  EXPECT_TRUE(refused.answer.outcome == QueryOutcome::kRefusedGroup1 ||
-              refused.answer.outcome == QueryOutcome::kRefusedGroup2);
+  EXPECT_TRUE(refusedOutcome(refused.answer.outcome));
   EXPECT_EQ(refused.kept + refused.leftOutFit + refused.leftOutLevel, 0);
   EXPECT_FALSE(refused.failed);
   EXPECT_EQ(made.answers[1].kept + made.answers[1].leftOutFit + made.answers[1].leftOutLevel, 30);

@@ -265,8 +265,7 @@ TEST(ExactIntervals, MatchAVisitOfEveryPairOnGeneratedStudies) {
           expected->singlePoint = true;
         }
       }
-      if (answer.outcome == QueryOutcome::kRefusedGroup1 ||
-          answer.outcome == QueryOutcome::kRefusedGroup2) {
+      if (refusedOutcome(answer.outcome)) {
         ++tally.refused;
       } else {
         for (auto [actual, expected] :

@@ -323,6 +323,40 @@ TEST(MarginalAnswers, SurvivalAndStandardErrorsAreRiskRegressionsGFormula) {
   }
 }
 
+// The p-value of a difference at a fixed time is below 0.05 (0.10) exactly
+// when its 95% (90%) interval leaves out 0, also where 0 is at a limit.
+TEST(MarginalAnswers, FixedTimePValuesAgreeWithTheirIntervals) {
+  std::mt19937 random(28009);
+  int compared = 0;
+  for (int index = 0; index < 20; ++index) {
+    const Generated generated = generate(random, index);
+    const StudyTable table = tableOf(generated.rows, generated.nef, {"a", "b"});
+    AnalysisRequest request;
+    request.profiles = {Profile{"mean", table.means}, marginalProfile(TargetKind::kStudy)};
+    const double last = followUp(generated.rows);
+    for (int k = 1; k <= 9; ++k) {
+      request.survivalTimes.push_back(last * k / 10.0);
+      request.rmstHorizons.push_back(last * k / 10.0);
+    }
+    const AnalysisResult result = runAnalysis(table, request);
+    for (const std::vector<FixedTimeResult>* answers : {&result.survivalAt, &result.rmst}) {
+      for (const FixedTimeResult& answer : *answers) {
+        const DifferenceEstimate& d = answer.difference;
+        if (!d.pValue) continue;
+        const auto excludes = [](const std::optional<Limits>& limits) {
+          return limits->lower > 0.0 || limits->upper < 0.0;
+        };
+        EXPECT_EQ(*d.pValue < 0.05, excludes(d.ci95)) << "study " << index;
+        if (d.ci90) {
+          EXPECT_EQ(*d.pValue < 0.10, excludes(d.ci90)) << "study " << index;
+        }
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 500);
+}
+
 // A fixed target of one row is the conditional curve at that row.
 TEST(MarginalAnswers, AFixedTargetOfOneRowIsTheConditionalCurveThere) {
   std::mt19937 random(28002);

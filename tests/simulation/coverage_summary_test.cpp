@@ -126,6 +126,32 @@ TEST(SummarizeReplicates, ATruthOnALimitIsCovered) {
   EXPECT_EQ(s.level95.coverageError, 0.0);
 }
 
+// An open limit covers every truth beyond it: the test accepted every
+// candidate on that side. Truth 0: the first interval misses it below but
+// is open below, the second misses it above and is closed, the third is
+// open above and covers it anyway.
+TEST(SummarizeReplicates, AnOpenLimitCoversEveryTruthBeyondIt) {
+  testing::HandMadeResults hand = testing::handMadeResults();
+  hand.scenario.group2 = hand.scenario.group1;  // true difference 0
+  hand.results.resize(3);
+  SimulatedAnswer openBelow = testing::answered(7.0f, 6.0f, 1.0f, 3.0f, 1.5f, 2.5f);
+  openBelow.open95 = {true, false};
+  SimulatedAnswer closed = testing::answered(6.0f, 7.0f, -3.0f, -1.0f, -2.5f, -1.5f);
+  SimulatedAnswer openAbove = testing::answered(6.0f, 7.0f, -3.0f, -1.0f, -2.5f, -1.5f);
+  openAbove.open95 = {false, true};
+  hand.results[0].methods[0].answers = {openBelow};
+  hand.results[1].methods[0].answers = {closed};
+  hand.results[2].methods[0].answers = {openAbove};
+  const QuerySummary s = summarizeReplicates(hand.scenario, hand.methods, hand.results)[0];
+  EXPECT_DOUBLE_EQ(s.level95.coverage, 2.0 / 3.0);
+  EXPECT_EQ(s.level95.belowLower, 0.0);
+  EXPECT_DOUBLE_EQ(s.level95.aboveUpper, 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(s.level95.openShare, 2.0 / 3.0);
+  // At 90 % every limit is closed: one miss below, two above.
+  EXPECT_EQ(s.level90.coverage, 0.0);
+  EXPECT_EQ(s.level90.openShare, 0.0);
+}
+
 TEST(SummarizeReplicates, NothingFittedGivesZerosNotNaN) {
   testing::HandMadeResults hand = testing::handMadeResults();
   ReplicateResult unfitted;

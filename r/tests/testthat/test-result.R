@@ -161,3 +161,24 @@ test_that("Surv(time, status) ~ 1 compares each group's own curve, as survfit dr
     }
   }
 })
+
+test_that("each answered query has the p-value of null_difference, a refused one none", {
+  study <- veteran_study()
+  # Follow-up ends at day 200: neither group's curve falls to 0.1.
+  study$status[study$time > 200] <- 0
+  res <- pctdiff(Surv(time, status) ~ karno, study, "trt", p = c(0.5, 0.9))
+  q <- res$queries
+  expect_identical(q$status, c("ok", "not_reached_both"))
+  expect_true(q$p_value[1] > 0 && q$p_value[1] < 1)
+  expect_identical(q$p_value_bound, c(FALSE, NA))
+  expect_true(is.na(q$p_value[2]))
+  expect_identical(q$null_difference, c(0, 0))
+  # Far from the interval the null is rejected at both levels.
+  far <- pctdiff(Surv(time, status) ~ karno, study, "trt", p = 0.5,
+                 null_difference = q$upper95[1] + 100)
+  expect_true(far$queries$p_value < 0.05)
+  expect_identical(far$queries$null_difference, q$upper95[1] + 100)
+  expect_true(any(grepl("not estimable: the curves of", res$report, fixed = TRUE)))
+  expect_error(pctdiff(Surv(time, status) ~ karno, study, "trt", null_difference = NA),
+               "'null_difference' must be one finite number", fixed = TRUE)
+})
