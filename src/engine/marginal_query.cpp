@@ -291,9 +291,9 @@ std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
   const auto statistic = [&](std::size_t a, std::size_t b) {
     const std::optional<std::size_t> at1 = index(used1, a);
     const std::optional<std::size_t> at2 = index(used2, b);
-    const double covariance =
-        at1 && at2 ? covariances[*at1 * used2.size() + *at2]
-                   : summaries.covariances({one.summary[a]}, {two.summary[b]}, threads)[0];
+    const double covariance = at1 && at2
+                                  ? covariances[*at1 * used2.size() + *at2]
+                                  : summaries.covariances({one.summary[a]}, {two.summary[b]}, 1)[0];
     const double W =
         pairStatisticOfCovariance(one.S[a], two.S[b], one.VS[a], two.VS[b], covariance, level);
     if (!std::isfinite(W) || !std::isfinite(one.own[a]) || !std::isfinite(two.own[b])) return kNaN;
