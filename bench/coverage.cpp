@@ -4,7 +4,7 @@
 // intervals contain the true difference of the percentiles (of the
 // survival at a time, of the restricted means, in the marginal scenarios).
 //
-//   coverage [--replicates N] [--threads N] [--scenario NAME|all|conditional|marginal]
+//   coverage [--replicates N] [--threads N] [--scenario NAME|all|conditional|marginal|families]
 //            [--engine double|dialogue[,...]] [--interval default|calibrated[,...]]
 //            [--bootstrap B] [--format text|csv|markdown] [--csv FILE]
 //
@@ -96,10 +96,11 @@ int run(int argc, char** argv) {
   app.add_option("--threads", threads, "worker threads (default: all cores)")
       ->check(CLI::Range(1, kMaxThreads))
       ->capture_default_str();
-  app.add_option(
-         "--scenario",
-         scenarioName,
-         "one scenario, or all, conditional (the first table's), marginal: " + scenarioNames())
+  app.add_option("--scenario",
+                 scenarioName,
+                 "one scenario, or all, conditional (the first table's), marginal (the second's), "
+                 "families (the third's): " +
+                     scenarioNames())
       ->capture_default_str();
   app.add_option("--engine", engines, "engines, comma-separated: double (analyse's), dialogue")
       ->delimiter(',')
@@ -128,18 +129,19 @@ int run(int argc, char** argv) {
     return 2;
   }
   std::vector<const pctdiff::Scenario*> chosen;
-  if (scenarioName == "all" || scenarioName == "conditional" || scenarioName == "marginal") {
+  if (scenarioName == "all" || scenarioName == "conditional" || scenarioName == "marginal" ||
+      scenarioName == "families") {
     for (const pctdiff::Scenario& scenario : pctdiff::coverageScenarios()) {
-      const bool marginal = scenario.estimand == pctdiff::Estimand::kMarginal;
-      if (scenarioName == "all" || marginal == (scenarioName == "marginal")) {
-        chosen.push_back(&scenario);
-      }
+      const char* table = scenario.modelFamily                                ? "families"
+                          : scenario.estimand == pctdiff::Estimand::kMarginal ? "marginal"
+                                                                              : "conditional";
+      if (scenarioName == "all" || scenarioName == table) chosen.push_back(&scenario);
     }
   } else if (const pctdiff::Scenario* scenario = pctdiff::findScenario(scenarioName)) {
     chosen.push_back(scenario);
   } else {
     std::cerr << "coverage: --scenario: unknown scenario \"" << scenarioName
-              << "\" (known: " << scenarioNames() << ", all, conditional, marginal)\n"
+              << "\" (known: " << scenarioNames() << ", all, conditional, marginal, families)\n"
               << "Run with --help for more information.\n";
     return 2;
   }

@@ -47,8 +47,9 @@ awk -F, '
   function share(name) { v = $(col[name]); if (v == "" || v < 0 || v > 1) fail(name " = " v " is not a share") ; return v }
   NR == 1 {
     for (i = 1; i <= NF; ++i) col[$i] = i
-    split("scenario query method replicates fitted coverage95 below_lower95 above_upper95 width95 intervals95 coverage90 below_lower90 above_upper90 width90 intervals90 median_crit95 median_crit90 left_out_share bootstrap_failed_share", needed, " ")
+    split("scenario query method replicates fitted coverage95 below_lower95 above_upper95 width95 intervals95 coverage90 below_lower90 above_upper90 width90 intervals90 median_crit95 median_crit90 left_out_share bootstrap_failed_share median_crit95_lower median_crit95_upper median_crit90_lower median_crit90_upper", needed, " ")
     for (k in needed) if (!(needed[k] in col)) fail("no column " needed[k])
+    split("lower upper", sidesOf, " ")
     next
   }
   {
@@ -75,6 +76,11 @@ awk -F, '
     if (method == "calibrated") {
       k95 = $(col["median_crit95"]); k90 = $(col["median_crit90"])
       if (!(k90 > 0.5 && k95 > k90 && k95 < 3.84)) fail("median critical values " k95 ", " k90)
+      # The critical values of each limit: at 95 % above those at 90 %.
+      for (side in sidesOf) {
+        s95 = $(col["median_crit95_" sidesOf[side]]); s90 = $(col["median_crit90_" sidesOf[side]])
+        if (!(s90 > 0.5 && s95 > s90 && s95 < 6)) fail("median critical values of the " sidesOf[side] " limits " s95 ", " s90)
+      }
       if (share("left_out_share") > 0.05) fail("left out " $(col["left_out_share"]))
       if (share("bootstrap_failed_share") > 0) fail("bootstraps failed")
     } else if ($(col["median_crit95"]) != 0) {

@@ -195,12 +195,21 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   times; the limit is then \code{NA}), \code{null_difference},
   \code{p_value}, \code{p_value_bound} (\code{TRUE} when the p-value is
   only a bound, for a marginal profile far beyond the null),
-  \code{null_in_gap95} and \code{null_in_gap90}. The status is \code{"ok"} (the 95\% interval exists;
-  the 90\% one may not), \code{"no_interval"} (neither level accepts a
-  difference), \code{"not_reached_group1"} or \code{"not_reached_group2"}
-  (that group's curve does not fall to \eqn{1 - p}, the other's does and
-  its time is given), \code{"not_reached_both"} (neither curve falls to it) or \code{"bootstrap_failed"} (fewer than 20
-  replicates kept: the times and the difference, no intervals). A value
+  \code{null_in_gap95} and \code{null_in_gap90}, \code{crit95_lower},
+  \code{crit95_upper}, \code{crit90_lower} and \code{crit90_upper} (of a
+  calibrated query: the critical value each limit was sought with,
+  \code{Inf} when it is infinite) and \code{wider_than_test95},
+  \code{wider_than_test90} (logical, of a calibrated query: whether its
+  interval reaches beyond the test's). The status is \code{"ok"} (the 95\%
+  interval exists; the 90\% one may not), \code{"no_interval"} (neither
+  level accepts a difference), \code{"not_reached_group1"} or
+  \code{"not_reached_group2"} (that group's curve does not fall to
+  \eqn{1 - p}, the other's does and its time is given),
+  \code{"not_reached_both"} (neither curve falls to it),
+  \code{"bootstrap_failed"} (fewer than 20 replicates kept: the times and
+  the difference, no intervals) or \code{"infinite_critical_value"} (a
+  critical value of a limit of the 95\% interval is infinite: no 95\%
+  interval, and a warning). A value
   that the CSV leaves empty is \code{NA}.}
 \item{survival_at}{a data frame with one row per profile and time of
   \code{survival_at} (none without), with the columns of \command{pctdiff

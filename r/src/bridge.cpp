@@ -3,6 +3,7 @@
 #include <Rcpp.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -678,6 +679,14 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
   Rcpp::LogicalVector pValueBound(n);
   Rcpp::LogicalVector gap95(n);
   Rcpp::LogicalVector gap90(n);
+  // The critical values of each limit (Inf for an infinite one) and the
+  // notes of a calibrated query.
+  std::array<Rcpp::NumericVector, 4> limitCritical = {Rcpp::NumericVector(n),
+                                                      Rcpp::NumericVector(n),
+                                                      Rcpp::NumericVector(n),
+                                                      Rcpp::NumericVector(n)};
+  Rcpp::LogicalVector wider95(n);
+  Rcpp::LogicalVector wider90(n);
   for (R_xlen_t q = 0; q < n; ++q) {
     const QueryResult& query = queries[static_cast<std::size_t>(q)];
     profile.push_back(query.profile);
@@ -720,6 +729,18 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
                                              : std::nullopt);
     crit95[q] = realOrNA(fieldOf(query.critical, &CriticalValues::crit95));
     crit90[q] = realOrNA(fieldOf(query.critical, &CriticalValues::crit90));
+    const std::array<double LimitCriticalValues::*, 4> sides = {&LimitCriticalValues::lower95,
+                                                                &LimitCriticalValues::upper95,
+                                                                &LimitCriticalValues::lower90,
+                                                                &LimitCriticalValues::upper90};
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+      limitCritical[k][q] = realOrNA(fieldOf(query.limitCritical, sides[k]));
+    }
+    const bool calibrated = query.limitCritical.has_value();
+    wider95[q] =
+        logicalOrNA(calibrated ? std::optional<bool>(query.widerThanTest95) : std::nullopt);
+    wider90[q] =
+        logicalOrNA(calibrated ? std::optional<bool>(query.widerThanTest90) : std::nullopt);
   }
   std::vector<std::string> names = {"profile", "p", "survival_level"};
   Rcpp::List columns = Rcpp::List::create(texts(profile), p, survivalLevel);
@@ -755,18 +776,50 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
                            "p_value",
                            "p_value_bound",
                            "null_in_gap95",
-                           "null_in_gap90"}) {
+                           "null_in_gap90",
+                           "crit95_lower",
+                           "crit95_upper",
+                           "crit90_lower",
+                           "crit90_upper",
+                           "wider_than_test95",
+                           "wider_than_test90"}) {
     names.emplace_back(name);
   }
   const Rcpp::CharacterVector statusWords = texts(status);
   const Rcpp::CharacterVector estimandWords = texts(estimand);
-  for (SEXP column :
-       {SEXP(time1),    SEXP(time2),     SEXP(difference),     SEXP(lower95), SEXP(upper95),
-        SEXP(lower90),  SEXP(upper90),   SEXP(statusWords),    SEXP(in95),    SEXP(in90),
-        SEXP(interval), SEXP(bootstrap), SEXP(seed),           SEXP(kept),    SEXP(leftOut),
-        SEXP(crit95),   SEXP(crit90),    SEXP(estimandWords),  SEXP(open[0]), SEXP(open[1]),
-        SEXP(open[2]),  SEXP(open[3]),   SEXP(nullDifference), SEXP(pValue),  SEXP(pValueBound),
-        SEXP(gap95),    SEXP(gap90)}) {
+  for (SEXP column : {SEXP(time1),
+                      SEXP(time2),
+                      SEXP(difference),
+                      SEXP(lower95),
+                      SEXP(upper95),
+                      SEXP(lower90),
+                      SEXP(upper90),
+                      SEXP(statusWords),
+                      SEXP(in95),
+                      SEXP(in90),
+                      SEXP(interval),
+                      SEXP(bootstrap),
+                      SEXP(seed),
+                      SEXP(kept),
+                      SEXP(leftOut),
+                      SEXP(crit95),
+                      SEXP(crit90),
+                      SEXP(estimandWords),
+                      SEXP(open[0]),
+                      SEXP(open[1]),
+                      SEXP(open[2]),
+                      SEXP(open[3]),
+                      SEXP(nullDifference),
+                      SEXP(pValue),
+                      SEXP(pValueBound),
+                      SEXP(gap95),
+                      SEXP(gap90),
+                      SEXP(limitCritical[0]),
+                      SEXP(limitCritical[1]),
+                      SEXP(limitCritical[2]),
+                      SEXP(limitCritical[3]),
+                      SEXP(wider95),
+                      SEXP(wider90)}) {
     columns.push_back(column);
   }
   // The simultaneous bands' columns, in a run that has them, as the CSV's.

@@ -61,6 +61,7 @@ std::string refusalText(const StudyTable& table, const QueryResult& query) {
 
 const char* statusWord(const QueryResult& query) {
   if (query.bootstrapFailed) return "bootstrap_failed";
+  if (query.infiniteCritical95) return "infinite_critical_value";
   switch (query.outcome) {
     case QueryOutcome::kRefusedGroup1:
       return "not_reached_group1";

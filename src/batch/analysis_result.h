@@ -56,7 +56,9 @@ std::vector<std::string> targetTexts(const AnalysisResult& result,
 // not_reached_group2 or not_reached_both for a refused query (the group
 // whose curve does not reach the level, or both), grid_too_large, no_interval when
 // the times exist but neither level accepts an interval, bootstrap_failed
-// when a calibrated query kept too few replicates, and ok when an interval
+// when a calibrated query kept too few replicates, infinite_critical_value
+// when a critical value of a limit of its 95% interval is infinite (that
+// interval is withheld), and ok when an interval
 // exists at either level. A level that accepts a single difference only
 // has no interval.
 const char* statusWord(const QueryResult& query);

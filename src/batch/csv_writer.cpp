@@ -34,6 +34,19 @@ void writeNumber(std::ostream& out, const std::optional<double>& value, bool sin
   if (value && std::isfinite(*value)) out << shortestText(*value, singlePrecision);
 }
 
+// A critical value of a limit: an infinite one is written "inf" (it has
+// withheld its level's interval), which R's read.csv and Python's float()
+// read as infinity.
+void writeCriticalValue(std::ostream& out,
+                        const std::optional<double>& value,
+                        bool singlePrecision) {
+  if (value && std::isinf(*value)) {
+    out << ",inf";
+    return;
+  }
+  writeNumber(out, value, singlePrecision);
+}
+
 template <class Count>
 void writeCount(std::ostream& out, const std::optional<Count>& count) {
   out << ',';
@@ -73,6 +86,8 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
     out << ",lower95_open,upper95_open,lower90_open,upper90_open,null_difference,p_value,"
            "p_value_bound,null_in_gap95,null_in_gap90";
   }
+  out << ",crit95_lower,crit95_upper,crit90_lower,crit90_upper,wider_than_test95,"
+         "wider_than_test90";
   // The simultaneous bands' columns, in a run that has them.
   const bool bands = !result.bands.empty();
   if (bands) {
@@ -122,6 +137,16 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
       writeFlag(out, query.nullInGap95);
       writeFlag(out, query.nullInGap90);
     }
+    const std::optional<LimitCriticalValues>& limits = query.limitCritical;
+    for (const auto field : {&LimitCriticalValues::lower95,
+                             &LimitCriticalValues::upper95,
+                             &LimitCriticalValues::lower90,
+                             &LimitCriticalValues::upper90}) {
+      writeCriticalValue(
+          out, limits ? std::optional<double>((*limits).*field) : std::nullopt, single);
+    }
+    writeFlag(out, limits ? std::optional<bool>(query.widerThanTest95) : std::nullopt);
+    writeFlag(out, limits ? std::optional<bool>(query.widerThanTest90) : std::nullopt);
     if (bands) {
       writeNumber(out, lowerOf(query.simultaneous95), single);
       writeNumber(out, upperOf(query.simultaneous95), single);

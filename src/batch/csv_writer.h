@@ -11,13 +11,15 @@ namespace pctdiff::batch {
 //   profile,p,survival_level,<each covariate name>,time_group1,time_group2,
 //   difference,lower95,upper95,lower90,upper90,status,difference_in95,
 //   difference_in90,interval,bootstrap,seed,replicates_kept,
-//   replicates_left_out,crit95,crit90,estimand
-// (estimand last, conditional or marginal; a marginal query's covariate
-// fields are empty). Numbers are the shortest text that reads back as the
-// same value (single precision for the dialogue's engine). A number the
-// status leaves undefined or that is not finite, and a limit whose level
-// accepts no grid value, is an empty field. Texts are quoted only when
-// they hold a comma, a quote, a line end or blanks at either end.
+//   replicates_left_out,crit95,crit90,estimand,crit95_lower,crit95_upper,
+//   crit90_lower,crit90_upper,wider_than_test95,wider_than_test90
+// (estimand conditional or marginal; a marginal query's covariate fields
+// are empty; the critical values of each limit of a calibrated query, an
+// infinite one written "inf", and whether its interval at each level
+// reaches beyond the test's, empty for other queries). Numbers are the shortest text that reads
+// back as the same value (single precision for the dialogue's engine). A number the status leaves
+// undefined or that is not finite, and a limit whose level accepts no grid value, is an empty
+// field. Texts are quoted only when they hold a comma, a quote, a line end or blanks at either end.
 void writeCsv(const AnalysisReport& result, std::ostream& out);
 
 // Writes the answers at fixed times (--survival-csv) as CSV by the same

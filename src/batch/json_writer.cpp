@@ -1,5 +1,6 @@
 #include "batch/json_writer.h"
 
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -63,6 +64,28 @@ JsonOf<Real> criticalValues(const std::optional<CriticalValues>& critical) {
   if (!critical) return JsonOf<Real>(nullptr);
   return JsonOf<Real>::array(
       {static_cast<Real>(critical->crit95), static_cast<Real>(critical->crit90)});
+}
+
+// A critical value of a limit: a number, or the text "inf" for an
+// infinite one (which has withheld its level's interval; null is for what
+// is not defined).
+template <class Real>
+JsonOf<Real> criticalValue(double value) {
+  if (std::isinf(value)) return JsonOf<Real>("inf");
+  return JsonOf<Real>(static_cast<Real>(value));
+}
+
+// A calibrated query's critical values of each limit, {"ci95": [lower,
+// upper], "ci90": [lower, upper]}; null for other queries.
+template <class Real>
+JsonOf<Real> limitCriticalValues(const std::optional<LimitCriticalValues>& limits) {
+  if (!limits) return JsonOf<Real>(nullptr);
+  return {{"ci95",
+           JsonOf<Real>::array(
+               {criticalValue<Real>(limits->lower95), criticalValue<Real>(limits->upper95)})},
+          {"ci90",
+           JsonOf<Real>::array(
+               {criticalValue<Real>(limits->lower90), criticalValue<Real>(limits->upper90)})}};
 }
 
 template <class Real>
@@ -178,6 +201,10 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
       made["null_in_gap95"] = flag<Real>(query.nullInGap95);
       made["null_in_gap90"] = flag<Real>(query.nullInGap90);
     }
+    made["critical_values_by_limit"] = limitCriticalValues<Real>(query.limitCritical);
+    made["wider_than_test"] =
+        query.limitCritical ? JsonOf<Real>::array({query.widerThanTest95, query.widerThanTest90})
+                            : JsonOf<Real>(nullptr);
     queries.push_back(std::move(made));
     if (!result.bands.empty()) {
       queries.back()["simultaneous95"] = interval<Real>(query.simultaneous95);

@@ -14,7 +14,11 @@ namespace pctdiff::batch {
 //   queries: objects with profile, estimand (conditional or marginal),
 //            covariates (name -> value; null for a marginal query), p,
 //            survival_level, status, time_group1, time_group2, difference,
-//            ci95, ci90 (each [lower, upper] or null), ...;
+//            ci95, ci90 (each [lower, upper] or null), ...,
+//            critical_values_by_limit ({ci95: [lower, upper], ci90: [lower,
+//            upper]}, a calibrated query's critical value of each limit,
+//            "inf" for an infinite one; null otherwise) and
+//            wider_than_test ([95%, 90%] booleans, or null);
 //   survival_at: the answers at fixed times (--survival-at), objects with
 //            profile, estimand, time, group1 and group2 ({survival, se,
 //            ci95}), difference ({estimate, se, ci95, p_value});

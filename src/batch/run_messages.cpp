@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "batch/batch_error.h"
+#include "batch/number_text.h"
 #include "batch/profiles.h"
 #include "batch/study_table.h"
 #include "engine/cox_model.h"
@@ -66,14 +67,54 @@ const StudyCovariate* factorOfColumn(const StudyTable& study, int k) {
   return nullptr;
 }
 
+// "query N (profile "NAME", p = P)": the query a warning is about.
+std::string queryNamed(const AnalysisResult& result, int index) {
+  const QueryResult& query = result.queries[static_cast<std::size_t>(index)];
+  return "query " + std::to_string(index + 1) + " (profile " + quoted(query.profile) +
+         ", p = " + text::shortestText(query.p) + ")";
+}
+
 std::string leftOutText(const AnalysisResult& result, const AnalysisWarning& warning) {
   const QueryResult& query = result.queries[static_cast<std::size_t>(warning.query)];
   const BootstrapCounts counts = query.bootstrap.value_or(BootstrapCounts{});
-  return "query " + std::to_string(warning.query + 1) + " (profile " + quoted(query.profile) +
-         ", p = " + text::shortestText(query.p) + "): " + std::to_string(counts.leftOut()) +
-         " of " + std::to_string(counts.made()) + " bootstrap replicates were left out (" +
+  return queryNamed(result, warning.query) + ": " + std::to_string(counts.leftOut()) + " of " +
+         std::to_string(counts.made()) + " bootstrap replicates were left out (" +
          std::to_string(counts.leftOutFit) + " fits, " + std::to_string(counts.leftOutLevel) +
          " curves not reaching the level)";
+}
+
+// A calibrated query's critical values of the limits of one level (95 or
+// 90): "4.21 for the lower limit and 3.2 for the upper".
+std::string limitCriticalText(const QueryResult& query, int level) {
+  const LimitCriticalValues limits = query.limitCritical.value_or(LimitCriticalValues{});
+  const double lower = level == 95 ? limits.lower95 : limits.lower90;
+  const double upper = level == 95 ? limits.upper95 : limits.upper90;
+  const auto value = [](double c) {
+    return std::isinf(c) ? std::string("infinite") : readableText(c);
+  };
+  return value(lower) + " for the lower limit and " + value(upper) + " for the upper";
+}
+
+std::string calibrationText(const AnalysisResult& result, const AnalysisWarning& warning) {
+  const QueryResult& query = result.queries[static_cast<std::size_t>(warning.query)];
+  const std::string level = std::to_string(warning.level) + "%";
+  if (warning.kind == WarningKind::kInfiniteCriticalValue) {
+    const bool both = query.infiniteCritical95 && query.infiniteCritical90;
+    return queryNamed(result, warning.query) + ": the bootstrap's critical values of the " + level +
+           " interval are " + limitCriticalText(query, warning.level) +
+           ": too many resamples have no pair of steps on that side of the point difference for "
+           "any critical value, so the test cannot be inverted there; no " +
+           (both ? "95% or 90%" : level) + " interval is given (the whole range of differences " +
+           "would be no answer)";
+  }
+  const CriticalValues test = testCriticalValues();
+  const double point = warning.level == 95 ? test.crit95 : test.crit90;
+  return queryNamed(result, warning.query) + ": the calibrated " + level +
+         " interval reaches beyond the test's (the default interval's): of its critical values, " +
+         limitCriticalText(query, warning.level) + ", at least one lies above the chi-squared " +
+         "point " + readableText(point) +
+         (query.widerThanTest95 && query.widerThanTest90 ? " (the 90% interval reaches beyond too)"
+                                                         : "");
 }
 
 }  // namespace
@@ -116,6 +157,8 @@ std::vector<std::string> warningTexts(const AnalysisWarning& warning) {
       return texts;
     }
     case WarningKind::kReplicatesLeftOut:
+    case WarningKind::kInfiniteCriticalValue:
+    case WarningKind::kWiderThanTest:
       break;
   }
   return {"the run reported a problem"};
@@ -137,6 +180,11 @@ std::vector<std::string> runWarningTexts(const AnalysisResult& result, const Stu
   for (const AnalysisWarning& warning : result.warnings) {
     if (warning.kind == WarningKind::kReplicatesLeftOut) {
       texts.push_back(leftOutText(result, warning));
+      continue;
+    }
+    if (warning.kind == WarningKind::kInfiniteCriticalValue ||
+        warning.kind == WarningKind::kWiderThanTest) {
+      texts.push_back(calibrationText(result, warning));
       continue;
     }
     const Key key = keyOf(warning);

@@ -18,7 +18,9 @@ namespace pctdiff::batch {
 // into one, in the place of the first (a factor of many levels would
 // otherwise give a line per level). A kAdditionalStrata warning gets one
 // text per group of its `dominated`. A kReplicatesLeftOut warning names
-// its query by number, profile and level, with its counts.
+// its query by number, profile and level, with its counts; so do a
+// kInfiniteCriticalValue and a kWiderThanTest, with the level's critical
+// values of both limits.
 std::vector<std::string> runWarningTexts(const AnalysisResult& result, const StudyTable& study);
 
 // The texts of one warning about one covariate (or none), as

@@ -1,6 +1,7 @@
 #include "batch/text_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <optional>
 #include <string>
@@ -43,6 +44,14 @@ std::string groupName(const AnalysisReport& result, int group) {
   return quoted(result.table.groups[group - 1].label) + " (group " + std::to_string(group) + ")";
 }
 
+// What a calibration says of one level's interval: that a critical value
+// of a limit is infinite (no interval), or that the interval reaches beyond
+// the test's.
+struct LevelNotes {
+  bool infiniteCritical = false;
+  bool widerThanTest = false;
+};
+
 // One level's interval of a query: its limits (an open one as not closed,
 // with a note on where the accepted differences end), or why it has none.
 void writeLimits(const AnalysisReport& result,
@@ -52,8 +61,14 @@ void writeLimits(const AnalysisReport& result,
                  const std::optional<double>& singlePoint,
                  const std::optional<bool>& inside,
                  double difference,
+                 const LevelNotes& notes,
                  std::ostream& out) {
   out << "  " << level << " interval: ";
+  if (!limits && notes.infiniteCritical) {
+    out << "none (the bootstrap's critical value of a limit is infinite at this level: the test "
+           "cannot be inverted there, and the whole range of differences is no answer)\n";
+    return;
+  }
   if (!limits) {
     if (singlePoint) {
       out << "none (the test accepts only the single difference " << readableText(*singlePoint)
@@ -75,6 +90,11 @@ void writeLimits(const AnalysisReport& result,
         << " limit is not closed: the test accepts every difference " << direction << " to "
         << readableText(end) << ", the " << extreme
         << " difference of the event times, beyond which there is no candidate\n";
+  }
+  if (notes.widerThanTest) {
+    out << "  note: this calibrated " << level
+        << " interval reaches beyond the test's: a critical value of a limit lies above the "
+           "chi-squared point\n";
   }
   if (inside && !*inside) {
     out << "  note: the difference " << readableText(difference) << " lies outside its " << level
@@ -141,8 +161,11 @@ void writeMethod(const AnalysisReport& result, std::ostream& out) {
   if (result.bootstrap) {
     out << "Intervals calibrated by a bootstrap within the groups: " << result.bootstrap->replicates
         << " replicates, seed " << result.bootstrap->seed
-        << "; the critical values are the 0.95 and 0.90 quantiles (the inverse empirical "
-           "distribution) of each replicate's smallest statistic at the point difference\n";
+        << "; each limit's critical value is the 0.975 (95% interval) or 0.95 (90%) quantile "
+           "(the inverse empirical distribution) of each replicate's smallest statistic over the "
+           "pairs of steps reaching the point difference from that limit's side, so that each "
+           "limit misses with half the error rate; the two-sided 0.95 and 0.90 quantiles of the "
+           "smallest statistic at the point difference are shown beside them\n";
   }
   if (!result.bands.empty()) {
     out << "Simultaneous bands over the levels of each profile: the test inverted with common "
@@ -193,7 +216,17 @@ void writeCalibration(const QueryResult& query, std::ostream& out) {
     return;
   }
   out << "; critical values " << readableText(query.critical->crit95) << " (95%) and "
-      << readableText(query.critical->crit90) << " (90%)\n";
+      << readableText(query.critical->crit90) << " (90%)";
+  if (query.limitCritical) {
+    const LimitCriticalValues& limits = *query.limitCritical;
+    const auto value = [](double c) {
+      return std::isinf(c) ? std::string("infinite") : readableText(c);
+    };
+    out << "; of the limits: 95% lower " << value(limits.lower95) << ", upper "
+        << value(limits.upper95) << "; 90% lower " << value(limits.lower90) << ", upper "
+        << value(limits.upper90);
+  }
+  out << '\n';
 }
 
 void writeQuery(const AnalysisReport& result,
@@ -254,6 +287,7 @@ void writeQuery(const AnalysisReport& result,
               query.singlePoint95,
               query.inside95,
               difference,
+              {query.infiniteCritical95, query.widerThanTest95},
               out);
   writeLimits(result,
               "90%",
@@ -262,6 +296,7 @@ void writeQuery(const AnalysisReport& result,
               query.singlePoint90,
               query.inside90,
               difference,
+              {query.infiniteCritical90, query.widerThanTest90},
               out);
   writePValue(result, query, out);
   writeSimultaneous(result, query, out);

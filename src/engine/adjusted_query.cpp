@@ -29,6 +29,14 @@ AdjustedAnswer answerAdjusted(const AdjustedStudy& study,
                               CurveForm form,
                               double crit95,
                               double crit90) {
+  return answerAdjusted(study, z, p, form, bothLimits(crit95, crit90));
+}
+
+AdjustedAnswer answerAdjusted(const AdjustedStudy& study,
+                              const double* z,
+                              double p,
+                              CurveForm form,
+                              const LimitCriticalValues& crit) {
   AdjustedAnswer answer;
   QueryCurves curves;
   curves.query = centredQuery(study, z);
@@ -43,7 +51,7 @@ AdjustedAnswer answerAdjusted(const AdjustedStudy& study,
   answer.difference = answer.Q1 - answer.Q2;
   groupVariance(study, curves.query, curves.one);
   groupVariance(study, curves.query, curves.two);
-  const DifferenceLimits limits = differenceLimits(study, curves, p, crit95, crit90);
+  const DifferenceLimits limits = differenceLimits(study, curves, p, crit);
   answer.ci95 = limits.ci95;
   answer.ci90 = limits.ci90;
   answer.outcome = answer.ci95.found || answer.ci90.found ? QueryOutcome::kAnswered

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/cox_model.h"
+#include "engine/critical_values.h"
 #include "engine/group_summaries.h"
 #include "engine/query_outcome.h"
 
@@ -233,6 +234,15 @@ AdjustedAnswer answerAdjusted(const AdjustedStudy& study,
                               CurveForm form,
                               double crit95,
                               double crit90);
+// The same with each limit sought with its own critical value: the lower
+// limit the smallest difference accepted with crit.lower95, the upper the
+// largest accepted with crit.upper95 (likewise at 90%); with equal values
+// on both sides, the answer of the two-value form, bit for bit.
+AdjustedAnswer answerAdjusted(const AdjustedStudy& study,
+                              const double* z,
+                              double p,
+                              CurveForm form,
+                              const LimitCriticalValues& crit);
 
 // The smallest statistic T over the pairs of steps that cover the candidate
 // difference delta, or +infinity when no pair with a finite T covers it:

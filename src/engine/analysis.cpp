@@ -159,35 +159,63 @@ int targetStratum(const StudyTable& study, const TargetRequest& target) {
 }
 
 // The open limits and the test of the null difference of one query whose
-// intervals were searched (nothing for any other): W(delta0) over the same
-// pairs as the intervals, conditional (every pair, exact) or marginal
-// (exact up to the larger of kMarginalStatisticCeiling and the critical
-// values), read with the chi-squared points or, given the kept replicates'
-// statistics, by their share; a marginal query's sums on `threads` threads.
+// intervals were searched (nothing for any other). Without a bootstrap
+// (CALIBRATED null): W(delta0) over the same pairs as the intervals,
+// conditional (every pair, exact) or marginal (exact up to the larger of
+// kMarginalStatisticCeiling and the critical values), read with the
+// chi-squared points. With one: the study's one-sided statistics at
+// delta0, read against each limit's replicates (balancedNullDifference);
+// marginal ones exact up to the larger of kMarginalStatisticCeiling and
+// the finite critical values of the limits. A marginal query's sums on
+// `threads` threads.
 void testNull(const AdjustedStudy& fitted,
               const MarginalTarget& target,
               CurveForm form,
               double nullDifference,
-              const std::vector<double>* replicates,
+              const CalibratedAnswer* calibrated,
               int threads,
               QueryResult& query) {
   if (!intervalsSearched(query.outcome) || query.bootstrapFailed || !query.critical) return;
   if (query.ci95) query.open95 = openSides(fitted, query.ci95->lower, query.ci95->upper);
   if (query.ci90) query.open90 = openSides(fitted, query.ci90->lower, query.ci90->upper);
   const CriticalValues& critical = *query.critical;
-  NullStatistic statistic{0.0, std::numeric_limits<double>::infinity()};
-  if (query.estimand == Estimand::kMarginal) {
-    statistic.ceiling = std::max({kMarginalStatisticCeiling, critical.crit95, critical.crit90});
-    statistic.W = smallestMarginalStatisticAt(
-                      fitted, target, query.p, form, nullDifference, statistic.ceiling, threads)
-                      .value_or(std::numeric_limits<double>::infinity());
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  NullTest test;
+  if (calibrated != nullptr && !calibrated->lowerStatistics.empty()) {
+    const LimitCriticalValues& limits = calibrated->limits;
+    SidedNullStatistic sided{kInfinity, kInfinity, kInfinity};
+    if (query.estimand == Estimand::kMarginal) {
+      sided.ceiling = kMarginalStatisticCeiling;
+      for (const double crit : {limits.lower95, limits.upper95, limits.lower90, limits.upper90}) {
+        if (std::isfinite(crit)) sided.ceiling = std::max(sided.ceiling, crit);
+      }
+      const std::optional<SidedStatistics> made = sidedMarginalStatisticsAt(
+          fitted, target, query.p, form, nullDifference, nullptr, sided.ceiling, threads);
+      if (made) {
+        sided.below = made->below;
+        sided.above = made->above;
+      }
+    } else {
+      const SidedStatistics made =
+          sidedStatisticsAt(fitted, query.covariates.data(), query.p, form, nullDifference);
+      sided.below = made.below;
+      sided.above = made.above;
+    }
+    test = balancedNullDifference(
+        sided, limits, calibrated->lowerStatistics, calibrated->upperStatistics);
   } else {
-    statistic.W =
-        smallestStatisticAt(fitted, query.covariates.data(), query.p, form, nullDifference);
+    NullStatistic statistic{0.0, kInfinity};
+    if (query.estimand == Estimand::kMarginal) {
+      statistic.ceiling = std::max({kMarginalStatisticCeiling, critical.crit95, critical.crit90});
+      statistic.W = smallestMarginalStatisticAt(
+                        fitted, target, query.p, form, nullDifference, statistic.ceiling, threads)
+                        .value_or(kInfinity);
+    } else {
+      statistic.W =
+          smallestStatisticAt(fitted, query.covariates.data(), query.p, form, nullDifference);
+    }
+    test = testNullDifference(statistic, critical);
   }
-  const NullTest test = replicates != nullptr && !replicates->empty()
-                            ? calibratedNullDifference(statistic, critical, *replicates)
-                            : testNullDifference(statistic, critical);
   query.pValue = test.pValue;
   query.pValueBound = test.upperBound;
   const auto inGap = [&](const std::optional<Limits>& limits, bool accepted) {
@@ -253,12 +281,32 @@ void answerCalibrated(const CoxData& data,
     // A refused query gets no bootstrap, and reports none.
     if (counts.made() == 0) continue;
     query.bootstrap = counts;
-    if (!calibrated.failed) query.critical = CriticalValues{calibrated.crit95, calibrated.crit90};
+    if (!calibrated.failed) {
+      query.critical = CriticalValues{calibrated.crit95, calibrated.crit90};
+      query.limitCritical = calibrated.limits;
+      query.infiniteCritical95 = calibrated.infinite95;
+      query.infiniteCritical90 = calibrated.infinite90;
+      query.widerThanTest95 = calibrated.widerThanTest95;
+      query.widerThanTest90 = calibrated.widerThanTest90;
+      const auto warn = [&](WarningKind kind, int level) {
+        AnalysisWarning warning;
+        warning.kind = kind;
+        warning.query = static_cast<int>(q);
+        warning.level = level;
+        result.warnings.push_back(std::move(warning));
+      };
+      if (calibrated.infinite95 || calibrated.infinite90) {
+        warn(WarningKind::kInfiniteCriticalValue, calibrated.infinite95 ? 95 : 90);
+      }
+      if (calibrated.widerThanTest95 || calibrated.widerThanTest90) {
+        warn(WarningKind::kWiderThanTest, calibrated.widerThanTest95 ? 95 : 90);
+      }
+    }
     testNull(result.adjusted,
              result.targets[static_cast<std::size_t>(query.profileIndex)],
              request.form,
              request.nullDifference,
-             &calibrated.statistics,
+             &calibrated,
              request.threads,
              query);
     if (static_cast<double>(counts.leftOut()) > kLeftOutWarningShare * counts.made()) {

@@ -140,6 +140,8 @@ enum class WarningKind {
   kStepHalvings,
   kAdditionalStrata,
   kReplicatesLeftOut,
+  kInfiniteCriticalValue,
+  kWiderThanTest,
 };
 
 // One warning. `covariate` is the 1-based data-matrix column a covariate
@@ -149,7 +151,11 @@ enum class WarningKind {
 // kAdditionalStrata the groups the warning is about, for a covariate
 // warning whether the strata of the fit include such strata (none when it
 // does not). `query` is the 0-based query of a kReplicatesLeftOut, whose
-// counts are in its `bootstrap`.
+// counts are in its `bootstrap`, of a kInfiniteCriticalValue (a level of a
+// calibrated query whose critical value for a limit is infinite, and which
+// so has no interval) and of a kWiderThanTest (a calibrated interval that
+// reaches beyond the test's); `level` is the level concerned, 95 or 90 (the
+// 95% one when both are).
 struct AnalysisWarning {
   WarningKind kind = WarningKind::kNotConverged;
   int covariate = 0;
@@ -157,6 +163,7 @@ struct AnalysisWarning {
   int iterations = 0;
   std::vector<DominatedEvents> dominated;
   int query = 0;
+  int level = 0;
 };
 
 // One row of the fit's coefficient table, with the hazard ratio exp(estimate).
@@ -203,6 +210,14 @@ struct BootstrapCounts {
 //   critical         the critical values the intervals were sought with:
 //                    the chi-squared points for the test (every query),
 //                    the calibrated ones when the bootstrap kept enough
+//                    (the quantiles of every kept W*_b)
+//   limitCritical    a calibrated query's critical values of each limit,
+//                    which its intervals were sought with (the calibration
+//                    with balanced tails), when the bootstrap kept enough;
+//                    infiniteCritical95/90 a level whose critical value for
+//                    a limit is infinite (it then has no interval),
+//                    widerThanTest95/90 a calibrated interval that reaches
+//                    beyond the test's
 //   bootstrap        the replicates' counts of a calibrated query that was
 //                    not refused; bootstrapFailed when too few were kept
 //                    for an interval (the query then has no interval)
@@ -231,8 +246,11 @@ struct BootstrapCounts {
 //                    nullInGap95 (90) holds, or the level has no interval
 //                    and it is not that level's single point; rejected
 //                    means pValue < 0.05 (0.10) for the test and pValue <=
-//                    0.05 (0.10) for the calibrated method
-//                    (calibratedNullDifference says why)
+//                    0.05 (0.10) for the calibrated method, whose test is
+//                    that of each limit on its own side, so it has no gaps
+//                    (balancedNullDifference says why; a calibrated level
+//                    without an interval for an infinite critical value
+//                    rejects only where its finite limit excludes the null)
 //   simultaneous95/90  the query's interval in its profile's simultaneous
 //                    band (the test inverted with the band's common
 //                    critical values), when the band has them and the
@@ -255,6 +273,11 @@ struct QueryResult {
   std::optional<bool> inside95;
   std::optional<bool> inside90;
   std::optional<CriticalValues> critical;
+  std::optional<LimitCriticalValues> limitCritical;
+  bool infiniteCritical95 = false;
+  bool infiniteCritical90 = false;
+  bool widerThanTest95 = false;
+  bool widerThanTest90 = false;
   std::optional<BootstrapCounts> bootstrap;
   bool bootstrapFailed = false;
   std::optional<Limits> gridRange;

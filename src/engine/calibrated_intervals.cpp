@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "engine/adjusted_curve.h"
+#include "engine/exact_intervals.h"
 #include "engine/group_resample.h"
 #include "engine/marginal_query.h"
 #include "engine/parallel_tasks.h"
@@ -57,7 +59,52 @@ AdjustedAnswer withoutIntervals(AdjustedAnswer answer) {
   return answer;
 }
 
+// True when the calibrated interval reaches beyond the test's on either
+// side (or exists where the test's does not).
+bool widerThan(const AdjustedInterval& calibrated, const AdjustedInterval& test) {
+  if (!calibrated.found) return false;
+  return !test.found || calibrated.lower < test.lower || calibrated.upper > test.upper;
+}
+
+// BAND widened to hold POINTWISE (either may be missing).
+AdjustedInterval holding(AdjustedInterval band, const AdjustedInterval& pointwise) {
+  if (!pointwise.found) return band;
+  if (!band.found) return pointwise;
+  band.lower = std::min(band.lower, pointwise.lower);
+  band.upper = std::max(band.upper, pointwise.upper);
+  return band;
+}
+
+bool within(const AdjustedInterval& interval, double difference) {
+  return interval.found && interval.lower <= difference && difference <= interval.upper;
+}
+
 }  // namespace
+
+LimitCriticalValues soughtCriticalValues(const LimitCriticalValues& limits) {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  LimitCriticalValues sought = limits;
+  if (std::isinf(limits.lower95) || std::isinf(limits.upper95)) {
+    sought.lower95 = sought.upper95 = kNone;
+  }
+  if (std::isinf(limits.lower90) || std::isinf(limits.upper90)) {
+    sought.lower90 = sought.upper90 = kNone;
+  }
+  return sought;
+}
+
+double oneSidedLevel(double level) {
+  return 0.5 * (1.0 + level);
+}
+
+LimitCriticalValues balancedCriticalValues(std::vector<double>& below, std::vector<double>& above) {
+  LimitCriticalValues made;
+  made.lower95 = empiricalQuantile(below, oneSidedLevel(kIntervalLevel95));
+  made.lower90 = empiricalQuantile(below, oneSidedLevel(kIntervalLevel90));
+  made.upper95 = empiricalQuantile(above, oneSidedLevel(kIntervalLevel95));
+  made.upper90 = empiricalQuantile(above, oneSidedLevel(kIntervalLevel90));
+  return made;
+}
 
 double empiricalQuantile(std::vector<double>& values, double level) {
   const auto n = static_cast<std::ptrdiff_t>(values.size());
@@ -111,17 +158,17 @@ CalibratedRun calibratedRun(const CoxData& data,
   const CriticalValues test = testCriticalValues();
   // The targets of the marginal queries in the study.
   std::vector<MarginalTarget> targets(queryCount);
-  const auto answer = [&](std::size_t q, double crit95, double crit90) {
+  const auto answer = [&](std::size_t q, const LimitCriticalValues& crit) {
     const CalibrationQuery& query = queries[q];
     if (query.target) {
-      return answerMarginal(study, targets[q], query.p, form, crit95, crit90, bootstrap.threads);
+      return answerMarginal(study, targets[q], query.p, form, crit, bootstrap.threads);
     }
-    return answerAdjusted(study, query.z.data(), query.p, form, crit95, crit90);
+    return answerAdjusted(study, query.z.data(), query.p, form, crit);
   };
   for (std::size_t q = 0; q < queryCount; ++q) {
     const CalibrationQuery& query = queries[q];
     if (query.target) targets[q] = targetOf(study, data, *query.target, query.stratum);
-    answers[q].answer = answer(q, test.crit95, test.crit90);
+    answers[q].answer = answer(q, bothLimits(test.crit95, test.crit90));
     if (refused(answers[q].answer)) continue;
     calibrated.push_back(q);
     pointDifference[q] = answers[q].answer.difference;
@@ -145,6 +192,10 @@ CalibratedRun calibratedRun(const CoxData& data,
   const std::size_t count = calibrated.size();
   const auto cells = static_cast<std::size_t>(replicates) * count;
   std::vector<double> statistic(cells, 0.0);
+  // The one-sided statistics of the lower and the upper limit, in the
+  // study's orientation (SidedStatistics: below and above).
+  std::vector<double> lowerSide(cells, 0.0);
+  std::vector<double> upperSide(cells, 0.0);
   std::vector<ReplicateOutcome> outcome(cells, ReplicateOutcome::kLeftOutFit);
 
   // The point differences in the resamples' orientation: their stratum 1
@@ -164,25 +215,33 @@ CalibratedRun calibratedRun(const CoxData& data,
     const CoxFit fit = fitCox(space.data, options);
     if (!usableFit(fit)) return;
     const AdjustedStudy resample = makeAdjustedStudy(space.data, fit);
+    // The study's groups in the resample's order.
+    const StepEnds ends = resampleStepEnds(resample,
+                                           study.group(resampler.swapsGroups() ? 2 : 1),
+                                           study.group(resampler.swapsGroups() ? 1 : 2));
     for (std::size_t c = 0; c < count; ++c) {
       const CalibrationQuery& query = queries[calibrated[c]];
       outcome[row + c] = ReplicateOutcome::kLeftOutLevel;
-      double W = 0.0;
+      SidedStatistics W;
       if (query.target) {
         // The resample's strata are in the order of the labels.
         const int stratum = resampler.swapsGroups() ? 3 - query.stratum : query.stratum;
         const MarginalTarget target = targetOf(resample, space.data, *query.target, stratum);
-        const std::optional<double> smallest =
-            smallestMarginalStatisticAt(resample, target, query.p, form, difference[c]);
+        const std::optional<SidedStatistics> smallest =
+            sidedMarginalStatisticsAt(resample, target, query.p, form, difference[c], &ends);
         if (!smallest) continue;
         W = *smallest;
       } else {
         const double* z = query.z.data();
         if (!levelsReached(resample, z, query.p, form)) continue;
-        W = smallestStatisticAt(resample, z, query.p, form, difference[c]);
+        W = sidedStatisticsAt(resample, z, query.p, form, difference[c], &ends);
       }
-      if (std::isnan(W)) continue;
-      statistic[row + c] = W;
+      if (std::isnan(W.covering)) continue;
+      statistic[row + c] = W.covering;
+      // With the groups exchanged the lower limit of the study is the
+      // resample's upper one.
+      lowerSide[row + c] = resampler.swapsGroups() ? W.above : W.below;
+      upperSide[row + c] = resampler.swapsGroups() ? W.below : W.above;
       outcome[row + c] = ReplicateOutcome::kKept;
     }
   };
@@ -195,15 +254,23 @@ CalibratedRun calibratedRun(const CoxData& data,
   runParallelTasks(replicates, threads, replicate, progress, bootstrap.shortfall);
 
   std::vector<double> kept;
+  std::vector<double> keptLower;
+  std::vector<double> keptUpper;
   kept.reserve(static_cast<std::size_t>(replicates));
+  keptLower.reserve(static_cast<std::size_t>(replicates));
+  keptUpper.reserve(static_cast<std::size_t>(replicates));
   for (std::size_t c = 0; c < count; ++c) {
     CalibratedAnswer& made = answers[calibrated[c]];
     kept.clear();
+    keptLower.clear();
+    keptUpper.clear();
     for (int b = 0; b < replicates; ++b) {
       const std::size_t cell = static_cast<std::size_t>(b) * count + c;
       switch (outcome[cell]) {
         case ReplicateOutcome::kKept:
           kept.push_back(statistic[cell]);
+          keptLower.push_back(lowerSide[cell]);
+          keptUpper.push_back(upperSide[cell]);
           break;
         case ReplicateOutcome::kLeftOutFit:
           ++made.leftOutFit;
@@ -214,16 +281,25 @@ CalibratedRun calibratedRun(const CoxData& data,
       }
     }
     made.kept = static_cast<int>(kept.size());
-    made.statistics = kept;
-    std::sort(made.statistics.begin(), made.statistics.end());
+    made.lowerStatistics = keptLower;
+    made.upperStatistics = keptUpper;
+    for (std::vector<double>* sorted : {&made.lowerStatistics, &made.upperStatistics}) {
+      std::sort(sorted->begin(), sorted->end());
+    }
     if (made.kept < kMinimumReplicatesKept) {
       made.answer = withoutIntervals(made.answer);
       made.failed = true;
       continue;
     }
+    made.limits = balancedCriticalValues(keptLower, keptUpper);
     made.crit95 = empiricalQuantile(kept, kIntervalLevel95);
     made.crit90 = empiricalQuantile(kept, kIntervalLevel90);
-    made.answer = answer(calibrated[c], made.crit95, made.crit90);
+    const AdjustedAnswer test = made.answer;
+    made.infinite95 = std::isinf(made.limits.lower95) || std::isinf(made.limits.upper95);
+    made.infinite90 = std::isinf(made.limits.lower90) || std::isinf(made.limits.upper90);
+    made.answer = answer(calibrated[c], soughtCriticalValues(made.limits));
+    made.widerThanTest95 = widerThan(made.answer.ci95, test.ci95);
+    made.widerThanTest90 = widerThan(made.answer.ci90, test.ci90);
   }
 
   // Each band's largest statistic in the replicates that kept every member.
@@ -259,7 +335,16 @@ CalibratedRun calibratedRun(const CoxData& data,
     made.crit95 = commonCriticalValue(largest, own95, kIntervalLevel95);
     made.crit90 = commonCriticalValue(largest, own90, kIntervalLevel90);
     for (const std::size_t c : members) {
-      answers[calibrated[c]].simultaneous = answer(calibrated[c], made.crit95, made.crit90);
+      CalibratedAnswer& member = answers[calibrated[c]];
+      AdjustedAnswer band = answer(calibrated[c], bothLimits(made.crit95, made.crit90));
+      // The pointwise limits are sought with each limit's own critical
+      // value, which can exceed the common one on one side: the band is
+      // widened to hold the pointwise interval.
+      band.ci95 = holding(band.ci95, member.answer.ci95);
+      band.ci90 = holding(band.ci90, member.answer.ci90);
+      band.inside95 = within(band.ci95, band.difference);
+      band.inside90 = within(band.ci90, band.difference);
+      member.simultaneous = band;
     }
   }
   return run;

@@ -20,9 +20,14 @@ namespace pctdiff {
 // bootstrap within the groups, instead of the chi-squared(1) points: for
 // b = 1..B the rows of each group are resampled with replacement, the model
 // is refitted with the same options, and for each query the resample's
-// smallest statistic W*_b at the original point difference is recorded; the
-// critical values are quantiles of the recorded W*_b, and the test is
-// inverted with them as the default interval is.
+// smallest statistic W*_b at the original point difference is recorded,
+// with its one-sided parts (SidedStatistics: over the pairs that reach the
+// point difference from below and from above, the resample's steps ending
+// no later than the study's next event time, resampleStepEnds). Each limit
+// of each interval gets its own critical value, a quantile of its one-sided
+// statistic at half the error rate (balancedCriticalValues), and the test
+// is inverted with them as the default interval is, each limit with its
+// own.
 
 // The seed used when none is given.
 inline constexpr std::uint64_t kDefaultBootstrapSeed = 20261222;
@@ -93,26 +98,46 @@ struct BandCalibration {
 // query; `leftOutLevel` had a curve of the resample that does
 // not reach 1 - p, or a statistic that is not a number. crit95 and crit90
 // are the quantiles kIntervalLevel95 and kIntervalLevel90
-// (empiricalQuantile) of the kept W*_b, +infinity allowed, and `answer` is
-// answerAdjusted with them in place of the chi-squared points (its point
-// difference is the study's own). `failed` is set when fewer than
+// (empiricalQuantile) of the kept W*_b, +infinity allowed. The intervals
+// are those of the calibration with balanced tails: `limits` holds each
+// limit's critical value (balancedCriticalValues), and `answer` is
+// answerAdjusted (answerMarginal) with them in place of the chi-squared
+// points (its point difference is the study's own). A level with an
+// infinite critical value for either limit (infinite95, infinite90) has no
+// interval: the bootstrap found no critical value that the test could
+// invert, and the whole range of differences is no answer. widerThanTest95
+// and widerThanTest90 say whether the level's calibrated interval reaches
+// beyond the test's (the chi-squared points') on either side, or exists
+// where the test's does not, as it can where a critical value lies above
+// its chi-squared point (few steps near the level, heavy ties). `failed` is set when fewer than
 // kMinimumReplicatesKept were kept: `answer` then has the percentile times
 // and the point difference of the default answer but no interval
 // (ci95.found and ci90.found false, inside95 and inside90 false), and
-// crit95 / crit90 are 0. `statistics` holds the kept W*_b in ascending
-// order (empty when none were kept), from which the p-value of a null
-// difference is read (calibratedNullDifference).
+// crit95 / crit90 are 0. `lowerStatistics` and `upperStatistics` hold the
+// kept replicates' one-sided statistics of the lower and the upper limit
+// (those balancedCriticalValues reads) in ascending order (empty when none
+// were kept), from which the p-value of a null difference is read
+// (balancedNullDifference).
 //
 // A query of a band that did not fail also has `simultaneous`, the answer
-// with the band's common critical values in place of its own.
+// with the band's common critical values in place of its own, each level's
+// interval widened where needed to hold the pointwise one (whose limits
+// are sought with each limit's own critical value, which on one side can
+// exceed the common one).
 struct CalibratedAnswer {
   AdjustedAnswer answer;
-  std::vector<double> statistics;
+  std::vector<double> lowerStatistics;
+  std::vector<double> upperStatistics;
   int kept = 0;
   int leftOutFit = 0;
   int leftOutLevel = 0;
   double crit95 = 0.0;
   double crit90 = 0.0;
+  LimitCriticalValues limits;
+  bool infinite95 = false;
+  bool infinite90 = false;
+  bool widerThanTest95 = false;
+  bool widerThanTest90 = false;
   bool failed = false;
   std::optional<AdjustedAnswer> simultaneous;
 };
@@ -129,6 +154,29 @@ struct CalibratedRun {
 inline constexpr int kMinimumReplicatesKept = 20;
 // More than this share of replicates left out earns a warning.
 inline constexpr double kLeftOutWarningShare = 0.25;
+
+// The level of the quantile that calibrates one limit of the interval at
+// LEVEL: (1 + LEVEL) / 2, half the error rate on each side (0.975 for the
+// 95% interval, 0.95 for the 90% one).
+double oneSidedLevel(double level);
+
+// The critical values of the calibration with balanced tails, from the
+// kept replicates' one-sided statistics at the study's point difference
+// (SidedStatistics, in the study's orientation): BELOW, whose value above
+// a critical value says that the resample's lower limit lies above the
+// study's difference (its interval misses the bootstrap's truth from
+// above), and ABOVE, for the upper limit. Each limit gets the
+// oneSidedLevel quantile (empiricalQuantile) of its own statistic, so that
+// in the bootstrap's world each limit misses with half the error rate.
+// +infinity where more than that share of the replicates have no
+// qualifying pair. BELOW and ABOVE are reordered.
+LimitCriticalValues balancedCriticalValues(std::vector<double>& below, std::vector<double>& above);
+
+// The critical values the limits are sought with: LIMITS, except that a
+// level with an infinite critical value for either limit is not sought
+// (NaN, which accepts nothing), so that it has no interval rather than the
+// whole range of differences.
+LimitCriticalValues soughtCriticalValues(const LimitCriticalValues& limits);
 
 // The LEVEL quantile (0 < LEVEL <= 1) of the VALUES (at least one, none a
 // NaN; +infinity allowed) by the inverse of their empirical distribution
@@ -162,7 +210,8 @@ double commonCriticalValue(std::vector<double>& largest,
 // their fits are the same arrays and the same fits (GroupResampler puts
 // the groups in the order of their labels, and W*_b is taken in that
 // orientation), so the counts and the critical values are the same
-// whatever the fit's arithmetic; the answers are the mirror image (Q1 and
+// whatever the fit's arithmetic, those of the lower and the upper limit
+// exchanged; the answers are the mirror image (Q1 and
 // Q2 exchanged, the difference and every limit negated) exactly when the
 // caller's two fits and the query are themselves exact mirror images. One
 // answer per query, in order.

@@ -13,6 +13,24 @@ struct CriticalValues {
   double crit90 = 0.0;
 };
 
+// The critical values of each limit of the 95% and 90% intervals: the
+// lower limit is the smallest difference accepted with `lower95`, the upper
+// limit the largest accepted with `upper95` (likewise at 90%). The test
+// and a calibration that treats both sides alike give both limits one
+// value (bothLimits); the calibration with balanced tails gives each side
+// its own.
+struct LimitCriticalValues {
+  double lower95 = 0.0;
+  double upper95 = 0.0;
+  double lower90 = 0.0;
+  double upper90 = 0.0;
+};
+
+// One critical value per level for both limits.
+inline LimitCriticalValues bothLimits(double crit95, double crit90) {
+  return {crit95, crit95, crit90, crit90};
+}
+
 // The chi-squared(1) points of the levels 0.95 and 0.90 (the decimal
 // levels, not their nearest doubles), written with more digits than a
 // double holds so that each is the double nearest the true quantile:

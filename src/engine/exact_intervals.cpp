@@ -17,12 +17,23 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 PairRange pairRange(const double* tau1, int KE1, const double* tau2, int KE2, int i, int j) {
+  return pairRangeWithEnds(tau1, KE1, tau1 + 1, tau2, KE2, tau2 + 1, i, j);
+}
+
+PairRange pairRangeWithEnds(const double* tau1,
+                            int KE1,
+                            const double* end1,
+                            const double* tau2,
+                            int KE2,
+                            const double* end2,
+                            int i,
+                            int j) {
   const double here = tau1[i - 1] - tau2[j - 1];
   // tau2(j) + delta in group 1's step i: [here, afterFirst).
-  const double afterFirst = i < KE1 ? tau1[i] - tau2[j - 1] : here;
+  const double afterFirst = i < KE1 ? end1[i - 1] - tau2[j - 1] : here;
   const bool firstEmpty = i < KE1 && !(here < afterFirst);
   // tau1(i) - delta in group 2's step j: (beforeSecond, here].
-  const double beforeSecond = j < KE2 ? tau1[i - 1] - tau2[j] : here;
+  const double beforeSecond = j < KE2 ? tau1[i - 1] - end2[j - 1] : here;
   const bool secondEmpty = j < KE2 && !(beforeSecond < here);
   PairRange range;
   range.lower = beforeSecond;
@@ -134,11 +145,13 @@ double PairStatistics::operator()(int i, int j) const {
                    static_cast<std::size_t>(std::max(two.group->KE, 1)));
 }
 
-DifferenceLimits differenceLimits(
-    const AdjustedStudy& study, const QueryCurves& curves, double p, double crit95, double crit90) {
+DifferenceLimits differenceLimits(const AdjustedStudy& study,
+                                  const QueryCurves& curves,
+                                  double p,
+                                  const LimitCriticalValues& crit) {
   const AdjustedGroup& group1 = *curves.one.group;
   const AdjustedGroup& group2 = *curves.two.group;
-  const double bound = largerCriticalValue(crit95, crit90);
+  const double bound = largestCriticalValue(crit);
   if (group1.KE == 0 || group2.KE == 0 || !(bound >= 0.0)) return {};
 
   const PairStatistics statistic(study, curves, p);
@@ -156,43 +169,87 @@ DifferenceLimits differenceLimits(
       two.step,
       two.own,
       [&](std::size_t a, std::size_t b) { return statistic(one, a, two, b); },
-      crit95,
-      crit90);
+      crit);
 }
+
+namespace {
+
+// The smallest finite T of the pairs that cover delta.
+double coveringMinimum(const PairStatistics& statistic,
+                       const AdjustedGroup& group1,
+                       const AdjustedGroup& group2,
+                       double delta) {
+  double smallest = kInfinity;
+  forEachCoveringPair(
+      group1.tau.data(), group1.KE, group2.tau.data(), group2.KE, delta, [&](int i, int j) {
+        const double T = statistic(i, j);
+        if (std::isfinite(T)) smallest = std::min(smallest, T);
+      });
+  return smallest;
+}
+
+}  // namespace
 
 double smallestStatisticAt(
     const AdjustedStudy& study, const double* z, double p, CurveForm form, double delta) {
   const AdjustedGroup& group1 = study.group(1);
   const AdjustedGroup& group2 = study.group(2);
-  const int KE1 = group1.KE;
-  const int KE2 = group2.KE;
-  if (KE1 == 0 || KE2 == 0) return kInfinity;
+  if (group1.KE == 0 || group2.KE == 0) return kInfinity;
+  const QueryCurves curves = queryCurves(study, z, form);
+  return coveringMinimum(PairStatistics(study, curves, p), group1, group2, delta);
+}
+
+SidedStatistics sidedStatisticsAt(const AdjustedStudy& study,
+                                  const double* z,
+                                  double p,
+                                  CurveForm form,
+                                  double delta,
+                                  const StepEnds* ends) {
+  SidedStatistics made;
+  const AdjustedGroup& group1 = study.group(1);
+  const AdjustedGroup& group2 = study.group(2);
+  if (group1.KE == 0 || group2.KE == 0) return made;
   const QueryCurves curves = queryCurves(study, z, form);
   const PairStatistics statistic(study, curves, p);
-  const double* tau1 = group1.tau.data();
-  const double* tau2 = group2.tau.data();
-  double smallest = kInfinity;
-  const auto consider = [&](int i, int j) {
-    const double T = statistic(i, j);
-    if (std::isfinite(T)) smallest = std::min(smallest, T);
-  };
-  // Event time tau2(j) is paired with group 1's step i when D(i, j) <= delta
-  // < D(i+1, j), the last step when delta = D(KE1, j). The largest i with
-  // D(i, j) <= delta does not decrease with j.
-  int i = 0;
-  for (int j = 1; j <= KE2; ++j) {
-    while (i < KE1 && tau1[i] - tau2[j - 1] <= delta) ++i;
-    if (i >= 1 && (i < KE1 || tau1[KE1 - 1] - tau2[j - 1] == delta)) consider(i, j);
+  made.covering = coveringMinimum(statistic, group1, group2, delta);
+  made.below = ends != nullptr ? kInfinity : made.covering;
+  made.above = made.below;
+  const StepTable one = statistic.steps(1, kInfinity);
+  const StepTable two = statistic.steps(2, kInfinity);
+  lowerSidedStatistics(
+      group1.tau.data(),
+      group1.KE,
+      group2.tau.data(),
+      group2.KE,
+      one.step,
+      one.own,
+      two.step,
+      two.own,
+      [&](std::size_t a, std::size_t b) { return statistic(one, a, two, b); },
+      ends != nullptr ? ends->end1.data() : group1.tau.data() + 1,
+      ends != nullptr ? ends->end2.data() : group2.tau.data() + 1,
+      delta,
+      made);
+  return made;
+}
+
+StepEnds resampleStepEnds(const AdjustedStudy& resample,
+                          const AdjustedGroup& study1,
+                          const AdjustedGroup& study2) {
+  StepEnds made;
+  for (const int which : {1, 2}) {
+    const AdjustedGroup& group = resample.group(which);
+    const std::vector<double>& times = (which == 1 ? study1 : study2).tau;
+    std::vector<double>& ends = which == 1 ? made.end1 : made.end2;
+    for (int i = 1; i < group.KE; ++i) {
+      const double at = group.tau[static_cast<std::size_t>(i - 1)];
+      double end = group.tau[static_cast<std::size_t>(i)];
+      const auto next = std::upper_bound(times.begin(), times.end(), at);
+      if (next != times.end()) end = std::min(end, *next);
+      ends.push_back(end);
+    }
   }
-  // Event time tau1(i) is paired with group 2's step j when D(i, j+1) <
-  // delta <= D(i, j), the last step when delta = D(i, KE2). The largest j
-  // with D(i, j) >= delta does not decrease with i.
-  int j = 0;
-  for (int step = 1; step <= KE1; ++step) {
-    while (j < KE2 && tau1[step - 1] - tau2[j] >= delta) ++j;
-    if (j >= 1 && (j < KE2 || tau1[step - 1] - tau2[KE2 - 1] == delta)) consider(step, j);
-  }
-  return smallest;
+  return made;
 }
 
 namespace {

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "engine/adjusted_curve.h"
+#include "engine/critical_values.h"
 
 namespace pctdiff {
 
@@ -34,6 +36,18 @@ struct PairRange {
 // for the last step), and those that pair tau1(i) with group 2's step j,
 // (D(i, j+1), D(i, j)] (the point D(i, KE2)).
 PairRange pairRange(const double* tau1, int KE1, const double* tau2, int KE2, int i, int j);
+
+// The same with the steps' ends given: group 1's step i (i < KE1) ends at
+// end1(i) instead of tau1(i+1), group 2's step j at end2(j) (KE1 - 1 and
+// KE2 - 1 values read; end1 = tau1 + 1 and end2 = tau2 + 1 give pairRange).
+PairRange pairRangeWithEnds(const double* tau1,
+                            int KE1,
+                            const double* end1,
+                            const double* tau2,
+                            int KE2,
+                            const double* end2,
+                            int i,
+                            int j);
 
 // Some steps of one group, in ascending order, with what a pair reads of
 // them: the step number, S, VS, the step's own statistic m = (S - (1 -
@@ -92,14 +106,62 @@ inline bool accepts(double T, double crit) {
   return std::isfinite(T) && T <= crit;
 }
 
+// The smallest statistics at a candidate difference delta: `covering`
+// over the pairs that cover delta (smallestStatisticAt's), `below` over
+// the pairs whose range's lower end is at most delta, `above` over those
+// whose upper end is at least delta; +infinity where no pair with a finite
+// T qualifies. A lower limit sought with crit lies above delta exactly
+// when below > crit (every accepted pair's range starts above delta), an
+// upper limit below delta exactly when above > crit; below and above are
+// at most covering, since a covering pair is in both sets.
+struct SidedStatistics {
+  double covering = std::numeric_limits<double>::infinity();
+  double below = std::numeric_limits<double>::infinity();
+  double above = std::numeric_limits<double>::infinity();
+};
+
+// The ends of the steps of both groups that the one-sided statistics read
+// (pairRangeWithEnds): end1 KE1 - 1 values, end2 KE2 - 1.
+struct StepEnds {
+  std::vector<double> end1;
+  std::vector<double> end2;
+};
+
+// The SidedStatistics of the query at z and p of STUDY at delta: the
+// covering pairs as smallestStatisticAt, then the pairs of the steps whose
+// own statistic is below the values sought (lowerSidedStatistics). With
+// ENDS the one-sided statistics read the pairs' ranges with those ends of
+// the steps, and start from +infinity rather than the covering value. Both
+// groups need event times (otherwise every value is +infinity). Cost: the
+// curves and their variances, the merge, and NEF^2 for each pair formed,
+// most of them near the level.
+SidedStatistics sidedStatisticsAt(const AdjustedStudy& study,
+                                  const double* z,
+                                  double p,
+                                  CurveForm form,
+                                  double delta,
+                                  const StepEnds* ends = nullptr);
+
+// The ends of the steps of a resample whose event times are some of its
+// study's: each step ends at the resample's next event time or at the
+// study's next event time of that group, whichever comes first (a
+// resample's step then spans no more of the study's event times than the
+// study's own step does). STUDY1 and STUDY2 are the study's groups in the
+// resample's order.
+StepEnds resampleStepEnds(const AdjustedStudy& resample,
+                          const AdjustedGroup& study1,
+                          const AdjustedGroup& study2);
+
 // The 95% and 90% intervals of one query, from the pairs of the steps whose
-// own statistic is within the larger critical value. Both groups need event
-// times.
+// own statistic is within the largest critical value, each limit sought
+// with its own (CRIT). Both groups need event times.
 struct DifferenceLimits {
   AdjustedInterval ci95;
   AdjustedInterval ci90;
 };
-DifferenceLimits differenceLimits(
-    const AdjustedStudy& study, const QueryCurves& curves, double p, double crit95, double crit90);
+DifferenceLimits differenceLimits(const AdjustedStudy& study,
+                                  const QueryCurves& curves,
+                                  double p,
+                                  const LimitCriticalValues& crit);
 
 }  // namespace pctdiff

@@ -161,6 +161,15 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
                               double crit95,
                               double crit90,
                               int threads) {
+  return answerMarginal(study, target, p, form, bothLimits(crit95, crit90), threads);
+}
+
+AdjustedAnswer answerMarginal(const AdjustedStudy& study,
+                              const MarginalTarget& target,
+                              double p,
+                              CurveForm form,
+                              const LimitCriticalValues& crit,
+                              int threads) {
   AdjustedAnswer answer;
   LazyCurve curve1(study, target, 1, form);
   LazyCurve curve2(study, target, 2, form);
@@ -173,7 +182,7 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
     return answer;
   }
   answer.difference = answer.Q1 - answer.Q2;
-  const double bound = largerCriticalValue(crit95, crit90);
+  const double bound = largestCriticalValue(crit);
   if (bound >= 0.0) {
     MarginalSteps summaries(study, target, form);
     const Candidates one = candidates(study, summaries, 1, last1, p, bound, threads);
@@ -199,8 +208,7 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
                                                  two.step,
                                                  two.own,
                                                  statistic,
-                                                 crit95,
-                                                 crit90);
+                                                 crit);
     answer.ci95 = limits.ci95;
     answer.ci90 = limits.ci90;
   }
@@ -211,13 +219,19 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
   return answer;
 }
 
-std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
-                                                  const MarginalTarget& target,
-                                                  double p,
-                                                  CurveForm form,
-                                                  double delta,
-                                                  double ceiling,
-                                                  int threads) {
+namespace {
+
+// The marginal statistics at delta over the steps whose own statistic is
+// within `ceiling`: the covering pairs' always, both sides' when SIDES.
+std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
+                                                    const MarginalTarget& target,
+                                                    double p,
+                                                    CurveForm form,
+                                                    double delta,
+                                                    double ceiling,
+                                                    int threads,
+                                                    bool sides,
+                                                    const StepEnds* ends) {
   LazyCurve curve1(study, target, 1, form);
   LazyCurve curve2(study, target, 2, form);
   int last1 = 0;
@@ -241,26 +255,14 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
   for (std::size_t b = 0; b < two.step.size(); ++b)
     position2[static_cast<std::size_t>(two.step[b])] = static_cast<int>(b);
   const double level = 1.0 - p;
-  // The pairs of candidates that cover delta, as smallestStatisticAt finds
-  // them; then their covariances at once.
+  // The pairs of candidates that cover delta; then their covariances at
+  // once, over the candidates they use.
   std::vector<std::pair<std::size_t, std::size_t>> covering;
-  const auto consider = [&](int i, int j) {
+  forEachCoveringPair(group1.tau.data(), KE1, group2.tau.data(), KE2, delta, [&](int i, int j) {
     const int a = position1[static_cast<std::size_t>(i)];
     const int b = position2[static_cast<std::size_t>(j)];
     if (a >= 0 && b >= 0) covering.emplace_back(a, b);
-  };
-  const double* tau1 = group1.tau.data();
-  const double* tau2 = group2.tau.data();
-  int i = 0;
-  for (int j = 1; j <= KE2; ++j) {
-    while (i < KE1 && tau1[i] - tau2[j - 1] <= delta) ++i;
-    if (i >= 1 && (i < KE1 || tau1[KE1 - 1] - tau2[j - 1] == delta)) consider(i, j);
-  }
-  int j = 0;
-  for (int step = 1; step <= KE1; ++step) {
-    while (j < KE2 && tau1[step - 1] - tau2[j] >= delta) ++j;
-    if (j >= 1 && (j < KE2 || tau1[step - 1] - tau2[KE2 - 1] == delta)) consider(step, j);
-  }
+  });
   // The candidates the pairs use, each once, in order.
   std::vector<std::size_t> used1;
   std::vector<std::size_t> used2;
@@ -278,18 +280,76 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
   steps2.reserve(used2.size());
   for (const std::size_t a : used1) steps1.push_back(one.summary[a]);
   for (const std::size_t b : used2) steps2.push_back(two.summary[b]);
-  const std::vector<double> covariance = summaries.covariances(steps1, steps2, threads);
+  const std::vector<double> covariances = summaries.covariances(steps1, steps2, threads);
+  // Where entry `at` of the candidates is among `used`, if it is.
   const auto index = [](const std::vector<std::size_t>& used, std::size_t at) {
-    return static_cast<std::size_t>(std::lower_bound(used.begin(), used.end(), at) - used.begin());
+    const auto found = std::lower_bound(used.begin(), used.end(), at);
+    return found != used.end() && *found == at
+               ? std::optional<std::size_t>(static_cast<std::size_t>(found - used.begin()))
+               : std::nullopt;
   };
-  double smallest = std::numeric_limits<double>::infinity();
+  // T of entries a and b of the candidates; NaN when left out. A pair off
+  // the covering pairs' candidates has its covariance summed alone.
+  const auto statistic = [&](std::size_t a, std::size_t b) {
+    const std::optional<std::size_t> at1 = index(used1, a);
+    const std::optional<std::size_t> at2 = index(used2, b);
+    const double covariance = at1 && at2
+                                  ? covariances[*at1 * used2.size() + *at2]
+                                  : summaries.covariances({one.summary[a]}, {two.summary[b]}, 1)[0];
+    const double W =
+        pairStatisticOfCovariance(one.S[a], two.S[b], one.VS[a], two.VS[b], covariance, level);
+    if (!std::isfinite(W) || !std::isfinite(one.own[a]) || !std::isfinite(two.own[b])) return kNaN;
+    return std::max(W, std::max(one.own[a], two.own[b]));
+  };
+  SidedStatistics made;
   for (const auto& [a, b] : covering) {
-    const double cv = covariance[index(used1, a) * used2.size() + index(used2, b)];
-    const double W = pairStatisticOfCovariance(one.S[a], two.S[b], one.VS[a], two.VS[b], cv, level);
-    if (!std::isfinite(W) || !std::isfinite(one.own[a]) || !std::isfinite(two.own[b])) continue;
-    smallest = std::min(smallest, std::max(W, std::max(one.own[a], two.own[b])));
+    const double T = statistic(a, b);
+    if (std::isfinite(T)) made.covering = std::min(made.covering, T);
   }
-  return smallest;
+  made.below = ends != nullptr ? std::numeric_limits<double>::infinity() : made.covering;
+  made.above = made.below;
+  if (sides) {
+    lowerSidedStatistics(group1.tau.data(),
+                         KE1,
+                         group2.tau.data(),
+                         KE2,
+                         one.step,
+                         one.own,
+                         two.step,
+                         two.own,
+                         statistic,
+                         ends != nullptr ? ends->end1.data() : group1.tau.data() + 1,
+                         ends != nullptr ? ends->end2.data() : group2.tau.data() + 1,
+                         delta,
+                         made);
+  }
+  return made;
+}
+
+}  // namespace
+
+std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
+                                                  const MarginalTarget& target,
+                                                  double p,
+                                                  CurveForm form,
+                                                  double delta,
+                                                  double ceiling,
+                                                  int threads) {
+  const std::optional<SidedStatistics> made =
+      marginalStatisticsAt(study, target, p, form, delta, ceiling, threads, false, nullptr);
+  if (!made) return std::nullopt;
+  return made->covering;
+}
+
+std::optional<SidedStatistics> sidedMarginalStatisticsAt(const AdjustedStudy& study,
+                                                         const MarginalTarget& target,
+                                                         double p,
+                                                         CurveForm form,
+                                                         double delta,
+                                                         const StepEnds* ends,
+                                                         double ceiling,
+                                                         int threads) {
+  return marginalStatisticsAt(study, target, p, form, delta, ceiling, threads, true, ends);
 }
 
 }  // namespace pctdiff

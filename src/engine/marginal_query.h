@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/adjusted_study.h"
+#include "engine/exact_intervals.h"
 #include "engine/marginal_curve.h"
 
 namespace pctdiff {
@@ -38,6 +39,14 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
                               double crit95,
                               double crit90,
                               int threads = 1);
+// The same with each limit sought with its own critical value, as
+// answerAdjusted's form with LimitCriticalValues.
+AdjustedAnswer answerMarginal(const AdjustedStudy& study,
+                              const MarginalTarget& target,
+                              double p,
+                              CurveForm form,
+                              const LimitCriticalValues& crit,
+                              int threads = 1);
 
 // The steps whose own statistic is within this are those a calibration's
 // replicate pairs: the smallest statistic at a difference is exact where
@@ -61,5 +70,21 @@ std::optional<double> smallestMarginalStatisticAt(const AdjustedStudy& study,
                                                   double delta,
                                                   double ceiling = kMarginalStatisticCeiling,
                                                   int threads = 1);
+
+// The SidedStatistics (exact_intervals.h) of the marginal curves at delta,
+// over the steps whose own statistic is at most `ceiling`: `covering` is
+// smallestMarginalStatisticAt's, and `below` and `above` are exact where
+// they are at most the ceiling (+infinity above it); with ENDS, read with
+// those ends of the steps, as sidedStatisticsAt. The sums over the rows on
+// `threads` threads, as smallestMarginalStatisticAt's. None when a curve
+// does not fall to 1 - p.
+std::optional<SidedStatistics> sidedMarginalStatisticsAt(const AdjustedStudy& study,
+                                                         const MarginalTarget& target,
+                                                         double p,
+                                                         CurveForm form,
+                                                         double delta,
+                                                         const StepEnds* ends = nullptr,
+                                                         double ceiling = kMarginalStatisticCeiling,
+                                                         int threads = 1);
 
 }  // namespace pctdiff

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <utility>
 
@@ -37,20 +38,58 @@ NullTest testNullDifference(const NullStatistic& statistic, const CriticalValues
   return test;
 }
 
-NullTest calibratedNullDifference(const NullStatistic& statistic,
-                                  const CriticalValues& critical,
-                                  const std::vector<double>& replicates) {
-  NullTest test = acceptance(statistic, critical);
-  if (std::isinf(statistic.W) && !test.upperBound) {
-    test.pValue = 0.0;
-    return test;
+namespace {
+
+// One side's count of replicates at or above the study's statistic, and
+// whether it is a bound (the statistic beyond a finite ceiling).
+struct SideShare {
+  std::ptrdiff_t count = 0;
+  bool bound = false;
+};
+
+SideShare sideShare(double W, double ceiling, const std::vector<double>& replicates) {
+  if (std::isinf(W)) {
+    if (std::isinf(ceiling)) return {};
+    // At most the replicates beyond the same ceiling lie at or above W.
+    const auto beyond =
+        replicates.end() - std::upper_bound(replicates.begin(), replicates.end(), ceiling);
+    return {beyond, beyond > 0};
   }
-  // Beyond the ceiling the replicates at or above W(delta0) are at most
-  // those recorded as +infinity (beyond the same ceiling).
-  const auto atOrAbove =
-      replicates.end() - std::lower_bound(replicates.begin(), replicates.end(), statistic.W);
-  test.pValue = static_cast<double>(atOrAbove) / static_cast<double>(replicates.size());
-  test.upperBound = test.upperBound && atOrAbove > 0;
+  return {replicates.end() - std::lower_bound(replicates.begin(), replicates.end(), W), false};
+}
+
+// Whether one limit sought with `crit` excludes delta0, its side's
+// statistic being W: above crit, where crit is finite; with an infinite
+// critical value only a W that no pair reaches at all.
+bool excludes(double W, double ceiling, double crit) {
+  if (std::isinf(crit)) return std::isinf(W) && std::isinf(ceiling);
+  return !(W <= crit);
+}
+
+}  // namespace
+
+NullTest balancedNullDifference(const SidedNullStatistic& statistic,
+                                const LimitCriticalValues& limits,
+                                const std::vector<double>& lower,
+                                const std::vector<double>& upper) {
+  NullTest test;
+  const SideShare below = sideShare(statistic.below, statistic.ceiling, lower);
+  const SideShare above = sideShare(statistic.above, statistic.ceiling, upper);
+  const std::ptrdiff_t count = std::min(below.count, above.count);
+  // 2 (m / n) is exact doubling, so it is at most alpha exactly when m / n
+  // is at most alpha / 2; that (n - m) / n reaches 1 - alpha / 2 exactly
+  // then, in double precision, is checked for every n up to the largest
+  // bootstrap in the tests.
+  test.pValue =
+      std::min(1.0, 2.0 * (static_cast<double>(count) / static_cast<double>(lower.size())));
+  const auto accepted = [&](double lowerCrit, double upperCrit) {
+    return !excludes(statistic.below, statistic.ceiling, lowerCrit) &&
+           !excludes(statistic.above, statistic.ceiling, upperCrit);
+  };
+  test.accepted95 = accepted(limits.lower95, limits.upper95);
+  test.accepted90 = accepted(limits.lower90, limits.upper90);
+  test.upperBound =
+      count > 0 && ((below.bound && below.count > 0) || (above.bound && above.count > 0));
   return test;
 }
 

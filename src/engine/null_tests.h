@@ -49,19 +49,40 @@ struct NullTest {
 // not accepted with crit90 (critical.crit90 <= critical.crit95).
 NullTest testNullDifference(const NullStatistic& statistic, const CriticalValues& critical);
 
-// The calibrated method: pValue is the share of the kept replicates'
-// statistics W*_b (`replicates`, ascending, at least one) at or above
-// W(delta0), and 0 where no pair covers delta0 (a difference no pair
-// covers is accepted at no level, whatever the replicates). `critical`
-// holds the replicates' quantiles (empiricalQuantile at kIntervalLevel95
-// and kIntervalLevel90); since the quantile is the k-th smallest W*_b for
-// the smallest k with k / n >= level, delta0 is rejected (W(delta0) above
-// it) exactly when at most n - k replicates lie at or above W(delta0), that
-// is exactly when pValue <= kRejectionLevel95 (kRejectionLevel90): a share
-// exactly at a rejection level is rejected.
-NullTest calibratedNullDifference(const NullStatistic& statistic,
-                                  const CriticalValues& critical,
-                                  const std::vector<double>& replicates);
+// The one-sided statistics of the study at delta0 (SidedStatistics:
+// `below` over the pairs whose range starts at or below delta0, `above`
+// over those whose range ends at or above it), exact wherever they are at
+// most `ceiling`, +infinity beyond it (with an infinite ceiling: no pair
+// with a finite T qualifies).
+struct SidedNullStatistic {
+  double below = 0.0;
+  double above = 0.0;
+  double ceiling = 0.0;
+};
+
+// The calibrated method, with balanced tails: each limit at level 1 -
+// alpha is sought with the 1 - alpha / 2 quantile (empiricalQuantile) of
+// its own one-sided statistic over the kept replicates (`lower`, `upper`:
+// the replicates' below and above statistics, ascending, as many as were
+// kept, at least one), so the lower limit lies above delta0 exactly when
+// `below` exceeds limits.lower95 (lower90), and the upper limit below it
+// exactly when `above` exceeds limits.upper95 (upper90). Each side's share
+// is that of its replicates at or above the study's statistic (0 for an
+// exact +infinity: no pair qualifies, and the limit excludes delta0 at
+// every level; beyond a finite ceiling, the share of those above the
+// ceiling, as a bound), and pValue = min(1, 2 min(share below, share
+// above)). Since the quantile is the k-th smallest value for the smallest
+// k with k / n >= 1 - alpha / 2, a side's limit excludes delta0 exactly
+// when its share is at most alpha / 2, so pValue <= kRejectionLevel95
+// (kRejectionLevel90) exactly when delta0 lies outside the 95% (90%)
+// interval: below its lower limit or above its upper one (and, for a
+// level without an interval because a limit's critical value is infinite,
+// when the finite side excludes it). A delta0 within the limits is
+// accepted: this test has no gaps.
+NullTest balancedNullDifference(const SidedNullStatistic& statistic,
+                                const LimitCriticalValues& limits,
+                                const std::vector<double>& lower,
+                                const std::vector<double>& upper);
 
 // Whether each limit of an interval is open: the accepted set reaches the
 // end of the candidate differences on that side, D(1, KE2) = tau1(1) -

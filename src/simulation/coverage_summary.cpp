@@ -41,6 +41,8 @@ struct IntervalTally {
   std::int64_t open = 0;
   double widthSum = 0.0;
   std::vector<double> criticals;
+  std::vector<double> lowerCriticals;
+  std::vector<double> upperCriticals;
 
   // An open limit covers every truth beyond it: the test accepts every
   // candidate difference on that side.
@@ -48,6 +50,8 @@ struct IntervalTally {
            const OpenSides& sides,
            double difference,
            double critical,
+           double lowerCritical,
+           double upperCritical,
            double truth) {
     ++intervals;
     if (truth < limits.lower && !sides.lower) {
@@ -61,6 +65,8 @@ struct IntervalTally {
     if (!(limits.lower <= difference && difference <= limits.upper)) ++pointOutside;
     widthSum += limits.upper - limits.lower;
     criticals.push_back(critical);
+    lowerCriticals.push_back(lowerCritical);
+    upperCriticals.push_back(upperCritical);
   }
 
   IntervalSummary summary() {
@@ -75,6 +81,8 @@ struct IntervalTally {
     made.pointOutside = share(pointOutside, intervals);
     made.openShare = share(open, intervals);
     made.medianCritical = median(criticals);
+    made.medianCriticalLower = median(lowerCriticals);
+    made.medianCriticalUpper = median(upperCriticals);
     return made;
   }
 };
@@ -129,14 +137,24 @@ QuerySummary summarizeQuery(const Scenario& scenario,
       leftOutSum += share(answer.leftOut, method.bootstrap);
     }
     if (answer.ci95.found) {
-      tally95.add(
-          answer.ci95, answer.open95, answer.difference, answer.crit95, summary.trueDifference);
+      tally95.add(answer.ci95,
+                  answer.open95,
+                  answer.difference,
+                  answer.crit95,
+                  answer.limits.lower95,
+                  answer.limits.upper95,
+                  summary.trueDifference);
     } else {
       ++no95;
     }
     if (answer.ci90.found) {
-      tally90.add(
-          answer.ci90, answer.open90, answer.difference, answer.crit90, summary.trueDifference);
+      tally90.add(answer.ci90,
+                  answer.open90,
+                  answer.difference,
+                  answer.crit90,
+                  answer.limits.lower90,
+                  answer.limits.upper90,
+                  summary.trueDifference);
     } else {
       ++no90;
     }

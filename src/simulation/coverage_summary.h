@@ -26,6 +26,10 @@ struct IntervalSummary {
   double pointOutside = 0.0;
   double medianCritical = 0.0;  // calibrated intervals: the median critical value
   double openShare = 0.0;
+  // Calibrated intervals: the median critical values of the lower and of
+  // the upper limit (the calibration with balanced tails).
+  double medianCriticalLower = 0.0;
+  double medianCriticalUpper = 0.0;
 };
 
 // The results of one query of a scenario by one method over all its

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <system_error>
 
@@ -49,7 +50,11 @@ const std::vector<std::string> kCoverageCsvColumns = {"scenario",
                                                       "quantity",
                                                       "time",
                                                       "open95_share",
-                                                      "open90_share"};
+                                                      "open90_share",
+                                                      "median_crit95_lower",
+                                                      "median_crit95_upper",
+                                                      "median_crit90_lower",
+                                                      "median_crit90_upper"};
 
 namespace {
 
@@ -110,9 +115,12 @@ void writeTextLine(std::ostream& out,
   std::snprintf(buffer, sizeof buffer, "%-16s%-11s", query.c_str(), method.c_str());
   out << buffer;
   // Widths of the columns after the names.
-  static const int widths[] = {5, 6, 8, 12, 6, 6, 12, 6, 6, 7, 7, 8, 8, 7, 6, 6, 6, 6, 6, 6, 6};
+  static constexpr int widths[] = {5, 6, 8, 12, 6, 6, 12, 6, 6, 7, 7, 8,
+                                   8, 7, 6, 6,  6, 6, 6,  6, 6, 6, 6};
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    std::snprintf(buffer, sizeof buffer, "%*s", widths[i], cells[i].c_str());
+    // Beyond the table of widths (a column added without one), six.
+    const int width = i < std::size(widths) ? widths[i] : widths[std::size(widths) - 1];
+    std::snprintf(buffer, sizeof buffer, "%*s", width, cells[i].c_str());
     out << buffer;
   }
   out << '\n';
@@ -185,11 +193,13 @@ const std::vector<MarkdownColumn>& markdownColumns() {
        [](const QuerySummary& s) {
          return ifIntervals(s.level95, percent(s.level95.openShare, "%.1f"));
        }},
-      {"median c95 / c90",
+      {"median c95 lower, upper / c90 lower, upper",
        true,
        [](const QuerySummary& s) {
-         return fixed(s.level95.medianCritical, "%.2f") + ", " +
-                fixed(s.level90.medianCritical, "%.2f");
+         return fixed(s.level95.medianCriticalLower, "%.2f") + ", " +
+                fixed(s.level95.medianCriticalUpper, "%.2f") + " / " +
+                fixed(s.level90.medianCriticalLower, "%.2f") + ", " +
+                fixed(s.level90.medianCriticalUpper, "%.2f");
        }},
       {"left out %", true, [](const QuerySummary& s) { return percent(s.leftOutShare, "%.1f"); }},
       {"failed %",
@@ -209,9 +219,9 @@ void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summa
                 "scenario",
                 "query",
                 "method",
-                {"n",    "cens%", "true", "cov95 (se)", "<lo%",    ">up%",    "cov90 (se)",
-                 "<lo%", ">up%",  "bias", "rmse",       "width95", "width90", "reps",
-                 "ref%", "noCI%", "out%", "c95",        "c90",     "left%",   "fail%"});
+                {"n",    "cens%", "true",  "cov95 (se)", "<lo%",    ">up%",  "cov90 (se)", "<lo%",
+                 ">up%", "bias",  "rmse",  "width95",    "width90", "reps",  "ref%",       "noCI%",
+                 "out%", "c95lo", "c95up", "c90lo",      "c90up",   "left%", "fail%"});
   for (const QuerySummary& s : summaries) {
     const bool calibration = calibrated(s);
     auto onlyCalibrated = [&](const std::string& cell) { return calibration ? cell : "-"; };
@@ -237,8 +247,10 @@ void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summa
                    percent(s.refusedShare, "%.1f"),
                    percent(s.no95Share, "%.1f"),
                    percent(s.level95.pointOutside, "%.1f"),
-                   onlyCalibrated(fixed(s.level95.medianCritical, "%.2f")),
-                   onlyCalibrated(fixed(s.level90.medianCritical, "%.2f")),
+                   onlyCalibrated(fixed(s.level95.medianCriticalLower, "%.2f")),
+                   onlyCalibrated(fixed(s.level95.medianCriticalUpper, "%.2f")),
+                   onlyCalibrated(fixed(s.level90.medianCriticalLower, "%.2f")),
+                   onlyCalibrated(fixed(s.level90.medianCriticalUpper, "%.2f")),
                    onlyCalibrated(percent(s.leftOutShare, "%.1f")),
                    onlyCalibrated(percent(s.bootstrapFailedShare, "%.1f"))});
   }
@@ -276,7 +288,11 @@ void writeCoverageCsv(std::ostream& out, const std::vector<QuerySummary>& summar
                                      std::string(quantityName(s.quantity)),
                                      shortest(s.time),
                                      shortest(s.level95.openShare),
-                                     shortest(s.level90.openShare)}) {
+                                     shortest(s.level90.openShare),
+                                     shortest(s.level95.medianCriticalLower),
+                                     shortest(s.level95.medianCriticalUpper),
+                                     shortest(s.level90.medianCriticalLower),
+                                     shortest(s.level90.medianCriticalUpper)}) {
       fields.push_back(field);
     }
     writeRecord(out, fields, ",", "", "");

@@ -20,7 +20,7 @@ double upperTailQuantile(double q) {
                      (1.0 + t * (1.432788 + t * (0.189269 + t * 0.001308)));
   if (x < 0.0) x = 0.0;
   for (int step = 0; step < kHalleySteps; ++step) {
-    const double tail = 0.5 * std::erfc(x * kSqrtHalf);
+    const double tail = normalUpperTail(x);
     const double density = kInvSqrtTwoPi * std::exp(-0.5 * x * x);
     // The tail falls as x rises: f(x) = tail - q has derivative -density.
     const double ratio = (tail - q) / density;
@@ -46,6 +46,10 @@ double uniformQuantile(double U, double low, double high) {
 double normalQuantile(double U) {
   if (U == 0.5) return 0.0;
   return U < 0.5 ? -upperTailQuantile(U) : upperTailQuantile(1.0 - U);
+}
+
+double normalUpperTail(double x) {
+  return 0.5 * std::erfc(x * kSqrtHalf);
 }
 
 double bernoulliQuantile(double U, double prob) {

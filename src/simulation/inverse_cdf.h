@@ -24,6 +24,10 @@ double uniformQuantile(double U, double low, double high);
 // to a few units in the last place of a double.
 double normalQuantile(double U);
 
+// The standard normal upper tail 1 - Phi(X) = 0.5 erfc(X / sqrt(2)), with
+// full relative accuracy far into it.
+double normalUpperTail(double x);
+
 // Bernoulli with success probability PROB: 1 when U < PROB, otherwise 0.
 double bernoulliQuantile(double U, double prob);
 

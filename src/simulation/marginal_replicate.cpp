@@ -37,6 +37,7 @@ SimulatedAnswer percentileAnswer(const QueryResult& query) {
     made.crit95 = query.critical->crit95;
     made.crit90 = query.critical->crit90;
   }
+  if (query.limitCritical) made.limits = *query.limitCritical;
   return made;
 }
 
@@ -65,7 +66,9 @@ double earlierLastFollowUp(const StudyTable& table) {
 bool fitWarned(const AnalysisResult& analysis) {
   return std::any_of(
       analysis.warnings.begin(), analysis.warnings.end(), [](const AnalysisWarning& w) {
-        return w.kind != WarningKind::kReplicatesLeftOut;
+        return w.kind != WarningKind::kReplicatesLeftOut &&
+               w.kind != WarningKind::kInfiniteCriticalValue &&
+               w.kind != WarningKind::kWiderThanTest;
       });
 }
 

@@ -58,10 +58,6 @@ constexpr int kRestrictedMeanPanels = 256;
 constexpr double kPercentileTolerance = 1e-14;
 constexpr int kMaxBisections = 2000;
 
-double cumulativeHazard(const WeibullBaseline& baseline, double t) {
-  return std::pow(t / baseline.scale, baseline.shape);
-}
-
 }  // namespace
 
 LinearPredictorLaw pointLaw(const std::vector<SimulatedCovariate>& covariates,
@@ -102,8 +98,8 @@ LinearPredictorLaw populationLaw(const std::vector<SimulatedCovariate>& covariat
   return law;
 }
 
-double lawSurvival(const WeibullBaseline& baseline, const LinearPredictorLaw& law, double t) {
-  const double hazard = cumulativeHazard(baseline, t);
+double lawSurvival(const GroupBaseline& baseline, const LinearPredictorLaw& law, double t) {
+  const double hazard = baselineCumulativeHazard(baseline, t);
   double survival = 0.0;
   for (std::size_t a = 0; a < law.offsets.size(); ++a) {
     const double offset = law.offsets[a];
@@ -126,7 +122,7 @@ double lawSurvival(const WeibullBaseline& baseline, const LinearPredictorLaw& la
   return survival;
 }
 
-double lawPercentile(const WeibullBaseline& baseline, const LinearPredictorLaw& law, double p) {
+double lawPercentile(const GroupBaseline& baseline, const LinearPredictorLaw& law, double p) {
   const double level = 1.0 - p;
   double low = 0.0;
   double high = baseline.scale;
@@ -141,9 +137,7 @@ double lawPercentile(const WeibullBaseline& baseline, const LinearPredictorLaw& 
   return 0.5 * (low + high);
 }
 
-double lawRestrictedMean(const WeibullBaseline& baseline,
-                         const LinearPredictorLaw& law,
-                         double tau) {
+double lawRestrictedMean(const GroupBaseline& baseline, const LinearPredictorLaw& law, double tau) {
   if (tau <= 0.0) return 0.0;
   // t = tau w^2, dt = 2 tau w dw.
   return compositeGaussLegendre(

@@ -42,19 +42,17 @@ LinearPredictorLaw populationLaw(const std::vector<SimulatedCovariate>& covariat
 // normal, the expectation by composite five-point Gauss-Legendre quadrature
 // over |U| <= 12 in panels of width 1/4 (the integrand is analytic and
 // bounded by the normal density, so the error is far below 1e-12).
-double lawSurvival(const WeibullBaseline& baseline, const LinearPredictorLaw& law, double t);
+double lawSurvival(const GroupBaseline& baseline, const LinearPredictorLaw& law, double t);
 
 // The p-th percentile (0 < p < 1): the time at which lawSurvival falls to
 // 1 - p, by bisection to a relative width of 1e-14 (the curve is
 // continuous and strictly decreasing).
-double lawPercentile(const WeibullBaseline& baseline, const LinearPredictorLaw& law, double p);
+double lawPercentile(const GroupBaseline& baseline, const LinearPredictorLaw& law, double p);
 
 // The restricted mean survival time to TAU >= 0, the integral of
 // lawSurvival from 0 to TAU, by composite five-point Gauss-Legendre
 // quadrature in w after t = TAU w^2 (which takes out the power t^shape of
 // the baseline at 0), in 256 panels.
-double lawRestrictedMean(const WeibullBaseline& baseline,
-                         const LinearPredictorLaw& law,
-                         double tau);
+double lawRestrictedMean(const GroupBaseline& baseline, const LinearPredictorLaw& law, double tau);
 
 }  // namespace pctdiff

@@ -186,6 +186,7 @@ void doubleResults(const Scenario& scenario,
       simulated.leftOut = answer.leftOutFit + answer.leftOutLevel;
       simulated.crit95 = answer.crit95;
       simulated.crit90 = answer.crit90;
+      simulated.limits = answer.limits;
       if (answer.simultaneous) {
         const BandCalibration& band = calibrated.bands[static_cast<std::size_t>(queries[q].band)];
         simulated.banded = true;

@@ -56,7 +56,9 @@ bool answersQuery(const AnalysisMethod& method,
 // and `difference` the point difference (Q1 - Q2), and each level has an
 // interval or none. A calibrated interval also tells whether its
 // bootstrap failed (then it has no interval), the replicates left out and
-// the critical values (0 when failed). The intervals are the default
+// the critical values (0 when failed): crit95 and crit90 the quantiles of
+// every kept W*_b, `limits` those each limit was sought with (the
+// calibration with balanced tails). The intervals are the default
 // engine's (found, lower, upper; lower and upper 0 when not found, and
 // never a single point for the dialogue's engine); open95 / open90 say
 // which of the double engine's limits are open (openSides: the accepted
@@ -81,6 +83,7 @@ struct SimulatedAnswer {
   int leftOut = 0;
   double crit95 = 0.0;
   double crit90 = 0.0;
+  LimitCriticalValues limits;
   bool banded = false;
   AdjustedInterval simultaneous95;
   AdjustedInterval simultaneous90;

@@ -22,8 +22,8 @@ namespace {
 // even at 400 per group (see the README's coverage section for the
 // figures), while the range of differences the grid spans stays a few
 // hundred units, which keeps a query cheap.
-constexpr WeibullBaseline kLongerLived{40.0, 1.5};
-constexpr WeibullBaseline kShorterLived{28.0, 1.2};
+constexpr GroupBaseline kLongerLived{40.0, 1.5};
+constexpr GroupBaseline kShorterLived{28.0, 1.2};
 
 // Censoring limits giving about 25 % and about 50 % censored observations
 // of the two different baselines together (the full coverage run measures
@@ -82,7 +82,7 @@ std::vector<SimulatedQuery> modelQueries(float firstLevel, float secondLevel) {
 Scenario scenario(const char* name,
                   const char* description,
                   int nobs,
-                  const WeibullBaseline& group2,
+                  const GroupBaseline& group2,
                   double censoringLimit,
                   std::uint64_t seed) {
   Scenario made;
@@ -174,6 +174,99 @@ Scenario marginalScenario(const char* name,
   return made;
 }
 
+// The seven families of the second table: models the first table's
+// scenarios do not use. Each asks at the covariates' centre and away from
+// it, at a low level (where the small group's curve has few events above
+// it) and at the median, unless said otherwise.
+
+// Log-normal and log-logistic baselines with about the medians of the
+// Weibull ones (31.4 and 20.9 at the centre).
+constexpr GroupBaseline kLogNormalLonger{31.0, 1.25, GroupBaseline::Family::kLogNormal};
+constexpr GroupBaseline kLogNormalShorter{21.0, 1.0, GroupBaseline::Family::kLogNormal};
+constexpr GroupBaseline kLogLogisticLonger{31.0, 2.0, GroupBaseline::Family::kLogLogistic};
+constexpr GroupBaseline kLogLogisticShorter{21.0, 1.6, GroupBaseline::Family::kLogLogistic};
+// Times recorded on a grid of 5 units: four to six grid times below the
+// medians.
+constexpr double kTieUnit = 5.0;
+// Censoring uniform on (0, 30): about 70 % censored; on (0, 70) for the
+// small group of `ties-small-censored`, which then loses more than the
+// other (0, 170) group.
+constexpr double kVeryHeavyCensoring = 30.0;
+constexpr double kSmallGroupCensoring = 70.0;
+constexpr int kSmallGroup = 30;
+constexpr int kLargeGroup = 120;
+
+Scenario familyScenario(const char* name,
+                        const char* description,
+                        int nobs1,
+                        int nobs2,
+                        std::uint64_t seed,
+                        float firstLevel,
+                        float secondLevel) {
+  Scenario made = scenario(name, description, nobs1, kShorterLived, kModerateCensoring, seed);
+  made.nobs2 = nobs2;
+  made.queries = modelQueries(firstLevel, secondLevel);
+  made.modelFamily = true;
+  return made;
+}
+
+// Five covariates far from 0: an age (mean 60, SD 10), a calendar year
+// (2005, SD 5), a body mass index (27, SD 4), a binary one (P = 0.4) and a
+// cholesterol (200, SD 40), asked at their centre and at a profile 1 to 1.5
+// SD away on each.
+Scenario fiveFarScenario() {
+  Scenario made = familyScenario(
+      "five-far", "100 per group, five covariates far from 0", 100, 100, 26001, 0.1f, 0.5f);
+  made.covariates = {{Kind::kNormal, kAgeSd, 0.04, kAgeMean},
+                     {Kind::kNormal, kYearSd, -0.05, kYearMean},
+                     {Kind::kNormal, 4.0, 0.06, 27.0},
+                     {Kind::kBernoulli, 0.4, -0.5},
+                     {Kind::kNormal, 40.0, 0.005, 200.0}};
+  made.queries = modelQueries({60.0f, 2005.0f, 27.0f, 0.0f, 200.0f},
+                              {75.0f, 2000.0f, 31.0f, 1.0f, 250.0f},
+                              "centre",
+                              0.1f,
+                              0.5f);
+  return made;
+}
+
+std::vector<Scenario> familyScenarios() {
+  std::vector<Scenario> made;
+  Scenario logNormal = familyScenario(
+      "log-normal", "100 per group, log-normal baselines", 100, 100, 20001, 0.1f, 0.5f);
+  logNormal.group1 = kLogNormalLonger;
+  logNormal.group2 = kLogNormalShorter;
+  made.push_back(logNormal);
+  Scenario logLogistic = familyScenario(
+      "log-logistic", "100 per group, log-logistic baselines", 100, 100, 21001, 0.1f, 0.5f);
+  logLogistic.group1 = kLogLogisticLonger;
+  logLogistic.group2 = kLogLogisticShorter;
+  made.push_back(logLogistic);
+  Scenario ties = familyScenario(
+      "ties", "100 per group, times on a grid of 5 (heavy ties)", 100, 100, 22001, 0.25f, 0.5f);
+  ties.tieUnit = kTieUnit;
+  made.push_back(ties);
+  Scenario smallTies =
+      familyScenario("ties-small-censored",
+                     "30 against 120, times on a grid of 5, the small group heavily censored",
+                     kSmallGroup,
+                     kLargeGroup,
+                     23001,
+                     0.25f,
+                     0.5f);
+  smallTies.tieUnit = kTieUnit;
+  smallTies.censoringLimit1 = kSmallGroupCensoring;
+  made.push_back(smallTies);
+  made.push_back(familyScenario(
+      "unequal", "30 against 120 per group", kSmallGroup, kLargeGroup, 24001, 0.1f, 0.5f));
+  Scenario censored = familyScenario(
+      "very-heavy-censoring", "100 per group, about 70 % censored", 100, 100, 25001, 0.1f, 0.25f);
+  censored.censoringLimit = kVeryHeavyCensoring;
+  made.push_back(censored);
+  made.push_back(fiveFarScenario());
+  return made;
+}
+
 std::vector<Scenario> buildScenarios() {
   std::vector<Scenario> made = {
       smallScenario(),
@@ -262,6 +355,8 @@ std::vector<Scenario> buildScenarios() {
       "marginal-n100 with an age (mean 60, SD 10) and a year (mean 2005, SD 5)";
   farMarginal.covariates = farCovariates(true);
   made.push_back(farMarginal);
+  const std::vector<Scenario> families = familyScenarios();
+  made.insert(made.end(), families.begin(), families.end());
   return made;
 }
 
@@ -280,7 +375,46 @@ double covariateDraw(const SimulatedCovariate& covariate, double U) {
   return covariate.mean + covariate.parameter * normalQuantile(U);
 }
 
+// Recorded times on the grid of UNIT (0: as drawn): events up, censoring
+// down.
+double gridEventTime(double t, double unit) {
+  return unit > 0.0 ? unit * std::ceil(t / unit) : t;
+}
+double gridCensoringTime(double t, double unit) {
+  return unit > 0.0 ? unit * std::floor(t / unit) : t;
+}
+
+double conditionalSurvival(const GroupBaseline& baseline, double risk, double t) {
+  return std::exp(-baselineCumulativeHazard(baseline, t) * risk);
+}
+
 }  // namespace
+
+double baselineCumulativeHazard(const GroupBaseline& baseline, double t) {
+  if (!(t > 0.0)) return 0.0;
+  switch (baseline.family) {
+    case GroupBaseline::Family::kWeibull:
+      break;
+    case GroupBaseline::Family::kLogNormal:
+      return -std::log(normalUpperTail(baseline.shape * std::log(t / baseline.scale)));
+    case GroupBaseline::Family::kLogLogistic:
+      return std::log1p(std::pow(t / baseline.scale, baseline.shape));
+  }
+  return std::pow(t / baseline.scale, baseline.shape);
+}
+
+double baselineTimeAt(const GroupBaseline& baseline, double hazard) {
+  switch (baseline.family) {
+    case GroupBaseline::Family::kWeibull:
+      break;
+    case GroupBaseline::Family::kLogNormal:
+      // S0 = exp(-hazard) is the upper tail of shape log(t / scale).
+      return baseline.scale * std::exp(-normalQuantile(std::exp(-hazard)) / baseline.shape);
+    case GroupBaseline::Family::kLogLogistic:
+      return baseline.scale * std::pow(std::expm1(hazard), 1.0 / baseline.shape);
+  }
+  return baseline.scale * std::pow(hazard, 1.0 / baseline.shape);
+}
 
 const std::vector<Scenario>& coverageScenarios() {
   static const std::vector<Scenario> scenarios = buildScenarios();
@@ -294,13 +428,33 @@ const Scenario* findScenario(const std::string& name) {
   return nullptr;
 }
 
-double truePercentile(const WeibullBaseline& baseline,
+double truePercentile(const GroupBaseline& baseline,
                       const std::vector<SimulatedCovariate>& covariates,
                       const std::vector<float>& z,
                       float p) {
   const double cumulativeHazard =
       -std::log1p(-static_cast<double>(p)) / std::exp(linearPredictor(covariates, z.data()));
-  return baseline.scale * std::pow(cumulativeHazard, 1.0 / baseline.shape);
+  return baselineTimeAt(baseline, cumulativeHazard);
+}
+
+double tiedPercentile(const GroupBaseline& baseline,
+                      const std::vector<SimulatedCovariate>& covariates,
+                      const std::vector<float>& z,
+                      float p,
+                      double unit) {
+  const double level = 1.0 - static_cast<double>(p);
+  const double risk = std::exp(linearPredictor(covariates, z.data()));
+  // The last grid time at or above the level lies at or below the
+  // continuous percentile; the grid times are exact multiples.
+  double k = std::floor(truePercentile(baseline, covariates, z, p) / unit);
+  while (k > 0.0 && conditionalSurvival(baseline, risk, k * unit) < level) k -= 1.0;
+  while (conditionalSurvival(baseline, risk, (k + 1.0) * unit) >= level) k += 1.0;
+  // The curve crosses the level before the first grid time: the first
+  // event time is the percentile.
+  if (k == 0.0) return unit;
+  const double above = conditionalSurvival(baseline, risk, k * unit);
+  const double below = conditionalSurvival(baseline, risk, (k + 1.0) * unit);
+  return k * unit + unit * (above - level) / (above - below);
 }
 
 const char* quantityName(QueryQuantity quantity) {
@@ -317,13 +471,18 @@ const char* quantityName(QueryQuantity quantity) {
 
 double trueDifference(const Scenario& scenario, const SimulatedQuery& query) {
   const bool marginal = scenario.estimand == Estimand::kMarginal;
+  if (!marginal && query.quantity == QueryQuantity::kPercentile && scenario.tieUnit > 0.0) {
+    return tiedPercentile(
+               scenario.group1, scenario.covariates, query.z, query.p, scenario.tieUnit) -
+           tiedPercentile(scenario.group2, scenario.covariates, query.z, query.p, scenario.tieUnit);
+  }
   if (!marginal && query.quantity == QueryQuantity::kPercentile) {
     return truePercentile(scenario.group1, scenario.covariates, query.z, query.p) -
            truePercentile(scenario.group2, scenario.covariates, query.z, query.p);
   }
   const LinearPredictorLaw law =
       marginal ? populationLaw(scenario.covariates) : pointLaw(scenario.covariates, query.z);
-  auto value = [&](const WeibullBaseline& baseline) {
+  auto value = [&](const GroupBaseline& baseline) {
     switch (query.quantity) {
       case QueryQuantity::kPercentile:
         return lawPercentile(baseline, law, static_cast<double>(query.p));
@@ -347,7 +506,7 @@ int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vec
   int censored = 0;
   for (int i = 1; i <= nrow; ++i) {
     const bool firstGroup = i <= scenario.nobs1;
-    const WeibullBaseline& baseline = firstGroup ? scenario.group1 : scenario.group2;
+    const GroupBaseline& baseline = firstGroup ? scenario.group1 : scenario.group2;
     for (int k = 0; k < nef; ++k) {
       x[static_cast<std::size_t>(k)] = static_cast<float>(
           covariateDraw(scenario.covariates[static_cast<std::size_t>(k)], uniforms.next()));
@@ -356,10 +515,20 @@ int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vec
     // a Weibull of the baseline's shape and the scale scale * exp(-beta' x / shape).
     // The covariates enter as stored, so that the model holds for the data
     // as the fit sees them.
+    // Another family: H0(T) = E / exp(beta' x) with E exponential.
     const double rate = std::exp(linearPredictor(scenario.covariates, x.data()));
-    const double eventTime = weibullQuantile(
-        uniforms.next(), baseline.scale * std::pow(rate, -1.0 / baseline.shape), baseline.shape);
-    const double censoringTime = uniformQuantile(uniforms.next(), 0.0, scenario.censoringLimit);
+    const double eventUniform = uniforms.next();
+    const double drawnEvent =
+        baseline.family == GroupBaseline::Family::kWeibull
+            ? weibullQuantile(eventUniform,
+                              baseline.scale * std::pow(rate, -1.0 / baseline.shape),
+                              baseline.shape)
+            : baselineTimeAt(baseline, exponentialQuantile(eventUniform) / rate);
+    const double limit = firstGroup && scenario.censoringLimit1 > 0.0 ? scenario.censoringLimit1
+                                                                      : scenario.censoringLimit;
+    const double drawnCensoring = uniformQuantile(uniforms.next(), 0.0, limit);
+    const double eventTime = gridEventTime(drawnEvent, scenario.tieUnit);
+    const double censoringTime = gridCensoringTime(drawnCensoring, scenario.tieUnit);
     const bool event = eventTime <= censoringTime;
     if (!event) ++censored;
     matrix(i, 1) = static_cast<float>(event ? eventTime : censoringTime);

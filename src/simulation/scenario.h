@@ -9,12 +9,27 @@
 
 namespace pctdiff {
 
-// A Weibull baseline of one group: cumulative baseline hazard
-// H0(t) = (t / scale)^shape.
-struct WeibullBaseline {
+// The baseline of one group, of one of three families:
+//   kWeibull:     H0(t) = (t / scale)^shape;
+//   kLogNormal:   S0(t) = 1 - Phi(shape log(t / scale)), log T normal with
+//                 median scale and standard deviation 1 / shape;
+//   kLogLogistic: S0(t) = 1 / (1 + (t / scale)^shape), median scale.
+// The cumulative hazard is H0 = -log S0; under covariates the survival is
+// S0(t)^exp(eta) (proportional hazards within the group, whatever the
+// family).
+struct GroupBaseline {
+  enum class Family { kWeibull, kLogNormal, kLogLogistic };
   double scale = 1.0;
   double shape = 1.0;
+  Family family = Family::kWeibull;
 };
+
+// H0(T) of BASELINE at T >= 0 (0 at 0), in double precision.
+double baselineCumulativeHazard(const GroupBaseline& baseline, double t);
+
+// The time at which H0 reaches HAZARD > 0: the inverse of
+// baselineCumulativeHazard.
+double baselineTimeAt(const GroupBaseline& baseline, double hazard);
 
 // One covariate of the simulated model: its distribution and its
 // coefficient, common to both groups. The model's hazard is the group's
@@ -49,8 +64,18 @@ struct SimulatedQuery {
 
 // A simulation scenario: a stratified proportional hazards model with the
 // group baselines and the common covariate effects, independent censoring
-// times uniform on (0, censoringLimit), the group sizes, the queries asked
-// of every simulated study and the seed of the scenario's replicates.
+// times uniform on (0, censoringLimit) (group 1's on (0, censoringLimit1)
+// when that is positive), the group sizes, the queries asked of every
+// simulated study and the seed of the scenario's replicates.
+//
+// With a positive `tieUnit` d the recorded times are coarsened to the
+// grid of multiples of d, as times recorded in whole weeks or months are:
+// an event time t becomes d ceil(t / d), a censoring time c becomes
+// d floor(c / d) (the last grid time at which the row was known to be
+// alive), so that the grid's survival P(T > kd) is what the data estimate
+// and the censoring stays independent. The truth of a percentile is then
+// that of the curve the engine estimates: the model's survival at the grid
+// times, joined linearly between them (tiedPercentile).
 //
 // The queries of a conditional scenario are percentiles at covariate
 // profiles. Those of a marginal scenario are asked of the standardized
@@ -64,16 +89,20 @@ struct Scenario {
   Estimand estimand = Estimand::kConditional;
   int nobs1 = 0;
   int nobs2 = 0;
-  WeibullBaseline group1;
-  WeibullBaseline group2;
+  GroupBaseline group1;
+  GroupBaseline group2;
   std::vector<SimulatedCovariate> covariates;
   double censoringLimit = 0.0;
+  double censoringLimit1 = 0.0;  // group 1's own limit when positive
+  double tieUnit = 0.0;          // the grid of the recorded times, 0: none
+  bool modelFamily = false;      // one of the seven families of the third table
   std::uint64_t seed = 0;
   std::vector<SimulatedQuery> queries;
 };
 
 // The scenarios of the coverage study, in the order of its tables: the
-// conditional ones, then the marginal ones. Their names are plain
+// conditional ones, then the marginal ones, then the conditional ones of
+// other model families (modelFamily). Their names are plain
 // identifiers (letters, digits and '-'), and so are the query labels apart
 // from '=', '.' and blanks.
 const std::vector<Scenario>& coverageScenarios();
@@ -83,15 +112,26 @@ const Scenario* findScenario(const std::string& name);
 
 // The true p-th percentile of a group with baseline B at covariates z
 // under the coefficients of COVARIATES (NEF = covariates.size() values of
-// z): B.scale * (-log(1 - p) / exp(beta' (z - mean)))^(1 / B.shape), in
+// z): the time at which H0 reaches -log(1 - p) / exp(beta' (z - mean)),
+// for a Weibull B.scale * (-log(1 - p) / exp(beta' (z - mean)))^(1 / B.shape), in
 // double precision from the single-precision z and p.
-double truePercentile(const WeibullBaseline& baseline,
+double truePercentile(const GroupBaseline& baseline,
                       const std::vector<SimulatedCovariate>& covariates,
                       const std::vector<float>& z,
                       float p);
 
+// The p-th percentile of the same curve seen on the grid of multiples of
+// UNIT > 0: the model's survival S at the grid times kd, joined linearly,
+// falls to 1 - p between the last grid time with S >= 1 - p and the next.
+double tiedPercentile(const GroupBaseline& baseline,
+                      const std::vector<SimulatedCovariate>& covariates,
+                      const std::vector<float>& z,
+                      float p,
+                      double unit);
+
 // The true difference of the query's quantity, group 1 minus group 2. A
-// conditional percentile is truePercentile's; the other quantities are
+// conditional percentile is truePercentile's (tiedPercentile's in a
+// scenario with a tieUnit); the other quantities are
 // those of the curves of marginal_truth.h: at the query's z for a
 // conditional scenario, over the covariates' population for a marginal
 // one (a numerical integral: some milliseconds for a restricted mean).

@@ -685,7 +685,8 @@ TEST(AnalyseCommand, FilesAsPeopleHaveThemAreRead) {
        "upper95,lower90,upper90,status,difference_in95,difference_in90,interval,bootstrap,seed,"
        "replicates_kept,replicates_left_out,crit95,crit90,estimand,lower95_open,upper95_open,"
        "lower90_open,upper90_open,null_difference,p_value,p_value_bound,null_in_gap95,"
-       "null_in_gap90\nscore=3.0,0.5,0.5,51.7,0,1,",
+       "null_in_gap90,crit95_lower,crit95_upper,crit90_lower,crit90_upper,wider_than_test95,"
+       "wider_than_test90\nscore=3.0,0.5,0.5,51.7,0,1,",
        ""},
       {"a factor of twelve levels and a number: twelve columns, the most of --as-dialogue",
        kHeader + manyLevels(12),

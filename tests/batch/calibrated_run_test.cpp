@@ -61,6 +61,16 @@ TEST(CalibratedRun, SwappingTheGroupsMirrorsEveryAnswerAndKeepsTheCriticalValues
   ASSERT_EQ(u.size(), v.size());
   for (std::size_t q = 0; q < u.size(); ++q) {
     EXPECT_EQ(u[q]["critical_values"], v[q]["critical_values"]) << q;
+    // Each limit's critical value: the lower limit's of one is the upper
+    // limit's of the other.
+    for (const char* level : {"ci95", "ci90"}) {
+      EXPECT_EQ(u[q]["critical_values_by_limit"][level][0],
+                v[q]["critical_values_by_limit"][level][1])
+          << q << level;
+      EXPECT_EQ(u[q]["critical_values_by_limit"][level][1],
+                v[q]["critical_values_by_limit"][level][0])
+          << q << level;
+    }
     EXPECT_EQ(u[q]["bootstrap"], v[q]["bootstrap"]) << q;
     EXPECT_EQ(u[q]["time_group1"].get<double>(), v[q]["time_group2"].get<double>());
     EXPECT_EQ(u[q]["difference"].get<double>(), -v[q]["difference"].get<double>());
@@ -159,6 +169,64 @@ TEST(CalibratedRun, TheBootstrapsOptionsAreCheckedAtTheirBounds) {
   EXPECT_EQ(run(path, {"--threads=0"}).status, 1);
   EXPECT_EQ(run(path, {"--as-dialogue"}).status, 1);
   std::remove(path.c_str());
+}
+
+// The calibrated interval says where it reaches beyond the test's: on
+// the veteran study, the flags of every query against the test's own
+// intervals, one warning for each query with a flag (on standard error
+// and in the JSON), and a note in the text report.
+TEST(CalibratedRun, SaysWhereItsIntervalReachesBeyondTheTests) {
+  const std::vector<std::string> study = {std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv",
+                                          "--time=time",
+                                          "--status=status",
+                                          "--group=trt",
+                                          "--covariates=karno,age",
+                                          "--event-value=2",
+                                          "--p=0.25,0.5,0.75"};
+  auto with = [&study](std::vector<std::string> extra) {
+    std::vector<std::string> args = study;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return testing::runAnalyse(args);
+  };
+  const testing::CommandRun test = with({"--format=json"});
+  const testing::CommandRun calibrated =
+      with({"--format=json", "--interval=calibrated", "--bootstrap=200"});
+  ASSERT_EQ(test.status, 0) << test.err;
+  ASSERT_EQ(calibrated.status, 0) << calibrated.err;
+  const nlohmann::json u = nlohmann::json::parse(test.out)["queries"];
+  const nlohmann::json v = nlohmann::json::parse(calibrated.out);
+  int flagged = 0;
+  for (std::size_t q = 0; q < u.size(); ++q) {
+    const nlohmann::json& answer = v["queries"][q];
+    EXPECT_TRUE(u[q]["wider_than_test"].is_null()) << q;
+    EXPECT_TRUE(u[q]["critical_values_by_limit"].is_null()) << q;
+    bool any = false;
+    for (std::size_t level = 0; level < 2; ++level) {
+      const char* key = level == 0 ? "ci95" : "ci90";
+      const nlohmann::json& mine = answer[key];
+      const nlohmann::json& theirs = u[q][key];
+      const bool beyond =
+          !mine.is_null() && (theirs.is_null() || mine[0].get<double>() < theirs[0].get<double>() ||
+                              mine[1].get<double>() > theirs[1].get<double>());
+      EXPECT_EQ(answer["wider_than_test"][level].get<bool>(), beyond) << q << key;
+      any = any || beyond;
+    }
+    if (!any) continue;
+    ++flagged;
+    const std::string named = "query " + std::to_string(q + 1) + " (";
+    EXPECT_NE(calibrated.err.find(named), std::string::npos) << calibrated.err;
+  }
+  EXPECT_GT(flagged, 0);
+  int warnings = 0;
+  for (const auto& text : v["fit"]["warnings"]) {
+    if (text.get<std::string>().find("reaches beyond the test's") != std::string::npos) ++warnings;
+  }
+  EXPECT_EQ(warnings, flagged);
+  const testing::CommandRun text = with({"--interval=calibrated", "--bootstrap=200"});
+  EXPECT_NE(text.out.find("interval reaches beyond the test's: a critical value of a limit lies "
+                          "above the chi-squared point"),
+            std::string::npos)
+      << text.out;
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(DialogueRun, ZeroAndTheEndsOfTheRangeItselfAreTaken) {
   const testing::CommandRun run = runAnalyse(dialogueArgs(path, {}));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("\nmean,0.5,0.5,1.6875,,,,,,,,not_reached_group1,,,test,,,,,3.841459,"
-                         "2.705543,conditional\n"),
+                         "2.705543,conditional,,,,,,\n"),
             std::string::npos)
       << run.out;
 }

@@ -361,7 +361,10 @@ TEST(EstimandOptions, EveryQueryNamesItsEstimandAndAMarginalOneHasNoCovariates) 
   const CommandRun csv = runAnalyse(studyArgs(data, {"--at", "marginal:a", "--format", "csv"}));
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_NE(csv.out.find("\nmarginal:a,0.5,0.5,,,,"), std::string::npos) << csv.out;
+  // The estimand, the tests' fields, then the empty fields of a calibration.
   EXPECT_NE(csv.out.find(",marginal,"), std::string::npos) << csv.out;
+  EXPECT_EQ(csv.out.substr(csv.out.size() - std::string(",false,,,,,,\n").size()),
+            ",false,,,,,,\n");
 }
 
 // A marginal profile is plotted: its query page, then its RMST page, and

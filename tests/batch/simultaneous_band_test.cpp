@@ -101,10 +101,12 @@ TEST(SimultaneousOption, TextCsvAndJsonGiveTheSameBandsAndLeaveThePointwiseAnswe
   std::istringstream lines(csv.out);
   std::string header;
   std::getline(lines, header);
-  EXPECT_NE(header.find(",null_in_gap90,lower_simultaneous95,upper_simultaneous95,"
-                        "lower_simultaneous90,upper_simultaneous90,simultaneous_crit95,"
-                        "simultaneous_crit90"),
-            std::string::npos)
+  EXPECT_NE(
+      header.find(",null_in_gap90,crit95_lower,crit95_upper,crit90_lower,crit90_upper,"
+                  "wider_than_test95,wider_than_test90,lower_simultaneous95,upper_simultaneous95,"
+                  "lower_simultaneous90,upper_simultaneous90,simultaneous_crit95,"
+                  "simultaneous_crit90"),
+      std::string::npos)
       << header;
   EXPECT_EQ(format(asked, "csv").out.find("simultaneous"), std::string::npos);
 

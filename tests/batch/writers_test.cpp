@@ -79,11 +79,13 @@ TEST(Writers, CsvLeavesUndefinedNumbersEmptyAndQuotesTextsThatNeedIt) {
   const std::string numbers = "0.25,0.75,56.17,1.5";
   const std::string times = "7499.9873,0.1,7499.887";
   // The interval method's columns: the test, with its critical values.
-  const std::string test = ",test,,,,,3.8414588,2.7055435,conditional";
+  const std::string test = ",test,,,,,3.8414588,2.7055435,conditional,,,,,,";
   EXPECT_EQ(out.str(),
             "profile,p,survival_level,age,\"ecog, ps\",time_group1,time_group2,difference,"
             "lower95,upper95,lower90,upper90,status,difference_in95,difference_in90,interval,"
-            "bootstrap,seed,replicates_kept,replicates_left_out,crit95,crit90,estimand\n"
+            "bootstrap,seed,replicates_kept,replicates_left_out,crit95,crit90,estimand,"
+            "crit95_lower,crit95_upper,crit90_lower,crit90_upper,wider_than_test95,"
+            "wider_than_test90\n"
             "\"age=56.17,ecog, ps=1.5\"," +
                 numbers + "," + times + ",-295,8272.9,-250.5,7000.25,ok,false,false" + test +
                 "\n"
@@ -219,12 +221,55 @@ TEST(Writers, CsvAndJsonLeaveEveryNumberThatIsNotFiniteEmptyOrNull) {
   std::getline(lines, row);
   EXPECT_EQ(row,
             "\"age=56.17,ecog, ps=1.5\",0.25,0.75,,,,,,,,,,ok,false,false,calibrated,0,0,20,0,,,"
-            "conditional,false,false,false,false,0,,,,")
+            "conditional,false,false,false,false,0,,,,,,,,,,")
       << csv.str();
   std::ostringstream json;
   writeJson(notFinite(), json);
   EXPECT_EQ(json.str().find("inf"), std::string::npos) << json.str();
   EXPECT_EQ(json.str().find("nan"), std::string::npos) << json.str();
+}
+
+// A calibrated query whose 95% interval is withheld (an infinite critical
+// value of its lower limit) and whose 90% interval reaches beyond the
+// test's: every output gives each limit's critical value, "inf" for the
+// infinite one (never null, which is for what is not defined), the status
+// and the notes.
+TEST(Writers, EveryOutputGivesTheCriticalValueOfEachLimit) {
+  AnalysisReport result = everyStatus();
+  result.interval = IntervalMethod::kCalibrated;
+  result.bootstrap = BootstrapSettings{200, 7};
+  result.queries.resize(1);
+  QueryResult& query = result.queries[0];
+  query.ci95.reset();
+  query.inside95.reset();
+  query.bootstrap = BootstrapCounts{200, 0, 0};
+  query.critical = CriticalValues{3.5, 2.5};
+  query.limitCritical = LimitCriticalValues{std::numeric_limits<double>::infinity(), 2.5, 1.5, 3.0};
+  query.infiniteCritical95 = true;
+  query.widerThanTest90 = true;
+  std::ostringstream csv;
+  writeCsv(result, csv);
+  EXPECT_NE(csv.str().find(",infinite_critical_value,"), std::string::npos) << csv.str();
+  EXPECT_NE(csv.str().find(",conditional,inf,2.5,1.5,3,false,true\n"), std::string::npos)
+      << csv.str();
+  std::ostringstream json;
+  writeJson(result, json);
+  const nlohmann::json parsed = nlohmann::json::parse(json.str());
+  const nlohmann::json& answer = parsed["queries"][0];
+  EXPECT_EQ(answer["status"], "infinite_critical_value");
+  EXPECT_TRUE(answer["ci95"].is_null());
+  EXPECT_EQ(answer["critical_values_by_limit"],
+            nlohmann::json::parse(R"({"ci95": ["inf", 2.5], "ci90": [1.5, 3]})"));
+  EXPECT_EQ(answer["wider_than_test"], nlohmann::json::parse("[false, true]"));
+  std::ostringstream text;
+  writeText(result, text);
+  for (const char* line :
+       {"; of the limits: 95% lower infinite, upper 2.5; 90% lower 1.5, upper 3\n",
+        "  95% interval: none (the bootstrap's critical value of a limit is infinite at this "
+        "level",
+        "  note: this calibrated 90% interval reaches beyond the test's"}) {
+    EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
+  }
 }
 
 TEST(Writers, FactorsAndRowsOfOtherGroupsAreShownInTheReportAndTheJson) {
@@ -375,7 +420,9 @@ TEST(Writers, TheCsvFilesOfTheAnswersAtFixedTimesHaveTheirColumnsAndEmptyFields)
   // The marginal query has empty covariate fields and its estimand.
   EXPECT_NE(queries.str().find("\nmarginal:treated,0.5,0.5,,,11.75,"), std::string::npos)
       << queries.str();
-  EXPECT_NE(queries.str().find(",marginal,"), std::string::npos) << queries.str();
+  EXPECT_NE(queries.str().find(",marginal,false,false,false,false,0,,,,,,,,,,\n"),
+            std::string::npos)
+      << queries.str();
   std::ostringstream survival;
   writeSurvivalCsv(result, survival);
   EXPECT_EQ(survival.str(),
@@ -503,18 +550,20 @@ TEST(Writers, NullDifferenceTestsOpenLimitsAndANotReachedBothQueryInEveryFormat)
   std::getline(lines, header);
   EXPECT_EQ(header.substr(header.find(",estimand")),
             ",estimand,lower95_open,upper95_open,lower90_open,upper90_open,null_difference,"
-            "p_value,p_value_bound,null_in_gap95,null_in_gap90");
+            "p_value,p_value_bound,null_in_gap95,null_in_gap90,crit95_lower,crit95_upper,"
+            "crit90_lower,crit90_upper,wider_than_test95,wider_than_test90");
   std::getline(lines, row);
   EXPECT_EQ(row,
             "mean,0.5,0.5,56.17,1.5,12.5,8.25,4.25,-1.5,,-0.5,8,ok,true,true,test,,,,,3.84,2.71,"
-            "conditional,false,true,false,false,2,0.03125,false,true,true");
+            "conditional,false,true,false,false,2,0.03125,false,true,true,,,,,,");
   std::getline(lines, row);
   EXPECT_NE(row.find(",marginal,false,false,false,false,2,5.7330314e-07,true,false,false"),
             std::string::npos)
       << row;
   std::getline(lines, row);
-  EXPECT_EQ(row,
-            "mean,0.9,0.1,56.17,1.5,,,,,,,,not_reached_both,,,test,,,,,,,conditional,,,,,2,,,,");
+  EXPECT_EQ(
+      row,
+      "mean,0.9,0.1,56.17,1.5,,,,,,,,not_reached_both,,,test,,,,,,,conditional,,,,,2,,,,,,,,,,");
 
   std::ostringstream json;
   writeJson(result, json);

@@ -116,6 +116,10 @@ void expectSameAnswers(const std::vector<CalibratedAnswer>& a,
     EXPECT_EQ(a[q].leftOutLevel, b[q].leftOutLevel);
     EXPECT_EQ(a[q].crit95, b[q].crit95);
     EXPECT_EQ(a[q].crit90, b[q].crit90);
+    EXPECT_EQ(a[q].limits.lower95, b[q].limits.lower95);
+    EXPECT_EQ(a[q].limits.upper95, b[q].limits.upper95);
+    EXPECT_EQ(a[q].limits.lower90, b[q].limits.lower90);
+    EXPECT_EQ(a[q].limits.upper90, b[q].limits.upper90);
     EXPECT_EQ(a[q].failed, b[q].failed);
     EXPECT_EQ(a[q].answer.outcome, b[q].answer.outcome);
     EXPECT_EQ(a[q].answer.difference, b[q].answer.difference);
@@ -140,13 +144,10 @@ TEST(CalibratedAnswers, TheSameForAnyNumberOfThreadsWithProgressOnTheCallingThre
     EXPECT_GE(answer.kept, kMinimumReplicatesKept);
     EXPECT_GE(answer.crit95, answer.crit90);
     EXPECT_GT(answer.crit90, 0.0);
-    // The study's own test, inverted with the calibrated critical values.
-    const AdjustedAnswer inverted = answerAdjusted(alone.study,
-                                                   kQueries[q].z.data(),
-                                                   kQueries[q].p,
-                                                   CurveForm::kExponential,
-                                                   answer.crit95,
-                                                   answer.crit90);
+    // The study's own test, inverted with each limit's calibrated
+    // critical value.
+    const AdjustedAnswer inverted = answerAdjusted(
+        alone.study, kQueries[q].z.data(), kQueries[q].p, CurveForm::kExponential, answer.limits);
     EXPECT_EQ(answer.answer.ci95.lower, inverted.ci95.lower);
     EXPECT_EQ(answer.answer.ci95.upper, inverted.ci95.upper);
     EXPECT_EQ(answer.answer.ci90.lower, inverted.ci90.lower);
@@ -192,6 +193,11 @@ void expectMirrored(const std::vector<CalibratedAnswer>& one,
     EXPECT_EQ(a.leftOutLevel, b.leftOutLevel);
     EXPECT_EQ(a.crit95, b.crit95);
     EXPECT_EQ(a.crit90, b.crit90);
+    // The lower limit of one is the upper limit of the other.
+    EXPECT_EQ(a.limits.lower95, b.limits.upper95);
+    EXPECT_EQ(a.limits.upper95, b.limits.lower95);
+    EXPECT_EQ(a.limits.lower90, b.limits.upper90);
+    EXPECT_EQ(a.limits.upper90, b.limits.lower90);
     EXPECT_NEAR(a.answer.Q1, b.answer.Q2, relative * a.answer.Q1);
     EXPECT_NEAR(a.answer.Q2, b.answer.Q1, relative * a.answer.Q2);
     EXPECT_NEAR(a.answer.difference, -b.answer.difference, relative * a.answer.Q1);
@@ -348,6 +354,95 @@ TEST(CalibratedAnswers, TheGroupsNeedDifferentLabels) {
   EXPECT_THROW(calibrate(data, kQueries, {"same", "same"}, bootstrap), std::invalid_argument);
 }
 
+// Each limit's critical value is the (1 + level) / 2 quantile of its own
+// one-sided statistic: 0.975 and 0.95 of 40 values are the 39th and the
+// 38th; +infinity once more than that share is infinite.
+TEST(BalancedCriticalValues, EachLimitTheQuantileOfItsOwnStatistic) {
+  EXPECT_EQ(oneSidedLevel(kIntervalLevel95), 0.975);
+  EXPECT_EQ(oneSidedLevel(kIntervalLevel90), 0.95);
+  std::vector<double> below(40);
+  std::vector<double> above(40);
+  for (int b = 0; b < 40; ++b) {
+    below[static_cast<std::size_t>(b)] = (b * 17) % 40 + 1;          // 1 .. 40
+    above[static_cast<std::size_t>(b)] = 0.1 * ((b * 23) % 40 + 1);  // 0.1 .. 4
+  }
+  const LimitCriticalValues made = balancedCriticalValues(below, above);
+  EXPECT_EQ(made.lower95, 39.0);
+  EXPECT_EQ(made.lower90, 38.0);
+  EXPECT_DOUBLE_EQ(made.upper95, 3.9);
+  EXPECT_DOUBLE_EQ(made.upper90, 3.8);
+  // Two of 40 infinite (5 %): the 0.975 quantile is infinite, the 0.95 one
+  // the largest finite value.
+  below[3] = kInf;
+  below[7] = kInf;
+  const LimitCriticalValues withInfinity = balancedCriticalValues(below, above);
+  EXPECT_EQ(withInfinity.lower95, kInf);
+  EXPECT_EQ(withInfinity.lower90, 40.0);
+}
+
+// A level with an infinite critical value is not sought: no interval at
+// that level instead of the whole range of differences; the other level
+// keeps its own.
+TEST(SoughtCriticalValues, AnInfiniteCriticalValueWithholdsItsLevel) {
+  const LimitCriticalValues finite{3.0, 2.0, 2.5, 1.5};
+  const LimitCriticalValues same = soughtCriticalValues(finite);
+  EXPECT_EQ(same.lower95, 3.0);
+  EXPECT_EQ(same.upper90, 1.5);
+  const LimitCriticalValues sought = soughtCriticalValues({3.0, kInf, 2.5, 1.5});
+  EXPECT_TRUE(std::isnan(sought.lower95) && std::isnan(sought.upper95));
+  EXPECT_EQ(sought.lower90, 2.5);
+  EXPECT_EQ(sought.upper90, 1.5);
+  const TestStudy data = twoGroupStudy(90, 25.0, 11);
+  const CoxFit fit = fitCox(data.data(), CoxOptions{});
+  const AdjustedStudy study = makeAdjustedStudy(data.data(), fit);
+  const double z[] = {0.0};
+  const AdjustedAnswer everything = answerAdjusted(
+      study, z, 0.5, CurveForm::kExponential, LimitCriticalValues{3.0, kInf, 2.5, 1.5});
+  const AdjustedAnswer withheld = answerAdjusted(study, z, 0.5, CurveForm::kExponential, sought);
+  ASSERT_TRUE(everything.ci95.found);  // the whole range above on that side
+  EXPECT_FALSE(withheld.ci95.found);
+  ASSERT_TRUE(withheld.ci90.found);
+  EXPECT_EQ(withheld.ci90.lower, everything.ci90.lower);
+  EXPECT_EQ(withheld.ci90.upper, everything.ci90.upper);
+  EXPECT_EQ(withheld.outcome, QueryOutcome::kAnswered);
+}
+
+// Coarse times and a small group: critical values above the chi-squared
+// points, and the answers say which levels reach beyond the test's
+// interval, exactly when they do.
+TEST(CalibratedAnswers, SayWhenTheirIntervalReachesBeyondTheTests) {
+  TestStudy data = twoGroupStudy(45, 30.0, 21);
+  for (double& t : data.time) t = 4.0 * std::ceil(t / 4.0);
+  BootstrapOptions bootstrap;
+  bootstrap.replicates = 200;
+  bootstrap.threads = 2;
+  const std::vector<CalibrationQuery> queries = {
+      {{0.0}, 0.2}, {{0.0}, 0.3}, {{0.0}, 0.5}, {{1.0}, 0.4}, {{-1.0}, 0.25}};
+  const Calibration made = calibrate(data, queries, {"a", "b"}, bootstrap);
+  const CriticalValues test = testCriticalValues();
+  int wider = 0;
+  for (std::size_t q = 0; q < queries.size(); ++q) {
+    SCOPED_TRACE("query " + std::to_string(q));
+    const CalibratedAnswer& answer = made.answers[q];
+    if (answer.failed || answer.kept == 0) continue;
+    const AdjustedAnswer chi = answerAdjusted(made.study,
+                                              queries[q].z.data(),
+                                              queries[q].p,
+                                              CurveForm::kExponential,
+                                              test.crit95,
+                                              test.crit90);
+    const auto beyond = [](const AdjustedInterval& a, const AdjustedInterval& b) {
+      return a.found && (!b.found || a.lower < b.lower || a.upper > b.upper);
+    };
+    EXPECT_EQ(answer.widerThanTest95, beyond(answer.answer.ci95, chi.ci95));
+    EXPECT_EQ(answer.widerThanTest90, beyond(answer.answer.ci90, chi.ci90));
+    if (answer.widerThanTest95 || answer.widerThanTest90) ++wider;
+    EXPECT_EQ(answer.infinite95,
+              std::isinf(answer.limits.lower95) || std::isinf(answer.limits.upper95));
+  }
+  EXPECT_GT(wider, 0);
+}
+
 }  // namespace
 }  // namespace pctdiff
 
@@ -415,18 +510,19 @@ TEST(SimultaneousBand, EachBandHoldsItsMembersPointwiseIntervalsAndLeavesThemUnc
     ASSERT_TRUE(answer.simultaneous);
     const AdjustedAnswer& joint = *answer.simultaneous;
     EXPECT_EQ(joint.difference, answer.answer.difference);
-    // The test inverted with the common critical values, nested around the
-    // pointwise interval.
+    // The test inverted with the common critical values, widened where
+    // needed to hold the pointwise interval (whose limits have their own
+    // critical values).
     const AdjustedAnswer inverted = answerAdjusted(study,
                                                    queries[q].z.data(),
                                                    queries[q].p,
                                                    CurveForm::kExponential,
                                                    band.crit95,
                                                    band.crit90);
-    EXPECT_EQ(joint.ci95.lower, inverted.ci95.lower);
-    EXPECT_EQ(joint.ci95.upper, inverted.ci95.upper);
-    EXPECT_EQ(joint.ci90.lower, inverted.ci90.lower);
-    EXPECT_EQ(joint.ci90.upper, inverted.ci90.upper);
+    EXPECT_EQ(joint.ci95.lower, std::min(inverted.ci95.lower, answer.answer.ci95.lower));
+    EXPECT_EQ(joint.ci95.upper, std::max(inverted.ci95.upper, answer.answer.ci95.upper));
+    EXPECT_EQ(joint.ci90.lower, std::min(inverted.ci90.lower, answer.answer.ci90.lower));
+    EXPECT_EQ(joint.ci90.upper, std::max(inverted.ci90.upper, answer.answer.ci90.upper));
     for (const auto& [own, wide] :
          {std::pair{answer.answer.ci95, joint.ci95}, std::pair{answer.answer.ci90, joint.ci90}}) {
       ASSERT_TRUE(own.found);

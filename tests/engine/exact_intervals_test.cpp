@@ -381,5 +381,150 @@ TEST(ExactIntervals, MatchAVisitOfEveryPairOnGeneratedStudies) {
   RecordProperty("candidatesFewer", tally.candidatesFewer);
 }
 
+// The one-sided statistics against a visit of every pair: at the ends of
+// every pair's range and between them, `below` is the smallest finite T of
+// the pairs whose range starts at or below delta, `above` of those whose
+// range ends at or above it, with the steps' own ends and with shortened
+// ones (each step ending halfway to the next event time).
+TEST(SidedStatistics, MatchAVisitOfEveryPairOnGeneratedStudies) {
+  std::mt19937 random(20270102);
+  int checked = 0;
+  int belowMoved = 0;
+  for (int index = 0; index < 60; ++index) {
+    const testing::GeneratedStudy generated = testing::generateStudy(random, index);
+    const AdjustedStudy study = makeAdjustedStudy(generated.data.view(), generated.fit);
+    const testing::GeneratedQuery query = testing::generateQuery(random, generated, 0);
+    const AdjustedGroup& group1 = study.group(1);
+    const AdjustedGroup& group2 = study.group(2);
+    if (group1.KE == 0 || group2.KE == 0) continue;
+    const double* z = query.z.data();
+    const QueryCurves curves = queryCurves(study, z, CurveForm::kExponential);
+    const PairStatistics statistic(study, curves, query.p);
+    StepEnds halfway;
+    for (int i = 1; i < group1.KE; ++i)
+      halfway.end1.push_back(0.5 * (group1.tau[i - 1] + group1.tau[i]));
+    for (int j = 1; j < group2.KE; ++j)
+      halfway.end2.push_back(0.5 * (group2.tau[j - 1] + group2.tau[j]));
+    const StepEnds* const choices[] = {nullptr, &halfway};
+    for (const StepEnds* ends : choices) {
+      const double* end1 = ends ? ends->end1.data() : group1.tau.data() + 1;
+      const double* end2 = ends ? ends->end2.data() : group2.tau.data() + 1;
+      std::vector<double> deltas;
+      for (int i = 1; i <= group1.KE; ++i) {
+        for (int j = 1; j <= group2.KE; ++j) {
+          const PairRange range = pairRangeWithEnds(
+              group1.tau.data(), group1.KE, end1, group2.tau.data(), group2.KE, end2, i, j);
+          deltas.push_back(range.lower);
+          deltas.push_back(range.upper);
+        }
+      }
+      std::sort(deltas.begin(), deltas.end());
+      const std::size_t count = deltas.size();
+      for (std::size_t k = 0; k + 1 < count; k += std::max<std::size_t>(1, count / 40)) {
+        deltas.push_back(0.5 * (deltas[k] + deltas[k + 1]));
+      }
+      for (const double delta : deltas) {
+        SidedStatistics expected;
+        for (int i = 1; i <= group1.KE; ++i) {
+          for (int j = 1; j <= group2.KE; ++j) {
+            const double T = statistic(i, j);
+            if (!std::isfinite(T)) continue;
+            const PairRange range = pairRangeWithEnds(
+                group1.tau.data(), group1.KE, end1, group2.tau.data(), group2.KE, end2, i, j);
+            if (range.empty) continue;
+            if (range.lower <= delta) expected.below = std::min(expected.below, T);
+            if (range.upper >= delta) expected.above = std::min(expected.above, T);
+          }
+        }
+        const SidedStatistics made =
+            sidedStatisticsAt(study, z, query.p, CurveForm::kExponential, delta, ends);
+        const std::string where = generated.description + ", delta " + std::to_string(delta) +
+                                  (ends ? ", halfway ends" : "");
+        ASSERT_EQ(made.below, expected.below) << where;
+        ASSERT_EQ(made.above, expected.above) << where;
+        if (!ends) {
+          EXPECT_EQ(made.covering,
+                    smallestStatisticAt(study, z, query.p, CurveForm::kExponential, delta))
+              << where;
+          EXPECT_LE(made.below, made.covering) << where;
+          EXPECT_LE(made.above, made.covering) << where;
+          if (made.below < made.covering) ++belowMoved;
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 2000);
+  EXPECT_GT(belowMoved, 100);
+}
+
+// A lower limit sought with one critical value and the upper limit with
+// another: each is the limit of an interval sought with its own value on
+// both sides; with equal values, the answer of the two-value form, bit for
+// bit.
+TEST(LimitCriticalValues, EachLimitIsThatOfItsOwnCriticalValue) {
+  std::mt19937 random(20270103);
+  int checked = 0;
+  for (int index = 0; index < 80; ++index) {
+    const testing::GeneratedStudy generated = testing::generateStudy(random, index);
+    const AdjustedStudy study = makeAdjustedStudy(generated.data.view(), generated.fit);
+    const testing::GeneratedQuery query = testing::generateQuery(random, generated, 1);
+    const double* z = query.z.data();
+    const CurveForm form = index % 2 == 0 ? CurveForm::kExponential : CurveForm::kProduct;
+    const double low = 0.5 * query.crit90;
+    const double high = 2.0 * query.crit95;
+    const AdjustedAnswer split =
+        answerAdjusted(study, z, query.p, form, LimitCriticalValues{low, high, high, low});
+    const AdjustedAnswer atLow = answerAdjusted(study, z, query.p, form, low, low);
+    const AdjustedAnswer atHigh = answerAdjusted(study, z, query.p, form, high, high);
+    const std::string where = generated.description + ", " + query.description;
+    ASSERT_EQ(
+        split.outcome == QueryOutcome::kAnswered || split.outcome == QueryOutcome::kNoDifference,
+        atLow.outcome == QueryOutcome::kAnswered || atLow.outcome == QueryOutcome::kNoDifference)
+        << where;
+    if (atLow.ci95.found && atHigh.ci95.found) {
+      ASSERT_TRUE(split.ci95.found) << where;
+      EXPECT_EQ(split.ci95.lower, atLow.ci95.lower) << where;
+      EXPECT_EQ(split.ci95.upper, atHigh.ci95.upper) << where;
+      EXPECT_EQ(split.ci90.lower, atHigh.ci90.lower) << where;
+      EXPECT_EQ(split.ci90.upper, atLow.ci90.upper) << where;
+      ++checked;
+    }
+    const AdjustedAnswer two = answerAdjusted(study, z, query.p, form, query.crit95, query.crit90);
+    const AdjustedAnswer same =
+        answerAdjusted(study, z, query.p, form, bothLimits(query.crit95, query.crit90));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(two.ci95.lower),
+              std::bit_cast<std::uint64_t>(same.ci95.lower));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(two.ci95.upper),
+              std::bit_cast<std::uint64_t>(same.ci95.upper));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(two.ci90.lower),
+              std::bit_cast<std::uint64_t>(same.ci90.lower));
+    EXPECT_EQ(two.ci90.found, same.ci90.found);
+  }
+  EXPECT_GT(checked, 40);
+}
+
+// The ends of a resample's steps: the resample's next event time or the
+// study's next one after the step's own, whichever is first.
+TEST(ResampleStepEnds, TheStudysNextEventTimeCutsALongerStep) {
+  std::mt19937 random(20270104);
+  const testing::GeneratedStudy generated = testing::generateStudy(random, 3);
+  const AdjustedStudy study = makeAdjustedStudy(generated.data.view(), generated.fit);
+  // The study as its own resample: every step ends at the next event time.
+  const StepEnds own = resampleStepEnds(study, study.group(1), study.group(2));
+  const std::vector<double>& tau1 = study.group(1).tau;
+  ASSERT_EQ(own.end1.size(), tau1.size() - 1);
+  for (std::size_t i = 0; i + 1 < tau1.size(); ++i) EXPECT_EQ(own.end1[i], tau1[i + 1]);
+  // With the study's group 1 in place of group 2, a step of group 2 ends
+  // at the first event time of group 1 after it, if that comes first.
+  const StepEnds crossed = resampleStepEnds(study, study.group(2), study.group(1));
+  const std::vector<double>& tau2 = study.group(2).tau;
+  for (std::size_t j = 0; j + 1 < tau2.size(); ++j) {
+    const auto next = std::upper_bound(tau1.begin(), tau1.end(), tau2[j]);
+    const double expected = next == tau1.end() ? tau2[j + 1] : std::min(tau2[j + 1], *next);
+    EXPECT_EQ(crossed.end2[j], expected) << j;
+  }
+}
+
 }  // namespace
 }  // namespace pctdiff

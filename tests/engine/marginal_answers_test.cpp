@@ -449,8 +449,7 @@ TEST(MarginalAnswers, TheWalkFindsEveryStepThatAPairingOfAllStepsAccepts) {
                                                 steps[1],
                                                 own[1],
                                                 statistic,
-                                                test.crit95,
-                                                test.crit90);
+                                                bothLimits(test.crit95, test.crit90));
       const std::string where = "study " + std::to_string(index) + ", p " + std::to_string(query.p);
       for (const auto& [walked, paired] :
            {std::pair{query.ci95, all.ci95}, std::pair{query.ci90, all.ci90}}) {

@@ -1,21 +1,26 @@
 // The p-values of the percentile queries against their intervals: the
 // rule that ties them (a null difference is rejected at 5% (10%) exactly
 // when it lies outside the 95% (90%) interval or in a gap of its accepted
-// set), ties at the critical values, the bootstrap shares at the rejection
-// levels, the bounds beyond a search's ceiling, and the open limits.
+// set; the calibrated method's, with each limit's own critical value, has
+// no gaps), ties at the critical values, the bootstrap shares at the
+// rejection levels, the bounds beyond a search's ceiling, and the open limits.
 
 #include "engine/null_tests.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/analysis.h"
+#include "engine/calibrated_intervals.h"
 #include "numeric/column_major.h"
 
 namespace pctdiff {
@@ -62,50 +67,138 @@ TEST(NullTests, TheTestAcceptsAtTheCriticalValueAndRejectsJustAbove) {
   EXPECT_EQ(beyond.pValue, std::erfc(std::sqrt(12.5)));
 }
 
-// The calibrated p-value is the share of replicates at or above W; the
-// quantile being the k-th smallest for the smallest k with k / n >= level,
-// a share exactly at a rejection level is rejected.
-TEST(NullTests, TheBootstrapShareAtARejectionLevelIsRejected) {
-  // Forty replicates 1, 2, ..., 40: the 95% quantile is the 38th, 38; the
-  // 90% quantile the 36th, 36.
-  std::vector<double> replicates;
-  for (int b = 1; b <= 40; ++b) replicates.push_back(b);
-  const CriticalValues critical{38.0, 36.0};
+// The calibrated p-value with balanced tails: each side's share of its
+// replicates at or above the study's one-sided statistic, the smaller
+// doubled; each limit's critical value the 1 - alpha / 2 quantile of its
+// side, so that a share exactly at alpha / 2 is rejected, and the p-value
+// is at most alpha exactly when a limit excludes the null.
+TEST(NullTests, EachSideIsReadAgainstItsOwnReplicates) {
+  // Forty replicates per side: 1, ..., 40 below, 11, ..., 50 above. The
+  // 97.5% quantile is the 39th, the 95% one the 38th.
+  std::vector<double> lower;
+  std::vector<double> upper;
+  for (int b = 1; b <= 40; ++b) {
+    lower.push_back(b);
+    upper.push_back(b + 10);
+  }
+  std::vector<double> lowerCopy = lower;
+  std::vector<double> upperCopy = upper;
+  const LimitCriticalValues limits = balancedCriticalValues(lowerCopy, upperCopy);
+  ASSERT_EQ(limits.lower95, 39.0);
+  ASSERT_EQ(limits.lower90, 38.0);
+  ASSERT_EQ(limits.upper95, 49.0);
+  ASSERT_EQ(limits.upper90, 48.0);
   struct Case {
-    double W;
+    const char* what;
+    SidedNullStatistic statistic;
     double p;
     bool accepted95;
     bool accepted90;
+    bool bound;
   };
   const Case cases[] = {
-      {38.0, 3.0 / 40, true, false},   // at the 95% quantile: 3 at or above
-      {38.5, 2.0 / 40, false, false},  // 2 of 40 = 0.05: rejected at 5%
-      {36.0, 5.0 / 40, true, true},
-      {36.5, 4.0 / 40, true, false},  // 4 of 40 = 0.10: rejected at 10%
-      {0.5, 1.0, true, true},
-      {40.5, 0.0, false, false},
+      {"below at the lower 95% value: 2 of 40, doubled",
+       {39.0, 0.5, kInfinity},
+       0.1,
+       true,
+       false,
+       false},
+      {"below just above it: 1 of 40 = 0.025, rejected at 5%",
+       {39.5, 0.5, kInfinity},
+       0.05,
+       false,
+       false,
+       false},
+      {"below at the lower 90% value", {38.0, 0.5, kInfinity}, 0.15, true, true, false},
+      {"below beyond every replicate", {40.5, 0.5, kInfinity}, 0.0, false, false, false},
+      {"above at the upper 95% value", {0.5, 49.0, kInfinity}, 0.1, true, false, false},
+      {"above just above it", {0.5, 49.5, kInfinity}, 0.05, false, false, false},
+      {"the smaller share decides", {38.0, 49.5, kInfinity}, 0.05, false, false, false},
+      {"both within every replicate", {0.5, 0.5, kInfinity}, 1.0, true, true, false},
+      {"no pair starts at or below the null",
+       {kInfinity, 0.5, kInfinity},
+       0.0,
+       false,
+       false,
+       false},
+      {"beyond a ceiling above every replicate", {kInfinity, 0.5, 45.0}, 0.0, false, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.W);
-    const NullTest test = calibratedNullDifference({c.W, kInfinity}, critical, replicates);
+    SCOPED_TRACE(c.what);
+    const NullTest test = balancedNullDifference(c.statistic, limits, lower, upper);
     EXPECT_EQ(test.pValue, c.p);
     EXPECT_EQ(test.accepted95, c.accepted95);
     EXPECT_EQ(test.accepted90, c.accepted90);
+    EXPECT_EQ(test.upperBound, c.bound);
     EXPECT_EQ(test.pValue <= kRejectionLevel95, !test.accepted95);
     EXPECT_EQ(test.pValue <= kRejectionLevel90, !test.accepted90);
   }
-  // Replicates beyond a ceiling are +infinity; a null difference beyond it
-  // is counted against them, as a bound.
-  const std::vector<double> capped = {1.0, 2.0, 3.0, kInfinity};
-  const NullTest beyond = calibratedNullDifference({kInfinity, 25.0}, {3.0, 3.0}, capped);
-  EXPECT_EQ(beyond.pValue, 0.25);
+  // Replicates beyond a ceiling are +infinity; a null beyond it is counted
+  // against them, as a bound. Two of forty: the lower 95% critical value is
+  // infinite (that level has no interval), the 90% one finite.
+  std::vector<double> capped(lower.begin(), lower.end() - 2);
+  capped.push_back(kInfinity);
+  capped.push_back(kInfinity);
+  lowerCopy = capped;
+  upperCopy = upper;
+  const LimitCriticalValues infinite = balancedCriticalValues(lowerCopy, upperCopy);
+  ASSERT_TRUE(std::isinf(infinite.lower95));
+  ASSERT_EQ(infinite.lower90, 38.0);
+  const NullTest beyond = balancedNullDifference({kInfinity, 0.5, 38.5}, infinite, capped, upper);
+  EXPECT_EQ(beyond.pValue, 0.1);
   EXPECT_TRUE(beyond.upperBound);
-  // With an infinite critical value every covered difference is accepted,
-  // but an uncovered one at no level.
-  const NullTest uncovered =
-      calibratedNullDifference({kInfinity, kInfinity}, {kInfinity, kInfinity}, capped);
-  EXPECT_EQ(uncovered.pValue, 0.0);
-  EXPECT_FALSE(uncovered.accepted95);
+  EXPECT_TRUE(beyond.accepted95);
+  EXPECT_FALSE(beyond.accepted90);
+  // A null that no pair reaches is rejected even against an infinite
+  // critical value.
+  const NullTest unreached =
+      balancedNullDifference({kInfinity, 0.5, kInfinity}, infinite, capped, upper);
+  EXPECT_EQ(unreached.pValue, 0.0);
+  EXPECT_FALSE(unreached.accepted95);
+}
+
+// The share at the boundary in double precision: for every number of kept
+// replicates n up to the largest bootstrap (1000000), with the replicates
+// 1, ..., n on the lower side, the p-value of a null with m of them at or
+// above its statistic is at most alpha exactly when the lower limit's
+// critical value (the 1 - alpha / 2 quantile's rule, k / n >= level in
+// double precision) excludes it, for the m next to the boundary.
+TEST(NullTests, TheDoubledShareMeetsTheQuantileAtEveryBootstrapSize) {
+  constexpr std::int64_t kLargestBootstrap = 1000000;
+  int failures = 0;
+  for (const auto& [level, alpha] : {std::pair{kIntervalLevel95, kRejectionLevel95},
+                                     std::pair{kIntervalLevel90, kRejectionLevel90}}) {
+    const double quantileLevel = oneSidedLevel(level);
+    for (std::int64_t n = 1; n <= kLargestBootstrap && failures < 5; ++n) {
+      const auto count = static_cast<double>(n);
+      const auto near = static_cast<std::int64_t>(alpha / 2.0 * count);
+      for (std::int64_t m = std::max<std::int64_t>(0, near - 3); m <= std::min(n, near + 3); ++m) {
+        // The lower limit excludes the null when at least k replicates lie
+        // below its statistic: n - m >= k, the smallest k with k / n >= level.
+        const bool excluded = static_cast<double>(n - m) / count >= quantileLevel;
+        const double p = std::min(1.0, 2.0 * (static_cast<double>(m) / count));
+        if (excluded != (p <= alpha)) {
+          ++failures;
+          ADD_FAILURE() << "n " << n << ", m " << m << ", level " << level;
+        }
+      }
+    }
+  }
+  // The rule above is empiricalQuantile's, on a few sizes by the function.
+  for (const int n : {20, 39, 40, 41, 199, 200, 999, 1000, 1001}) {
+    std::vector<double> lower;
+    for (int b = 1; b <= n; ++b) lower.push_back(b);
+    std::vector<double> copy = lower;
+    std::vector<double> upperCopy = lower;
+    const LimitCriticalValues limits = balancedCriticalValues(copy, upperCopy);
+    for (int m = 0; m <= n; ++m) {
+      const NullTest test =
+          balancedNullDifference({n - m + 0.5, 0.0, kInfinity}, limits, lower, lower);
+      EXPECT_EQ(test.pValue <= kRejectionLevel95, n - m + 0.5 > limits.lower95) << n << ' ' << m;
+      EXPECT_EQ(test.pValue <= kRejectionLevel90, n - m + 0.5 > limits.lower90) << n << ' ' << m;
+      EXPECT_EQ(test.accepted95, !(n - m + 0.5 > limits.lower95)) << n << ' ' << m;
+    }
+  }
 }
 
 // A small generated study as the front door reads it: 3 to 12 rows per
@@ -165,6 +258,9 @@ struct Tally {
   int gaps = 0;
   int open = 0;
   int bounds = 0;
+  int infinite = 0;
+  int checked95 = 0;
+  int rejectedChecked95 = 0;
 };
 
 // Every answered query of `result` against the rule; the test's p-value
@@ -189,10 +285,24 @@ void checkRule(const AnalysisResult& result,
         rejectedByInterval(query.ci95, query.nullInGap95, query.singlePoint95, delta0);
     const bool reject90 =
         rejectedByInterval(query.ci90, query.nullInGap90, query.singlePoint90, delta0);
-    EXPECT_EQ(calibrated ? p <= kRejectionLevel95 : p < kRejectionLevel95, reject95)
-        << at << ", p-value " << p;
-    EXPECT_EQ(calibrated ? p <= kRejectionLevel90 : p < kRejectionLevel90, reject90)
-        << at << ", p-value " << p;
+    // A calibrated level whose limit has an infinite critical value has no
+    // interval to read the rule from.
+    if (!(calibrated && query.infiniteCritical95)) {
+      ++tally.checked95;
+      tally.rejectedChecked95 += reject95;
+      EXPECT_EQ(calibrated ? p <= kRejectionLevel95 : p < kRejectionLevel95, reject95)
+          << at << ", p-value " << p;
+    }
+    if (!(calibrated && query.infiniteCritical90)) {
+      EXPECT_EQ(calibrated ? p <= kRejectionLevel90 : p < kRejectionLevel90, reject90)
+          << at << ", p-value " << p;
+    }
+    // The calibrated test, each limit on its own side, has no gaps.
+    if (calibrated) {
+      EXPECT_FALSE(query.nullInGap95.value_or(false)) << at;
+      EXPECT_FALSE(query.nullInGap90.value_or(false)) << at;
+    }
+    tally.infinite += query.infiniteCritical95 || query.infiniteCritical90;
     tally.rejected95 += reject95;
     tally.accepted95 += !reject95;
     tally.gaps += query.nullInGap95.value_or(false) || query.nullInGap90.value_or(false);
@@ -276,6 +386,8 @@ TEST(NullTests, EveryPValueAgreesWithItsIntervalsOnGeneratedStudies) {
         AnalysisRequest bootstrap = request;
         bootstrap.interval = IntervalMethod::kCalibrated;
         bootstrap.bootstrap.seed = static_cast<std::uint64_t>(index * 7 + d);
+        // Enough replicates that most limits have finite critical values.
+        bootstrap.bootstrap.replicates = 100;
         checkRule(runAnalysis(table, bootstrap), deltas[d], tried + ", calibrated", calibrated);
       }
     }
@@ -285,6 +397,8 @@ TEST(NullTests, EveryPValueAgreesWithItsIntervalsOnGeneratedStudies) {
     EXPECT_GT(tally->rejected95, 50);
     EXPECT_GT(tally->accepted95, 50);
     EXPECT_GT(tally->open, 0);
+    EXPECT_GT(tally->rejectedChecked95, 50);
+    EXPECT_GT(tally->checked95 - tally->rejectedChecked95, 50);
   }
   EXPECT_GT(test.atLimits, 100);
   EXPECT_GT(test.gaps, 0);
@@ -293,7 +407,9 @@ TEST(NullTests, EveryPValueAgreesWithItsIntervalsOnGeneratedStudies) {
             << " with an open limit, " << test.bounds
             << " bounds; calibrated: " << calibrated.queries << " queries, "
             << calibrated.rejected95 << " rejected, " << calibrated.gaps << " in a gap, "
-            << calibrated.open << " open\n";
+            << calibrated.open << " open, " << calibrated.infinite
+            << " with an infinite critical value, " << calibrated.checked95 << " read at 95% ("
+            << calibrated.rejectedChecked95 << " rejected)\n";
 }
 
 }  // namespace

@@ -72,6 +72,12 @@ inline HandMadeResults handMadeResults() {
     bootstrap.leftOut = calibration.leftOut;
     bootstrap.crit95 = calibration.crit95;
     bootstrap.crit90 = calibration.crit90;
+    // The limits' own critical values: the lower limit's above the
+    // two-sided one, the upper limit's below it.
+    bootstrap.limits = {calibration.crit95 + 0.5,
+                        calibration.crit95 - 0.5,
+                        calibration.crit90 + 0.25,
+                        calibration.crit90 - 0.25};
     made.results.push_back(result);
   };
   add(answered(10.5f, 7.0f, 3.0f, 4.0f, 3.25f, 3.875f), false, {10, 2.5, 1.9});

@@ -298,6 +298,7 @@ TEST(SummarizeReplicates, TheMedianOfAnEvenCountIsTheMeanOfTheMiddleTwo) {
       SimulatedAnswer answer = testing::answered(10, 6, 3, 5, 3.5f, 4.5f);
       answer.crit95 = critical;
       answer.crit90 = critical / 2;
+      answer.limits = {critical, critical / 4, critical / 2, critical / 8};
       ReplicateResult result;
       result.methods = {MethodResult{true, false, {answer}}};
       hand.results.push_back(result);
@@ -305,6 +306,10 @@ TEST(SummarizeReplicates, TheMedianOfAnEvenCountIsTheMeanOfTheMiddleTwo) {
     const QuerySummary s = summarizeReplicates(hand.scenario, hand.methods, hand.results)[0];
     EXPECT_EQ(s.level95.medianCritical, c.median) << c.criticals.size() << " values";
     EXPECT_EQ(s.level90.medianCritical, c.median / 2) << c.criticals.size() << " values";
+    EXPECT_EQ(s.level95.medianCriticalLower, c.median) << c.criticals.size() << " values";
+    EXPECT_EQ(s.level95.medianCriticalUpper, c.median / 4) << c.criticals.size() << " values";
+    EXPECT_EQ(s.level90.medianCriticalLower, c.median / 2) << c.criticals.size() << " values";
+    EXPECT_EQ(s.level90.medianCriticalUpper, c.median / 8) << c.criticals.size() << " values";
   }
 }
 

@@ -110,12 +110,13 @@ TEST(CoverageText, CalibrationFiguresForCalibratedIntervalsOnly) {
   const std::string byDefault = text.substr(second, third - second);
   const std::string calibrated = text.substr(third);
   EXPECT_NE(calibrated.find(" calibrated "), std::string::npos) << calibrated;
-  // The median critical value 3, the left-out share 32.5 % and the failed
-  // share 25 %; the default line has dashes there.
-  EXPECT_NE(calibrated.find(" 3.00 "), std::string::npos) << calibrated;
+  // The median critical values of the 95 % limits 3.5 and 2.5, the
+  // left-out share 32.5 % and the failed share 25 %; the default line has
+  // dashes there.
+  EXPECT_NE(calibrated.find(" 3.50  2.50  2.25  1.75 "), std::string::npos) << calibrated;
   EXPECT_NE(calibrated.find(" 32.5 "), std::string::npos) << calibrated;
   EXPECT_NE(calibrated.find(" 25.0\n"), std::string::npos) << calibrated;
-  EXPECT_EQ(byDefault.find(" 3.00 "), std::string::npos) << byDefault;
+  EXPECT_EQ(byDefault.find(" 3.50 "), std::string::npos) << byDefault;
   ASSERT_GE(byDefault.size(), 7u);
   EXPECT_EQ(byDefault.substr(byDefault.size() - 7), "-     -") << byDefault;
 }
@@ -140,14 +141,16 @@ TEST(CoverageMarkdown, OneRowPerQueryWithTheMethodsSideBySide) {
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[2].rfind("| scenario | query | cens. % | true diff. | 95 % cover |", 0), 0u)
       << lines[2];
-  EXPECT_NE(lines[2].find("| median c95 / c90 | left out % | failed % |"), std::string::npos)
+  EXPECT_NE(lines[2].find("| median c95 lower, upper / c90 lower, upper | left out % | failed % |"),
+            std::string::npos)
       << lines[2];
   EXPECT_EQ(lines[3].rfind("|---|---|--:|", 0), 0u) << lines[3];
   // Coverage 25 % by the default method, 33.3 % by the calibrated one (of
   // three intervals, replicate 4's failed); the median critical values of the
   // calibrated one only.
   EXPECT_EQ(lines[4].rfind("| hand | p=0.50 | 25.0 | 3.47 | 25.0 / 33.3 |", 0), 0u) << lines[4];
-  EXPECT_NE(lines[4].find("| 3.00, 2.00 | 32.5 | 25.0 |"), std::string::npos) << lines[4];
+  EXPECT_NE(lines[4].find("| 3.50, 2.50 / 2.25, 1.75 | 32.5 | 25.0 |"), std::string::npos)
+      << lines[4];
   EXPECT_EQ(lines[5].rfind("| hand | p=0.75 | 25.0 | 3.47 | 25.0 / 50.0 |", 0), 0u) << lines[5];
 }
 

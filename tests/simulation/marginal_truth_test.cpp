@@ -34,8 +34,8 @@ TEST(MarginalTruth, ABinaryCovariateMixesTwoCurvesInClosedForm) {
   const double b = -0.8;
   const std::vector<SimulatedCovariate> covariates = {{Kind::kBernoulli, q, b}};
   const LinearPredictorLaw law = populationLaw(covariates);
-  for (const WeibullBaseline baseline :
-       {WeibullBaseline{10.0, 1.0}, WeibullBaseline{40.0, 2.0}, WeibullBaseline{5.0, 0.5}}) {
+  for (const GroupBaseline baseline :
+       {GroupBaseline{10.0, 1.0}, GroupBaseline{40.0, 2.0}, GroupBaseline{5.0, 0.5}}) {
     SCOPED_TRACE(baseline.shape);
     auto survival = [&](double t) {
       const double s0 = std::exp(-std::pow(t / baseline.scale, baseline.shape));
@@ -70,7 +70,7 @@ TEST(MarginalTruth, ANormalCovariateAgreesWithTheMomentSeries) {
   const std::vector<SimulatedCovariate> covariates = {{Kind::kNormal, sd, coefficient, 2005.0}};
   const LinearPredictorLaw law = populationLaw(covariates);
   EXPECT_DOUBLE_EQ(law.sd, 0.5);
-  const WeibullBaseline baseline{40.0, 1.5};
+  const GroupBaseline baseline{40.0, 1.5};
   for (const double hazard : {0.001, 0.02, 0.06}) {
     const double t = baseline.scale * std::pow(hazard, 1.0 / baseline.shape);
     double series = 0.0;
@@ -93,7 +93,7 @@ TEST(MarginalTruth, TheScenariosCovariatesAgreeWithAMonteCarloMean) {
       {{Kind::kNormal, 10.0, 0.05, 60.0},
        {Kind::kBernoulli, 0.5, -0.6},
        {Kind::kNormal, 5.0, 0.06, 2005.0}}};
-  const WeibullBaseline baseline{28.0, 1.2};
+  const GroupBaseline baseline{28.0, 1.2};
   constexpr int kDraws = 200000;
   const double times[] = {2.0, 15.0, 28.0, 60.0, 120.0};
   for (const std::vector<SimulatedCovariate>& covariates : models) {
@@ -126,7 +126,7 @@ TEST(MarginalTruth, APointLawGivesTheConditionalCurve) {
   const std::vector<SimulatedCovariate> covariates = {{Kind::kNormal, 1.0, 0.5},
                                                       {Kind::kBernoulli, 0.5, -0.6}};
   const std::vector<float> z = {1.5f, 1.0f};
-  const WeibullBaseline baseline{28.0, 1.2};
+  const GroupBaseline baseline{28.0, 1.2};
   const LinearPredictorLaw law = pointLaw(covariates, z);
   for (const double p : {0.25, 0.5}) {
     const auto level = static_cast<float>(p);

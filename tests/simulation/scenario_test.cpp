@@ -23,7 +23,7 @@ TEST(TruePercentile, TheModelsSurvivalFallsToOneMinusPThere) {
   const std::vector<SimulatedCovariate> covariates = {{Kind::kNormal, 1.0, 0.5},
                                                       {Kind::kBernoulli, 0.5, -0.6}};
   struct Case {
-    WeibullBaseline baseline;
+    GroupBaseline baseline;
     std::vector<float> z;
     float p;
   };
@@ -52,7 +52,7 @@ TEST(CoverageScenarios, TheStudysDesignWithPlainNames) {
     EXPECT_EQ(findScenario(scenario.name), &scenario);
     EXPECT_EQ(scenario.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"),
               std::string::npos);
-    if (scenario.estimand == Estimand::kMarginal) continue;
+    if (scenario.estimand == Estimand::kMarginal || scenario.modelFamily) continue;
     sizes.insert(scenario.nobs1);
     bool continuous = false, binary = false;
     for (const SimulatedCovariate& covariate : scenario.covariates) {
@@ -94,6 +94,7 @@ TEST(CoverageScenarios, TheMarginalScenariosAskEveryQuantityOfTheStandardizedCur
   bool marginalSeen = false;
   int far = 0;
   for (const Scenario& scenario : coverageScenarios()) {
+    if (scenario.modelFamily) continue;
     const bool marginal = scenario.estimand == Estimand::kMarginal;
     EXPECT_TRUE(marginal || !marginalSeen) << scenario.name << " after a marginal scenario";
     if (!marginal) continue;
@@ -142,7 +143,7 @@ TEST(MarginalScenarios, TheTruthsAreThoseOfTheSimulatedPopulation) {
   const LinearPredictorLaw law = populationLaw(scenario.covariates);
   for (int g = 0; g < 2; ++g) {
     SCOPED_TRACE(g + 1);
-    const WeibullBaseline& baseline = g == 0 ? scenario.group1 : scenario.group2;
+    const GroupBaseline& baseline = g == 0 ? scenario.group1 : scenario.group2;
     const std::vector<double>& t = times[static_cast<std::size_t>(g)];
     const double count = static_cast<double>(t.size());
     auto shareAbove = [&](double limit) {
@@ -200,6 +201,13 @@ TEST(CoverageScenarios, TheFirstReplicateOfEveryScenarioIsAsTheTableWasMadeFrom)
       {"marginal-n200", 95, 8.06225681f, 30.1173306f, -0.121032074f},
       {"marginal-heavy-censoring", 103, 3.64687562f, 31.2797737f, -0.0253208689f},
       {"marginal-far-age-year", 51, 7.50592422f, 136.447067f, 66.5788574f},
+      {"log-normal", 54, 36.7520905f, 13.1057806f, 0.726787031f},
+      {"log-logistic", 64, 22.4390202f, 25.7545662f, -0.0299057774f},
+      {"ties", 52, 25.0f, 35.0f, -0.239667788f},
+      {"ties-small-censored", 48, 25.0f, 15.0f, -0.0423804298f},
+      {"unequal", 40, 24.853426f, 29.9191608f, 1.15825164f},
+      {"very-heavy-censoring", 148, 0.25358215f, 19.4911385f, 1.68023777f},
+      {"five-far", 43, 58.2445908f, 9.01278019f, 54.5466537f},
   };
   ASSERT_EQ(std::size(pinned), coverageScenarios().size());
   for (const auto& p : pinned) {
@@ -367,4 +375,116 @@ TEST(SimulateStudyData, TheFitRecoversTheCommonCoefficients) {
 }
 
 }  // namespace
+
+// The seven families of the third table: conditional, after the marginal
+// scenarios, each with a plain name, at least one of them for each of the
+// features they are there for.
+TEST(ModelFamilies, SevenConditionalScenariosAfterTheOthers) {
+  std::vector<std::string> names;
+  bool lastWasFamily = false;
+  for (const Scenario& scenario : coverageScenarios()) {
+    EXPECT_TRUE(scenario.modelFamily || !lastWasFamily) << scenario.name;
+    lastWasFamily = scenario.modelFamily;
+    if (!scenario.modelFamily) continue;
+    EXPECT_EQ(scenario.estimand, Estimand::kConditional);
+    names.push_back(scenario.name);
+    for (const SimulatedQuery& query : scenario.queries) {
+      EXPECT_GT(trueDifference(scenario, query), 0.0) << scenario.name << " " << query.label;
+    }
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"log-normal",
+                                      "log-logistic",
+                                      "ties",
+                                      "ties-small-censored",
+                                      "unequal",
+                                      "very-heavy-censoring",
+                                      "five-far"}));
+  EXPECT_EQ(findScenario("log-normal")->group1.family, GroupBaseline::Family::kLogNormal);
+  EXPECT_EQ(findScenario("log-logistic")->group2.family, GroupBaseline::Family::kLogLogistic);
+  EXPECT_EQ(findScenario("unequal")->nobs1, 30);
+  EXPECT_EQ(findScenario("unequal")->nobs2, 120);
+  EXPECT_GT(findScenario("ties-small-censored")->censoringLimit1, 0.0);
+  EXPECT_EQ(findScenario("five-far")->covariates.size(), 5u);
+}
+
+// Each family's time at which H0 reaches a value inverts its cumulative
+// hazard, and the log-normal and log-logistic medians (H0 = log 2) are
+// their scales.
+TEST(GroupBaselines, TheTimeAtAHazardInvertsTheCumulativeHazard) {
+  using Family = GroupBaseline::Family;
+  const GroupBaseline baselines[] = {{40.0, 1.5, Family::kWeibull},
+                                     {31.0, 1.25, Family::kLogNormal},
+                                     {21.0, 1.6, Family::kLogLogistic}};
+  for (const GroupBaseline& baseline : baselines) {
+    SCOPED_TRACE(static_cast<int>(baseline.family));
+    for (const double hazard : {1e-4, 0.05, 0.5, 2.0, 8.0}) {
+      const double t = baselineTimeAt(baseline, hazard);
+      EXPECT_NEAR(baselineCumulativeHazard(baseline, t), hazard, 1e-11 * (1.0 + hazard));
+    }
+    EXPECT_EQ(baselineCumulativeHazard(baseline, 0.0), 0.0);
+  }
+  EXPECT_NEAR(baselineTimeAt(baselines[1], std::log(2.0)), 31.0, 1e-12 * 31.0);
+  EXPECT_NEAR(baselineTimeAt(baselines[2], std::log(2.0)), 21.0, 1e-12 * 21.0);
+  // S0 = 1 - Phi(1.25 log(t / 31)) at t = 31 e^0.8: 1 - Phi(1).
+  EXPECT_NEAR(baselineCumulativeHazard(baselines[1], 31.0 * std::exp(0.8)),
+              -std::log(0.15865525393145705),
+              1e-12);
+}
+
+// Without covariates or censoring, the share of simulated times at or
+// below a group's true percentile is p (20,000 times, within four standard
+// errors), for each family.
+TEST(GroupBaselines, SimulatedTimesHaveTheTruePercentiles) {
+  using Family = GroupBaseline::Family;
+  for (const Family family : {Family::kLogNormal, Family::kLogLogistic}) {
+    Scenario scenario;
+    scenario.name = "plain";
+    scenario.nobs1 = 10000;
+    scenario.nobs2 = 10000;
+    scenario.group1 = {31.0, 1.25, family};
+    scenario.group2 = {21.0, 1.6, family};
+    scenario.censoringLimit = 1e30;
+    scenario.seed = 5;
+    std::vector<float> data;
+    EXPECT_EQ(simulateStudyData(scenario, 0, data), 0);
+    for (const float p : {0.1f, 0.5f, 0.8f}) {
+      for (const int group : {1, 2}) {
+        const double Q = truePercentile(group == 1 ? scenario.group1 : scenario.group2, {}, {}, p);
+        int below = 0;
+        for (int i = (group - 1) * 10000; i < group * 10000; ++i) below += data[i] <= Q ? 1 : 0;
+        const double share = below / 10000.0;
+        const double se = std::sqrt(p * (1.0 - p) / 10000.0);
+        EXPECT_NEAR(share, p, 4.0 * se) << "family " << static_cast<int>(family) << " p " << p;
+      }
+    }
+  }
+}
+
+// Times on a grid: every recorded time is a multiple of the unit, events
+// rounded up and censoring down; the percentile of the grid's curve joins
+// the survival at the grid times linearly (S(5) = e^-0.5, S(10) = e^-1 for
+// an exponential of mean 10: the median 5 + 5 (e^-0.5 - 0.5) / (e^-0.5 -
+// e^-1)), and is the first grid time when the curve falls below the level
+// before it.
+TEST(TiedTimes, RecordedOnTheGridWithTheTruthOfTheGridsCurve) {
+  const GroupBaseline exponential{10.0, 1.0};
+  const double e1 = std::exp(-0.5);
+  const double e2 = std::exp(-1.0);
+  EXPECT_NEAR(
+      tiedPercentile(exponential, {}, {}, 0.5f, 5.0), 5.0 + 5.0 * (e1 - 0.5) / (e1 - e2), 1e-12);
+  EXPECT_EQ(tiedPercentile(exponential, {}, {}, 0.1f, 5.0), 5.0);
+  const Scenario& ties = *findScenario("ties");
+  std::vector<float> data;
+  simulateStudyData(ties, 3, data);
+  const int n = ties.nobs1 + ties.nobs2;
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(std::fmod(data[i], 5.0f), 0.0f) << "row " << i + 1 << ": " << data[i];
+  }
+  const SimulatedQuery& query = ties.queries[0];
+  EXPECT_EQ(trueDifference(ties, query),
+            tiedPercentile(ties.group1, ties.covariates, query.z, query.p, 5.0) -
+                tiedPercentile(ties.group2, ties.covariates, query.z, query.p, 5.0));
+}
+
 }  // namespace pctdiff

@@ -207,6 +207,15 @@ test_that("every field of the JSON is the same as in the R result", {
                     lower90 = number(query$ci90[[1]]), upper90 = number(query$ci90[[2]]),
                     crit95 = number(critical[[1]]), crit90 = number(critical[[2]]))
       expect_identical(unlist(row[names(expected)]), expected, label = label)
+      by_limit <- query$critical_values_by_limit
+      limits <- if (is.null(by_limit)) rep(NA_real_, 4) else
+        vapply(c(by_limit$ci95, by_limit$ci90),
+               function(c) if (identical(c, "inf")) Inf else number(c), 0)
+      expect_identical(unname(unlist(row[c("crit95_lower", "crit95_upper", "crit90_lower",
+                                           "crit90_upper")])), limits, label = label)
+      wider <- if (is.null(query$wider_than_test)) c(NA, NA) else
+        vapply(query$wider_than_test, isTRUE, TRUE)
+      expect_identical(c(row$wider_than_test95, row$wider_than_test90), wider, label = label)
       expect_identical(c(row$difference_in95, row$difference_in90),
                        c(flag(query$difference_in_ci95), flag(query$difference_in_ci90)),
                        label = label)
