@@ -17,10 +17,6 @@ bool percentile(const GroupCurve& curve, double p, double& Q) {
   return true;
 }
 
-bool within(const AdjustedInterval& interval, double difference) {
-  return interval.found && interval.lower <= difference && difference <= interval.upper;
-}
-
 }  // namespace
 
 AdjustedAnswer answerAdjusted(const AdjustedStudy& study,
@@ -51,13 +47,7 @@ AdjustedAnswer answerAdjusted(const AdjustedStudy& study,
   answer.difference = answer.Q1 - answer.Q2;
   groupVariance(study, curves.query, curves.one);
   groupVariance(study, curves.query, curves.two);
-  const DifferenceLimits limits = differenceLimits(study, curves, p, crit);
-  answer.ci95 = limits.ci95;
-  answer.ci90 = limits.ci90;
-  answer.outcome = answer.ci95.found || answer.ci90.found ? QueryOutcome::kAnswered
-                                                          : QueryOutcome::kNoDifference;
-  answer.inside95 = within(answer.ci95, answer.difference);
-  answer.inside90 = within(answer.ci90, answer.difference);
+  setLimits(differenceLimits(study, curves, p, crit), answer);
   return answer;
 }
 

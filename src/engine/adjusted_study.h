@@ -179,6 +179,11 @@ struct AdjustedInterval {
   double lower = 0.0;
   double upper = 0.0;
   bool singlePoint = false;
+
+  // Whether the interval is found and holds `difference` in [lower, upper].
+  bool holds(double difference) const {
+    return found && lower <= difference && difference <= upper;
+  }
 };
 
 // The answer to one query (covariates z, NEF values, level 0 < p < 1).

@@ -75,10 +75,6 @@ AdjustedInterval holding(AdjustedInterval band, const AdjustedInterval& pointwis
   return band;
 }
 
-bool within(const AdjustedInterval& interval, double difference) {
-  return interval.found && interval.lower <= difference && difference <= interval.upper;
-}
-
 }  // namespace
 
 LimitCriticalValues soughtCriticalValues(const LimitCriticalValues& limits) {
@@ -342,8 +338,8 @@ CalibratedRun calibratedRun(const CoxData& data,
       // widened to hold the pointwise interval.
       band.ci95 = holding(band.ci95, member.answer.ci95);
       band.ci90 = holding(band.ci90, member.answer.ci90);
-      band.inside95 = within(band.ci95, band.difference);
-      band.inside90 = within(band.ci90, band.difference);
+      band.inside95 = band.ci95.holds(band.difference);
+      band.inside90 = band.ci90.holds(band.difference);
       member.simultaneous = band;
     }
   }

@@ -190,6 +190,15 @@ double coveringMinimum(const PairStatistics& statistic,
 
 }  // namespace
 
+void setLimits(const DifferenceLimits& limits, AdjustedAnswer& answer) {
+  answer.ci95 = limits.ci95;
+  answer.ci90 = limits.ci90;
+  answer.outcome = answer.ci95.found || answer.ci90.found ? QueryOutcome::kAnswered
+                                                          : QueryOutcome::kNoDifference;
+  answer.inside95 = answer.ci95.holds(answer.difference);
+  answer.inside90 = answer.ci90.holds(answer.difference);
+}
+
 double smallestStatisticAt(
     const AdjustedStudy& study, const double* z, double p, CurveForm form, double delta) {
   const AdjustedGroup& group1 = study.group(1);

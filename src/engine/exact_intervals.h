@@ -159,6 +159,11 @@ struct DifferenceLimits {
   AdjustedInterval ci95;
   AdjustedInterval ci90;
 };
+
+// An answer whose two percentile times are given, completed with the
+// limits of its difference: the intervals, kAnswered when either level
+// accepts a difference (kNoDifference otherwise), and the inside flags.
+void setLimits(const DifferenceLimits& limits, AdjustedAnswer& answer);
 DifferenceLimits differenceLimits(const AdjustedStudy& study,
                                   const QueryCurves& curves,
                                   double p,

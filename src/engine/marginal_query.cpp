@@ -148,10 +148,6 @@ Candidates candidates(const AdjustedStudy& study,
   return table;
 }
 
-bool within(const AdjustedInterval& interval, double difference) {
-  return interval.found && interval.lower <= difference && difference <= interval.upper;
-}
-
 }  // namespace
 
 AdjustedAnswer answerMarginal(const AdjustedStudy& study,
@@ -183,6 +179,7 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
   }
   answer.difference = answer.Q1 - answer.Q2;
   const double bound = largestCriticalValue(crit);
+  DifferenceLimits limits;
   if (bound >= 0.0) {
     MarginalSteps summaries(study, target, form);
     const Candidates one = candidates(study, summaries, 1, last1, p, bound, threads);
@@ -199,23 +196,18 @@ AdjustedAnswer answerMarginal(const AdjustedStudy& study,
     };
     const AdjustedGroup& group1 = study.group(1);
     const AdjustedGroup& group2 = study.group(2);
-    const DifferenceLimits limits = searchLimits(group1.tau.data(),
-                                                 group1.KE,
-                                                 group2.tau.data(),
-                                                 group2.KE,
-                                                 one.step,
-                                                 one.own,
-                                                 two.step,
-                                                 two.own,
-                                                 statistic,
-                                                 crit);
-    answer.ci95 = limits.ci95;
-    answer.ci90 = limits.ci90;
+    limits = searchLimits(group1.tau.data(),
+                          group1.KE,
+                          group2.tau.data(),
+                          group2.KE,
+                          one.step,
+                          one.own,
+                          two.step,
+                          two.own,
+                          statistic,
+                          crit);
   }
-  answer.outcome = answer.ci95.found || answer.ci90.found ? QueryOutcome::kAnswered
-                                                          : QueryOutcome::kNoDifference;
-  answer.inside95 = within(answer.ci95, answer.difference);
-  answer.inside90 = within(answer.ci90, answer.difference);
+  setLimits(limits, answer);
   return answer;
 }
 
