@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -562,6 +564,94 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   return kAnalyseSucceeded;
 }
 
+// An option whose value is a comma-separated list: its value's name has a
+// comma ("COL[,COL...]", "LABEL1,LABEL2").
+bool isListOption(std::string_view name) {
+  const std::vector<OptionText>& options = analyseOptionTexts();
+  const auto found = std::find_if(
+      options.begin(), options.end(), [name](const OptionText& o) { return o.name == name; });
+  return found != options.end() && found->value.find(',') != std::string_view::npos;
+}
+
+bool takesValue(std::string_view name) {
+  const std::vector<OptionText>& options = analyseOptionTexts();
+  return std::any_of(options.begin(), options.end(), [name](const OptionText& o) {
+    return o.name == name && !o.value.empty();
+  });
+}
+
+bool isRegularFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return file.good() && !std::filesystem::is_directory(path);
+}
+
+// The words of the command line that the parser did not expect, `extras`,
+// explained. A list option's items written with blanks between them
+// (`--covariates age kappa lambda`) is the usual cause: the message then
+// names the first such option and shows it with commas, the items in the
+// order written. Otherwise it lists the words in the order written.
+std::string unexpectedWordsText(int argc,
+                                const char* const* argv,
+                                const std::vector<std::string>& extras) {
+  // Each list option given, with its value and the bare words after it.
+  struct ListGiven {
+    std::string option;
+    std::string value;
+    std::vector<std::string> following;
+  };
+  std::vector<ListGiven> lists;
+  bool inList = false;
+  bool dataBeforeLists = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") break;
+    if (word.size() > 1 && word[0] == '-') {
+      const std::size_t equals = word.find('=');
+      const std::string name = word.substr(0, equals);
+      std::string value;
+      const bool hasValue = takesValue(name);
+      if (hasValue && equals != std::string::npos) {
+        value = word.substr(equals + 1);
+      } else if (hasValue && i + 1 < argc) {
+        value = argv[++i];
+      }
+      inList = isListOption(name);
+      if (inList) lists.push_back({name, value, {}});
+      continue;
+    }
+    if (inList) {
+      lists.back().following.push_back(word);
+    } else {
+      dataBeforeLists = true;
+    }
+  }
+  for (ListGiven& list : lists) {
+    // Without a data file elsewhere, the last word after a list that names
+    // a file is the data file.
+    if (!dataBeforeLists && !list.following.empty()) {
+      auto data = std::find_if(list.following.rbegin(), list.following.rend(), isRegularFile);
+      if (data != list.following.rend()) {
+        list.following.erase(std::next(data).base());
+        dataBeforeLists = true;
+      }
+    }
+  }
+  for (const ListGiven& list : lists) {
+    if (list.following.empty()) continue;
+    std::string items = list.value;
+    for (const std::string& word : list.following) items += "," + word;
+    return list.option + ": " + textList(list.following) +
+           (list.following.size() == 1 ? " was" : " were") + " not expected after " +
+           quoted(list.value) +
+           "; the items of a list are separated by commas, without blanks: " + list.option + " " +
+           items;
+  }
+  std::string text = extras.size() == 1 ? "The following argument was not expected:"
+                                        : "The following arguments were not expected:";
+  for (const std::string& word : extras) text += " " + word;
+  return text;
+}
+
 // Writes the help or the version text; returns the exit status.
 int writtenOrFailed(const std::string& text,
                     const char* what,
@@ -588,6 +678,10 @@ int runAnalyseCommand(int argc, const char* const* argv, std::ostream& out, std:
     return writtenOrFailed(app.help(), "the option list", out, err);
   } catch (const CLI::CallForVersion& version) {
     return writtenOrFailed(std::string(version.what()) + "\n", "the version", out, err);
+  } catch (const CLI::ExtrasError&) {
+    err << kProgram << ": " << unexpectedWordsText(argc, argv, app.remaining()) << "\nTry '"
+        << kProgram << " --help' for more information.\n";
+    return kAnalyseInputError;
   } catch (const CLI::ParseError& error) {
     err << kProgram << ": " << error.what() << "\nTry '" << kProgram
         << " --help' for more information.\n";

@@ -221,7 +221,9 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
                  {"seed", settings ? Json(settings->seed) : Json(nullptr)}};
   if (!result.singlePrecision())
     method["null_difference"] = static_cast<Real>(result.nullDifference);
-  Json document = {{"data", data},
+  // The program's version, from the project's one version number.
+  Json document = {{"version", PCTDIFF_VERSION},
+                   {"data", data},
                    {"method", method},
                    {"fit",
                     {{"loglik", static_cast<Real>(result.loglik)},

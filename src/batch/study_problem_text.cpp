@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "batch/batch_error.h"
+#include "text/closest_names.h"
 
 namespace pctdiff::batch {
 
@@ -133,6 +134,17 @@ std::string textList(const std::vector<std::string>& texts) {
   }
   if (shown < texts.size()) list += " and " + std::to_string(texts.size() - shown) + " more";
   return list;
+}
+
+std::string didYouMeanText(const std::string& word, const std::vector<std::string>& names) {
+  const std::vector<std::string> close = text::closestNames(word, names);
+  if (close.empty()) return "";
+  std::string text = " (did you mean ";
+  for (std::size_t i = 0; i < close.size(); ++i) {
+    if (i > 0) text += i + 1 == close.size() ? " or " : ", ";
+    text += quotedExcerpt(close[i]);
+  }
+  return text + "?)";
 }
 
 std::string statusReadingText(const StatusCodes& codes) {

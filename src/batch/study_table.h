@@ -59,8 +59,8 @@ struct FileColumn {
 // Locates each of `columns` in the file's first record `first`: by name in
 // it when it is the header, by number within its fields otherwise. Throws
 // UsageProblem "OPTION: ..." for a column that is not in the header
-// (listing the header's names, and suggesting one that differs only in
-// letter case) or occurs in it twice, or, without a header, beyond the
+// (listing the header's names, and suggesting the closest of them:
+// didYouMeanText) or occurs in it twice, or, without a header, beyond the
 // fields of the first record.
 void locateColumns(std::vector<FileColumn>& columns,
                    const CsvRecord& first,
@@ -86,7 +86,7 @@ void checkColumnChoice(const ColumnChoice& given);
 // order, not a factor's levels). The usable records are then classified.
 //
 // Throws UsageProblem for a column that is not in the header (listing the
-// header's names, and suggesting one that differs only in letter case) or,
+// header's names, and suggesting the closest of them) or,
 // without a header, beyond the fields of the first record. Throws
 // InputProblem ("FILE:LINE: column \"C\": ...") for: an empty file; a
 // record without a used column, or with more fields than the header unless

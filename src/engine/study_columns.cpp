@@ -458,8 +458,8 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
   if (!factor) {
     // A column without a number is a factor; one with numbers and text is
     // refused at its first text, which is more often a slip than a level.
-    // Numbers with a decimal comma and no other text are numbers the
-    // producer could read, never levels.
+    // Numbers with a decimal comma are numbers the producer could read,
+    // never levels.
     std::optional<std::size_t> firstText;
     std::optional<std::size_t> firstCommaNumber;
     bool anyNumber = false;
@@ -475,9 +475,9 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
         firstText = i;
       }
     }
-    if (!firstText && firstCommaNumber) {
-      refuseAt(StudyProblemKind::kDecimalComma, cells, *firstCommaNumber);
-    }
+    // A decimal comma is the likelier slip, and the one to mend first, even
+    // when other texts are among the numbers.
+    if (firstCommaNumber) refuseAt(StudyProblemKind::kDecimalComma, cells, *firstCommaNumber);
     if (!firstText) return numbers(k);
     if (anyNumber) refuseAt(StudyProblemKind::kMixedCovariate, cells, *firstText);
     factor = true;
