@@ -127,8 +127,9 @@ std::string trimmedLabel(const std::string& label) {
 
 // A column of the data frame as study cells, named `name`: numbers (double
 // or integer; NA and NaN are missing), or labels by code: a factor's codes
-// and levels, a character vector's distinct strings, a logical's FALSE and
-// TRUE (NA is missing). Labels lose the blanks around them.
+// and levels (in the factor's order), a character vector's distinct
+// strings, a logical's FALSE and TRUE (NA is missing). Labels lose the
+// blanks around them.
 StudyColumn studyColumn(const std::string& name, SEXP column) {
   StudyColumn cells;
   cells.name = name;
@@ -137,6 +138,9 @@ StudyColumn studyColumn(const std::string& name, SEXP column) {
     cells.form = CellForm::kCodes;
     cells.codes.assign(INTEGER(column), INTEGER(column) + n);
     cells.labels = strings(Rf_getAttrib(column, R_LevelsSymbol));
+    // The factor's own order of its levels, as coxph() takes it: relevel()
+    // chooses the reference.
+    cells.levelsInOrder = true;
   } else if (TYPEOF(column) == REALSXP) {
     cells.form = CellForm::kNumbers;
     cells.numbers.assign(REAL(column), REAL(column) + n);

@@ -44,6 +44,7 @@ struct CommandOptions {
   ColumnChoice columns;
   std::string covariates;
   std::string factors;
+  std::vector<std::string> references;
   std::string censoredValues;
   std::string groups;
   std::string delimiter;
@@ -104,7 +105,7 @@ CLI::Option* addOption(CLI::App& app, std::string_view name, Value& value) {
 void defineOptions(CLI::App& app, CommandOptions& options) {
   ColumnChoice& columns = options.columns;
   // As with other utilities, an option given twice takes its last value;
-  // only --at gathers every occurrence.
+  // only --at and --reference gather every occurrence.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   addOption(app, "DATA", options.data)->required();
   addOption(app, "--time", columns.time)->required();
@@ -112,6 +113,9 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--group", columns.group)->required();
   addOption(app, "--covariates", options.covariates)->required();
   addOption(app, "--factors", options.factors);
+  addOption(app, "--reference", options.references)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   addOption(app, "--event-value", columns.eventValue);
   addOption(app, "--censored-values", options.censoredValues);
   addOption(app, "--groups", options.groups);
@@ -354,6 +358,13 @@ ParsedCommand parseCommand(const CommandOptions& options) {
   columns.unadjusted = options.covariates == kNoCovariatesWord;
   if (!columns.unadjusted) columns.covariates = listItems(options.covariates);
   columns.factors = listItems(options.factors);
+  for (const std::string& text : options.references) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
+      throw UsageProblem("--reference " + quoted(text) + ": not COL=LEVEL, a factor and its level");
+    }
+    columns.references.push_back({text.substr(0, equals), text.substr(equals + 1)});
+  }
   columns.censoredValues = listItems(options.censoredValues);
   columns.groups = listItems(options.groups);
   columns.delimiter = delimiterNamed(options.delimiter);

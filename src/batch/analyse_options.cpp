@@ -21,7 +21,8 @@ const std::vector<OptionText>& analyseOptionTexts() {
       {"--covariates",
        "COL[,COL...]",
        "The covariates, comma-separated, in this order. A column of text is a factor: one 0/1 "
-       "column COL=LEVEL for each level but the reference, the first level in byte order. "
+       "column COL=LEVEL for each level but the reference, the first level in byte order "
+       "unless --reference chooses another. "
        "none: no covariates, an unadjusted comparison; each group's curve is its own, "
        "exp(-H(t)) with H its Nelson-Aalen cumulative hazard, or with --curve product its "
        "Kaplan-Meier curve."},
@@ -29,6 +30,11 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "COL[,COL...]",
        "Covariates read as factors although their values are numbers (codes); their levels "
        "are sorted by value."},
+      {"--reference",
+       "COL=LEVEL",
+       "The reference level of the factor COL, repeatable: the level without an indicator "
+       "column, whose rows the coefficients of the others are compared with (default: the "
+       "first level, in byte order, or by value for --factors)."},
       {"--event-value",
        "V",
        "The status code of an event. Without it the codes are read as R's Surv reads them: "

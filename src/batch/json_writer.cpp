@@ -138,7 +138,9 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
   Json factors = Json::array();
   for (const StudyCovariate& covariate : table.covariates) {
     if (covariate.isFactor()) {
-      factors.push_back({{"name", covariate.name}, {"levels", covariate.levels}});
+      factors.push_back({{"name", covariate.name},
+                         {"levels", covariate.levels},
+                         {"reference", covariate.levels.front()}});
     }
   }
   Json data = {{"file", table.file},

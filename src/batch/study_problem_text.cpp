@@ -26,6 +26,17 @@ std::string choiceText(const StudyProblem& problem, const StudyWords& words) {
              " too";
     case Kind::kGroupsNotTwo:
       return "two different labels are needed, as " + words.groupsForm;
+    case Kind::kReferenceNotCovariate:
+      return quoted(problem.value) + " is not one of the " +
+             words.choice(StudyChoicePart::kCovariates);
+    case Kind::kReferenceNotFactor:
+      return words.column(problem.column) + " holds numbers, not the levels of a factor (" +
+             words.choice(StudyChoicePart::kFactors) + " " + problem.column +
+             " reads its values as levels)";
+    case Kind::kReferenceNotLevel:
+      return quotedExcerpt(problem.value) + " is not a level of " + words.column(problem.column) +
+             didYouMeanText(problem.value, problem.texts) + "; its levels are " +
+             textList(problem.texts);
     default:
       return "";
   }

@@ -70,6 +70,7 @@ StudyChoice studyChoice(const ColumnChoice& choice) {
   study.censoredValues = choice.censoredValues;
   study.groups = choice.groups;
   study.unadjusted = choice.unadjusted;
+  study.references = choice.references;
   return study;
 }
 
@@ -95,6 +96,8 @@ StudyWords fileWords(const std::string& file, bool header) {
         return "--censored-values";
       case StudyChoicePart::kGroups:
         return "--groups";
+      case StudyChoicePart::kReferences:
+        return "--reference";
       case StudyChoicePart::kNone:
         break;
     }
@@ -183,6 +186,10 @@ ColumnChoice trimmedChoice(const ColumnChoice& given) {
   for (std::vector<std::string>* list :
        {&choice.covariates, &choice.factors, &choice.censoredValues, &choice.groups}) {
     for (std::string& text : *list) text = trimmed(text);
+  }
+  for (FactorReference& reference : choice.references) {
+    reference.column = trimmed(reference.column);
+    reference.level = trimmed(reference.level);
   }
   return choice;
 }

@@ -38,6 +38,9 @@ struct ColumnChoice {
   // Group 1's label and group 2's; the rows of other labels are left out.
   // Empty: the only two labels, in order of first appearance.
   std::vector<std::string> groups;
+  // The reference levels of factors (--reference COLUMN=LEVEL), each
+  // column one of `covariates`.
+  std::vector<FactorReference> references = {};
   bool header = true;
   std::optional<Delimiter> delimiter;
   // The numbers of the file have a decimal comma ("13,1") instead of a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
@@ -189,6 +190,13 @@ class Cells {
 
   int row(std::size_t i) const { return column_.cellRows.empty() ? rows_[i] : column_.cellRows[i]; }
 
+  // The producer's order of the labels, for a factor's levels: empty when
+  // the levels are to be sorted.
+  std::vector<std::string> labelOrder() const {
+    if (column_.form != CellForm::kCodes || !column_.levelsInOrder) return {};
+    return column_.labels;
+  }
+
   // The first label in use that is spelled as a missing value, by row:
   // the row's index, or none.
   std::optional<std::size_t> firstLabelReadAsMissing() const {
@@ -254,6 +262,13 @@ class Builder {
   std::vector<double> survCodeValues(const DistinctTexts& codes, StatusReading& reading) const;
   std::vector<double> numbers(std::size_t k) const;
   std::vector<double> readCovariate(std::size_t k, StudyCovariate& covariate) const;
+  // The reference chosen for the covariate `name` (the last), or none.
+  const FactorReference* referenceOf(const std::string& name) const {
+    const auto& chosen = choice_.references;
+    const auto found = std::find_if(
+        chosen.rbegin(), chosen.rend(), [&](const FactorReference& r) { return r.column == name; });
+    return found == chosen.rend() ? nullptr : &*found;
+  }
 
   const StudyColumns& columns_;
   const StudyChoice& choice_;
@@ -478,7 +493,15 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
     // A decimal comma is the likelier slip, and the one to mend first, even
     // when other texts are among the numbers.
     if (firstCommaNumber) refuseAt(StudyProblemKind::kDecimalComma, cells, *firstCommaNumber);
-    if (!firstText) return numbers(k);
+    if (!firstText) {
+      if (const FactorReference* reference = referenceOf(cells.name())) {
+        StudyProblem problem = problemOf(StudyProblemKind::kReferenceNotFactor, reference->column);
+        problem.choice = StudyChoicePart::kReferences;
+        problem.value = reference->level;
+        refuse(std::move(problem));
+      }
+      return numbers(k);
+    }
     if (anyNumber) refuseAt(StudyProblemKind::kMixedCovariate, cells, *firstText);
     factor = true;
   }
@@ -486,13 +509,26 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
   std::vector<std::size_t> levelOfRow;
   levelOfRow.reserve(rows_.size());
   for (const std::size_t i : rows_) levelOfRow.push_back(levels.add(cells.text(i), cells.row(i)));
-  // The sorted order: by value when every level is a number, else by bytes.
+  // The producer's order of the levels, or the sorted order: by value when
+  // every level is a number, else by bytes.
   std::vector<std::size_t> order(levels.texts().size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const bool byValue = levels.allNumbers();
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return byValue ? *levels.value(a) < *levels.value(b) : levels.texts()[a] < levels.texts()[b];
-  });
+  const std::vector<std::string> labelOrder = cells.labelOrder();
+  if (!labelOrder.empty()) {
+    std::vector<std::size_t> position(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      position[i] = static_cast<std::size_t>(
+          std::find(labelOrder.begin(), labelOrder.end(), levels.texts()[i]) - labelOrder.begin());
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return position[a] < position[b];
+    });
+  } else {
+    const bool byValue = levels.allNumbers();
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return byValue ? *levels.value(a) < *levels.value(b) : levels.texts()[a] < levels.texts()[b];
+    });
+  }
   if (order.size() < 2) {
     StudyProblem problem = problemOf(StudyProblemKind::kOneLevel, cells.name());
     problem.value = levels.texts().front();
@@ -505,6 +541,20 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
     problem.count = order.size();
     problem.rowsUsed = static_cast<int>(rows_.size());
     refuse(std::move(problem));
+  }
+  // The chosen reference level comes first; the others keep their order.
+  if (const FactorReference* reference = referenceOf(cells.name())) {
+    const auto chosen = std::find_if(order.begin(), order.end(), [&](std::size_t level) {
+      return sameCode(levels.texts()[level], reference->level, comma());
+    });
+    if (chosen == order.end()) {
+      StudyProblem problem = problemOf(StudyProblemKind::kReferenceNotLevel, cells.name());
+      problem.choice = StudyChoicePart::kReferences;
+      problem.value = reference->level;
+      for (const std::size_t level : order) problem.texts.push_back(levels.texts()[level]);
+      refuse(std::move(problem));
+    }
+    std::rotate(order.begin(), chosen, std::next(chosen));
   }
   std::vector<double> rank(order.size());
   for (std::size_t r = 0; r < order.size(); ++r) {
@@ -672,6 +722,12 @@ std::optional<StudyProblem> checkStudyChoice(const StudyChoice& choice,
   for (const std::string& factor : choice.factors) {
     if (std::find(covariates.begin(), covariates.end(), factor) == covariates.end()) {
       return ofChoice(StudyProblemKind::kFactorNotCovariate, StudyChoicePart::kFactors, factor);
+    }
+  }
+  for (const FactorReference& reference : choice.references) {
+    if (std::find(covariates.begin(), covariates.end(), reference.column) == covariates.end()) {
+      return ofChoice(
+          StudyProblemKind::kReferenceNotCovariate, StudyChoicePart::kReferences, reference.column);
     }
   }
   if (choice.eventValue && choice.eventValue->empty()) {

@@ -131,6 +131,28 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
            "; its columns are \"time\", \"status\", \"trt\", \"age\" and \"score\" (did you "
            "mean \"status\"?)",
        true},
+      {"a reference level that is not a level",
+       kHeader + manyLevels(3),
+       {"--reference", "score=Level1"},
+       "--reference: \"Level1\" is not a level of column \"score\" (did you mean \"level1\"?); "
+       "its levels are \"level0\", \"level1\" and \"level2\"",
+       true},
+      {"a reference for a numeric covariate",
+       kHeader + kRows,
+       {"--reference", "age=40"},
+       "--reference: column \"age\" holds numbers, not the levels of a factor (--factors age "
+       "reads its values as levels)",
+       true},
+      {"a reference for a column that is no covariate",
+       kHeader + kRows,
+       {"--reference", "trt=a"},
+       "--reference: \"trt\" is not one of the --covariates",
+       true},
+      {"a reference without its level",
+       kHeader + kRows,
+       {"--reference", "score"},
+       "--reference \"score\": not COL=LEVEL, a factor and its level",
+       true},
       {"a list option's items separated by blanks",
        kHeader + kRows,
        {"--covariates", "age", "score"},
@@ -781,6 +803,45 @@ TEST(AnalyseCommand, AFactorsProfileSetsItsIndicatorsAndTheMeanProfileTheirShare
                              "\"F\", \"M\", \"X\")"),
             std::string::npos)
       << unknown.err;
+}
+
+// Another reference level is the same model in other coordinates: each
+// indicator's coefficient is its difference from the new reference's, the
+// likelihood and the answers at the means are the same, and the report
+// names the reference.
+TEST(AnalyseCommand, AnotherReferenceLevelReparametrizesTheSameModel) {
+  const std::string path = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
+  const auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {path,
+                                     "--time=time",
+                                     "--status=status",
+                                     "--group=trt",
+                                     "--event-value=2",
+                                     "--covariates=karno,prior",
+                                     "--factors=prior",
+                                     "--format=json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CommandRun done = runAnalyse(args);
+    EXPECT_EQ(done.status, 0) << done.err;
+    return nlohmann::json::parse(done.out);
+  };
+  const nlohmann::json byDefault = run({});
+  const nlohmann::json ten = run({"--reference", " prior = 10 "});
+  EXPECT_EQ(byDefault["data"]["factors"][0]["reference"], "0");
+  EXPECT_EQ(ten["data"]["factors"][0]["reference"], "10");
+  EXPECT_EQ(ten["data"]["factors"][0]["levels"], nlohmann::json::array({"10", "0"}));
+  const nlohmann::json& before = byDefault["fit"]["coefficients"];
+  const nlohmann::json& after = ten["fit"]["coefficients"];
+  EXPECT_EQ(before[1]["name"], "prior=10");
+  EXPECT_EQ(after[1]["name"], "prior=0");
+  EXPECT_NEAR(after[1]["estimate"].get<double>(), -before[1]["estimate"].get<double>(), 1e-10);
+  EXPECT_NEAR(after[1]["se"].get<double>(), before[1]["se"].get<double>(), 1e-10);
+  EXPECT_NEAR(after[0]["estimate"].get<double>(), before[0]["estimate"].get<double>(), 1e-10);
+  EXPECT_NEAR(ten["fit"]["loglik"].get<double>(), byDefault["fit"]["loglik"].get<double>(), 1e-9);
+  EXPECT_NEAR(ten["queries"][0]["time_group1"].get<double>(),
+              byDefault["queries"][0]["time_group1"].get<double>(),
+              1e-8);
+  EXPECT_EQ(ten["queries"][0]["ci95"], byDefault["queries"][0]["ci95"]);
 }
 
 // A fresh folder for the outputs of one test, removed afterwards.

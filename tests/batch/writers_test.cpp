@@ -292,7 +292,7 @@ TEST(Writers, FactorsAndRowsOfOtherGroupsAreShownInTheReportAndTheJson) {
   const nlohmann::json parsed = nlohmann::json::parse(json.str());
   EXPECT_EQ(parsed["data"]["rows_other_groups"], 3);
   EXPECT_EQ(parsed["data"]["factors"],
-            nlohmann::json::parse(R"([{"name": "sex", "levels": ["F", "M"]}])"));
+            nlohmann::json::parse(R"([{"name": "sex", "levels": ["F", "M"], "reference": "F"}])"));
   EXPECT_EQ(parsed["queries"][0]["covariates"]["sex=M"].get<float>(), 1.5f);
 }
 

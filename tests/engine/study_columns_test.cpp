@@ -291,6 +291,100 @@ TEST(StudyColumns, FactorsAreCodedAlikeFromTextsAndFromLabelsByCode) {
   }
 }
 
+// A factor's levels in the producer's order (R's levels(), so that
+// relevel() is heard) and a chosen reference first, the others in their
+// order; the indicator columns follow the levels.
+TEST(StudyColumns, AProducersLevelOrderAndAChosenReferenceDecideTheIndicators) {
+  const auto built = [](bool inOrder, std::vector<FactorReference> references) {
+    StudyColumn cell =
+        codes("cell", {3, 2, 1, 3, 2, 1, 3, 2, 4}, {"small", "large", "adeno", "squamous"});
+    cell.codes.pop_back();  // "squamous" is a level without rows
+    cell.levelsInOrder = inOrder;
+    StudyColumns columns = eightRows();
+    columns.covariates = {cell, texts("dose", {"10", "2", "2", "10", "2", "10", "2", "10"})};
+    StudyChoice choice;
+    choice.factors = {"dose"};
+    choice.references = std::move(references);
+    return buildStudy(columns, choice);
+  };
+  const struct {
+    const char* name;
+    bool inOrder;
+    std::vector<FactorReference> references;
+    std::vector<std::string> cellLevels;
+    std::vector<std::string> doseLevels;
+  } cases[] = {
+      {"sorted", false, {}, {"adeno", "large", "small"}, {"2", "10"}},
+      {"the producer's order", true, {}, {"small", "large", "adeno"}, {"2", "10"}},
+      {"a reference among sorted levels",
+       false,
+       {{"cell", "small"}},
+       {"small", "adeno", "large"},
+       {"2", "10"}},
+      {"a reference in the producer's order",
+       true,
+       {{"cell", "adeno"}},
+       {"adeno", "small", "large"},
+       {"2", "10"}},
+      {"a number matches a level of its value, the last choice counts",
+       false,
+       {{"dose", "2"}, {"dose", "10.0"}},
+       {"adeno", "large", "small"},
+       {"10", "2"}},
+  };
+  for (const auto& c : cases) {
+    const StudyBuild build = built(c.inOrder, c.references);
+    ASSERT_FALSE(build.refusal) << c.name;
+    EXPECT_EQ(build.table.covariates[0].levels, c.cellLevels) << c.name;
+    EXPECT_EQ(build.table.covariates[1].levels, c.doseLevels) << c.name;
+    EXPECT_EQ(build.table.covariateNames[0], "cell=" + c.cellLevels[1]) << c.name;
+    // Row 0 is "adeno" (code 3 of the labels).
+    for (std::size_t l = 1; l < 3; ++l) {
+      EXPECT_EQ(build.table.data[(3 + l - 1) * 8], c.cellLevels[l] == "adeno" ? 1.0 : 0.0)
+          << c.name << " " << l;
+    }
+  }
+
+  const struct {
+    const char* name;
+    std::vector<FactorReference> references;
+    Kind kind;
+    std::string column;
+    std::string value;
+    std::vector<std::string> levels;
+  } refused[] = {
+      {"no covariate", {{"size", "x"}}, Kind::kReferenceNotCovariate, "", "size", {}},
+      {"a level without rows",
+       {{"cell", "squamous"}},
+       Kind::kReferenceNotLevel,
+       "cell",
+       "squamous",
+       {"adeno", "large", "small"}},
+      {"a level in another case",
+       {{"cell", "Adeno"}},
+       Kind::kReferenceNotLevel,
+       "cell",
+       "Adeno",
+       {"adeno", "large", "small"}},
+  };
+  for (const auto& c : refused) {
+    const StudyBuild build = built(false, c.references);
+    ASSERT_TRUE(build.refusal) << c.name;
+    EXPECT_EQ(build.refusal->kind, c.kind) << c.name;
+    EXPECT_EQ(build.refusal->choice, StudyChoicePart::kReferences) << c.name;
+    EXPECT_EQ(build.refusal->column, c.column) << c.name;
+    EXPECT_EQ(build.refusal->value, c.value) << c.name;
+    EXPECT_EQ(build.refusal->texts, c.levels) << c.name;
+  }
+  StudyColumns numeric = eightRows();
+  StudyChoice choice;
+  choice.references = {{"x", "10"}};
+  const StudyBuild build = buildStudy(numeric, choice);
+  ASSERT_TRUE(build.refusal);
+  EXPECT_EQ(build.refusal->kind, Kind::kReferenceNotFactor);
+  EXPECT_EQ(build.refusal->column, "x");
+}
+
 TEST(StudyColumns, RowsWithAMissingValueAreLeftOutAndDecideNothing) {
   // Row 1 has a time NA and the only "z" group label and status 7: it
   // decides neither the groups nor the status codes.

@@ -25,6 +25,7 @@ identity_cases <- list(
                           "old=TRUE" = list(old = TRUE))),
     options = c("--time", "time", "--status", "status", "--group", "trt",
                 "--covariates", "karno,celltype,prior,old", "--factors", "prior",
+                "--reference", "prior=10",
                 "--p", "0.3,0.6", "--curve", "product", "--at", "mean",
                 "--at", "celltype=large,prior=10", "--at", "old=TRUE")),
   calibrated = list(
@@ -36,6 +37,7 @@ identity_cases <- list(
                 at = list("celltype=squamous" = list(celltype = "squamous"))),
     options = c("--time", "time", "--status", "status", "--group", "trt",
                 "--covariates", "karno,celltype,prior", "--factors", "prior",
+                "--reference", "prior=10",
                 "--p", "0.1,0.5,0.92,0.966,0.97", "--interval", "calibrated", "--bootstrap", "40",
                 "--seed", "977", "--threads", "2", "--at", "celltype=squamous")),
   simultaneous = list(
