@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "batch/analysis_result.h"
 #include "engine/parallel_tasks.h"
 #include "plot/axis_ticks.h"
 #include "plot/page_layout.h"
@@ -331,6 +332,13 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
                   intervalText("95", ci95, query.open95) + "     " +
                   intervalText("90", ci90, query.open90) + pValueText(query, labels.nullDifference);
   page.note = missingIntervalNote(query);
+  if (batch::manyReplicatesLeftOut(query)) {
+    const BootstrapCounts& counts = *query.bootstrap;
+    page.note += std::string(page.note.empty() ? "" : " ") + "The bootstrap left out " +
+                 std::to_string(counts.leftOut()) + " of its " + std::to_string(counts.made()) +
+                 " replicates, more than " + text::shortestFixedText(kLeftOutWarningShare * 100) +
+                 " %.";
+  }
   if (marginal) {
     page.footnote = kMarginalStatisticFootnote;
     return page;

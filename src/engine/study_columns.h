@@ -108,6 +108,18 @@ inline constexpr const char* kDefaultEventCode = "1";
 // many levels as rows used, or more, is refused.
 inline constexpr std::size_t kManyFactorLevels = 50;
 
+// More than this share of the rows left out for a missing value is
+// warned of (kManyRowsLeftOut), naming the columns responsible.
+inline constexpr double kManyLeftOutShare = 0.20;
+
+// The rows left out for a missing value (of the groups compared, their
+// status known) are compared with the rows used in their share of events:
+// a difference of at least this much is warned of (kLeftOutDifferInEvents)
+// once at least kFewestLeftOutCompared rows are left out; so is any
+// censored row left out when every row used is an event.
+inline constexpr double kEventShareDifference = 0.20;
+inline constexpr std::size_t kFewestLeftOutCompared = 10;
+
 // What went wrong, or what is worth a warning, with a study's columns.
 enum class StudyProblemKind {
   // The choice on its own (StudyProblem::choice says which part).
@@ -142,6 +154,12 @@ enum class StudyProblemKind {
   kReferenceNotLevel,   // column, value: a reference level absent; texts: the levels
   // A warning, not a refusal.
   kManyLevels,  // count: levels; rowsUsed
+  // count: rows left out for a missing value; rowsRead; texts: the columns
+  // with a missing value, most first, counts: the rows missing each
+  kManyRowsLeftOut,
+  // counts: events and rows of the rows used, then events and rows of the
+  // rows left out whose status is known (of the groups compared)
+  kLeftOutDifferInEvents,
 };
 
 // Which part of the choice a problem of the choice is about.
@@ -174,6 +192,8 @@ struct StudyProblem {
   std::vector<std::string> texts;
   std::size_t count = 0;
   int rowsUsed = 0;
+  int rowsRead = 0;
+  std::vector<std::size_t> counts;
 
   // A problem of the choice (an option, an argument), not of the data.
   bool aboutChoice() const { return choice != StudyChoicePart::kNone; }

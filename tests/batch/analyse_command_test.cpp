@@ -805,6 +805,41 @@ TEST(AnalyseCommand, AFactorsProfileSetsItsIndicatorsAndTheMeanProfileTheirShare
       << unknown.err;
 }
 
+// Rows left out silently are warned of on standard error, in the text
+// report and in the JSON: many of them, by column, and a left-out part that
+// differs in events (here every censored row has a missing age).
+TEST(AnalyseCommand, ManyRowsLeftOutAndRowsLeftOutOfOtherEventsAreWarned) {
+  std::string events = kRows;
+  std::replace(events.begin(), events.end(), '1', '2');
+  const std::string path = writeDataFile(
+      "missing.csv", kHeader + events + "5,1,a,NA,1\n6,1,b,NA,NA\n7,1,a,50,NA\n");
+  const std::string many = path +
+                           ": 3 of 13 rows (23.1 %) are left out for a missing value: column "
+                           "\"age\" in 2 rows, column \"score\" in 2 rows";
+  const std::string differ = path +
+                             ": the rows left out for a missing value differ in events from "
+                             "those used: every one of the 10 used is an event, 0 of the 3 left "
+                             "out (0.0 %); the analysis describes the rows used only";
+  const CommandRun text = runAnalyse(withData(path));
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.err,
+            "pctdiff analyse: warning: " + many + "\npctdiff analyse: warning: " + differ + "\n");
+  EXPECT_NE(text.out.find("Warnings of the fit:\n  " + many + "\n  " + differ + "\n"),
+            std::string::npos)
+      << text.out;
+  const CommandRun json = runAnalyse(withData(path, {"--format", "json"}));
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out)["fit"]["warnings"],
+            nlohmann::json::array({many, differ}));
+  // Two rows of twelve left out, events among the rows kept and left out
+  // alike: no warning.
+  const std::string few =
+      writeDataFile("few.csv", kHeader + kRows + "5,2,a,NA,1\n6,1,b,NA,2\n");
+  const CommandRun quiet = runAnalyse(withData(few));
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
 // Another reference level is the same model in other coordinates: each
 // indicator's coefficient is its difference from the new reference's, the
 // likelihood and the answers at the means are the same, and the report

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -472,6 +473,87 @@ TEST(StudyColumns, AFactorOfManyLevelsIsAWarningAsData) {
   EXPECT_EQ(build.warnings[0].column, "site");
   EXPECT_EQ(build.warnings[0].count, levels);
   EXPECT_TRUE(build.table.warnings.empty());
+}
+
+// Many rows left out for missing values, and rows left out that differ
+// from those used in their share of events, are warnings as data: the
+// columns by their counts, the events of both sides.
+TEST(StudyColumns, SilentSelectionsOfRowsAreWarningsAsData) {
+  // 40 rows in groups a and b; `censored` says which rows are censored,
+  // `xMissing` and `yMissing` which have a missing x or y.
+  const auto study = [](const std::function<bool(int)>& censored,
+                        const std::function<bool(int)>& xMissing,
+                        const std::function<bool(int)>& yMissing) {
+    StudyColumns columns;
+    columns.time.name = "t";
+    columns.status.name = "s";
+    columns.group.name = "g";
+    StudyColumn x;
+    x.name = "x";
+    StudyColumn y;
+    y.name = "y";
+    for (int i = 0; i < 40; ++i) {
+      columns.rows.push_back(i + 2);
+      columns.time.texts.push_back(std::to_string(i % 13 + 1));
+      columns.status.texts.push_back(censored(i) ? "0" : "1");
+      columns.group.texts.push_back(i % 2 == 0 ? "a" : "b");
+      x.texts.push_back(xMissing(i) ? "NA" : std::to_string(i % 7));
+      y.texts.push_back(yMissing(i) ? "." : std::to_string(i % 5));
+    }
+    columns.covariates = {x, y};
+    return buildStudy(columns, {});
+  };
+  const auto none = [](int) { return false; };
+  const auto everyThird = [](int i) { return i % 3 == 0; };
+  {
+    SCOPED_TRACE("4 rows of 40 left out, like the others in events: no warning");
+    const StudyBuild build = study(everyThird, [](int i) { return i >= 36; }, none);
+    ASSERT_FALSE(build.refusal);
+    EXPECT_TRUE(build.warnings.empty());
+  }
+  {
+    SCOPED_TRACE("12 of 40 left out: the columns, most missing first");
+    const StudyBuild build = study(everyThird,
+                                   [](int i) { return i >= 30 && i != 31; },
+                                   [](int i) { return i >= 28 && i < 32; });
+    ASSERT_FALSE(build.refusal);
+    ASSERT_EQ(build.warnings.size(), 1u);
+    const StudyProblem& warning = build.warnings[0];
+    EXPECT_EQ(warning.kind, Kind::kManyRowsLeftOut);
+    EXPECT_EQ(warning.count, 12u);
+    EXPECT_EQ(warning.rowsRead, 40);
+    EXPECT_EQ(warning.texts, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(warning.counts, (std::vector<std::size_t>{9, 4}));
+  }
+  {
+    SCOPED_TRACE("every row used an event, 2 censored rows left out");
+    const StudyBuild build =
+        study([](int i) { return i >= 38; }, [](int i) { return i >= 38; }, none);
+    ASSERT_FALSE(build.refusal);
+    ASSERT_EQ(build.warnings.size(), 1u);
+    EXPECT_EQ(build.warnings[0].kind, Kind::kLeftOutDifferInEvents);
+    EXPECT_EQ(build.warnings[0].counts, (std::vector<std::size_t>{38, 38, 0, 2}));
+  }
+  {
+    SCOPED_TRACE("10 censored rows left out of 40, two thirds of those used events");
+    const StudyBuild build = study([](int i) { return i >= 30 || i % 3 == 0; },
+                                   [](int i) { return i >= 30; },
+                                   none);
+    ASSERT_FALSE(build.refusal);
+    ASSERT_EQ(build.warnings.size(), 2u);
+    EXPECT_EQ(build.warnings[0].kind, Kind::kManyRowsLeftOut);
+    EXPECT_EQ(build.warnings[1].kind, Kind::kLeftOutDifferInEvents);
+    EXPECT_EQ(build.warnings[1].counts, (std::vector<std::size_t>{20, 30, 0, 10}));
+  }
+  {
+    SCOPED_TRACE("9 censored rows left out: under ten compared, no warning of their events");
+    const StudyBuild build = study([](int i) { return i >= 31 || i % 3 == 0; },
+                                   [](int i) { return i >= 31; },
+                                   none);
+    ASSERT_FALSE(build.refusal);
+    ASSERT_EQ(build.warnings.size(), 1u);
+    EXPECT_EQ(build.warnings[0].kind, Kind::kManyRowsLeftOut);
+  }
 }
 
 }  // namespace
