@@ -154,6 +154,7 @@ result_object <- function(result, call, formula) {
     queries = columns_frame(result$queries),
     survival_at = columns_frame(result$survival_at),
     rmst = columns_frame(result$rmst),
+    curves = columns_frame(result$curves),
     replicates = if (!is.null(result$replicates)) columns_frame(result$replicates),
     simultaneous = if (!is.null(result$simultaneous)) columns_frame(result$simultaneous),
     report = result$report,

@@ -22,6 +22,7 @@
 
 #include "batch/analysis_result.h"
 #include "batch/batch_error.h"
+#include "batch/curve_table.h"
 #include "batch/option_values.h"
 #include "batch/profiles.h"
 #include "batch/run_messages.h"
@@ -421,6 +422,8 @@ std::vector<std::string> reportLines(const AnalysisReport& result) {
 struct Outcome {
   AnalysisReport result;
   std::vector<std::string> report;
+  // Each profile's curves, as `pctdiff analyse --curves` writes them.
+  std::vector<batch::CurveRow> curves;
 };
 
 // The run of `pctdiff analyse` on the request, with the checks in the
@@ -476,6 +479,7 @@ Outcome runRequest(const Request& r, const std::function<void(int, int)>& progre
     outcome.result = batch::reportOf(std::move(table), std::move(analysis));
     outcome.result.targetWords = batch::targetTexts(outcome.result, run.profiles, r.targetName);
     outcome.report = reportLines(outcome.result);
+    outcome.curves = batch::curveTable(outcome.result, run.threads);
     return outcome;
   } catch (const batch::UsageProblem& problem) {
     throw Refusal("usage", withArguments(problem.what()));
@@ -970,6 +974,45 @@ SEXP replicatesToR(const AnalysisReport& result) {
       _["kept"] = kept, _["left_out_fit"] = leftOutFit, _["left_out_level"] = leftOutLevel);
 }
 
+// The curves table as the columns of the CSV of `--curves`.
+Rcpp::List curvesToR(const std::vector<batch::CurveRow>& rows) {
+  const auto n = static_cast<R_xlen_t>(rows.size());
+  std::vector<std::string> profile;
+  std::vector<std::string> estimand;
+  std::vector<std::string> group;
+  Rcpp::NumericVector time(n);
+  Rcpp::NumericVector survival(n);
+  Rcpp::NumericVector lower95(n);
+  Rcpp::NumericVector upper95(n);
+  Rcpp::IntegerVector nRisk(n);
+  Rcpp::IntegerVector nEvent(n);
+  Rcpp::IntegerVector nCensor(n);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const batch::CurveRow& row = rows[static_cast<std::size_t>(i)];
+    profile.push_back(row.profile);
+    estimand.emplace_back(batch::estimandWord(row.estimand));
+    group.push_back(row.group);
+    time[i] = row.time;
+    survival[i] = row.survival;
+    // A step without a band has NA limits, as the CSV has empty fields.
+    lower95[i] = std::isnan(row.lower95) ? NA_REAL : row.lower95;
+    upper95[i] = std::isnan(row.upper95) ? NA_REAL : row.upper95;
+    nRisk[i] = row.nRisk;
+    nEvent[i] = row.nEvent;
+    nCensor[i] = row.nCensor;
+  }
+  return Rcpp::List::create(_["profile"] = texts(profile),
+                            _["estimand"] = texts(estimand),
+                            _["group"] = texts(group),
+                            _["time"] = time,
+                            _["survival"] = survival,
+                            _["lower95"] = lower95,
+                            _["upper95"] = upper95,
+                            _["n_risk"] = nRisk,
+                            _["n_event"] = nEvent,
+                            _["n_censor"] = nCensor);
+}
+
 // The result in R's terms; the fitted study moves into the engine state.
 Rcpp::List outcomeToR(Outcome&& outcome) {
   AnalysisReport& result = outcome.result;
@@ -981,6 +1024,7 @@ Rcpp::List outcomeToR(Outcome&& outcome) {
                             _["rmst"] = fixedTimesToR(result.rmst, false),
                             _["replicates"] = replicatesToR(result),
                             _["simultaneous"] = bandsToR(result),
+                            _["curves"] = curvesToR(outcome.curves),
                             _["report"] = texts(outcome.report),
                             _["engine"] = engineStateToR(std::move(result.adjusted), result.form));
 }

@@ -21,6 +21,7 @@
 #include "batch/analysis_result.h"
 #include "batch/batch_error.h"
 #include "batch/csv_writer.h"
+#include "batch/curve_table.h"
 #include "batch/dialogue_run.h"
 #include "batch/json_writer.h"
 #include "batch/option_numbers.h"
@@ -55,6 +56,7 @@ struct CommandOptions {
   std::optional<std::string> rmst;
   std::optional<std::string> survivalCsv;
   std::optional<std::string> rmstCsv;
+  std::optional<std::string> curves;
   std::optional<std::string> nullDifference;
   // The words of --format, --plot-bands, --curve and --interval, when given.
   std::optional<std::string> format;
@@ -149,6 +151,7 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--output", options.output);
   addOption(app, "--survival-csv", options.survivalCsv);
   addOption(app, "--rmst-csv", options.rmstCsv);
+  addOption(app, "--curves", options.curves);
   CLI::Option* plot = addOption(app, "--plot", options.plot);
   addOption(app, "--plot-bands", options.plotBands)
       ->check(CLI::IsMember(plotBandsWords()))
@@ -186,7 +189,7 @@ std::string resultText(const AnalysisReport& report, OutputFormat format) {
 }
 
 // The files of the results, each written in place of its path, by the
-// option that names it: --output, --survival-csv, --rmst-csv.
+// option that names it: --output, --survival-csv, --rmst-csv, --curves.
 struct ResultFile {
   std::string option;
   std::string path;
@@ -196,7 +199,8 @@ std::vector<ResultFile> resultFiles(const CommandOptions& options) {
   std::vector<ResultFile> files;
   for (const auto& [option, path] : {std::pair{"--output", &options.output},
                                      std::pair{"--survival-csv", &options.survivalCsv},
-                                     std::pair{"--rmst-csv", &options.rmstCsv}}) {
+                                     std::pair{"--rmst-csv", &options.rmstCsv},
+                                     std::pair{"--curves", &options.curves}}) {
     if (*path) files.push_back({option, **path});
   }
   return files;
@@ -449,6 +453,10 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     throw UsageProblem(
         "--covariates none: the dialogue's engine (--as-dialogue) fits one covariate or more");
   }
+  if (parsed.asDialogue && options.curves) {
+    throw UsageProblem(
+        "--curves: the curves are the default engine's; they are not written with --as-dialogue");
+  }
   if (parsed.asDialogue && options.plot) {
     throw UsageProblem(
         "--plot: the plots draw the default engine's curves; they are not drawn with "
@@ -553,6 +561,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
       written << text;
     } else if (file.option == "--survival-csv") {
       writeSurvivalCsv(result, written);
+    } else if (file.option == "--curves") {
+      writeCurvesCsv(curveTable(result, parsed.request.threads), written);
     } else {
       writeRmstCsv(result, written);
     }

@@ -130,6 +130,12 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "Write the --survival-at answers as CSV to FILE, replaced as --output replaces FILE, "
        "instead of into the text report (always in the JSON)."},
       {"--rmst-csv", "FILE", "Write the --rmst answers as CSV to FILE likewise."},
+      {"--curves",
+       "FILE",
+       "Write each profile's two curves as CSV to FILE, replaced as --output replaces FILE: one "
+       "row per step (event time) with the columns profile, estimand, group, time, survival, "
+       "lower95, upper95 (the pointwise 95% band, log scale), n_risk, n_event, n_censor (the "
+       "censored rows up to the next step)."},
       {"--plot",
        "PATH",
        "Draw each query's curves and test statistic (the curves alone for a marginal "

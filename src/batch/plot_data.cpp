@@ -154,27 +154,6 @@ plot::StepCurve stepCurve(const AdjustedStudy& study,
   return steps;
 }
 
-// Group `group`'s marginal curve at `times`, one time per task on
-// `threads` threads (each value a sum over the target's rows).
-AdjustedCurve marginalAt(const AdjustedStudy& study,
-                         const MarginalTarget& target,
-                         int group,
-                         CurveForm form,
-                         std::vector<double> times,
-                         int threads) {
-  AdjustedCurve curve;
-  curve.survival.resize(times.size());
-  curve.se.resize(times.size());
-  runParallelTasks(static_cast<std::int64_t>(times.size()), threads, [&](std::int64_t task, int) {
-    const auto at = static_cast<std::size_t>(task);
-    const MarginalPoints point = marginalCurve(study, target, group, form, {times[at]});
-    curve.survival[at] = point.survival[0];
-    curve.se[at] = point.se[0];
-  });
-  curve.time = std::move(times);
-  return curve;
-}
-
 // The chord of a marginal curve drawn on a grid at its percentile time:
 // between the curve's values at the event times around it, as chordAt
 // finds it on a curve drawn at every event time. None when the time is an
@@ -192,30 +171,6 @@ std::optional<plot::Chord> marginalChordAt(const AdjustedStudy& study,
 }
 
 }  // namespace
-
-CurveBand logBand(const AdjustedCurve& curve) {
-  return logBand(curve.survival, curve.se);
-}
-
-CurveBand logBand(const std::vector<double>& survivals, const std::vector<double>& ses) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  CurveBand band;
-  band.lower.reserve(survivals.size());
-  band.upper.reserve(survivals.size());
-  for (std::size_t i = 0; i < survivals.size(); ++i) {
-    const double survival = survivals[i];
-    const double se = ses[i];
-    if (!(survival > 0.0) || !std::isfinite(se)) {
-      band.lower.push_back(nan);
-      band.upper.push_back(nan);
-      continue;
-    }
-    const double spread = std::exp(kBandQuantile * se / survival);
-    band.lower.push_back(std::clamp(survival / spread, 0.0, 1.0));
-    band.upper.push_back(std::clamp(survival * spread, 0.0, 1.0));
-  }
-  return band;
-}
 
 std::vector<double> marginalCurveTimes(const AdjustedGroup& group, double rows) {
   const std::vector<double>& tau = group.tau;
@@ -255,7 +210,7 @@ ProfileCurves marginalCurves(const AdjustedStudy& study,
     return stepCurve(
         study,
         group,
-        marginalAt(
+        marginalCurveAt(
             study, target, group, form, marginalCurveTimes(study.group(group), rows), threads),
         label,
         bands);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/curve_band.h"
 #include "engine/adjusted_study.h"
 #include "engine/analysis.h"
 #include "engine/marginal_curve.h"
@@ -16,9 +17,6 @@ namespace pctdiff {
 // The pages of a plot, assembled from the fitted study and the answers of
 // its queries: the numbers come from the engine as they are, the words
 // from the caller.
-
-// The normal quantile of the pointwise 95 % bands of the curves, z(0.975).
-inline constexpr double kBandQuantile = 1.959963984540054;
 
 // The statistic panel is given the statistic up to this multiple of its
 // axis's top (kStatisticAxisCritMultiple times the 95 % critical value):
@@ -52,18 +50,6 @@ struct PlotLabels {
   // The difference the queries' p-values test.
   double nullDifference = 0.0;
 };
-
-// The pointwise 95 % band of a curve on its steps, on the log scale that
-// survival software uses by default: S exp(-z se / S) to S exp(z se / S)
-// with z = kBandQuantile, clipped to [0, 1]. A step with S = 0 or a
-// standard error that is not a finite number has no band (NaN limits).
-struct CurveBand {
-  std::vector<double> lower;
-  std::vector<double> upper;
-};
-CurveBand logBand(const AdjustedCurve& curve);
-// The same band of any curve given by its values and standard errors.
-CurveBand logBand(const std::vector<double>& survival, const std::vector<double>& se);
 
 // Where a page evaluates a marginal curve. Each of its values is a sum
 // over the target's rows and its standard error one over the study's

@@ -199,3 +199,35 @@ test_that("each answered query has the p-value of null_difference, a refused one
   expect_error(pctdiff(Surv(time, status) ~ karno, study, "trt", null_difference = NA),
                "'null_difference' must be one finite number", fixed = TRUE)
 })
+
+test_that("the curves are the table of --curves, one row per step, with counts that add up", {
+  res <- pctdiff(Surv(time, status) ~ karno, veteran_study(), "trt",
+                 at = list("karno=60" = list(karno = 60), marginal = "marginal"))
+  curves <- res$curves
+  expect_identical(names(curves), c("profile", "estimand", "group", "time", "survival",
+                                    "lower95", "upper95", "n_risk", "n_event", "n_censor"))
+  expect_identical(unique(curves$profile), c("karno=60", "marginal"))
+  expect_identical(unique(curves$estimand), c("conditional", "marginal"))
+  peer <- survival::survfit(survival::coxph(Surv(time, status) ~ karno + strata(trt),
+                                            veteran_study(), ties = "breslow"),
+                            newdata = data.frame(karno = 60), censor = FALSE)
+  ours <- curves[curves$profile == "karno=60", ]
+  expect_equal(ours$time, peer$time)
+  expect_equal(ours$survival, peer$surv, tolerance = 1e-9)
+  expect_equal(ours$lower95, peer$lower, tolerance = 1e-9)
+  expect_identical(ours$n_risk, as.integer(peer$n.risk))
+  expect_identical(ours$n_event, as.integer(peer$n.event))
+  for (g in unique(ours$group)) {
+    steps <- ours[ours$group == g, ]
+    expect_identical(head(steps$n_risk, -1) - head(steps$n_event, -1) - head(steps$n_censor, -1),
+                     steps$n_risk[-1])
+  }
+})
+
+test_that("many rows left out for missing values, and of other events, are R warnings", {
+  study <- survival::flchain
+  expect_warning(
+    expect_warning(pctdiff(Surv(futime, death) ~ age + chapter, study, "sex"),
+                   "7874 rows \\(72.5 %\\) are left out for a missing value: column \"chapter\""),
+    "every one of the 2169 used is an event")
+})
