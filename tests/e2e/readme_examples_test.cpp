@@ -12,10 +12,10 @@
 //   (the plots) must exit 0. The command runs in a scratch folder holding
 //   links to the repository files it names, so that what it writes lands
 //   there;
-// - the dialogue session of "## Worked example": the first block of the
-//   section is the answers (and must be the answers file the section
-//   names), the second what the program prints on the data file the
-//   section names.
+// - the dialogue session of "### Worked example" (in "## The console
+//   dialogue and its engine"): the first block of the subsection is the
+//   answers (and must be the answers file the subsection names), the
+//   second what the program prints on the data file the subsection names.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -221,10 +221,13 @@ TEST(ReadmeExamples, EveryAnalyseCommandPrintsWhatTheReadmeShows) {
 TEST(ReadmeExamples, TheDialogueSessionPrintsWhatTheReadmeShows) {
   const std::vector<std::string> lines = readmeLines();
   std::size_t begin = 0;
-  while (begin < lines.size() && lines[begin] != "## Worked example") ++begin;
-  ASSERT_LT(begin, lines.size()) << "README.md has no section \"## Worked example\"";
+  while (begin < lines.size() && lines[begin] != "### Worked example") ++begin;
+  ASSERT_LT(begin, lines.size()) << "README.md has no section \"### Worked example\"";
   std::size_t end = begin + 1;
-  while (end < lines.size() && lines[end].rfind("## ", 0) != 0) ++end;
+  while (end < lines.size() && lines[end].rfind("## ", 0) != 0 &&
+         lines[end].rfind("### ", 0) != 0) {
+    ++end;
+  }
   // The data and answers files the section's text names.
   std::string dataFile;
   std::string answersFile;
