@@ -223,9 +223,7 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
                  {"seed", settings ? Json(settings->seed) : Json(nullptr)}};
   if (!result.singlePrecision())
     method["null_difference"] = static_cast<Real>(result.nullDifference);
-  // The program's version, from the project's one version number.
-  Json document = {{"version", PCTDIFF_VERSION},
-                   {"data", data},
+  Json document = {{"data", data},
                    {"method", method},
                    {"fit",
                     {{"loglik", static_cast<Real>(result.loglik)},
@@ -235,6 +233,13 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
                    {"survival_at", fixedTimeAnswers<Real>(result.survivalAt, true)},
                    {"rmst", fixedTimeAnswers<Real>(result.rmst, false)},
                    {"plots", result.plots}};
+  // The program's version, from the project's one version number, first;
+  // the JSON of the dialogue's engine (--as-dialogue) is kept as it was.
+  if (!result.singlePrecision()) {
+    Json versioned = {{"version", PCTDIFF_VERSION}};
+    for (auto& [key, value] : document.items()) versioned[key] = std::move(value);
+    document = std::move(versioned);
+  }
   // The simultaneous bands, one per profile, in a run that has them.
   if (!result.bands.empty()) {
     Json bands = Json::array();
