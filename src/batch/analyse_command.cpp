@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -601,6 +602,13 @@ bool takesValue(std::string_view name) {
   });
 }
 
+// A word the option parser reads as an option, not as a value: "-x",
+// "--name", but not a negative number ("-0.5").
+bool looksLikeOption(std::string_view word) {
+  return word.size() > 1 && word[0] == '-' &&
+         !(std::isdigit(static_cast<unsigned char>(word[1])) || word[1] == '.');
+}
+
 bool isRegularFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return file.good() && !std::filesystem::is_directory(path);
@@ -626,14 +634,14 @@ std::string unexpectedWordsText(int argc,
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "--") break;
-    if (word.size() > 1 && word[0] == '-') {
+    if (looksLikeOption(word)) {
       const std::size_t equals = word.find('=');
       const std::string name = word.substr(0, equals);
       std::string value;
       const bool hasValue = takesValue(name);
       if (hasValue && equals != std::string::npos) {
         value = word.substr(equals + 1);
-      } else if (hasValue && i + 1 < argc) {
+      } else if (hasValue && i + 1 < argc && !looksLikeOption(argv[i + 1])) {
         value = argv[++i];
       }
       inList = isListOption(name);

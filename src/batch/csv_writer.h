@@ -42,5 +42,4 @@ void writeRmstCsv(const AnalysisReport& result, std::ostream& out);
 // the same double, a band that is none as empty fields, texts quoted as in writeCsv.
 void writeCurvesCsv(const std::vector<CurveRow>& rows, std::ostream& out);
 
-
 }  // namespace pctdiff::batch

@@ -34,11 +34,11 @@ CurveBand logBand(const std::vector<double>& survivals, const std::vector<double
 }
 
 AdjustedCurve marginalCurveAt(const AdjustedStudy& study,
-                         const MarginalTarget& target,
-                         int group,
-                         CurveForm form,
-                         std::vector<double> times,
-                         int threads) {
+                              const MarginalTarget& target,
+                              int group,
+                              CurveForm form,
+                              std::vector<double> times,
+                              int threads) {
   AdjustedCurve curve;
   curve.survival.resize(times.size());
   curve.se.resize(times.size());

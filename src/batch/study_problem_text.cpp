@@ -133,8 +133,8 @@ std::string percentText(std::size_t part, std::size_t whole) {
 std::string selectionText(const StudyProblem& problem, const StudyWords& words) {
   if (problem.kind == Kind::kManyRowsLeftOut) {
     const auto read = static_cast<std::size_t>(problem.rowsRead);
-    std::string text = std::to_string(problem.count) + " of " + std::to_string(read) + " rows (" + percentText(problem.count, read) +
-                       ") are left out for a missing value: ";
+    std::string text = std::to_string(problem.count) + " of " + std::to_string(read) + " rows (" +
+                       percentText(problem.count, read) + ") are left out for a missing value: ";
     for (std::size_t k = 0; k < problem.texts.size(); ++k) {
       text += (k == 0 ? "" : ", ") + words.column(problem.texts[k]) + " in " +
               std::to_string(problem.counts[k]) + (problem.counts[k] == 1 ? " row" : " rows");

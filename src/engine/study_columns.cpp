@@ -652,7 +652,8 @@ void Builder::selectionWarnings(const StudyTable& table,
   const auto rowsUsed = static_cast<std::size_t>(table.rowsUsed);
   if (knownLeftOut == 0 || rowsUsed == 0) return;
   const double shareUsed = static_cast<double>(eventsUsed) / static_cast<double>(rowsUsed);
-  const double shareLeftOut = static_cast<double>(eventsLeftOut) / static_cast<double>(knownLeftOut);
+  const double shareLeftOut =
+      static_cast<double>(eventsLeftOut) / static_cast<double>(knownLeftOut);
   const bool censoredOnlyLeftOut = eventsUsed == rowsUsed && eventsLeftOut < knownLeftOut;
   const bool shareDiffers = knownLeftOut >= kFewestLeftOutCompared &&
                             std::abs(shareUsed - shareLeftOut) >= kEventShareDifference;

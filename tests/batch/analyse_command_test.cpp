@@ -165,6 +165,11 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        "--p: \"0.5\" and \"0.75\" were not expected after \"0.25\"; the items of a list are "
        "separated by commas, without blanks: --p 0.25,0.5,0.75",
        true},
+      {"a list option without its value: the next option is no item of it",
+       kHeader + kRows,
+       {"--covariates", "--p", "0.25,0.5"},
+       "The following argument was not expected: 0.25,0.5",
+       true},
       {"a word after a flag, in the order written",
        kHeader + kRows,
        {"--simultaneous", "all", "levels"},
@@ -811,8 +816,8 @@ TEST(AnalyseCommand, AFactorsProfileSetsItsIndicatorsAndTheMeanProfileTheirShare
 TEST(AnalyseCommand, ManyRowsLeftOutAndRowsLeftOutOfOtherEventsAreWarned) {
   std::string events = kRows;
   std::replace(events.begin(), events.end(), '1', '2');
-  const std::string path = writeDataFile(
-      "missing.csv", kHeader + events + "5,1,a,NA,1\n6,1,b,NA,NA\n7,1,a,50,NA\n");
+  const std::string path =
+      writeDataFile("missing.csv", kHeader + events + "5,1,a,NA,1\n6,1,b,NA,NA\n7,1,a,50,NA\n");
   const std::string many = path +
                            ": 3 of 13 rows (23.1 %) are left out for a missing value: column "
                            "\"age\" in 2 rows, column \"score\" in 2 rows";
@@ -833,8 +838,7 @@ TEST(AnalyseCommand, ManyRowsLeftOutAndRowsLeftOutOfOtherEventsAreWarned) {
             nlohmann::json::array({many, differ}));
   // Two rows of twelve left out, events among the rows kept and left out
   // alike: no warning.
-  const std::string few =
-      writeDataFile("few.csv", kHeader + kRows + "5,2,a,NA,1\n6,1,b,NA,2\n");
+  const std::string few = writeDataFile("few.csv", kHeader + kRows + "5,2,a,NA,1\n6,1,b,NA,2\n");
   const CommandRun quiet = runAnalyse(withData(few));
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");

@@ -48,11 +48,11 @@ Profile atCovariates(const std::string& name, std::vector<double> values) {
 TEST(CurveTable, TheRowsAreThePlottedCurvesWithCountsThatAddUp) {
   const testing::VeteranPlots& veteran = veteranPlots();
   AnalysisRequest request;
-  request.profiles = {atCovariates("karno=60", {60, 8.77, 58.3, 2.92}),
-                      marginalOver(""),
-                      marginalOver("test")};
+  request.profiles = {
+      atCovariates("karno=60", {60, 8.77, 58.3, 2.92}), marginalOver(""), marginalOver("test")};
   request.levels = {0.5};
-  batch::AnalysisReport report = batch::reportOf(veteran.table, runAnalysis(veteran.table, request));
+  batch::AnalysisReport report =
+      batch::reportOf(veteran.table, runAnalysis(veteran.table, request));
   const std::vector<plot::Page> pages = batch::analysisPlotPages(report, {});
   const std::vector<batch::CurveRow> rows = batch::curveTable(report, 2);
   std::size_t at = 0;
@@ -103,18 +103,18 @@ TEST_F(CurveFiles, AConditionalCurveIsSurvfitsToTenDigits) {
   const std::string path = at("curves.csv");
   const batch::testing::CommandRun run =
       batch::testing::runAnalyse({std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv",
-                           "--time=time",
-                           "--status=status",
-                           "--group=trt",
-                           "--event-value=2",
-                           "--covariates=karno,diagtime,age,prior",
-                           "--at=karno=60,diagtime=8,age=60,prior=0",
-                           "--curves",
-                           path});
+                                  "--time=time",
+                                  "--status=status",
+                                  "--group=trt",
+                                  "--event-value=2",
+                                  "--covariates=karno,diagtime,age,prior",
+                                  "--at=karno=60,diagtime=8,age=60,prior=0",
+                                  "--curves",
+                                  path});
   ASSERT_EQ(run.status, 0) << run.err;
   std::istringstream ours(pctdiff::testing::readFile(path));
-  std::istringstream peer(pctdiff::testing::readFile(std::string(PCTDIFF_PEER_DIR) +
-                                                     "/veteran_curves_table.csv"));
+  std::istringstream peer(
+      pctdiff::testing::readFile(std::string(PCTDIFF_PEER_DIR) + "/veteran_curves_table.csv"));
   std::string line;
   std::getline(ours, line);
   std::getline(peer, line);  // the comment

@@ -507,15 +507,17 @@ TEST(StudyColumns, SilentSelectionsOfRowsAreWarningsAsData) {
   const auto everyThird = [](int i) { return i % 3 == 0; };
   {
     SCOPED_TRACE("4 rows of 40 left out, like the others in events: no warning");
-    const StudyBuild build = study(everyThird, [](int i) { return i >= 36; }, none);
+    const StudyBuild build = study(
+        everyThird, [](int i) { return i >= 36; }, none);
     ASSERT_FALSE(build.refusal);
     EXPECT_TRUE(build.warnings.empty());
   }
   {
     SCOPED_TRACE("12 of 40 left out: the columns, most missing first");
-    const StudyBuild build = study(everyThird,
-                                   [](int i) { return i >= 30 && i != 31; },
-                                   [](int i) { return i >= 28 && i < 32; });
+    const StudyBuild build = study(
+        everyThird,
+        [](int i) { return i >= 30 && i != 31; },
+        [](int i) { return i >= 28 && i < 32; });
     ASSERT_FALSE(build.refusal);
     ASSERT_EQ(build.warnings.size(), 1u);
     const StudyProblem& warning = build.warnings[0];
@@ -536,9 +538,8 @@ TEST(StudyColumns, SilentSelectionsOfRowsAreWarningsAsData) {
   }
   {
     SCOPED_TRACE("10 censored rows left out of 40, two thirds of those used events");
-    const StudyBuild build = study([](int i) { return i >= 30 || i % 3 == 0; },
-                                   [](int i) { return i >= 30; },
-                                   none);
+    const StudyBuild build =
+        study([](int i) { return i >= 30 || i % 3 == 0; }, [](int i) { return i >= 30; }, none);
     ASSERT_FALSE(build.refusal);
     ASSERT_EQ(build.warnings.size(), 2u);
     EXPECT_EQ(build.warnings[0].kind, Kind::kManyRowsLeftOut);
@@ -547,9 +548,8 @@ TEST(StudyColumns, SilentSelectionsOfRowsAreWarningsAsData) {
   }
   {
     SCOPED_TRACE("9 censored rows left out: under ten compared, no warning of their events");
-    const StudyBuild build = study([](int i) { return i >= 31 || i % 3 == 0; },
-                                   [](int i) { return i >= 31; },
-                                   none);
+    const StudyBuild build =
+        study([](int i) { return i >= 31 || i % 3 == 0; }, [](int i) { return i >= 31; }, none);
     ASSERT_FALSE(build.refusal);
     ASSERT_EQ(build.warnings.size(), 1u);
     EXPECT_EQ(build.warnings[0].kind, Kind::kManyRowsLeftOut);
