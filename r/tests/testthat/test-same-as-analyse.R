@@ -2,6 +2,14 @@
 # CSV file written by R itself) gives the same numbers in every field of the
 # JSON, the CSV and the text report, to the last bit.
 
+# The study with the levels of factor `name` in byte order, as `pctdiff
+# analyse` sorts a text column's: pctdiff() keeps a factor's own order,
+# which the command can match only in its reference (--reference).
+sorted_levels <- function(study, name) {
+  study[[name]] <- factor(as.character(study[[name]]), levels = sort(levels(study[[name]])))
+  study
+}
+
 # Each case: the data, the call's arguments, and the command's options.
 identity_cases <- list(
   veteran = list(
@@ -16,7 +24,7 @@ identity_cases <- list(
                 "--at", "mean", "--at", "karno=80", "--at", "age=70,prior=10",
                 "--groups", "1,2")),
   factors = list(
-    data = coded_study(),
+    data = sorted_levels(coded_study(), "celltype"),
     formula = Surv(time, status) ~ karno + celltype + prior + old,
     group = "trt",
     args = list(p = c(0.3, 0.6), curve = "product",
@@ -29,7 +37,7 @@ identity_cases <- list(
                 "--p", "0.3,0.6", "--curve", "product", "--at", "mean",
                 "--at", "celltype=large,prior=10", "--at", "old=TRUE")),
   calibrated = list(
-    data = coded_study(),
+    data = sorted_levels(coded_study(), "celltype"),
     formula = Surv(time, status) ~ karno + celltype + prior,
     group = "trt",
     args = list(p = c(0.1, 0.5, 0.92, 0.966, 0.97), interval = "calibrated", bootstrap = 40,
@@ -59,7 +67,7 @@ identity_cases <- list(
     options = c("--time", "time", "--status", "died", "--group", "arm",
                 "--covariates", "x,dose", "--p", "0.3,0.5", "--at", "mean", "--at", "x=61.25")),
   one_two = list(
-    data = one_two_study(),
+    data = sorted_levels(one_two_study(), "celltype"),
     formula = Surv(time, status) ~ karno + celltype,
     group = "trt",
     args = list(p = c(0.25, 0.5)),
