@@ -113,6 +113,23 @@ TEST(SummarizeReplicates, TheBootstrapOfCalibratedIntervals) {
   EXPECT_DOUBLE_EQ(s.level95.pointOutside, 0.0);
 }
 
+// The shares of the p-values that reject no difference, each method by its
+// own rule: the test's below the level, the calibrated one's at most it.
+TEST(SummarizeReplicates, RejectionsOfNoDifferenceByEachMethodsRule) {
+  const testing::HandMadeResults hand = testing::handMadeResults();
+  const std::vector<QuerySummary> s =
+      summarizeReplicates(hand.scenario, hand.methods, hand.results);
+  ASSERT_EQ(s.size(), 2u);
+  // The test: 0.2, 0.05, 0.07, 0.01.
+  EXPECT_EQ(s[0].tested, 4);
+  EXPECT_DOUBLE_EQ(s[0].reject05Share, 0.25);
+  EXPECT_DOUBLE_EQ(s[0].reject10Share, 0.75);
+  // Calibrated: 0.2, 0.05, 0.07 (the failed bootstrap has none).
+  EXPECT_EQ(s[1].tested, 3);
+  EXPECT_DOUBLE_EQ(s[1].reject05Share, 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(s[1].reject10Share, 2.0 / 3.0);
+}
+
 TEST(SummarizeReplicates, ATruthOnALimitIsCovered) {
   testing::HandMadeResults hand = testing::handMadeResults();
   hand.scenario.group2 = hand.scenario.group1;  // true difference 0
