@@ -155,6 +155,8 @@ def _reals(argument, value, allow_none=True):
     """The real numbers of `value`, one number or a sequence of them."""
     if value is None and allow_none:
         return None
+    if isinstance(value, (str, bytes)):
+        raise Error(f"{argument}: {value!r} is not a number")
     items = [value] if isinstance(value, (numbers.Real, np.generic)) or value is None else value
     try:
         items = list(items)
@@ -180,8 +182,8 @@ def _whole(argument, value, low, high):
 
 def _choice(argument, value, choices):
     if not isinstance(value, str) or value not in choices:
-        words = " or ".join(f'"{c}"' for c in choices)
-        raise Error(f"{argument}: {value!r} is neither {words}" if len(choices) > 1 else words)
+        words = ", ".join(f'"{c}"' for c in choices[:-1]) + f' nor "{choices[-1]}"'
+        raise Error(f"{argument}: {value!r} is neither {words}")
     return value
 
 

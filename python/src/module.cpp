@@ -57,8 +57,8 @@ struct Refusal {
 };
 
 // The options of `pctdiff analyse` that the messages of the profiles, the
-// levels, the times and the intervals name, and the keyword arguments of
-// pctdiff.analyse() that give them.
+// levels, the times, the intervals and a file's reading name, and the
+// keyword arguments of pctdiff.analyse() that give them.
 constexpr batch::OptionWords kArgumentOfOption[] = {
     {"--at", "at"},
     {"--p", "p"},
@@ -69,6 +69,17 @@ constexpr batch::OptionWords kArgumentOfOption[] = {
     {"--null", "null"},
     {"--simultaneous", "simultaneous"},
     {"--interval calibrated", "interval=\"calibrated\""},
+    // A file's columns and their reading.
+    {"--time", "time"},
+    {"--status", "status"},
+    {"--group", "group"},
+    {"--covariates", "covariates"},
+    {"--factors", "factors"},
+    {"--event-value", "event_value"},
+    {"--censored-values", "censored_values"},
+    {"--groups", "groups"},
+    {"--delimiter", "delimiter"},
+    {"--decimal-comma", "decimal_comma"},
 };
 
 std::string withArguments(const std::string& message) {
