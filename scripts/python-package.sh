@@ -50,12 +50,13 @@ fi
 }
 
 out=$root/build/python-package
+mkdir -p "$out"
 jobs=${PCTDIFF_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DPCTDIFF_TESTS=OFF -DPCTDIFF_PYTHON=ON \
   -DPYTHON_EXECUTABLE="$python" -Dpybind11_DIR="$("$python" -c 'import pybind11; print(pybind11.get_cmake_dir())')" \
-  >"$out.configure.log" 2>&1 || { cat "$out.configure.log" >&2; exit 1; }
+  >"$out/configure.log" 2>&1 || { cat "$out/configure.log" >&2; exit 1; }
 targets=(_core)
-[ "$command" = test ] && targets+=(pctdiff pctdiff-analyse)
+[ "$command" = test ] && [ -z "${PCTDIFF_BINARY:-}" ] && targets+=(pctdiff pctdiff-analyse)
 cmake --build "$out/cmake" -j "$jobs" --target "${targets[@]}"
 module=$(find "$out/cmake/python" -maxdepth 1 -name '_core*.so' | head -n 1)
 [ -n "$module" ] || { echo "python-package.sh: the module was not built" >&2; exit 1; }
