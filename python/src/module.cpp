@@ -91,7 +91,7 @@ std::string withArguments(const std::string& message) {
 // index is not the positions), the columns by name, and the keyword
 // arguments that make the choice. Row r of the study is position r - 1.
 batch::StudyWords frameWords(const std::string& data,
-                             std::shared_ptr<std::vector<std::string>> index) {
+                             const std::shared_ptr<std::vector<std::string>>& index) {
   batch::StudyWords words;
   words.source = data;
   const auto position = [index](int row) {
@@ -389,14 +389,7 @@ PYBIND11_MODULE(_core, module) {
   using pctdiff::python::Report;
   module.doc() = "The engine of pctdiff analyse, for the Python package pctdiff.";
   // Refusals of the run reach Python as pctdiff.Error, a ValueError.
-  static py::exception<pctdiff::batch::UsageProblem> error(module, "Error", PyExc_ValueError);
-  py::register_exception_translator([](std::exception_ptr thrown) {
-    try {
-      if (thrown) std::rethrow_exception(thrown);
-    } catch (const pctdiff::batch::UsageProblem& problem) {
-      error(problem.what());
-    }
-  });
+  py::register_exception<pctdiff::batch::UsageProblem>(module, "Error", PyExc_ValueError);
   py::class_<Report>(module, "Report")
       .def("csv", &Report::csv)
       .def("json", &Report::json)

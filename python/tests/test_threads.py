@@ -2,6 +2,8 @@
 threads at once give the sequential results and take well under twice the
 time of one."""
 
+import os
+import signal
 import threading
 import time
 
@@ -72,3 +74,17 @@ def test_the_interpreter_runs_while_the_engine_does(veteran):
         last = now
     thread.join()
     assert longest < 0.5 * (last - started), (longest, last - started)
+
+
+def test_ctrl_c_stops_a_calibrated_run_on_the_main_thread(veteran):
+    # SIGINT while the bootstrap runs: KeyboardInterrupt between replicates,
+    # long before the run would end, and the next run is whole.
+    keywords = {**KEYWORDS, "p": 0.5, "at": "mean", "bootstrap": 200000}
+    timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
+    started = time.perf_counter()
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        pctdiff.analyse(veteran, **keywords)
+    timer.join()
+    assert time.perf_counter() - started < 10
+    assert pctdiff.analyse(veteran, **{**keywords, "bootstrap": 100}).to_frame()["status"][0] == "ok"
