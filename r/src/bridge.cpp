@@ -558,6 +558,17 @@ Rcpp::List fitToR(const AnalysisReport& result) {
                             _["warnings"] = texts(result.warningTexts));
 }
 
+// A limit as R reads it: NA when open, as its CSV field is empty, and
+// where there is no interval.
+double limit(const std::optional<Limits>& limits, double Limits::*side, bool isOpen) {
+  return isOpen ? NA_REAL : realOrNA(fieldOf(limits, side));
+}
+
+// Whether a limit is open; NA where there is no interval.
+int openFlag(const std::optional<Limits>& limits, bool isOpen) {
+  return logicalOrNA(limits ? std::optional<bool>(isOpen) : std::nullopt);
+}
+
 // The queries as the columns of the CSV of `pctdiff analyse`, in its order
 // and with its rules: a number or flag that the CSV leaves empty is NA.
 Rcpp::List queriesToR(const AnalysisReport& result) {
@@ -618,17 +629,10 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
     time1[q] = realOrNA(query.time1);
     time2[q] = realOrNA(query.time2);
     difference[q] = realOrNA(query.difference);
-    // An open limit is NA, as its CSV field is empty.
-    const auto limit = [](const std::optional<Limits>& limits, double Limits::*side, bool isOpen) {
-      return isOpen ? NA_REAL : realOrNA(fieldOf(limits, side));
-    };
     lower95[q] = limit(query.ci95, &Limits::lower, query.open95.lower);
     upper95[q] = limit(query.ci95, &Limits::upper, query.open95.upper);
     lower90[q] = limit(query.ci90, &Limits::lower, query.open90.lower);
     upper90[q] = limit(query.ci90, &Limits::upper, query.open90.upper);
-    const auto openFlag = [](const std::optional<Limits>& limits, bool isOpen) {
-      return logicalOrNA(limits ? std::optional<bool>(isOpen) : std::nullopt);
-    };
     open[0][q] = openFlag(query.ci95, query.open95.lower);
     open[1][q] = openFlag(query.ci95, query.open95.upper);
     open[2][q] = openFlag(query.ci90, query.open90.lower);
@@ -746,27 +750,38 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
     std::vector<Rcpp::NumericVector> band;
     band.reserve(kBandColumns);
     for (std::size_t k = 0; k < kBandColumns; ++k) band.emplace_back(n);
+    std::array<Rcpp::LogicalVector, 4> bandOpen;
+    for (Rcpp::LogicalVector& column : bandOpen) column = Rcpp::LogicalVector(n);
     for (R_xlen_t q = 0; q < n; ++q) {
       const QueryResult& query = queries[static_cast<std::size_t>(q)];
       const auto position = static_cast<std::size_t>(query.profileIndex);
       const std::optional<CriticalValues> common =
           position < result.bands.size() ? result.bands[position].critical : std::nullopt;
-      band[0][q] = realOrNA(fieldOf(query.simultaneous95, &Limits::lower));
-      band[1][q] = realOrNA(fieldOf(query.simultaneous95, &Limits::upper));
-      band[2][q] = realOrNA(fieldOf(query.simultaneous90, &Limits::lower));
-      band[3][q] = realOrNA(fieldOf(query.simultaneous90, &Limits::upper));
+      band[0][q] = limit(query.simultaneous95, &Limits::lower, query.simultaneousOpen95.lower);
+      band[1][q] = limit(query.simultaneous95, &Limits::upper, query.simultaneousOpen95.upper);
+      band[2][q] = limit(query.simultaneous90, &Limits::lower, query.simultaneousOpen90.lower);
+      band[3][q] = limit(query.simultaneous90, &Limits::upper, query.simultaneousOpen90.upper);
       band[4][q] = realOrNA(fieldOf(common, &CriticalValues::crit95));
       band[5][q] = realOrNA(fieldOf(common, &CriticalValues::crit90));
+      bandOpen[0][q] = openFlag(query.simultaneous95, query.simultaneousOpen95.lower);
+      bandOpen[1][q] = openFlag(query.simultaneous95, query.simultaneousOpen95.upper);
+      bandOpen[2][q] = openFlag(query.simultaneous90, query.simultaneousOpen90.lower);
+      bandOpen[3][q] = openFlag(query.simultaneous90, query.simultaneousOpen90.upper);
     }
     for (const char* name : {"lower_simultaneous95",
                              "upper_simultaneous95",
                              "lower_simultaneous90",
                              "upper_simultaneous90",
                              "simultaneous_crit95",
-                             "simultaneous_crit90"}) {
+                             "simultaneous_crit90",
+                             "lower_simultaneous95_open",
+                             "upper_simultaneous95_open",
+                             "lower_simultaneous90_open",
+                             "upper_simultaneous90_open"}) {
       names.emplace_back(name);
     }
     for (const Rcpp::NumericVector& column : band) columns.push_back(column);
+    for (const Rcpp::LogicalVector& column : bandOpen) columns.push_back(column);
   }
   columns.attr("names") = texts(names);
   return columns;
