@@ -38,14 +38,14 @@ struct StudyColumn {
   std::vector<double> numbers;
   std::vector<int> codes;
   std::vector<std::string> labels;
+  // kCodes only: a factor's levels in the order of `labels` (those in use),
+  // the first the reference level, as a producer's own level order gives
+  // them (a pandas category, an R factor); otherwise sorted as a file's are.
+  bool labelOrder = false;
   // The producer's row number of each cell, for a cell whose number is not
   // its row's (a field of a file that ends on a later line than its record
   // starts on); empty: StudyColumns::rows.
   std::vector<int> cellRows;
-  // kCodes: the order of `labels` is the factor's order of its levels (R's
-  // levels()), which a covariate keeps, its first level in use the
-  // reference; otherwise a factor's levels are sorted.
-  bool levelsInOrder = false;
 
   std::size_t size() const;
 };
@@ -247,7 +247,7 @@ std::optional<StudyProblem> checkStudyChoice(const StudyChoice& choice,
 //
 // A factor's levels are those of the rows used, sorted (by value when every
 // level is a number, else by bytes), or in the producer's order
-// (StudyColumn::levelsInOrder); the first is the reference, unless the
+// (StudyColumn::labelOrder); the first is the reference, unless the
 // choice names another (StudyChoice::references).
 StudyBuild buildStudy(const StudyColumns& columns, const StudyChoice& choice);
 

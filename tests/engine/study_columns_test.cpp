@@ -300,7 +300,7 @@ TEST(StudyColumns, AProducersLevelOrderAndAChosenReferenceDecideTheIndicators) {
     StudyColumn cell =
         codes("cell", {3, 2, 1, 3, 2, 1, 3, 2, 4}, {"small", "large", "adeno", "squamous"});
     cell.codes.pop_back();  // "squamous" is a level without rows
-    cell.levelsInOrder = inOrder;
+    cell.labelOrder = inOrder;
     StudyColumns columns = eightRows();
     columns.covariates = {cell, texts("dose", {"10", "2", "2", "10", "2", "10", "2", "10"})};
     StudyChoice choice;
@@ -384,6 +384,32 @@ TEST(StudyColumns, AProducersLevelOrderAndAChosenReferenceDecideTheIndicators) {
   ASSERT_TRUE(build.refusal);
   EXPECT_EQ(build.refusal->kind, Kind::kReferenceNotFactor);
   EXPECT_EQ(build.refusal->column, "x");
+}
+
+TEST(StudyColumns, LabelsByCodeMayKeepTheirOwnOrder) {
+  // A producer's own level order (a pandas category): the first label in
+  // use is the reference, a label not in use is no level, and the levels
+  // are not sorted, neither by bytes nor by value.
+  struct Case {
+    std::vector<int> codes;
+    std::vector<std::string> labels;
+    std::vector<std::string> levels;
+  };
+  const std::vector<Case> cases = {
+      {{1, 2, 3, 1, 2, 3, 1, 2}, {"small", "large", "adeno"}, {"small", "large", "adeno"}},
+      {{2, 3, 2, 3, 2, 3, 2, 3}, {"unused", "10", "2"}, {"10", "2"}},
+      {{3, 1, 3, 1, 3, 1, 3, 0}, {"b", "unused", "a"}, {"b", "a"}},
+  };
+  for (const Case& c : cases) {
+    StudyColumns columns = eightRows();
+    columns.covariates = {codes("f", c.codes, c.labels)};
+    columns.covariates[0].labelOrder = true;
+    const StudyBuild build = buildStudy(columns, StudyChoice{});
+    ASSERT_FALSE(build.refusal) << c.labels[0];
+    EXPECT_EQ(build.table.covariates[0].levels, c.levels);
+    // The reference level has no column.
+    EXPECT_EQ(build.table.covariateNames[0], "f=" + c.levels[1]);
+  }
 }
 
 TEST(StudyColumns, RowsWithAMissingValueAreLeftOutAndDecideNothing) {
