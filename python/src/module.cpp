@@ -116,6 +116,10 @@ batch::StudyWords frameWords(const std::string& data,
         return "censored_values";
       case StudyChoicePart::kGroups:
         return "groups";
+      case StudyChoicePart::kReferences:
+        // The package has no reference argument: a category's own order
+        // gives the reference.
+        return "the reference level";
       case StudyChoicePart::kNone:
         break;
     }

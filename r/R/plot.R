@@ -180,6 +180,11 @@ query_page <- function(x, q) {
     page$note <- paste0("No candidate difference is accepted at ",
                         paste(missing, collapse = " % or "), " %.")
   }
+  if (query$status == "many_replicates_left_out") {
+    left_out <- paste0("The bootstrap left out ", query$replicates_left_out, " of its ",
+                       query$bootstrap, " replicates, more than 25 %.")
+    page$note <- if (nzchar(page$note)) paste(page$note, left_out) else left_out
+  }
   ceiling <- statistic_axis_cut * query$crit95
   steps <- engine_answer(x, pctdiff_statistic, z, query$p, ceiling)
   # An open limit is drawn where the candidate differences end.

@@ -272,6 +272,24 @@ TEST(QueryPage, ARefusedQueryHasItsCurvesAndANoteButNoStatistic) {
             "Profile mean, p = 0.9 (survival level 0.1): \"standard\" \u2212 \"test\"");
 }
 
+// A calibrated query that left out more than a quarter of its replicates
+// says so in its page's note, as its status does; at a quarter it does not.
+TEST(QueryPage, ManyReplicatesLeftOutAreNoted) {
+  const AdjustedStudy& study = veteranPlots().study;
+  for (const auto& [counts, noted] : {std::pair{BootstrapCounts{149, 30, 21}, true},
+                                      std::pair{BootstrapCounts{150, 30, 20}, false}}) {
+    Query q = query(profile(false), 0.5);
+    q.result.bootstrap = counts;
+    const plot::QueryPage page = queryPage(study, kForm, q.result, kLabels, false);
+    EXPECT_EQ(page.note == "The bootstrap left out 51 of its 200 replicates, more than 25 %.",
+              noted)
+        << page.note;
+    if (!noted) {
+      EXPECT_EQ(page.note, "");
+    }
+  }
+}
+
 TEST(SummaryPage, EveryLevelAskedIsAPointInLevelOrderTheRefusedOnesWithoutADifference) {
   // Levels in the order a user might give them, one of them refused.
   const std::vector<double> levels = {0.6, 0.9, 0.25, 0.005, 0.5};
