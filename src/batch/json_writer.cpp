@@ -239,13 +239,11 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
                    {"survival_at", fixedTimeAnswers<Real>(result.survivalAt, true)},
                    {"rmst", fixedTimeAnswers<Real>(result.rmst, false)},
                    {"plots", result.plots}};
-  // The program's version, from the project's one version number, first;
-  // the JSON of the dialogue's engine (--as-dialogue) is kept as it was.
-  if (!result.singlePrecision()) {
-    Json versioned = {{"version", PCTDIFF_VERSION}};
-    for (auto& [key, value] : document.items()) versioned[key] = std::move(value);
-    document = std::move(versioned);
-  }
+  // The program's version, from the project's one version number, first,
+  // whichever engine answered.
+  Json versioned = {{"version", PCTDIFF_VERSION}};
+  for (auto& [key, value] : document.items()) versioned[key] = std::move(value);
+  document = std::move(versioned);
   // The simultaneous bands, one per profile, in a run that has them.
   if (!result.bands.empty()) {
     Json bands = Json::array();
