@@ -31,7 +31,8 @@ using testing::kCrit95;
 using testing::VeteranPlots;
 using testing::veteranPlots;
 
-const PlotLabels kLabels{"standard", "test", "days", "mean"};
+// The groups as the pages show labels of the data, quoted.
+const PlotLabels kLabels{"\"standard\"", "\"test\"", "days", "mean"};
 constexpr CurveForm kForm = CurveForm::kExponential;
 
 // The covariates at their means, or with the Karnofsky score at 99, under
@@ -94,7 +95,7 @@ TEST(QueryPage, CurvesBandsAndCensoringAreTheEnginesAndTheDatas) {
         const plot::StepCurve& drawn = *curves[group - 1];
         const AdjustedCurve curve = adjustedCurve(veteran.study, group, z.data(), kForm);
         ASSERT_GT(curve.time.size(), 10u);
-        EXPECT_EQ(drawn.label, group == 1 ? "standard" : "test");
+        EXPECT_EQ(drawn.label, group == 1 ? "\"standard\"" : "\"test\"");
         EXPECT_EQ(drawn.time, curve.time);
         EXPECT_EQ(drawn.survival, curve.survival);
         // The band lies between the curve's limits: it holds the curve and
@@ -248,7 +249,9 @@ TEST(QueryPage, TheStatisticPanelHoldsTheLimitsZoomedAndNamesTheFullRange) {
     if (p < 0.9) {
       EXPECT_LT(panel.x.hi - panel.x.lo, 0.25 * (statistic.high - statistic.low));
     }
-    EXPECT_TRUE(q.page.note.empty()) << q.page.note;
+    // A note only for a reading where few are at risk (the late levels).
+    const bool sparse = q.page.group1.sparse || q.page.group2.sparse;
+    EXPECT_EQ(q.page.note.empty(), !sparse) << q.page.note;
   }
 }
 
@@ -284,8 +287,8 @@ TEST(SummaryPage, EveryLevelAskedIsAPointInLevelOrderTheRefusedOnesWithoutADiffe
   }
   const std::optional<plot::SummaryPage> page = summaryPage(results, kLabels);
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->group1, "standard");
-  EXPECT_EQ(page->group2, "test");
+  EXPECT_EQ(page->group1, "\"standard\"");
+  EXPECT_EQ(page->group2, "\"test\"");
   EXPECT_EQ(page->timeLabel, "days");
   EXPECT_EQ(page->title,
             "Profile mean: difference of the percentile times, \"standard\" \u2212 \"test\"");

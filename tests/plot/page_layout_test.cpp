@@ -136,7 +136,8 @@ TEST(QueryLayout, TheAtRiskTableStandsBetweenThePanels) {
     EXPECT_GT(layout.atRiskBaseline2, layout.atRiskBaseline1);
     if (layout.statistic) {
       EXPECT_LT(layout.atRiskBaseline2, layout.statistic->top);
-      EXPECT_LT(layout.atRiskBaseline2, layout.explanationBaseline);
+      ASSERT_FALSE(layout.explanation.empty());
+      EXPECT_LT(layout.atRiskBaseline2, layout.explanation.front().baseline);
     }
   }
 }
