@@ -30,6 +30,8 @@
 #include "batch/study_table.h"
 #include "batch/text_writer.h"
 #include "files/file_replacement.h"
+#include "plot/drawn_page.h"
+#include "plot/page_layout.h"
 #include "plot/plot_files.h"
 
 namespace pctdiff::batch {
@@ -588,6 +590,21 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   std::vector<plot::Page> pages;
   if (options.plot) {
     pages = analysisPlotPages(result, parsed.plot);
+    // A page too small for its heading still draws, its panels at their
+    // least height running off its foot; the warning says which.
+    std::string cramped;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (!plot::pageFits(plot::drawnPage(pages[i]))) {
+        cramped += (cramped.empty() ? "" : ", ") + std::to_string(i + 1);
+      }
+    }
+    if (!cramped.empty()) {
+      const bool one = cramped.find(',') == std::string::npos;
+      err << kProgram << ": warning: --plot: " << (one ? "page " : "pages ") << cramped
+          << (one ? " does not hold its panels under its heading"
+                  : " do not hold their panels under their headings")
+          << " at this size; a larger --plot-size, or --plot-panels curves, gives them room\n";
+    }
     result.plots = plot::plotFileNames(*options.plot, pages.size());
   }
   const std::string text = resultText(result, parsed.format);

@@ -14,12 +14,6 @@ namespace pctdiff::plot {
 namespace {
 
 constexpr double kPaperAlpha = 0.85;
-// Censoring marks closer than this along the time axis to the last mark
-// drawn on the same curve, at the same survival within kCensorMark, are
-// left out: with thousands of rows they would merge into a bar hiding the
-// curve and its band. A mark then stands for the censorings up to the
-// next mark drawn.
-constexpr double kCensorMarkSpacing = 3.0;
 // The radius of a percentile's dot, and of the ring of a sparse one.
 constexpr double kDotRadius = 4.0;
 constexpr double kRingRadius = 6.5;
@@ -429,19 +423,9 @@ void drawCensoring(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve,
   if (curve.censorTimes.empty()) return;
   setColour(cr, colour);
   cairo_set_line_width(cr, 1.2);
-  std::size_t step = 0;  // the steps at or before the censoring time
-  bool drawn = false;
-  double lastX = 0.0;
-  double lastY = 0.0;
-  for (const double time : curve.censorTimes) {
-    while (step < curve.time.size() && curve.time[step] <= time) ++step;
-    const double survival = step == 0 ? 1.0 : curve.survival[step - 1];
-    const double x = panel.px(time);
-    const double y = panel.py(survival);
-    if (drawn && x - lastX < kCensorMarkSpacing && std::fabs(y - lastY) < kCensorMark) continue;
-    drawn = true;
-    lastX = x;
-    lastY = y;
+  for (const CensorMark& mark : censorMarks(panel, curve)) {
+    const double x = mark.x;
+    const double y = mark.y;
     cairo_move_to(cr, x, y - kCensorMark);
     cairo_line_to(cr, x, y + kCensorMark);
   }

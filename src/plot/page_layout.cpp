@@ -595,23 +595,28 @@ QueryLayout queryLayout(const QueryPage& page) {
                                    kAxisLabelLineSpacing * extraLines(layout.differenceLabel);
     const double between =
         table + kStatisticLegendBelowTable + legendBaseline + kStatisticBelowLegend;
-    bottom = top + kCurvesShare * (statisticBottom - top - between);
+    const double room = statisticBottom - top - between;
+    layout.fits = room >= 2 * kLeastPanelHeight;
+    bottom = top + std::max(kLeastPanelHeight, kCurvesShare * room);
     const double legendFirst = bottom + table + kStatisticLegendBelowTable;
     for (LegendRow& row : legend) row.baseline += legendFirst;
     layout.statisticLegend = std::move(legend);
     double ceiling = kStatisticAxisCritMultiple * page.statistic->crit95;
     if (!std::isfinite(ceiling) || ceiling <= 0.0) ceiling = 1.0;
     const double statisticTop = layout.statisticLegend.back().baseline + kStatisticBelowLegend;
+    const double statisticFoot = std::max(statisticBottom, statisticTop + kLeastPanelHeight);
     layout.statistic = PanelFrame{
         kPanelLeft,
         statisticTop,
         panelRight(canvas),
-        statisticBottom,
+        statisticFoot,
         statisticAxis(
             *page.statistic, ceiling, ticksAlong(width, kUnitsPerTimeTick, kTicksAlongTime)),
-        niceTicks(0.0, ceiling, ticksUp(statisticBottom - statisticTop, kTicksAlongValue), false)};
+        niceTicks(0.0, ceiling, ticksUp(statisticFoot - statisticTop, kTicksAlongValue), false)};
   } else {
     bottom = footLine - rows.tableAboveFootLine - table;
+    layout.fits = bottom - top >= kLeastPanelHeight;
+    bottom = std::max(bottom, top + kLeastPanelHeight);
   }
   layout.curves = curvesPanel(page, level, 0.0, top, bottom, layout.flatFrom, layout.curvesEnd);
   layout.survivalLabel = axisLines(survivalAxisText(page.adjusted, page.marginal), bottom - top);
@@ -646,11 +651,38 @@ QueryLayout rmstLayout(const RmstPage& page) {
   // has none.
   const double table = kAtRiskHeadingBelowPanel +
                        kAxisLabelLineSpacing * extraLines(layout.timeLabel) + 2 * kAtRiskRowSpacing;
-  const double bottom =
-      footLineBaseline(canvas, layout.explanation) - rows.tableAboveFootLine - table;
+  const double room =
+      footLineBaseline(canvas, layout.explanation) - rows.tableAboveFootLine - table - top;
+  layout.fits = room >= kLeastPanelHeight;
+  const double bottom = top + std::max(room, kLeastPanelHeight);
   layout.curves = curvesPanel(page, nan, tau, top, bottom, layout.flatFrom, layout.curvesEnd);
   layout.survivalLabel = axisLines(survivalAxisText(page.adjusted, page.marginal), bottom - top);
   return layout;
+}
+
+std::vector<CensorMark> censorMarks(const PanelFrame& panel, const StepCurve& curve) {
+  std::vector<CensorMark> marks;
+  std::size_t step = 0;  // the steps at or before the censoring time
+  for (const double time : curve.censorTimes) {
+    while (step < curve.time.size() && curve.time[step] <= time) ++step;
+    const double survival = step == 0 ? 1.0 : curve.survival[step - 1];
+    const CensorMark mark{panel.px(time), panel.py(survival)};
+    if (!marks.empty() && mark.x - marks.back().x < kCensorMarkSpacing &&
+        std::fabs(mark.y - marks.back().y) < kCensorMark) {
+      continue;
+    }
+    marks.push_back(mark);
+  }
+  return marks;
+}
+
+bool pageFits(const Page& page) {
+  struct Fits {
+    bool operator()(const QueryPage& query) const { return queryLayout(query).fits; }
+    bool operator()(const RmstPage& rmst) const { return rmstLayout(rmst).fits; }
+    bool operator()(const SummaryPage& summary) const { return summaryPageLayout(summary).fits; }
+  };
+  return std::visit(Fits{}, page);
 }
 
 bool hasSimultaneous(const SummaryPage& page) {
@@ -721,8 +753,10 @@ SummaryLayout summaryPageLayout(const SummaryPage& page) {
       : page.adjusted ? "p: percentile level (each group's adjusted survival falls to 1 \u2212 p)"
                       : "p: percentile level (each group's survival falls to 1 \u2212 p)";
   layout.levelLabel = axisLines(levelText, width);
-  const double bottom = canvas.height - kSummaryBottomAboveFoot -
-                        kAxisLabelLineSpacing * extraLines(layout.levelLabel);
+  const double room = canvas.height - kSummaryBottomAboveFoot -
+                      kAxisLabelLineSpacing * extraLines(layout.levelLabel) - top;
+  layout.fits = room >= kLeastPanelHeight;
+  const double bottom = top + std::max(room, kLeastPanelHeight);
   layout.differenceLabel =
       axisLines(differenceAxisText(page.group1, page.group2, page.timeLabel), bottom - top);
   const double margin = std::max(kLevelMarginLeast, kLevelMargin * (pHigh - pLow));

@@ -155,7 +155,12 @@ struct QueryLayout {
   std::optional<PanelFrame> statistic;
   std::vector<std::string> differenceLabel;
   std::vector<PlacedText> explanation;
+  // Whether the page holds its parts: false when the heading and the rows
+  // left a panel less than kLeastPanelHeight, which it then gets, the
+  // parts below it running off the foot of the canvas.
+  bool fits = true;
 };
+inline constexpr double kLeastPanelHeight = 60.0;
 
 // The layout of `page`, which must be as drawnPage returns it (a page of
 // finite values is): drawPage lays out the page it draws so.
@@ -181,6 +186,7 @@ struct SummaryLayout {
   PanelFrame panel;
   std::vector<std::string> levelLabel;
   std::vector<std::string> differenceLabel;
+  bool fits = true;  // as QueryLayout::fits
 };
 SummaryLayout summaryPageLayout(const SummaryPage& page);
 // Its panel alone.
@@ -202,6 +208,25 @@ inline constexpr const char* kStatisticExplanation =
 inline constexpr const char* kRmstExplanation =
     "RMST: the area under a curve from 0 to \u03c4; the difference of two is the area where group "
     "1's curve lies above less the area where group 2's does";
+
+// The censoring marks of `curve` in `panel`, in the order of its
+// censorTimes: each at its time and at the curve's value there (after the
+// step of an event at the same time). They are thinned: a mark less than
+// kCensorMarkSpacing canvas units along the time axis from the last mark
+// kept, at a height within kCensorMark of it, is left out, so that
+// thousands of censorings do not merge into a bar that hides the curve
+// and its band; a mark kept then stands for the censorings up to the next
+// one.
+struct CensorMark {
+  double x = 0.0;
+  double y = 0.0;
+};
+inline constexpr double kCensorMarkSpacing = 3.0;
+std::vector<CensorMark> censorMarks(const PanelFrame& panel, const StepCurve& curve);
+
+// Whether `page` (as drawnPage returns it) holds its parts on its canvas:
+// the `fits` of its layout.
+bool pageFits(const Page& page);
 
 // Whether a summary page has a simultaneous interval at any level.
 bool hasSimultaneous(const SummaryPage& page);

@@ -51,7 +51,26 @@ double textAdvance(const std::string& text, double size, bool bold) {
 
 namespace {
 
-// `text` broken at single spaces into lines no wider than `width`.
+// The bytes of the longest start of `word` (at least one character) that
+// fits `width`, cut after a comma or "=" where one is, and never inside a
+// UTF-8 sequence.
+std::size_t fittingPrefix(const std::string& word, double size, bool bold, double width) {
+  const auto isStart = [&](std::size_t i) {
+    return i == word.size() || (static_cast<unsigned char>(word[i]) & 0xC0u) != 0x80u;
+  };
+  std::size_t fits = 0;
+  std::size_t punctuation = 0;
+  for (std::size_t end = 1; end <= word.size(); ++end) {
+    if (!isStart(end)) continue;
+    if (fits > 0 && textAdvance(word.substr(0, end), size, bold) > width) break;
+    fits = end;
+    if (word[end - 1] == ',' || word[end - 1] == '=') punctuation = end;
+  }
+  return punctuation > 0 && punctuation < word.size() ? punctuation : fits;
+}
+
+// `text` broken at single spaces into lines no wider than `width`, a word
+// wider than that broken too.
 std::vector<std::string> wordLines(const std::string& text, double size, bool bold, double width) {
   std::vector<std::string> lines;
   std::string line;
@@ -64,13 +83,17 @@ std::vector<std::string> wordLines(const std::string& text, double size, bool bo
     std::size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
     const std::string spaces = text.substr(at, start - at);
-    const std::string word = text.substr(start, end - start);
-    if (line.empty()) {
-      line = word;
-    } else if (textAdvance(line + spaces + word, size, bold) <= width) {
+    std::string word = text.substr(start, end - start);
+    if (!line.empty() && textAdvance(line + spaces + word, size, bold) <= width) {
       line += spaces + word;
     } else {
-      lines.push_back(line);
+      if (!line.empty()) lines.push_back(line);
+      // A word wider than the line is broken where it fits.
+      while (textAdvance(word, size, bold) > width) {
+        const std::size_t cut = fittingPrefix(word, size, bold, width);
+        lines.push_back(word.substr(0, cut));
+        word.erase(0, cut);
+      }
       line = word;
     }
     at = end;

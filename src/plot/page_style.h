@@ -51,8 +51,10 @@ inline constexpr const char* kFontFamily = "DejaVu Sans";
 double textAdvance(const std::string& text, double size, bool bold);
 
 // `text` broken at its spaces into lines no wider than `width` at `size`,
-// each line without spaces at its ends; a word wider than `width` is a
-// line of its own. An empty text is no line.
+// each line without spaces at its ends; a word wider than `width` is
+// broken after its last comma or "=" that fits, or after its last
+// character that fits. Runs of two or more spaces part fields, which
+// lines break between first. An empty text is no line.
 std::vector<std::string> wrappedLines(const std::string& text,
                                       double size,
                                       bool bold,
