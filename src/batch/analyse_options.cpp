@@ -149,7 +149,7 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "The label of the plots' time axis (default: the time column's name)."},
       {"--plot-censor-marks",
        "MARKS",
-       "The curves' censoring marks: ticks (the default; a mark closer than 3 canvas units to "
+       "The curves' censoring marks: ticks (the default; a mark closer than 8 canvas units to "
        "the last one drawn on its curve at the same height is left out, so that thousands of "
        "marks do not merge into a bar) or none."},
       {"--plot-ylim",

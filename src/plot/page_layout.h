@@ -221,7 +221,7 @@ struct CensorMark {
   double x = 0.0;
   double y = 0.0;
 };
-inline constexpr double kCensorMarkSpacing = 3.0;
+inline constexpr double kCensorMarkSpacing = 8.0;
 std::vector<CensorMark> censorMarks(const PanelFrame& panel, const StepCurve& curve);
 
 // Whether `page` (as drawnPage returns it) holds its parts on its canvas:

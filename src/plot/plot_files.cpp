@@ -124,8 +124,9 @@ void drawOnto(cairo_surface_t* surface,
   check(finished, file);
 }
 
-void writePng(const Page& page, const PageFormat& format, PlotFile& file) {
-  const auto [width, height] = pngPixels(format);
+// A page drawn on a new image surface of width by height pixels, white
+// under its canvas; the caller destroys the surface.
+cairo_surface_t* drawnImage(const Page& page, int width, int height, cairo_status_t& drawn) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
   // A white page first, where a canvas of other proportions leaves room.
@@ -134,8 +135,15 @@ void writePng(const Page& page, const PageFormat& format, PlotFile& file) {
   const double scale = fitted(page, width, height);
   cairo_scale(cr, scale, scale);
   drawPage(cr, page);
-  const cairo_status_t drawn = cairo_status(cr);
+  drawn = cairo_status(cr);
   cairo_destroy(cr);
+  return surface;
+}
+
+void writePng(const Page& page, const PageFormat& format, PlotFile& file) {
+  const auto [width, height] = pngPixels(format);
+  cairo_status_t drawn = CAIRO_STATUS_SUCCESS;
+  cairo_surface_t* surface = drawnImage(page, width, height, drawn);
   const cairo_status_t written =
       drawn == CAIRO_STATUS_SUCCESS
           ? cairo_surface_write_to_png_stream(surface, PlotFile::write, &file)
@@ -223,6 +231,35 @@ std::vector<std::string> plotFileNames(const std::string& path, std::size_t page
 std::optional<std::string> plotPagesError(const std::string& path, std::size_t pageCount) {
   if (std::optional<std::string> error = plotPathError(path)) return error;
   return numberedPagesError(path, plotFileNames(path, pageCount));
+}
+
+PagePixels pagePixels(const Page& page, int width, int height) {
+  cairo_status_t drawn = CAIRO_STATUS_SUCCESS;
+  cairo_surface_t* surface = drawnImage(page, width, height, drawn);
+  cairo_surface_flush(surface);
+  const cairo_status_t status =
+      drawn == CAIRO_STATUS_SUCCESS ? cairo_surface_status(surface) : drawn;
+  PagePixels pixels;
+  if (status == CAIRO_STATUS_SUCCESS) {
+    pixels.width = width;
+    pixels.height = height;
+    pixels.argb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < width; ++x) {
+        pixels.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x)] = row[x] | 0xFF000000u;
+      }
+    }
+  }
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw PlotError(std::string("cannot draw a page: ") + cairo_status_to_string(status));
+  }
+  return pixels;
 }
 
 std::optional<std::string> pageFormatError(const PageFormat& format) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -79,6 +80,18 @@ std::optional<std::string> pageFormatError(const PageFormat& format);
 Canvas pageCanvas(const PageFormat& format);
 // The pixels of a PNG page of `format`, width and height.
 std::pair<int, int> pngPixels(const PageFormat& format);
+
+// One page drawn on an image of `width` by `height` pixels, as a PNG page
+// of that size is drawn: white under the canvas, which is scaled to fit.
+// `argb` holds the pixels row by row from the top, each 0xAARRGGBB (alpha
+// 0xFF). Throws PlotError when cairo cannot draw it (width and height are
+// from 1 to cairo's largest image).
+struct PagePixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+};
+PagePixels pagePixels(const Page& page, int width, int height);
 
 // Draws `pages` (at least one) in the format of the extension of `path`
 // into the files that plotFileNames names, and returns those names in
