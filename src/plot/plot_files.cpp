@@ -295,14 +295,14 @@ std::pair<int, int> pngPixels(const PageFormat& format) {
 std::vector<std::string> writePlots(const std::vector<Page>& pages,
                                     const std::string& path,
                                     const PlotDocument& document,
-                                    const PageFormat& size) {
+                                    const PageFormat& format) {
   if (const std::optional<std::string> error = plotPathError(path)) throw PlotError(*error);
-  if (const std::optional<std::string> error = pageFormatError(size)) {
+  if (const std::optional<std::string> error = pageFormatError(format)) {
     throw PlotError("plot path " + text::quoted(path) + ": " + *error);
   }
   if (pages.empty())
     throw PlotError("plot path " + text::quoted(path) + ": there are no pages to draw");
-  const Format format = *formatOf(path);
+  const Format kind = *formatOf(path);
   std::vector<std::string> names = plotFileNames(path, pages.size());
   if (std::optional<std::string> error = numberedPagesError(path, names)) throw PlotError(*error);
 
@@ -310,20 +310,20 @@ std::vector<std::string> writePlots(const std::vector<Page>& pages,
   // failure leaves every path as it was.
   std::vector<std::unique_ptr<PlotFile>> files;
   files.reserve(names.size());
-  if (format == Format::kPdf) {
+  if (kind == Format::kPdf) {
     std::vector<const Page*> all;
     all.reserve(pages.size());
     for (const Page& page : pages) all.push_back(&page);
     files.push_back(std::make_unique<PlotFile>(names.front()));
-    writeVector(format, all, document, size, *files.back());
+    writeVector(kind, all, document, format, *files.back());
     files.back()->close();
   } else {
     for (std::size_t i = 0; i < pages.size(); ++i) {
       files.push_back(std::make_unique<PlotFile>(names[i]));
-      if (format == Format::kPng) {
-        writePng(pages[i], size, *files.back());
+      if (kind == Format::kPng) {
+        writePng(pages[i], format, *files.back());
       } else {
-        writeVector(format, {&pages[i]}, document, size, *files.back());
+        writeVector(kind, {&pages[i]}, document, format, *files.back());
       }
       files.back()->close();
     }

@@ -629,3 +629,41 @@ TEST(MarginalPages, AMarginalPageAndAnRmstPageDrawAsTheirGoldenFiles) {
 
 }  // namespace
 }  // namespace pctdiff
+
+namespace pctdiff {
+namespace {
+
+// A reading where fewer than kSparseAtRisk of its group are at risk is
+// marked and named in the note with the count; the median is not (the
+// veteran study at its means: "standard" has 6 at risk at its time at
+// p = 0.9, 39 at the median).
+TEST(QueryPage, APercentileReadWhereFewAreAtRiskIsMarkedAndNoted) {
+  const AdjustedStudy& study = veteranPlots().study;
+  const std::vector<double> z = profile(false);
+  const Query median = query(z, 0.5);
+  EXPECT_FALSE(median.page.group1.sparse);
+  EXPECT_FALSE(median.page.group2.sparse);
+  EXPECT_EQ(median.page.note.find("at risk"), std::string::npos) << median.page.note;
+  const Query late = query(z, 0.9);
+  ASSERT_TRUE(late.result.time1 && late.result.time2);
+  const int atRisk1 = study.atRisk(1, *late.result.time1);
+  const int atRisk2 = study.atRisk(2, *late.result.time2);
+  EXPECT_EQ(atRisk1, 6);
+  EXPECT_EQ(late.page.group1.sparse, atRisk1 < kSparseAtRisk);
+  EXPECT_EQ(late.page.group2.sparse, atRisk2 < kSparseAtRisk);
+  EXPECT_NE(late.page.note.find("*: read where fewer than 10 are at risk (\"standard\" on 6"),
+            std::string::npos)
+      << late.page.note;
+  // The summary of the levels rings the same levels.
+  std::vector<QueryResult> results;
+  for (const double p : {0.25, 0.5, 0.9}) results.push_back(query(z, p).result);
+  const std::optional<plot::SummaryPage> summary = summaryPage(results, kLabels, &study);
+  ASSERT_TRUE(summary);
+  ASSERT_EQ(summary->points.size(), 3u);
+  EXPECT_FALSE(summary->points[1].sparse);
+  EXPECT_TRUE(summary->points[2].sparse);
+  EXPECT_NE(summary->note.find("Ringed (p = 0.9)"), std::string::npos) << summary->note;
+}
+
+}  // namespace
+}  // namespace pctdiff
