@@ -618,7 +618,7 @@ void drawStatisticPanel(cairo_t* cr, const QueryPage& page, const QueryLayout& l
   const StatisticProfile& statistic = *page.statistic;
   const PanelFrame& panel = *layout.statistic;
   drawLegend(cr, layout.statisticLegend);
-  drawAxes(cr, panel, layout.differenceLabel, {"W (axis cut at " + valueText(panel.y.hi) + ")"});
+  drawAxes(cr, panel, layout.differenceLabel, layout.statisticLabel);
 
   clipTo(cr, panel);
   drawAccepted(cr, panel, statistic, statistic.ci95, statistic.crit95, kBand95, kBand95Alpha);

@@ -358,7 +358,10 @@ std::string curvesTimeText(const std::string& timeLabel, double flatFromTime, do
          " on, both curves keep their last values up to " + valueText(curvesEnd) + ")";
 }
 
-std::string survivalAxisText(bool adjusted, bool marginal) {
+// The survival axis's label; shorter on a compact page, whose panel is
+// too low for the whole of it at the tick size.
+std::string survivalAxisText(bool adjusted, bool marginal, bool compact) {
+  if (compact) return marginal ? "marginal survival" : adjusted ? "adjusted survival" : "survival";
   if (marginal) return "marginal (standardized) survival probability";
   return adjusted ? "adjusted survival probability" : "survival probability";
 }
@@ -619,7 +622,14 @@ QueryLayout queryLayout(const QueryPage& page) {
     bottom = std::max(bottom, top + kLeastPanelHeight);
   }
   layout.curves = curvesPanel(page, level, 0.0, top, bottom, layout.flatFrom, layout.curvesEnd);
-  layout.survivalLabel = axisLines(survivalAxisText(page.adjusted, page.marginal), bottom - top);
+  if (layout.statistic) {
+    // The axis's top, where it is cut, on a page with room to say so.
+    const std::string cut = "W (axis cut at " + valueText(layout.statistic->y.hi) + ")";
+    const double height = layout.statistic->bottom - layout.statistic->top;
+    layout.statisticLabel = axisLines(rows.compact ? "W" : cut, height);
+  }
+  layout.survivalLabel =
+      axisLines(survivalAxisText(page.adjusted, page.marginal, rows.compact), bottom - top);
   layout.atRiskHeadingBaseline =
       bottom + kAtRiskHeadingBelowPanel + kAxisLabelLineSpacing * extraLines(layout.timeLabel);
   layout.atRisk = atRiskTable(page,
@@ -656,7 +666,8 @@ QueryLayout rmstLayout(const RmstPage& page) {
   layout.fits = room >= kLeastPanelHeight;
   const double bottom = top + std::max(room, kLeastPanelHeight);
   layout.curves = curvesPanel(page, nan, tau, top, bottom, layout.flatFrom, layout.curvesEnd);
-  layout.survivalLabel = axisLines(survivalAxisText(page.adjusted, page.marginal), bottom - top);
+  layout.survivalLabel =
+      axisLines(survivalAxisText(page.adjusted, page.marginal, rows.compact), bottom - top);
   return layout;
 }
 

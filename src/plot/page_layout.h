@@ -154,6 +154,7 @@ struct QueryLayout {
   std::vector<LegendRow> statisticLegend;
   std::optional<PanelFrame> statistic;
   std::vector<std::string> differenceLabel;
+  std::vector<std::string> statisticLabel;
   std::vector<PlacedText> explanation;
   // Whether the page holds its parts: false when the heading and the rows
   // left a panel less than kLeastPanelHeight, which it then gets, the

@@ -271,8 +271,12 @@ TEST(QueryLayout, NoTextIsSmallerThanTheTicksAndEveryLineFitsTheCanvas) {
     EXPECT_GE(layout.statistic->bottom - layout.statistic->top, kLeastPanelHeight - 1e-9);
     EXPECT_EQ(layout.fits, size.holdsBoth);
     EXPECT_EQ(layout.fits, layout.statistic->bottom < page.canvas.height);
+    // The value axes' labels fit in the two lines the margin holds, so
+    // that none is shrunk.
+    EXPECT_LE(layout.statisticLabel.size(), layout.fits ? 2u : 3u);
     page.statistic.reset();
     const QueryLayout alone = queryLayout(page);
+    EXPECT_LE(alone.survivalLabel.size(), alone.fits ? 2u : 3u);
     EXPECT_EQ(alone.fits, size.holdsCurves);
     EXPECT_EQ(alone.fits, alone.atRiskBaseline2 < page.canvas.height);
   }
