@@ -27,12 +27,15 @@
 #include "batch/json_writer.h"
 #include "batch/option_numbers.h"
 #include "batch/option_values.h"
+#include "batch/plot_options.h"
 #include "batch/plot_writer.h"
 #include "batch/profiles.h"
 #include "batch/run_messages.h"
 #include "batch/study_table.h"
 #include "batch/text_writer.h"
 #include "files/file_replacement.h"
+#include "plot/drawn_page.h"
+#include "plot/page_layout.h"
 #include "plot/plot_files.h"
 
 namespace pctdiff::batch {
@@ -64,6 +67,14 @@ struct CommandOptions {
   std::optional<std::string> output;
   std::optional<std::string> plot;
   std::optional<std::string> plotBands;
+  // How the plot looks; read into PlotChoices by parseCommand.
+  std::optional<std::string> plotSize;
+  std::optional<std::string> plotDpi;
+  std::optional<std::string> groupNames;
+  std::optional<std::string> timeLabel;
+  std::optional<std::string> plotCensorMarks;
+  std::optional<std::string> plotYlim;
+  std::optional<std::string> plotPanels;
   bool asDialogue = false;
   bool simultaneous = false;
   std::optional<std::string> curve;
@@ -157,6 +168,19 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--plot-bands", options.plotBands)
       ->check(CLI::IsMember(plotBandsWords()))
       ->needs(plot);
+  for (const auto& [name, value] : {std::pair{"--plot-size", &options.plotSize},
+                                    std::pair{"--plot-dpi", &options.plotDpi},
+                                    std::pair{"--group-names", &options.groupNames},
+                                    std::pair{"--time-label", &options.timeLabel},
+                                    std::pair{"--plot-ylim", &options.plotYlim}}) {
+    addOption(app, name, *value)->needs(plot);
+  }
+  addOption(app, "--plot-censor-marks", options.plotCensorMarks)
+      ->check(CLI::IsMember(plotCensorMarksWords()))
+      ->needs(plot);
+  addOption(app, "--plot-panels", options.plotPanels)
+      ->check(CLI::IsMember(plotPanelsWords()))
+      ->needs(plot);
   app.set_version_flag("--version",
                        std::string("pctdiff ") + PCTDIFF_VERSION,
                        std::string(analyseOption("--version").help));
@@ -170,7 +194,7 @@ struct ParsedCommand {
   AnalysisRequest request;
   bool asDialogue = false;
   OutputFormat format = OutputFormat::kText;
-  PlotBands bands = PlotBands::kPointwise;
+  PlotChoices plot;
 };
 
 std::string resultText(const AnalysisReport& report, OutputFormat format) {
@@ -304,6 +328,7 @@ void writeOutputs(const CommandOptions& options,
                   const std::string& text,
                   const std::vector<plot::Page>& pages,
                   const plot::PlotDocument& document,
+                  const plot::PageFormat& format,
                   std::ostream& out,
                   bool& plotsWritten) {
   std::vector<std::unique_ptr<files::ReplacementFile>> written;
@@ -317,7 +342,7 @@ void writeOutputs(const CommandOptions& options,
     }
     if (options.plot) {
       try {
-        plot::writePlots(pages, *options.plot, document);
+        plot::writePlots(pages, *options.plot, document, format);
       } catch (const plot::PlotError& error) {
         throw WriteFailed{std::string("--plot: ") + error.what()};
       }
@@ -349,6 +374,36 @@ BootstrapOptions bootstrapOptions(const CommandOptions& options) {
         static_cast<int>(wholeNumberOption("--threads", *options.threads, 1, kMaxThreads));
   }
   return bootstrap;
+}
+
+// The plot's options as PlotChoices. Throws UsageProblem naming the option
+// whose text is wrong.
+PlotChoices plotChoices(const CommandOptions& options) {
+  PlotChoices choices;
+  if (options.plotBands)
+    choices.bands = *plotBandsNamed(*options.plotBands) == PlotBands::kPointwise;
+  const auto check = [](const char* option, const std::optional<std::string>& problem) {
+    if (problem) throw UsageProblem(std::string(option) + ": " + *problem);
+  };
+  if (options.plotSize) check("--plot-size", plotSizeProblem(*options.plotSize, choices.format));
+  if (options.plotDpi) check("--plot-dpi", plotDpiProblem(*options.plotDpi, choices.format));
+  if (options.groupNames) {
+    check("--group-names", groupNamesTextProblem(*options.groupNames, choices.groupNames));
+  }
+  if (options.timeLabel) choices.timeLabel = *options.timeLabel;
+  if (options.plotYlim) {
+    plot::Interval axis;
+    check("--plot-ylim", survivalAxisProblem(*options.plotYlim, axis));
+    choices.survivalAxis = axis;
+  }
+  if (options.plotCensorMarks) {
+    choices.censorMarks =
+        *plotCensorMarksNamed(*options.plotCensorMarks) == PlotCensorMarks::kTicks;
+  }
+  if (options.plotPanels) {
+    choices.statisticPanel = *plotPanelsNamed(*options.plotPanels) == PlotPanels::kAll;
+  }
+  return choices;
 }
 
 // The option parser has checked every word against its table (IsMember),
@@ -393,7 +448,8 @@ ParsedCommand parseCommand(const CommandOptions& options) {
       throw UsageProblem("--null: " + quoted(text) + " " + *problem);
     }
   }
-  if (options.plotBands) parsed.bands = *plotBandsNamed(*options.plotBands);
+  parsed.plot = plotChoices(options);
+  parsed.plot.threads = parsed.request.threads;
   return parsed;
 }
 
@@ -469,6 +525,11 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     throw InputProblem("cannot open " + options.data + ": " + std::strerror(errno));
   }
   StudyTable table = readStudyTable(file, options.data, columns);
+  // The display names name groups the study has, before any work.
+  if (const std::optional<std::string> problem =
+          groupNamesProblem(parsed.plot.groupNames, table.groups[0].label, table.groups[1].label)) {
+    throw InputProblem("--group-names: " + *problem);
+  }
   const std::string statusReading = statusReadingText(table.statusCodes);
   if (!statusReading.empty()) {
     err << kProgram << ": " << options.data << ": column "
@@ -550,8 +611,22 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   std::vector<plot::Page> pages;
   if (options.plot) {
-    pages = analysisPlotPages(
-        result, PlotChoices{parsed.bands == PlotBands::kPointwise, parsed.request.threads});
+    pages = analysisPlotPages(result, parsed.plot);
+    // A page too small for its heading still draws, its panels at their
+    // least height running off its foot; the warning says which.
+    std::string cramped;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (!plot::pageFits(plot::drawnPage(pages[i]))) {
+        cramped += (cramped.empty() ? "" : ", ") + std::to_string(i + 1);
+      }
+    }
+    if (!cramped.empty()) {
+      const bool one = cramped.find(',') == std::string::npos;
+      err << kProgram << ": warning: --plot: " << (one ? "page " : "pages ") << cramped
+          << (one ? " does not hold its panels under its heading"
+                  : " do not hold their panels under their headings")
+          << " at this size; a larger --plot-size, or --plot-panels curves, gives them room\n";
+    }
     result.plots = plot::plotFileNames(*options.plot, pages.size());
   }
   const std::string text = resultText(result, parsed.format);
@@ -576,7 +651,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   bool plotsWritten = false;
   try {
-    writeOutputs(options, results, text, pages, plotDocument(result), out, plotsWritten);
+    writeOutputs(
+        options, results, text, pages, plotDocument(result), parsed.plot.format, out, plotsWritten);
   } catch (const WriteFailed& failure) {
     if (plotsWritten) reportPlots(result.plots, err);
     err << kProgram << ": " << failure.message << '\n';

@@ -146,6 +146,32 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "BANDS",
        "The curves' confidence bands on the plots: pointwise, the pointwise 95 % band (the "
        "default), or none."},
+      {"--plot-size",
+       "WxH",
+       "The plot's page size in inches, such as 3.5x3 for one journal column (default "
+       "10.42x7.81); the text is scaled to stay at 7 pt or more at any size."},
+      {"--plot-dpi", "DPI", "The resolution of PNG pages in pixels per inch (default 96)."},
+      {"--group-names",
+       "LABEL=NAME[,LABEL=NAME]",
+       "Display names of the groups on the plots (titles, legends, axes and the at-risk "
+       "table), by their labels in the data, such as 1=Treated,0=Control; a group without "
+       "one is shown as its label in quotes."},
+      {"--time-label",
+       "TEXT",
+       "The label of the plots' time axis (default: the time column's name)."},
+      {"--plot-censor-marks",
+       "MARKS",
+       "The curves' censoring marks: ticks (the default; a mark closer than 8 canvas units to "
+       "the last one drawn on its curve at the same height is left out, so that thousands of "
+       "marks do not merge into a bar) or none."},
+      {"--plot-ylim",
+       "LOW,HIGH",
+       "The range of the survival axis, such as 0,1 (default: from a tick at or below the "
+       "lowest curve, band or level drawn, up to 1)."},
+      {"--plot-panels",
+       "PANELS",
+       "What a percentile query's page draws: all, the curves and the test statistic across "
+       "differences (the default), or curves, the curves alone."},
       {"--version", "", "Print the version of pctdiff and exit."},
   };
   return options;

@@ -172,7 +172,7 @@ test_that("Surv(time, status) ~ 1 compares each group's own curve, as survfit dr
     label <- sub("^arm=", "", rep(names(sf$strata), sf$strata))
     page <- pctdiff:::plot_pages(res)[[1]]
     for (g in c("group1", "group2")) {
-      events <- label == page[[g]]$label & sf$n.event > 0
+      events <- paste0("\"", label, "\"") == page[[g]]$label & sf$n.event > 0
       expect_equal(page[[g]]$time, sf$time[events], tolerance = 1e-15, label = curve)
       expect_equal(page[[g]]$survival, sf$surv[events], tolerance = 1e-13, label = curve)
     }

@@ -293,3 +293,33 @@ test_that("as.data.frame has the columns and values of the CSV, and print the te
     expect_identical(utils::tail(printed, length(res$report)), res$report, label = name)
   }
 })
+
+test_that("plot(res, file =) writes the pages that analyse --plot writes, byte for byte", {
+  program <- analyse_program()
+  study <- veteran_study()
+  file <- tempfile(fileext = ".csv")
+  write_study(study, file)
+  res <- pctdiff(Surv(time, status) ~ karno + age, study, "trt", p = c(0.25, 0.5, 0.75))
+  look <- c("--plot-size", "3.5x3", "--group-names", "1=Standard,2=Test", "--time-label", "days",
+            "--plot-panels", "curves")
+  from_r <- file.path(tempdir(), "from-r.svg")
+  from_command <- file.path(tempdir(), "from-command.svg")
+  files <- plot(res, file = from_r, size = c(3.5, 3), group_names = c("1" = "Standard", "2" = "Test"),
+                time_label = "days", panels = "curves")
+  run_analyse(program, file, c("--time", "time", "--status", "status", "--group", "trt",
+                               "--covariates", "karno,age", "--p", "0.25,0.5,0.75",
+                               "--plot", shQuote(from_command), look))
+  # One SVG page per query and the summary, numbered alike.
+  expect_length(files, 4L)
+  # cairo numbers its surfaces from the start of the process, and this R
+  # session has drawn pages before: the pages are the same but for those
+  # numbers.
+  page_text <- function(path) {
+    gsub("surface[0-9]+", "surface", rawToChar(readBin(path, "raw", 1e7)))
+  }
+  for (k in seq_along(files)) {
+    command_page <- sub("from-r", "from-command", files[k], fixed = TRUE)
+    expect_identical(page_text(files[k]), page_text(command_page), label = files[k])
+  }
+  unlink(c(file, files, sub("from-r", "from-command", files, fixed = TRUE)))
+})
