@@ -10,7 +10,7 @@
 //   end of the block, are what it prints: standard output, then the lines
 //   marked `(stderr) ` as standard error. A command without printed lines
 //   (the plots) must exit 0. The command runs in a scratch folder holding
-//   links to the repository files it names, so that what it writes lands
+//   copies of the repository files it names, so that what it writes lands
 //   there;
 // - the dialogue session of "### Worked example" (in "## The console
 //   dialogue and its engine"): the first block of the subsection is the
@@ -173,8 +173,10 @@ ShellRun runIn(const fs::path& folder, const std::string& shellCommand, const st
   return run;
 }
 
-// A fresh scratch folder with links to the repository files that the
-// command's words name, at the same relative paths.
+// A fresh scratch folder with copies of the repository files that the
+// command's words name, at the same relative paths: copies, not links, so
+// that a command writing one of them (a plot the README shows) leaves the
+// repository's file alone.
 fs::path scratchFolderFor(const std::string& command, int line) {
   const fs::path folder =
       fs::path(::testing::TempDir()) /
@@ -189,7 +191,7 @@ fs::path scratchFolderFor(const std::string& command, int line) {
     std::error_code error;
     if (!fs::is_regular_file(source, error)) continue;
     fs::create_directories((folder / word).parent_path());
-    fs::create_symlink(source, folder / word, error);
+    fs::copy_file(source, folder / word, error);
   }
   return folder;
 }
