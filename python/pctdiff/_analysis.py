@@ -250,6 +250,45 @@ def _frame_of_csv(text, text_columns=_TEXT_COLUMNS):
     return pd.DataFrame(columns, columns=header)
 
 
+def _real_text(argument, value):
+    """A number of ARGUMENT as the engine writes one (_number_text)."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise Error(f"{argument}: a number, not {value!r}")
+    return _number_text(value)
+
+
+def _pair_text(argument, value, between):
+    """Two numbers as one option's text ("3.5x3", "0,1"); None stays None."""
+    if value is None:
+        return None
+    if isinstance(value, (str, bytes)) or not hasattr(value, "__len__") or len(value) != 2:
+        raise Error(f"{argument}: two numbers, not {value!r}")
+    return _real_text(argument, value[0]) + between + _real_text(argument, value[1])
+
+
+def _text(argument, value):
+    if not isinstance(value, str):
+        raise Error(f"{argument}: a str, not {value!r}")
+    return value
+
+
+def _group_names_text(names):
+    """{label: name} as --group-names takes it, "label=name,label=name"."""
+    if names is None:
+        return None
+    if not isinstance(names, dict):
+        raise Error(f"group_names: a dict of display names by group label, not {names!r}")
+    items = []
+    for label, name in names.items():
+        for part in (label, name):
+            if not isinstance(part, str):
+                raise Error(f"group_names: labels and names are str, not {part!r}")
+            if "," in part or "=" in part:
+                raise Error(f'group_names: "{part}" holds a comma or "=", which the option cannot carry')
+        items.append(f"{label}={name}")
+    return ",".join(items)
+
+
 class Result:
     """The result of pctdiff.analyse: what ``pctdiff analyse`` writes for
     the same study, as Python objects.
@@ -333,18 +372,39 @@ class Result:
         """The report of ``pctdiff analyse`` (its --format text)."""
         return self._report.text()
 
-    def plot(self, path, bands=True, threads=None):
+    def plot(self, path, bands=True, threads=None, size=None, dpi=None, group_names=None,
+             time_label=None, censor_marks="ticks", ylim=None, panels="all"):
         """Draws the pages of ``pctdiff analyse --plot path`` (one per query,
         the summaries and the restricted means' pages): PDF, SVG or PNG by
         the extension, several pages of PNG or SVG numbered path-1.png, ...
-        `bands` draws the curves' pointwise 95% bands (--plot-bands).
-        Returns the names of the files written."""
+        Returns the names of the files written. How the pages look, as the
+        options of ``analyse``:
+
+        bands         the curves' pointwise 95% bands, True or False (--plot-bands)
+        size          (width, height) of a page in inches (--plot-size)
+        dpi           a PNG page's pixels per inch (--plot-dpi)
+        group_names   {label: display name} for one or both groups (--group-names)
+        time_label    the time axis's label (--time-label)
+        censor_marks  "ticks" or "none" (--plot-censor-marks)
+        ylim          (low, high) of the survival axis; None fits it (--plot-ylim)
+        panels        "all" or "curves", the query pages' panels (--plot-panels)
+        """
         if not isinstance(path, (str, os.PathLike)):
             raise Error(f"path: a file name, not {path!r}")
         if not isinstance(bands, bool):
             raise Error(f"bands: True or False, not {bands!r}")
         threads = 0 if threads is None else _whole("threads", threads, 1, _core.MAX_THREADS)
-        return self._report.plot(os.fspath(path), bands, threads)
+        look = {
+            "bands": "pointwise" if bands else "none",
+            "size": _pair_text("size", size, "x"),
+            "dpi": None if dpi is None else _real_text("dpi", dpi),
+            "group_names": _group_names_text(group_names),
+            "time_label": None if time_label is None else _text("time_label", time_label),
+            "ylim": _pair_text("ylim", ylim, ","),
+            "censor_marks": _text("censor_marks", censor_marks),
+            "panels": _text("panels", panels),
+        }
+        return self._report.plot(os.fspath(path), look, threads)
 
     def __str__(self):
         return self.text

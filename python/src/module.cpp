@@ -34,6 +34,7 @@
 #include "batch/curve_table.h"
 #include "batch/json_writer.h"
 #include "batch/option_values.h"
+#include "batch/plot_options.h"
 #include "batch/plot_writer.h"
 #include "batch/study_problem_text.h"
 #include "batch/study_table.h"
@@ -86,6 +87,30 @@ constexpr batch::OptionWords kArgumentOfOption[] = {
 std::string withArguments(const std::string& message) {
   return batch::withOptionWords(message, kArgumentOfOption);
 }
+
+// The look options of `pctdiff analyse --plot` and the keyword arguments of
+// Result.plot() that give them.
+constexpr batch::OptionWords kLookOptions[] = {
+    {"--plot-bands", "bands"},
+    {"--plot-size", "size"},
+    {"--plot-dpi", "dpi"},
+    {"--group-names", "group_names"},
+    {"--time-label", "time_label"},
+    {"--plot-ylim", "ylim"},
+    {"--plot-censor-marks", "censor_marks"},
+    {"--plot-panels", "panels"},
+};
+const std::pair<const char*, std::optional<std::string> batch::PlotLookTexts::*> kLookArguments[] =
+    {
+        {"bands", &batch::PlotLookTexts::bands},
+        {"size", &batch::PlotLookTexts::size},
+        {"dpi", &batch::PlotLookTexts::dpi},
+        {"group_names", &batch::PlotLookTexts::groupNames},
+        {"time_label", &batch::PlotLookTexts::timeLabel},
+        {"ylim", &batch::PlotLookTexts::ylim},
+        {"censor_marks", &batch::PlotLookTexts::censorMarks},
+        {"panels", &batch::PlotLookTexts::panels},
+};
 
 // How the package's messages name things: the data and its rows by
 // position (as data.iloc numbers them, with the index label when the
@@ -370,17 +395,36 @@ class Report {
   std::vector<std::string> warnings() const { return report_->warningTexts; }
   std::string statusReading() const { return batch::statusReadingText(report_->table.statusCodes); }
 
-  // The pages of `pctdiff analyse --plot` in the files of `path`.
-  std::vector<std::string> plot(const std::string& path, bool bands, int threads) const {
+  // The pages of `pctdiff analyse --plot` in the files of `path`, looking
+  // as `look` says: a dict of texts (or None) by the look options' keyword
+  // arguments (kLookArguments), each text as its option takes it.
+  std::vector<std::string> plot(const std::string& path, const py::dict& look, int threads) const {
+    batch::PlotLookTexts texts;
+    for (const auto& [argument, field] : kLookArguments) {
+      if (look.contains(argument) && !look[argument].is_none()) {
+        texts.*field = look[argument].cast<std::string>();
+      }
+    }
+    batch::PlotChoices choices;
+    try {
+      choices = batch::plotChoicesOf(texts);
+    } catch (const batch::UsageProblem& problem) {
+      throw batch::UsageProblem(batch::withOptionWords(problem.what(), kLookOptions));
+    }
+    const batch::AnalysisReport& study = *report_;
+    if (const std::optional<std::string> problem = batch::groupNamesProblem(
+            choices.groupNames, study.table.groups[0].label, study.table.groups[1].label)) {
+      throw batch::UsageProblem("group_names: " + *problem);
+    }
+    choices.threads = threads;
     const auto report = report_;
-    return unlocked([report, path, bands, threads] {
-      std::vector<plot::Page> pages =
-          batch::analysisPlotPages(*report, batch::PlotChoices{bands, threads});
+    return unlocked([report, path, choices] {
+      std::vector<plot::Page> pages = batch::analysisPlotPages(*report, choices);
       if (const std::optional<std::string> problem = plot::plotPagesError(path, pages.size())) {
         throw Refusal{"path: " + *problem};
       }
       try {
-        return plot::writePlots(pages, path, batch::plotDocument(*report));
+        return plot::writePlots(pages, path, batch::plotDocument(*report), choices.format);
       } catch (const plot::PlotError& error) {
         throw Refusal{std::string("path: ") + error.what()};
       }

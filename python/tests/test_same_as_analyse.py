@@ -4,6 +4,7 @@ factors and missing values, the calibrated interval with a seed, a failed
 bootstrap and a refused query; from a data frame and from the file."""
 
 import os
+import re
 import warnings
 
 import numpy as np
@@ -220,3 +221,45 @@ def test_the_plot_is_analyses(veteran, examples, analyse_cli, tmp_path):
     for k, name in enumerate(files, start=1):
         with open(name, "rb") as mine, open(str(tmp_path / f"cli-{k}.svg"), "rb") as theirs:
             assert mine.read() == theirs.read()
+
+
+def _page_text(name):
+    """An SVG page without cairo's surface numbers, which count from the
+    start of the process that drew it."""
+    with open(name, encoding="utf-8") as f:
+        return re.sub(r"surface[0-9]+", "surface", f.read())
+
+
+def test_the_plot_looks_as_analyses_options_say(veteran, examples, analyse_cli, tmp_path):
+    path = os.path.join(examples, "veteran.csv")
+    cli_plot = str(tmp_path / "cli.svg")
+    analyse_cli(*cli_args(path, ["karno"], "--event-value", "2", "--p", "0.5"), "--plot", cli_plot,
+                "--plot-size", "3.5x3", "--group-names", "standard=Standard,test=Test",
+                "--time-label", "days", "--plot-censor-marks", "none", "--plot-ylim", "0,1",
+                "--plot-panels", "curves", "--plot-bands", "none")
+    res = pctdiff.analyse(path, time="time", status="status", group="trt", covariates=["karno"],
+                          event_value=2, p=0.5)
+    files = res.plot(str(tmp_path / "py.svg"), bands=False, size=(3.5, 3),
+                     group_names={"standard": "Standard", "test": "Test"}, time_label="days",
+                     censor_marks="none", ylim=(0, 1), panels="curves")
+    assert files == [str(tmp_path / "py.svg")]
+    page = _page_text(files[0])
+    assert page == _page_text(cli_plot)
+    assert 'width="252pt" height="216pt"' in page
+
+
+@pytest.mark.parametrize("look, said", [
+    ({"size": (1, 3)}, r"^size: "),
+    ({"size": "3.5x3"}, r"^size: two numbers"),
+    ({"dpi": "high"}, r"^dpi: a number"),
+    ({"group_names": {"placebo": "P"}}, r"^group_names: "),
+    ({"group_names": {"standard": "a,b"}}, r"^group_names: .*comma"),
+    ({"censor_marks": "dots"}, r'^censor_marks: "dots" is none of ticks, none'),
+    ({"panels": "all-but"}, r'^panels: "all-but" is none of all, curves'),
+    ({"ylim": (1, 0)}, r"^ylim: "),
+])
+def test_bad_looks_of_the_plot_are_errors_naming_the_argument(veteran, tmp_path, look, said):
+    res = pctdiff.analyse(veteran, time="time", status="status", group="trt", covariates=["karno"],
+                          event_value=2)
+    with pytest.raises(pctdiff.Error, match=said):
+        res.plot(str(tmp_path / "x.svg"), **look)

@@ -379,31 +379,14 @@ BootstrapOptions bootstrapOptions(const CommandOptions& options) {
 // The plot's options as PlotChoices. Throws UsageProblem naming the option
 // whose text is wrong.
 PlotChoices plotChoices(const CommandOptions& options) {
-  PlotChoices choices;
-  if (options.plotBands)
-    choices.bands = *plotBandsNamed(*options.plotBands) == PlotBands::kPointwise;
-  const auto check = [](const char* option, const std::optional<std::string>& problem) {
-    if (problem) throw UsageProblem(std::string(option) + ": " + *problem);
-  };
-  if (options.plotSize) check("--plot-size", plotSizeProblem(*options.plotSize, choices.format));
-  if (options.plotDpi) check("--plot-dpi", plotDpiProblem(*options.plotDpi, choices.format));
-  if (options.groupNames) {
-    check("--group-names", groupNamesTextProblem(*options.groupNames, choices.groupNames));
-  }
-  if (options.timeLabel) choices.timeLabel = *options.timeLabel;
-  if (options.plotYlim) {
-    plot::Interval axis;
-    check("--plot-ylim", survivalAxisProblem(*options.plotYlim, axis));
-    choices.survivalAxis = axis;
-  }
-  if (options.plotCensorMarks) {
-    choices.censorMarks =
-        *plotCensorMarksNamed(*options.plotCensorMarks) == PlotCensorMarks::kTicks;
-  }
-  if (options.plotPanels) {
-    choices.statisticPanel = *plotPanelsNamed(*options.plotPanels) == PlotPanels::kAll;
-  }
-  return choices;
+  return plotChoicesOf({options.plotBands,
+                        options.plotSize,
+                        options.plotDpi,
+                        options.groupNames,
+                        options.timeLabel,
+                        options.plotYlim,
+                        options.plotCensorMarks,
+                        options.plotPanels});
 }
 
 // The option parser has checked every word against its table (IsMember),

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <vector>
 
+#include "batch/batch_error.h"
 #include "batch/option_numbers.h"
+#include "batch/option_values.h"
 #include "plot/axis_ticks.h"
 #include "text/message_text.h"
 
@@ -141,6 +145,56 @@ std::optional<std::string> survivalAxisProblem(const std::string& text, plot::In
   }
   axis = range;
   return std::nullopt;
+}
+
+namespace {
+
+// The value of word option OPTION, or UsageProblem listing its words.
+template <typename Value>
+Value wordOption(const char* option,
+                 const std::string& text,
+                 std::optional<Value> (*named)(std::string_view),
+                 std::vector<std::string> (*words)()) {
+  if (const std::optional<Value> value = named(text)) return *value;
+  std::string listed;
+  for (const std::string& word : words()) listed += (listed.empty() ? "" : ", ") + word;
+  throw UsageProblem(std::string(option) + ": \"" + text + "\" is none of " + listed);
+}
+
+}  // namespace
+
+PlotChoices plotChoicesOf(const PlotLookTexts& texts) {
+  PlotChoices choices;
+  const auto check = [](const char* option, const std::optional<std::string>& problem) {
+    if (problem) throw UsageProblem(std::string(option) + ": " + *problem);
+  };
+  if (texts.bands) {
+    choices.bands = wordOption("--plot-bands", *texts.bands, plotBandsNamed, plotBandsWords) ==
+                    PlotBands::kPointwise;
+  }
+  if (texts.size) check("--plot-size", plotSizeProblem(*texts.size, choices.format));
+  if (texts.dpi) check("--plot-dpi", plotDpiProblem(*texts.dpi, choices.format));
+  if (texts.groupNames) {
+    check("--group-names", groupNamesTextProblem(*texts.groupNames, choices.groupNames));
+  }
+  if (texts.timeLabel) choices.timeLabel = *texts.timeLabel;
+  if (texts.ylim) {
+    plot::Interval axis;
+    check("--plot-ylim", survivalAxisProblem(*texts.ylim, axis));
+    choices.survivalAxis = axis;
+  }
+  if (texts.censorMarks) {
+    choices.censorMarks = wordOption("--plot-censor-marks",
+                                     *texts.censorMarks,
+                                     plotCensorMarksNamed,
+                                     plotCensorMarksWords) == PlotCensorMarks::kTicks;
+  }
+  if (texts.panels) {
+    choices.statisticPanel =
+        wordOption("--plot-panels", *texts.panels, plotPanelsNamed, plotPanelsWords) ==
+        PlotPanels::kAll;
+  }
+  return choices;
 }
 
 }  // namespace pctdiff::batch

@@ -47,4 +47,23 @@ std::optional<std::string> survivalAxisProblem(const std::string& text, plot::In
 inline constexpr double kLowestSurvivalAxis = -0.5;
 inline constexpr double kHighestSurvivalAxis = 1.5;
 
+// Every look option as its text, each as the command line's option takes
+// it; none for the option's default.
+struct PlotLookTexts {
+  std::optional<std::string> bands;        // --plot-bands pointwise|none
+  std::optional<std::string> size;         // --plot-size WxH
+  std::optional<std::string> dpi;          // --plot-dpi DPI
+  std::optional<std::string> groupNames;   // --group-names LABEL=NAME[,...]
+  std::optional<std::string> timeLabel;    // --time-label TEXT
+  std::optional<std::string> ylim;         // --plot-ylim LOW,HIGH
+  std::optional<std::string> censorMarks;  // --plot-censor-marks ticks|none
+  std::optional<std::string> panels;       // --plot-panels all|curves
+};
+
+// The PlotChoices of TEXTS (threads left at 0). Throws UsageProblem for the
+// first text that is wrong, naming its option ("--plot-size: ..."), the
+// words of a word option listed; the group names' labels are checked
+// against the study's by groupNamesProblem, once it is read.
+PlotChoices plotChoicesOf(const PlotLookTexts& texts);
+
 }  // namespace pctdiff::batch
