@@ -231,6 +231,10 @@ std::string refusalText(const AnalysisRefusal& refusal, const StudyTable& study)
              (survival ? "times" : "horizons") + " go up to " + last +
              ", the earlier end of the two groups";
     }
+    case RefusalKind::kMarginalModel:
+      return "--at: marginal profiles (" + std::string(kMarginalGroupPrefix) +
+             "..., marginal) are not answered for a model with " + refusal.reason +
+             " yet; ask for conditional profiles";
   }
   return refusal.reason;
 }

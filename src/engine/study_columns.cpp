@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -254,6 +255,7 @@ class Builder {
   std::vector<double> survCodeValues(const DistinctTexts& codes, StatusReading& reading) const;
   std::vector<double> numbers(std::size_t k) const;
   std::vector<double> readCovariate(std::size_t k, StudyCovariate& covariate) const;
+  void readWeightsAndClusters(StudyTable& table, std::vector<int>& groupOf);
 
   const StudyColumns& columns_;
   const StudyChoice& choice_;
@@ -517,6 +519,64 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
   return values;
 }
 
+// The case weights and clusters of the rows used (in rows_' order, which
+// `groupOf` follows), the rows of weight 0 taken out of both.
+void Builder::readWeightsAndClusters(StudyTable& table, std::vector<int>& groupOf) {
+  std::vector<double> weights;
+  if (columns_.weights) {
+    const Cells cells(*columns_.weights, columns_.rows, comma());
+    table.weightsName = cells.name();
+    std::vector<std::size_t> kept;
+    std::vector<int> keptGroups;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      const std::size_t i = rows_[r];
+      if (cells.missing(i)) {
+        refuse(problemOf(StudyProblemKind::kMissingWeight, cells.name(), cells.row(i)));
+      }
+      double value = 0.0;
+      bool outOfRange = false;
+      if (!cells.number(i, value, outOfRange)) {
+        if (undeclaredDecimalComma(cells, i)) refuseAt(StudyProblemKind::kDecimalComma, cells, i);
+        refuseAt(
+            outOfRange ? StudyProblemKind::kNotFinite : StudyProblemKind::kNotNumber, cells, i);
+      }
+      if (value < 0.0) refuseAt(StudyProblemKind::kNegativeWeight, cells, i);
+      if (value == 0.0) {
+        ++table.rowsZeroWeight;
+        continue;
+      }
+      kept.push_back(i);
+      keptGroups.push_back(groupOf[r]);
+      weights.push_back(value);
+    }
+    table.rowsLeftOut += table.rowsZeroWeight;
+    rows_ = std::move(kept);
+    groupOf = std::move(keptGroups);
+  }
+  std::vector<int> clusters;
+  if (columns_.cluster) {
+    const Cells cells(*columns_.cluster, columns_.rows, comma());
+    table.clusterName = cells.name();
+    std::unordered_map<std::string, int> numbers;
+    for (const std::size_t i : rows_) {
+      if (cells.missing(i)) {
+        refuse(problemOf(StudyProblemKind::kMissingCluster, cells.name(), cells.row(i)));
+      }
+      const auto [found, added] = numbers.emplace(cells.text(i), static_cast<int>(numbers.size()));
+      clusters.push_back(found->second);
+    }
+    table.clusterCount = static_cast<int>(numbers.size());
+  }
+  // In the table's order: group 1's rows first, each group's in order.
+  for (int g = 0; g < 2; ++g) {
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      if (groupOf[r] != g) continue;
+      if (!weights.empty()) table.weights.push_back(weights[r]);
+      if (!clusters.empty()) table.clusters.push_back(clusters[r]);
+    }
+  }
+}
+
 StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   if (columns_.rows.empty()) refuse(problemOf(StudyProblemKind::kNoRows));
   checkLabels();
@@ -548,6 +608,7 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
     rows_.push_back(i);
     groupOf.push_back(g);
   }
+  readWeightsAndClusters(table, groupOf);
   const int nrow = static_cast<int>(rows_.size());
   table.rowsUsed = nrow;
 
@@ -618,7 +679,22 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   // Each group's sum on its own, then the two added: the same bits
   // whichever group comes first.
   const int rows1 = table.groups[0].rows;
-  for (int j = static_cast<int>(kFirstCovariateColumn) + 1; j <= ncol; ++j) {
+  for (int j = static_cast<int>(kFirstCovariateColumn) + 1; j <= ncol && !table.weights.empty();
+       ++j) {
+    // The weighted means, as the fit's centre.
+    double sum1 = 0.0;
+    double sum2 = 0.0;
+    double total1 = 0.0;
+    double total2 = 0.0;
+    for (int r = 1; r <= nrow; ++r) {
+      const double w = table.weights[static_cast<std::size_t>(r - 1)];
+      (r <= rows1 ? sum1 : sum2) += w * data(r, j);
+      (r <= rows1 ? total1 : total2) += w;
+    }
+    table.means.push_back((sum1 + sum2) / (total1 + total2));
+  }
+  for (int j = static_cast<int>(kFirstCovariateColumn) + 1; j <= ncol && table.weights.empty();
+       ++j) {
     double sum1 = 0.0;
     double sum2 = 0.0;
     for (int r = 1; r <= rows1; ++r) sum1 += data(r, j);
