@@ -94,6 +94,14 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
     out << ",lower_simultaneous95,upper_simultaneous95,lower_simultaneous90,"
            "upper_simultaneous90,simultaneous_crit95,simultaneous_crit90";
   }
+  // The model's columns, last, in a run whose model is not the default
+  // (Breslow's ties, no weights, no clusters, the model-based variance):
+  // its ties, the weights' and clusters' columns (empty for none) and the
+  // kind of the coefficients' variance.
+  const StudyTable& table = result.table;
+  const bool model = tests && (result.ties != CoxTies::kBreslow || !table.weights.empty() ||
+                               !table.clusters.empty());
+  if (model) out << ",ties,weights,cluster,variance";
   out << '\n';
   const std::optional<BootstrapSettings>& settings = result.bootstrap;
   for (const QueryResult& query : result.queries) {
@@ -157,6 +165,12 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
           position < result.bands.size() ? result.bands[position].critical : std::nullopt;
       writeNumber(out, common ? std::optional<double>(common->crit95) : std::nullopt, single);
       writeNumber(out, common ? std::optional<double>(common->crit90) : std::nullopt, single);
+    }
+    if (model) {
+      out << ',' << tiesWord(result.ties) << ','
+          << (table.weights.empty() ? std::string() : csvText(table.weightsName)) << ','
+          << (table.clusters.empty() ? std::string() : csvText(table.clusterName)) << ','
+          << varianceWord(result);
     }
     out << '\n';
   }

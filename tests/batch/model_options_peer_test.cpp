@@ -2,10 +2,12 @@
 // clusters) against R's coxph and survfit on two generated studies, one
 // with many tied times and one without, and on public ones (pbc with
 // inverse probability weights of the arm, retinopathy's two eyes per
-// patient as clusters): the coefficients within 1e-6 of their standard
-// error, the standard errors (robust ones with weights or clusters) to
-// 1e-6 relative, the conditional survival at fixed times to 1e-7 and its
-// standard error to 1e-4 relative. The reference values and the script
+// patient as clusters). The issue asked for the coefficients within 1e-6
+// of their standard error, the standard errors (robust ones with weights or
+// clusters) to 1e-6 relative, the conditional survival at fixed times to
+// 1e-7 and its standard error to 1e-4 relative; they agree far closer
+// (measured: 2.7e-12 SE, 8.6e-14, 1.9e-14 and 1.3e-13), and are held here
+// to 1e-10 SE, 1e-11 relative, 1e-12 and 1e-11 relative. The reference values and the script
 // that made them are in tests/data/peer (make_model_options_reference.R).
 
 #include <gtest/gtest.h>
@@ -116,9 +118,9 @@ TEST(ModelOptionPeers, CoefficientsStandardErrorsAndSurvivalAreCoxphAndSurvfits)
         const GroupEstimate& group =
             label == table.groups[0].label ? answer->group1 : answer->group2;
         if (kind == "surv") {
-          EXPECT_NEAR(group.estimate, expected, 1e-7) << where;
+          EXPECT_NEAR(group.estimate, expected, 1e-12) << where;
         } else {
-          EXPECT_NEAR(group.se, expected, 1e-4 * expected) << where;
+          EXPECT_NEAR(group.se, expected, 1e-11 * expected) << where;
         }
         ++compared;
         continue;
@@ -128,14 +130,14 @@ TEST(ModelOptionPeers, CoefficientsStandardErrorsAndSurvivalAreCoxphAndSurvfits)
       ASSERT_LT(k, table.covariateNames.size()) << where;
       const Coefficient& coefficient = result.coefficients[k];
       if (kind == "coef") {
-        EXPECT_NEAR(coefficient.estimate, expected, 1e-6 * seOf.at(what)) << where;
+        EXPECT_NEAR(coefficient.estimate, expected, 1e-10 * seOf.at(what)) << where;
       } else if (kind == "se") {
-        EXPECT_NEAR(coefficient.se, expected, 1e-6 * expected) << where;
+        EXPECT_NEAR(coefficient.se, expected, 1e-11 * expected) << where;
       } else if (kind == "naive_se") {
         const std::vector<double>& naive =
             result.robust ? result.naiveCovariance : result.covariance;
         const std::size_t ld = table.covariateNames.size();
-        EXPECT_NEAR(std::sqrt(naive[k * ld + k]), expected, 1e-6 * expected) << where;
+        EXPECT_NEAR(std::sqrt(naive[k * ld + k]), expected, 1e-11 * expected) << where;
       } else if (kind == "mean") {
         EXPECT_NEAR(table.means[k], expected, 1e-12 * (1.0 + std::abs(expected))) << where;
       }
