@@ -53,6 +53,7 @@ GroupResampler::GroupResampler(const CoxData& data,
     for (std::size_t r = 0; r < rows.size(); ++r) order[r] = static_cast<int>(r);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank[a] < rank[b]; });
     std::vector<int> grouped;
+    grouped.reserve(order.size());
     for (const int r : order) grouped.push_back(rows[r]);
     units.push_back(0);
     for (std::size_t r = 1; r <= order.size(); ++r) {
@@ -70,7 +71,7 @@ bool GroupResampler::draw(std::int64_t replicate, ResampleSpace& space) const {
   const int NEF = data_.NEF;
   // The draws of both groups' units first (the first group's, then the
   // second's), from which the resample's size follows.
-  space.draws.assign(static_cast<std::size_t>(units(1) + units(2)), 0);
+  space.draws.assign(static_cast<std::size_t>(units(1)) + static_cast<std::size_t>(units(2)), 0);
   const int offset = units(firstGroup_);
   int N = 0;
   for (const auto& [group, at] : {std::pair{firstGroup_, 0}, std::pair{secondGroup, offset}}) {
@@ -80,7 +81,8 @@ bool GroupResampler::draw(std::int64_t replicate, ResampleSpace& space) const {
     for (std::uint64_t d = 0; d < count; ++d) ++space.draws[at + space.stream.nextBelow(count)];
     const std::vector<int>& bounds = units_[static_cast<std::size_t>(group - 1)];
     for (int u = 0; u < units(group); ++u) {
-      N += space.draws[static_cast<std::size_t>(at + u)] * (bounds[u + 1] - bounds[u]);
+      N += space.draws[static_cast<std::size_t>(at) + static_cast<std::size_t>(u)] *
+           (bounds[u + 1] - bounds[u]);
     }
   }
   const auto rows = static_cast<std::size_t>(N);
@@ -115,7 +117,7 @@ bool GroupResampler::drawGroup(
   ColMajor<double> resampled(space.X.data(), N > 0 ? N : 1);
   bool anyEvent = false;
   for (int u = 0; u + 1 < static_cast<int>(units.size()); ++u) {
-    const int draws = space.draws[static_cast<std::size_t>(offset + u)];
+    const int draws = space.draws[static_cast<std::size_t>(offset) + static_cast<std::size_t>(u)];
     for (int copy = 0; copy < draws; ++copy) {
       for (int r = units[u]; r < units[u + 1]; ++r) {
         const int row = rows[static_cast<std::size_t>(r)];
