@@ -199,39 +199,29 @@ void testNull(const AdjustedStudy& fitted,
   const CriticalValues& critical = *query.critical;
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   NullTest test;
-  if (calibrated != nullptr && !calibrated->lowerStatistics.empty()) {
+  if (query.estimand == Estimand::kConditional) {
+    test = conditionalNullTest(
+        fitted, query.covariates.data(), query.p, form, nullDifference, critical, calibrated);
+  } else if (calibrated != nullptr && !calibrated->lowerStatistics.empty()) {
     const LimitCriticalValues& limits = calibrated->limits;
-    SidedNullStatistic sided{kInfinity, kInfinity, kInfinity};
-    if (query.estimand == Estimand::kMarginal) {
-      sided.ceiling = kMarginalStatisticCeiling;
-      for (const double crit : {limits.lower95, limits.upper95, limits.lower90, limits.upper90}) {
-        if (std::isfinite(crit)) sided.ceiling = std::max(sided.ceiling, crit);
-      }
-      const std::optional<SidedStatistics> made = sidedMarginalStatisticsAt(
-          fitted, target, query.p, form, nullDifference, nullptr, sided.ceiling, threads);
-      if (made) {
-        sided.below = made->below;
-        sided.above = made->above;
-      }
-    } else {
-      const SidedStatistics made =
-          sidedStatisticsAt(fitted, query.covariates.data(), query.p, form, nullDifference);
-      sided.below = made.below;
-      sided.above = made.above;
+    SidedNullStatistic sided{kInfinity, kInfinity, kMarginalStatisticCeiling};
+    for (const double crit : {limits.lower95, limits.upper95, limits.lower90, limits.upper90}) {
+      if (std::isfinite(crit)) sided.ceiling = std::max(sided.ceiling, crit);
+    }
+    const std::optional<SidedStatistics> made = sidedMarginalStatisticsAt(
+        fitted, target, query.p, form, nullDifference, nullptr, sided.ceiling, threads);
+    if (made) {
+      sided.below = made->below;
+      sided.above = made->above;
     }
     test = balancedNullDifference(
         sided, limits, calibrated->lowerStatistics, calibrated->upperStatistics);
   } else {
-    NullStatistic statistic{0.0, kInfinity};
-    if (query.estimand == Estimand::kMarginal) {
-      statistic.ceiling = std::max({kMarginalStatisticCeiling, critical.crit95, critical.crit90});
-      statistic.W = smallestMarginalStatisticAt(
-                        fitted, target, query.p, form, nullDifference, statistic.ceiling, threads)
-                        .value_or(kInfinity);
-    } else {
-      statistic.W =
-          smallestStatisticAt(fitted, query.covariates.data(), query.p, form, nullDifference);
-    }
+    NullStatistic statistic{
+        kInfinity, std::max({kMarginalStatisticCeiling, critical.crit95, critical.crit90})};
+    statistic.W = smallestMarginalStatisticAt(
+                      fitted, target, query.p, form, nullDifference, statistic.ceiling, threads)
+                      .value_or(kInfinity);
     test = testNullDifference(statistic, critical);
   }
   query.pValue = test.pValue;
@@ -295,6 +285,13 @@ void answerCalibrated(const CoxData& data,
       setAnswer(*calibrated.simultaneous, band);
       query.simultaneous95 = band.ci95;
       query.simultaneous90 = band.ci90;
+      // A band's limit can reach where the candidates end, as a pointwise one can.
+      if (band.ci95) {
+        query.simultaneousOpen95 = openSides(result.adjusted, band.ci95->lower, band.ci95->upper);
+      }
+      if (band.ci90) {
+        query.simultaneousOpen90 = openSides(result.adjusted, band.ci90->lower, band.ci90->upper);
+      }
     }
     query.bootstrapFailed = calibrated.failed;
     const BootstrapCounts counts{calibrated.kept, calibrated.leftOutFit, calibrated.leftOutLevel};

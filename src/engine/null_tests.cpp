@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "engine/exact_intervals.h"
+
 namespace pctdiff {
 
 namespace {
@@ -91,6 +93,24 @@ NullTest balancedNullDifference(const SidedNullStatistic& statistic,
   test.upperBound =
       count > 0 && ((below.bound && below.count > 0) || (above.bound && above.count > 0));
   return test;
+}
+
+NullTest conditionalNullTest(const AdjustedStudy& study,
+                             const double* z,
+                             double p,
+                             CurveForm form,
+                             double delta0,
+                             const CriticalValues& critical,
+                             const CalibratedAnswer* calibrated) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  if (calibrated != nullptr && !calibrated->lowerStatistics.empty()) {
+    const SidedStatistics made = sidedStatisticsAt(study, z, p, form, delta0);
+    return balancedNullDifference({made.below, made.above, kInfinity},
+                                  calibrated->limits,
+                                  calibrated->lowerStatistics,
+                                  calibrated->upperStatistics);
+  }
+  return testNullDifference({smallestStatisticAt(study, z, p, form, delta0), kInfinity}, critical);
 }
 
 OpenSides openSides(const AdjustedStudy& study, double lower, double upper) {

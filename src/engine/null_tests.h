@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/adjusted_study.h"
+#include "engine/calibrated_intervals.h"
 #include "engine/critical_values.h"
 
 namespace pctdiff {
@@ -18,6 +19,15 @@ namespace pctdiff {
 // set of the 95% (90%) interval is rejected at 5% (10%).
 inline constexpr double kRejectionLevel95 = 0.05;
 inline constexpr double kRejectionLevel90 = 0.10;
+
+// Whether a p-value rejects its null difference at LEVEL (kRejectionLevel95
+// or kRejectionLevel90): below the level for the test's p-value
+// (testNullDifference), at most the level for the calibrated one
+// (balancedNullDifference), the rules under which each rejects exactly
+// where its interval leaves the null difference out.
+inline bool rejectsAt(double pValue, double level, bool calibrated) {
+  return calibrated ? pValue <= level : pValue < level;
+}
 
 // W(delta0) as a search gave it: exact wherever it is at most `ceiling`;
 // +infinity means no pair with a finite T covers delta0 when the ceiling
@@ -83,6 +93,21 @@ NullTest balancedNullDifference(const SidedNullStatistic& statistic,
                                 const LimitCriticalValues& limits,
                                 const std::vector<double>& lower,
                                 const std::vector<double>& upper);
+
+// The test of delta0 for the conditional query at covariates Z (NEF values)
+// and level P of STUDY, with curves of FORM, over the same pairs as its
+// intervals. Without replicates (CALIBRATED null, or one with no kept
+// replicate's statistics): W(delta0) read with CRITICAL's chi-squared
+// points (testNullDifference). With them: the study's one-sided statistics
+// at delta0 read against each limit's replicates (balancedNullDifference).
+// Both groups need event times.
+NullTest conditionalNullTest(const AdjustedStudy& study,
+                             const double* z,
+                             double p,
+                             CurveForm form,
+                             double delta0,
+                             const CriticalValues& critical,
+                             const CalibratedAnswer* calibrated);
 
 // Whether each limit of an interval is open: the accepted set reaches the
 // end of the candidate differences on that side, D(1, KE2) = tau1(1) -

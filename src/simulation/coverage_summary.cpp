@@ -115,6 +115,9 @@ QuerySummary summarizeQuery(const Scenario& scenario,
   double errorSum = 0.0;
   double squaredErrorSum = 0.0;
   double leftOutSum = 0.0;
+  std::int64_t rejected05 = 0;
+  std::int64_t rejected10 = 0;
+  std::int64_t rejectedInside05 = 0;
   IntervalTally tally95;
   IntervalTally tally90;
   for (const ReplicateResult& replicate : results) {
@@ -135,6 +138,16 @@ QuerySummary summarizeQuery(const Scenario& scenario,
     if (calibrated) {
       if (answer.bootstrapFailed) ++failed;
       leftOutSum += share(answer.leftOut, method.bootstrap);
+    }
+    if (answer.pValue) {
+      ++summary.tested;
+      if (rejectsAt(*answer.pValue, kRejectionLevel95, calibrated)) {
+        ++rejected05;
+        if (answer.ci95.found && answer.ci95.lower <= 0.0 && 0.0 <= answer.ci95.upper) {
+          ++rejectedInside05;
+        }
+      }
+      if (rejectsAt(*answer.pValue, kRejectionLevel90, calibrated)) ++rejected10;
     }
     if (answer.ci95.found) {
       tally95.add(answer.ci95,
@@ -170,6 +183,9 @@ QuerySummary summarizeQuery(const Scenario& scenario,
   summary.rmse = std::sqrt(mean(squaredErrorSum, summary.estimates));
   summary.bootstrapFailedShare = share(failed, summary.estimates);
   summary.leftOutShare = mean(leftOutSum, summary.estimates);
+  summary.reject05Share = share(rejected05, summary.tested);
+  summary.reject10Share = share(rejected10, summary.tested);
+  summary.reject05InsideShare = share(rejectedInside05, summary.tested);
   summary.level95 = tally95.summary();
   summary.level90 = tally90.summary();
   return summary;

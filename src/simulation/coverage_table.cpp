@@ -54,7 +54,11 @@ const std::vector<std::string> kCoverageCsvColumns = {"scenario",
                                                       "median_crit95_lower",
                                                       "median_crit95_upper",
                                                       "median_crit90_lower",
-                                                      "median_crit90_upper"};
+                                                      "median_crit90_upper",
+                                                      "tested",
+                                                      "reject05_share",
+                                                      "reject10_share",
+                                                      "reject05_inside_share"};
 
 namespace {
 
@@ -90,6 +94,12 @@ std::string ifIntervals(const IntervalSummary& level, const std::string& cell) {
   return level.intervals > 0 ? cell : "-";
 }
 
+// A figure of the p-values, or "-" when the method gave none (the
+// dialogue's engine).
+std::string ifTested(const QuerySummary& summary, const std::string& cell) {
+  return summary.tested > 0 ? cell : "-";
+}
+
 // The format of a difference, a width, a bias: two decimals in time
 // units, three for survival probabilities.
 const char* valueFormat(const QuerySummary& summary) {
@@ -115,8 +125,8 @@ void writeTextLine(std::ostream& out,
   std::snprintf(buffer, sizeof buffer, "%-16s%-11s", query.c_str(), method.c_str());
   out << buffer;
   // Widths of the columns after the names.
-  static constexpr int widths[] = {5, 6, 8, 12, 6, 6, 12, 6, 6, 7, 7, 8,
-                                   8, 7, 6, 6,  6, 6, 6,  6, 6, 6, 6};
+  static constexpr int widths[] = {5, 6, 8, 12, 6, 6, 12, 6, 6, 7, 7, 8, 8,
+                                   7, 6, 6, 6,  6, 6, 6,  6, 6, 6, 7, 7};
   for (std::size_t i = 0; i < cells.size(); ++i) {
     // Beyond the table of widths (a column added without one), six.
     const int width = i < std::size(widths) ? widths[i] : widths[std::size(widths) - 1];
@@ -193,6 +203,12 @@ const std::vector<MarkdownColumn>& markdownColumns() {
        [](const QuerySummary& s) {
          return ifIntervals(s.level95, percent(s.level95.openShare, "%.1f"));
        }},
+      {"rejects no difference at 5 %",
+       false,
+       [](const QuerySummary& s) { return ifTested(s, percent(s.reject05Share, "%.1f")); }},
+      {"at 10 %",
+       false,
+       [](const QuerySummary& s) { return ifTested(s, percent(s.reject10Share, "%.1f")); }},
       {"median c95 lower, upper / c90 lower, upper",
        true,
        [](const QuerySummary& s) {
@@ -214,14 +230,15 @@ const std::vector<MarkdownColumn>& markdownColumns() {
 void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summaries) {
   std::size_t width = kScenarioWidth;
   for (const QuerySummary& s : summaries) width = std::max(width, s.scenario.size() + 1);
-  writeTextLine(out,
-                width,
-                "scenario",
-                "query",
-                "method",
-                {"n",    "cens%", "true",  "cov95 (se)", "<lo%",    ">up%",  "cov90 (se)", "<lo%",
-                 ">up%", "bias",  "rmse",  "width95",    "width90", "reps",  "ref%",       "noCI%",
-                 "out%", "c95lo", "c95up", "c90lo",      "c90up",   "left%", "fail%"});
+  writeTextLine(
+      out,
+      width,
+      "scenario",
+      "query",
+      "method",
+      {"n",     "cens%", "true",    "cov95 (se)", "<lo%",  ">up%",  "cov90 (se)", "<lo%", ">up%",
+       "bias",  "rmse",  "width95", "width90",    "reps",  "ref%",  "noCI%",      "out%", "c95lo",
+       "c95up", "c90lo", "c90up",   "left%",      "fail%", "rej5%", "rej10%"});
   for (const QuerySummary& s : summaries) {
     const bool calibration = calibrated(s);
     auto onlyCalibrated = [&](const std::string& cell) { return calibration ? cell : "-"; };
@@ -252,7 +269,9 @@ void writeCoverageText(std::ostream& out, const std::vector<QuerySummary>& summa
                    onlyCalibrated(fixed(s.level90.medianCriticalLower, "%.2f")),
                    onlyCalibrated(fixed(s.level90.medianCriticalUpper, "%.2f")),
                    onlyCalibrated(percent(s.leftOutShare, "%.1f")),
-                   onlyCalibrated(percent(s.bootstrapFailedShare, "%.1f"))});
+                   onlyCalibrated(percent(s.bootstrapFailedShare, "%.1f")),
+                   ifTested(s, percent(s.reject05Share, "%.1f")),
+                   ifTested(s, percent(s.reject10Share, "%.1f"))});
   }
 }
 
@@ -292,7 +311,11 @@ void writeCoverageCsv(std::ostream& out, const std::vector<QuerySummary>& summar
                                      shortest(s.level95.medianCriticalLower),
                                      shortest(s.level95.medianCriticalUpper),
                                      shortest(s.level90.medianCriticalLower),
-                                     shortest(s.level90.medianCriticalUpper)}) {
+                                     shortest(s.level90.medianCriticalUpper),
+                                     std::to_string(s.tested),
+                                     shortest(s.reject05Share),
+                                     shortest(s.reject10Share),
+                                     shortest(s.reject05InsideShare)}) {
       fields.push_back(field);
     }
     writeRecord(out, fields, ",", "", "");

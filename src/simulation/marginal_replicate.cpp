@@ -31,6 +31,7 @@ SimulatedAnswer percentileAnswer(const QueryResult& query) {
   made.ci90 = interval(query.ci90);
   made.open95 = query.open95;
   made.open90 = query.open90;
+  made.pValue = query.pValue;
   if (query.bootstrap) made.leftOut = query.bootstrap->leftOut();
   made.bootstrapFailed = query.bootstrapFailed;
   if (query.critical) {
@@ -49,6 +50,7 @@ SimulatedAnswer fixedTimeAnswer(const FixedTimeResult& answer) {
   made.difference = answer.difference.estimate;
   made.ci95 = interval(answer.difference.ci95);
   made.ci90 = interval(answer.difference.ci90);
+  made.pValue = answer.difference.pValue;
   return made;
 }
 

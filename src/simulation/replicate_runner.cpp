@@ -14,6 +14,7 @@
 #include "engine/adjusted_study.h"
 #include "engine/calibrated_intervals.h"
 #include "engine/cox_model.h"
+#include "engine/null_tests.h"
 #include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
 #include "numeric/uniform_stream.h"
@@ -99,7 +100,17 @@ SimulatedAnswer fromDialogue(const QueryAnswer& answer) {
   return made;
 }
 
-SimulatedAnswer fromDouble(const AdjustedAnswer& answer, const AdjustedStudy& study) {
+// The null difference the coverage study tests: no difference.
+constexpr double kNoDifference = 0.0;
+
+// The double engine's answer at Z and P, with the p-value of no difference
+// read with CRITICAL or, for a calibrated answer, against its replicates.
+SimulatedAnswer fromDouble(const AdjustedAnswer& answer,
+                           const AdjustedStudy& study,
+                           const double* z,
+                           double p,
+                           const CriticalValues& critical,
+                           const CalibratedAnswer* calibrated = nullptr) {
   SimulatedAnswer made;
   made.refused = refusedOutcome(answer.outcome);
   if (made.refused) return made;
@@ -110,6 +121,11 @@ SimulatedAnswer fromDouble(const AdjustedAnswer& answer, const AdjustedStudy& st
   made.ci90 = foundOnly(answer.ci90);
   if (made.ci95.found) made.open95 = openSides(study, made.ci95.lower, made.ci95.upper);
   if (made.ci90.found) made.open90 = openSides(study, made.ci90.lower, made.ci90.upper);
+  if (intervalsSearched(answer.outcome) && (calibrated == nullptr || !calibrated->failed)) {
+    made.pValue = conditionalNullTest(
+                      study, z, p, CurveForm::kExponential, kNoDifference, critical, calibrated)
+                      .pValue;
+  }
   return made;
 }
 
@@ -169,7 +185,10 @@ void doubleResults(const Scenario& scenario,
                                                          CurveForm::kExponential,
                                                          test.crit95,
                                                          test.crit90),
-                                          adjusted));
+                                          adjusted,
+                                          query.z.data(),
+                                          query.p,
+                                          test));
       }
       continue;
     }
@@ -181,7 +200,12 @@ void doubleResults(const Scenario& scenario,
         study.data(), options, adjusted, queries, CurveForm::kExponential, kGroupLabels, bootstrap);
     for (std::size_t q = 0; q < queries.size(); ++q) {
       const CalibratedAnswer& answer = calibrated.answers[q];
-      SimulatedAnswer simulated = fromDouble(answer.answer, adjusted);
+      SimulatedAnswer simulated = fromDouble(answer.answer,
+                                             adjusted,
+                                             queries[q].z.data(),
+                                             queries[q].p,
+                                             {answer.crit95, answer.crit90},
+                                             &answer);
       simulated.bootstrapFailed = answer.failed;
       simulated.leftOut = answer.leftOutFit + answer.leftOutLevel;
       simulated.crit95 = answer.crit95;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ bool answersQuery(const AnalysisMethod& method,
 // differences reach the end of the candidates there), never for the
 // dialogue's.
 //
+// `pValue` is the double engine's two-sided p-value of no difference (the
+// percentile test the intervals invert, or a Wald test for a survival or
+// restricted-mean difference), none for the dialogue's engine and where
+// the intervals were not searched (a refused query, a failed bootstrap).
+//
 // A calibrated answer of a conditional scenario also has its interval in
 // the simultaneous band over the levels of its profile (the scenario's
 // queries at the same covariates z), when that band has common critical
@@ -79,6 +85,7 @@ struct SimulatedAnswer {
   AdjustedInterval ci90;
   OpenSides open95;
   OpenSides open90;
+  std::optional<double> pValue;
   bool bootstrapFailed = false;
   int leftOut = 0;
   double crit95 = 0.0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -24,6 +26,10 @@ namespace pctdiff::testing {
 // bootstrap failed (no interval); it left out 10, 0, 30 and 90 of its 100
 // replicates in replicates 1 to 4, and its critical values are (2.5, 1.9),
 // (3, 2), (+infinity, 2.2) in replicates 1 to 3.
+// The p-values of no difference are 0.2, 0.05, 0.07 and 0.01 in replicates
+// 1 to 4, for both methods but for the calibrated one's failed replicate 4
+// (none): 0.05 itself rejects at 5 % by the calibrated method's rule, not by
+// the test's.
 // Each replicate has 4 observations of which 1 is censored.
 struct HandMadeResults {
   Scenario scenario;
@@ -91,6 +97,11 @@ inline HandMadeResults handMadeResults() {
   SimulatedAnswer& failed = made.results.back().methods[1].answers[0];
   failed.bootstrapFailed = true;
   failed.ci95 = {};
+  const double pValues[] = {0.2, 0.05, 0.07, 0.01};
+  for (std::size_t r = 0; r < std::size(pValues); ++r) {
+    for (MethodResult& method : made.results[r].methods) method.answers[0].pValue = pValues[r];
+  }
+  failed.pValue.reset();
   SimulatedAnswer refused;
   refused.Q1 = 9.0f;
   add(refused, false, {0, 0.0, 0.0});

@@ -113,6 +113,46 @@ TEST(SummarizeReplicates, TheBootstrapOfCalibratedIntervals) {
   EXPECT_DOUBLE_EQ(s.level95.pointOutside, 0.0);
 }
 
+// The shares of the p-values that reject no difference, each method by its
+// own rule: the test's below the level, the calibrated one's at most it.
+TEST(SummarizeReplicates, RejectionsOfNoDifferenceByEachMethodsRule) {
+  const testing::HandMadeResults hand = testing::handMadeResults();
+  const std::vector<QuerySummary> s =
+      summarizeReplicates(hand.scenario, hand.methods, hand.results);
+  ASSERT_EQ(s.size(), 2u);
+  // The test: 0.2, 0.05, 0.07, 0.01.
+  EXPECT_EQ(s[0].tested, 4);
+  EXPECT_DOUBLE_EQ(s[0].reject05Share, 0.25);
+  EXPECT_DOUBLE_EQ(s[0].reject10Share, 0.75);
+  // Calibrated: 0.2, 0.05, 0.07 (the failed bootstrap has none).
+  EXPECT_EQ(s[1].tested, 3);
+  EXPECT_DOUBLE_EQ(s[1].reject05Share, 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(s[1].reject10Share, 2.0 / 3.0);
+  // Every hand-made interval lies above 0: no rejection within one.
+  EXPECT_EQ(s[0].reject05InsideShare, 0.0);
+}
+
+// A rejection at 5 % with 0 within the closed 95 % interval (in a gap, or
+// at a limit the test does not accept) is counted apart; one with 0 beyond
+// a limit is not.
+TEST(SummarizeReplicates, RejectionsWithinTheIntervalAreCountedApart) {
+  testing::HandMadeResults hand = testing::handMadeResults();
+  hand.results.resize(3);
+  SimulatedAnswer atLimit = testing::answered(7.0f, 6.0f, 0.0f, 3.0f, 0.5f, 2.5f);
+  atLimit.pValue = 0.02;
+  SimulatedAnswer beyond = testing::answered(7.0f, 6.0f, 0.5f, 3.0f, 0.75f, 2.5f);
+  beyond.pValue = 0.01;
+  SimulatedAnswer accepted = testing::answered(7.0f, 6.0f, -1.0f, 3.0f, -0.5f, 2.5f);
+  accepted.pValue = 0.3;
+  hand.results[0].methods[0].answers = {atLimit};
+  hand.results[1].methods[0].answers = {beyond};
+  hand.results[2].methods[0].answers = {accepted};
+  const QuerySummary s = summarizeReplicates(hand.scenario, hand.methods, hand.results)[0];
+  EXPECT_EQ(s.tested, 3);
+  EXPECT_DOUBLE_EQ(s.reject05Share, 2.0 / 3.0);
+  EXPECT_DOUBLE_EQ(s.reject05InsideShare, 1.0 / 3.0);
+}
+
 TEST(SummarizeReplicates, ATruthOnALimitIsCovered) {
   testing::HandMadeResults hand = testing::handMadeResults();
   hand.scenario.group2 = hand.scenario.group1;  // true difference 0

@@ -111,14 +111,15 @@ TEST(CoverageText, CalibrationFiguresForCalibratedIntervalsOnly) {
   const std::string calibrated = text.substr(third);
   EXPECT_NE(calibrated.find(" calibrated "), std::string::npos) << calibrated;
   // The median critical values of the 95 % limits 3.5 and 2.5, the
-  // left-out share 32.5 % and the failed share 25 %; the default line has
-  // dashes there.
-  EXPECT_NE(calibrated.find(" 3.50  2.50  2.25  1.75 "), std::string::npos) << calibrated;
-  EXPECT_NE(calibrated.find(" 32.5 "), std::string::npos) << calibrated;
-  EXPECT_NE(calibrated.find(" 25.0\n"), std::string::npos) << calibrated;
+  // left-out share 32.5 % and the failed share 25 %, then the rejection
+  // shares of both methods; the default line has dashes for the first six.
+  EXPECT_NE(calibrated.find(" 3.50  2.50  2.25  1.75  32.5  25.0   33.3   66.7\n"),
+            std::string::npos)
+      << calibrated;
   EXPECT_EQ(byDefault.find(" 3.50 "), std::string::npos) << byDefault;
-  ASSERT_GE(byDefault.size(), 7u);
-  EXPECT_EQ(byDefault.substr(byDefault.size() - 7), "-     -") << byDefault;
+  const std::string defaultEnd = "     -     -     -     -     -     -   25.0   75.0";
+  ASSERT_GE(byDefault.size(), defaultEnd.size());
+  EXPECT_EQ(byDefault.substr(byDefault.size() - defaultEnd.size()), defaultEnd) << byDefault;
 }
 
 TEST(CoverageMarkdown, OneRowPerQueryWithTheMethodsSideBySide) {

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "engine/null_tests.h"
 #include "numeric/distributions.h"
 #include "simulation/coverage_summary.h"
 #include "simulation/joint_coverage.h"
@@ -57,6 +59,35 @@ void expectNested(const std::vector<ReplicateResult>& results) {
   }
 }
 
+// Every answer with an interval has a p-value of no difference, and it
+// rejects at 5 % (10 %) wherever 0 lies beyond a closed limit of the 95 %
+// (90 %) interval; the calibrated test, which has no gaps, rejects nowhere
+// else (the default one may also reject within a gap of its accepted set).
+void expectPValuesMatchIntervals(const std::vector<ReplicateResult>& results, bool calibrated) {
+  std::int64_t rejected = 0;
+  std::int64_t accepted = 0;
+  for (std::size_t r = 0; r < results.size(); ++r) {
+    for (const SimulatedAnswer& answer : results[r].methods[0].answers) {
+      if (!answer.ci95.found) continue;
+      ASSERT_TRUE(answer.pValue.has_value()) << "replicate " << r;
+      for (const auto& [ci, open, level] :
+           {std::tuple{answer.ci95, answer.open95, kRejectionLevel95},
+            std::tuple{answer.ci90, answer.open90, kRejectionLevel90}}) {
+        if (!ci.found || open.lower || open.upper) continue;
+        const bool outside = 0.0 < ci.lower || 0.0 > ci.upper;
+        const bool rejects = rejectsAt(*answer.pValue, level, calibrated);
+        if (outside || calibrated) {
+          ASSERT_EQ(rejects, outside) << "replicate " << r << " p " << *answer.pValue;
+        }
+        ++(rejects ? rejected : accepted);
+      }
+    }
+  }
+  // Both kinds occur, so both directions were checked.
+  EXPECT_GT(rejected, 0);
+  EXPECT_GT(accepted, 0);
+}
+
 // The default intervals: coverage bands of the two levels, and the mean
 // 95 % width over 2 sqrt(crit95) times the root mean squared error of the
 // point difference (the width of a normal interval with the estimator's
@@ -73,6 +104,7 @@ TEST_P(QuickCoverage, CoverageAndWidthsInTheirBands) {
   const std::vector<ReplicateResult> results =
       runReplicates(scenario, kReplicates, methods, kThreads);
   expectNested(results);
+  expectPValuesMatchIntervals(results, false);
   const double normal95 = std::sqrt(chiSquaredQuantile(0.95, 1.0));
   for (const QuerySummary& s : summarizeReplicates(scenario, methods, results)) {
     SCOPED_TRACE(s.scenario + " " + s.query);
@@ -187,6 +219,7 @@ TEST(QuickCoverage, CalibratedIntervalsCoverAtTheirLevels) {
   const std::vector<ReplicateResult> results =
       runReplicates(scenario, kCalibratedReplicates, methods, kThreads);
   expectNested(results);
+  expectPValuesMatchIntervals(results, true);
   const double normal95 = std::sqrt(chiSquaredQuantile(0.95, 1.0));
   std::int64_t intervals95 = 0, intervals90 = 0;
   double covered95 = 0.0, covered90 = 0.0;
@@ -225,6 +258,7 @@ TEST(QuickCoverage, MarginalWaldIntervalsCoverAndTheirStandardErrorsFit) {
   const std::vector<ReplicateResult> results =
       runReplicates(scenario, kReplicates, methods, kThreads);
   expectNested(results);
+  expectPValuesMatchIntervals(results, false);
   const double normal95 = std::sqrt(chiSquaredQuantile(0.95, 1.0));
   int wald = 0;
   for (const QuerySummary& s : summarizeReplicates(scenario, methods, results)) {
