@@ -348,6 +348,9 @@ constexpr batch::OptionWords kArgumentOfOption[] = {
     {"--rmst", "'rmst'"},
     {"--simultaneous", "'simultaneous'"},
     {"--interval calibrated", "interval = \"calibrated\""},
+    {"--weights", "'weights'"},
+    {"--cluster", "cluster() in 'formula'"},
+    {"--ties efron", "ties = \"efron\""},
 };
 
 // The message with every option of `pctdiff analyse` replaced by the

@@ -108,8 +108,16 @@ TEST(ModelOptions, BadWeightsAndClustersAreRefusedNamingTheRowAndColumn) {
       {"a marginal profile with weights",
        kStudy,
        {"--weights", "w", "--at", "marginal"},
-       "--at: marginal profiles (marginal:..., marginal) are not answered for a model with case "
-       "weights yet"},
+       "--at: a marginal profile is not answered yet with case weights (--weights); ask for "
+       "covariate profiles"},
+      {"a marginal profile with Efron's ties",
+       kStudy,
+       {"--ties", "efron", "--at", "marginal:a"},
+       "--at: a marginal profile is not answered yet with Efron's ties (--ties efron)"},
+      {"a marginal profile with clusters",
+       kStudy,
+       {"--cluster", "family", "--at", "mean", "--at", "marginal"},
+       "--at: a marginal profile is not answered yet with clusters (--cluster)"},
   };
   for (const Case& c : cases) {
     const std::string path = writeDataFile("model_options_bad.csv", c.data);

@@ -53,6 +53,10 @@ test_that("bad weights and clusters are refused by name", {
                "'weights' has 2 values and 'data' 160 rows", fixed = TRUE)
   expect_match(refused(pctdiff(Surv(time, status) ~ x, study, "arm", ties = "exact")),
                "'ties'", fixed = TRUE)
+  expect_match(refused(pctdiff(Surv(time, status) ~ x, study, "arm", weights = w,
+                               at = "marginal")),
+               "'at': a marginal profile is not answered yet with case weights ('weights')",
+               fixed = TRUE)
   study$gap <- study$id
   study$gap[5] <- NA
   expect_match(refused(pctdiff(Surv(time, status) ~ x + cluster(gap), study, "arm")),
