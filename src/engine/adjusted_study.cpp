@@ -1,6 +1,7 @@
 #include "engine/adjusted_study.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/group_summaries.h"
@@ -306,31 +307,49 @@ std::vector<double> robustCovariance(const StudyRows& rows, int nef) {
   const int ld = std::max(nef, 1);
   const int ldB = std::max(rows.n, 1);
   ColMajor<const double> B(rows.B.data(), ldB);
-  // The rows' influences summed by cluster, clusters numbered 0..C-1.
-  int clusters = rows.n;
-  if (!rows.cluster.empty()) {
-    clusters = 0;
-    for (const int c : rows.cluster) clusters = std::max(clusters, c + 1);
-  }
-  std::vector<double> sums(static_cast<std::size_t>(clusters) * static_cast<std::size_t>(nef), 0.0);
-  for (int l = 1; l <= rows.n; ++l) {
-    if (rows.group[static_cast<std::size_t>(l - 1)] != 1 &&
-        rows.group[static_cast<std::size_t>(l - 1)] != 2) {
-      continue;
-    }
-    const int c = rows.cluster.empty() ? l - 1 : rows.cluster[static_cast<std::size_t>(l - 1)];
-    for (int k = 1; k <= nef; ++k) {
-      sums[static_cast<std::size_t>(c) * static_cast<std::size_t>(nef) +
-           static_cast<std::size_t>(k - 1)] += B(l, k);
-    }
-  }
+  const auto P = static_cast<std::size_t>(nef);
+  const auto at = [ld](int k, int j) {
+    return static_cast<std::size_t>(k) * static_cast<std::size_t>(ld) + static_cast<std::size_t>(j);
+  };
+  // Each group's part on its own, the two added at the end, so that the
+  // study with its groups exchanged (each group's rows in the same order)
+  // gives the same bits: a sum of two terms does not depend on their order.
   std::vector<double> cov(static_cast<std::size_t>(ld) * static_cast<std::size_t>(ld), 0.0);
-  for (int c = 0; c < clusters; ++c) {
-    const double* u = sums.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(nef);
+  if (rows.cluster.empty()) {
+    std::array<std::vector<double>, 2> part;
+    for (std::vector<double>& each : part) each.assign(cov.size(), 0.0);
+    for (int l = 1; l <= rows.n; ++l) {
+      const int group = rows.group[static_cast<std::size_t>(l - 1)];
+      if (group != 1 && group != 2) continue;
+      std::vector<double>& into = part[static_cast<std::size_t>(group - 1)];
+      for (int k = 0; k < nef; ++k) {
+        for (int j = 0; j < nef; ++j) into[at(k, j)] += B(l, k + 1) * B(l, j + 1);
+      }
+    }
+    for (std::size_t i = 0; i < cov.size(); ++i) cov[i] = part[0][i] + part[1][i];
+    return cov;
+  }
+  // With clusters: each cluster's influence, the sum of its rows' in each
+  // group added, then the squares summed over the clusters in their order,
+  // which is the data's and not the groups'.
+  int clusters = 0;
+  for (const int c : rows.cluster) clusters = std::max(clusters, c + 1);
+  std::array<std::vector<double>, 2> sums;
+  for (std::vector<double>& each : sums) each.assign(static_cast<std::size_t>(clusters) * P, 0.0);
+  for (int l = 1; l <= rows.n; ++l) {
+    const int group = rows.group[static_cast<std::size_t>(l - 1)];
+    if (group != 1 && group != 2) continue;
+    const auto c = static_cast<std::size_t>(rows.cluster[static_cast<std::size_t>(l - 1)]);
+    for (int k = 0; k < nef; ++k) {
+      sums[static_cast<std::size_t>(group - 1)][c * P + static_cast<std::size_t>(k)] += B(l, k + 1);
+    }
+  }
+  std::vector<double> u(P);
+  for (std::size_t c = 0; c < static_cast<std::size_t>(clusters); ++c) {
+    for (std::size_t k = 0; k < P; ++k) u[k] = sums[0][c * P + k] + sums[1][c * P + k];
     for (int k = 0; k < nef; ++k) {
       for (int j = 0; j < nef; ++j) {
-        cov[static_cast<std::size_t>(k) * static_cast<std::size_t>(ld) +
-            static_cast<std::size_t>(j)] += u[k] * u[j];
+        cov[at(k, j)] += u[static_cast<std::size_t>(k)] * u[static_cast<std::size_t>(j)];
       }
     }
   }

@@ -2,10 +2,10 @@
 // clusters) against R's coxph and survfit on two generated studies, one
 // with many tied times and one without, and on public ones (pbc with
 // inverse probability weights of the arm, retinopathy's two eyes per
-// patient as clusters). The issue asked for the coefficients within 1e-6
-// of their standard error, the standard errors (robust ones with weights or
-// clusters) to 1e-6 relative, the conditional survival at fixed times to
-// 1e-7 and its standard error to 1e-4 relative; they agree far closer
+// patient as clusters). Agreement within 1e-6 of the coefficients'
+// standard errors, 1e-6 relative for the standard errors (robust ones with
+// weights or clusters), 1e-7 for the conditional survival at fixed times
+// and 1e-4 relative for its standard error would do; they agree far closer
 // (measured: 2.7e-12 SE, 8.6e-14, 1.9e-14 and 1.3e-13), and are held here
 // to 1e-10 SE, 1e-11 relative, 1e-12 and 1e-11 relative. The reference values and the script
 // that made them are in tests/data/peer (make_model_options_reference.R).

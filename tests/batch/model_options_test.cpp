@@ -194,6 +194,56 @@ TEST(ModelOptions, EveryConditionalAnswerWorksWithEfronWeightsAndClusters) {
   for (const auto& query : document["queries"]) EXPECT_FALSE(query["bootstrap"].is_null());
 }
 
+// Swapping the groups mirrors every answer to the last bit with the model
+// options too: the fit runs in the order of the labels, and the robust
+// covariance adds each group's part (or each cluster's) on its own.
+TEST(ModelOptions, SwappingTheGroupsMirrorsEveryAnswerToTheLastBit) {
+  const std::string path = std::string(PCTDIFF_PEER_DIR) + "/model_options_tied.csv";
+  for (const std::vector<std::string>& model :
+       {std::vector<std::string>{"--ties", "efron", "--weights", "ipw"},
+        std::vector<std::string>{"--weights", "ipw", "--cluster", "family"},
+        std::vector<std::string>{"--cluster", "family"}}) {
+    std::vector<nlohmann::json> documents;
+    for (const char* groups : {"a,b", "b,a"}) {
+      std::vector<std::string> args = {path,
+                                       "--time",
+                                       "time",
+                                       "--status",
+                                       "status",
+                                       "--group",
+                                       "group",
+                                       "--covariates",
+                                       "x1,x2",
+                                       "--groups",
+                                       groups,
+                                       "--survival-at",
+                                       "8",
+                                       "--format",
+                                       "json"};
+      args.insert(args.end(), model.begin(), model.end());
+      const CommandRun run = runAnalyse(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      documents.push_back(nlohmann::json::parse(run.out));
+    }
+    const nlohmann::json& one = documents[0];
+    const nlohmann::json& two = documents[1];
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(one["fit"]["coefficients"][k]["estimate"],
+                two["fit"]["coefficients"][k]["estimate"]);
+      EXPECT_EQ(one["fit"]["coefficients"][k]["se"], two["fit"]["coefficients"][k]["se"]);
+    }
+    const nlohmann::json& d1 = one["survival_at"][0]["difference"];
+    const nlohmann::json& d2 = two["survival_at"][0]["difference"];
+    EXPECT_EQ(d1["estimate"].get<double>(), -d2["estimate"].get<double>());
+    EXPECT_EQ(d1["se"], d2["se"]);
+    const nlohmann::json& q1 = one["queries"][0];
+    const nlohmann::json& q2 = two["queries"][0];
+    EXPECT_EQ(q1["difference"].get<double>(), -q2["difference"].get<double>());
+    EXPECT_EQ(q1["ci95"][0].get<double>(), -q2["ci95"][1].get<double>());
+    EXPECT_EQ(q1["ci95"][1].get<double>(), -q2["ci95"][0].get<double>());
+  }
+}
+
 // With clusters the bootstrap draws whole clusters within each group: every
 // resample holds each cluster's rows together, as often as the cluster was
 // drawn, and each copy is a cluster of its own.
