@@ -4,7 +4,8 @@
 // intervals contain the true difference of the percentiles (of the
 // survival at a time, of the restricted means, in the marginal scenarios).
 //
-//   coverage [--replicates N] [--threads N] [--scenario NAME|all|conditional|marginal|families]
+//   coverage [--replicates N] [--threads N]
+//            [--scenario NAME|all|conditional|marginal|families|weighted]
 //            [--engine double|dialogue[,...]] [--interval default|calibrated[,...]]
 //            [--bootstrap B] [--format text|csv|markdown] [--csv FILE]
 //
@@ -99,7 +100,7 @@ int run(int argc, char** argv) {
   app.add_option("--scenario",
                  scenarioName,
                  "one scenario, or all, conditional (the first table's), marginal (the second's), "
-                 "families (the third's): " +
+                 "families (the third's), weighted (the fourth's): " +
                      scenarioNames())
       ->capture_default_str();
   app.add_option("--engine", engines, "engines, comma-separated: double (analyse's), dialogue")
@@ -130,9 +131,10 @@ int run(int argc, char** argv) {
   }
   std::vector<const pctdiff::Scenario*> chosen;
   if (scenarioName == "all" || scenarioName == "conditional" || scenarioName == "marginal" ||
-      scenarioName == "families") {
+      scenarioName == "families" || scenarioName == "weighted") {
     for (const pctdiff::Scenario& scenario : pctdiff::coverageScenarios()) {
-      const char* table = scenario.modelFamily                                ? "families"
+      const char* table = scenario.weighted                                   ? "weighted"
+                          : scenario.modelFamily                              ? "families"
                           : scenario.estimand == pctdiff::Estimand::kMarginal ? "marginal"
                                                                               : "conditional";
       if (scenarioName == "all" || scenarioName == table) chosen.push_back(&scenario);
@@ -141,7 +143,8 @@ int run(int argc, char** argv) {
     chosen.push_back(scenario);
   } else {
     std::cerr << "coverage: --scenario: unknown scenario \"" << scenarioName
-              << "\" (known: " << scenarioNames() << ", all, conditional, marginal, families)\n"
+              << "\" (known: " << scenarioNames()
+              << ", all, conditional, marginal, families, weighted)\n"
               << "Run with --help for more information.\n";
     return 2;
   }

@@ -11,12 +11,17 @@ pctdiff <- function(formula, data, group, p = 0.5, at = list(mean = NULL),
                     groups = NULL, curve = c("exp", "product"), interval = c("test", "calibrated"),
                     bootstrap = 1000, seed = 20261222, threads = NULL, target = NULL,
                     survival_at = NULL, rmst = NULL, simultaneous = FALSE,
-                    null_difference = 0) {
+                    null_difference = 0, ties = c("breslow", "efron"), weights = NULL) {
   call <- match.call()
   data_name <- if (missing(data)) "data" else deparse1(substitute(data))
   target_name <- if (is.null(target)) "" else deparse1(substitute(target))
+  # As coxph's, the weights are looked up in 'data' first.
+  weights_name <- deparse1(substitute(weights))
+  weights <- tryCatch(eval(substitute(weights), if (is.data.frame(data)) data, parent.frame()),
+                      error = function(e) refuse(call, "'weights': ", conditionMessage(e)))
   request <- study_request(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
                            threads, data_name, call)
+  request <- c(request, model_request(ties, weights, weights_name, nrow(data), call))
   if (!is_single(simultaneous, is.logical)) refuse(call, "'simultaneous' must be TRUE or FALSE")
   request$simultaneous <- simultaneous
   if (!is_single(null_difference, is.numeric) || !is.finite(null_difference)) {
@@ -49,6 +54,22 @@ pctdiff_on_threads <- function(copies, formula, data, group, p = 0.5, at = list(
   })
 }
 
+# The model's part of the request (src/bridge.h): the ties, and the case
+# weights as a numeric column with the name messages give it (NULL without).
+model_request <- function(ties, weights, weights_name, rows, call) {
+  ties <- one_of(ties, c("breslow", "efron"), "ties", call)
+  if (!is.null(weights)) {
+    if (!is.numeric(weights) || is.object(weights) || !is.null(dim(weights))) {
+      refuse(call, "'weights' must be NULL or a numeric vector of case weights, one per row of ",
+             "'data'")
+    }
+    if (length(weights) != rows) {
+      refuse(call, "'weights' has ", length(weights), " values and 'data' ", rows, " rows")
+    }
+  }
+  list(ties = ties, weights = if (!is.null(weights)) as.double(weights), weights_name = weights_name)
+}
+
 # The request that src/bridge.h describes, after the checks of R's part.
 study_request <- function(formula, data, group, p, at, groups, curve, interval, bootstrap, seed,
                           threads, data_name, call) {
@@ -66,6 +87,8 @@ study_request <- function(formula, data, group, p, at, groups, curve, interval, 
     group = group,
     covariates = model$covariates,
     factors = model$factors,
+    cluster = if (!is.null(model$cluster)) column_cells(model$cluster),
+    cluster_name = model$cluster_name,
     groups = if (is.null(groups)) NULL else cells(groups),
     p = as.double(p),
     at = profile_list(at, call),
@@ -252,6 +275,15 @@ formula_parts <- function(formula, data, group, call) {
   response <- formula[[2L]]
   terms <- tryCatch(stats::terms(formula, data = data[setdiff(names(data), group)]),
                     error = function(e) refuse(call, "'formula': ", conditionMessage(e)))
+  clustered <- cluster_term(terms, formula, data, call)
+  if (!is.null(clustered)) {
+    # Without its cluster() term; a right side of it alone adds up none.
+    terms <- if (length(attr(terms, "term.labels")) == 1L) {
+      stats::terms(stats::reformulate("1", response = formula[[2L]]))
+    } else {
+      stats::drop.terms(terms, clustered$position, keep.response = TRUE)
+    }
+  }
   covariates <- right_side_columns(terms, call)
   wrapped <- attr(covariates, "factor")
   covariates <- as.vector(covariates)
@@ -298,14 +330,38 @@ formula_parts <- function(formula, data, group, call) {
        status_name = names[2L],
        covariates = covariates,
        columns = columns,
-       factors = covariates[vapply(columns, is_label_column, TRUE)])
+       factors = covariates[vapply(columns, is_label_column, TRUE)],
+       cluster = clustered$values,
+       cluster_name = clustered$name)
+}
+
+# The one cluster(id) term of the right side, as coxph reads it: its
+# position among the terms, the identifiers (evaluated in the data) and
+# their name; NULL without one.
+cluster_term <- function(terms, formula, data, call) {
+  labels <- attr(terms, "term.labels")
+  found <- which(vapply(labels, function(label) {
+    term <- str2lang(label)
+    is.call(term) && deparse1(term[[1L]]) %in% c("cluster", "survival::cluster")
+  }, TRUE))
+  if (length(found) == 0L) return(NULL)
+  if (length(found) > 1L) refuse(call, "'formula': more than one cluster() term")
+  term <- str2lang(labels[found])
+  if (length(term) != 2L) refuse(call, "'formula': ", labels[found], " must name one column")
+  values <- tryCatch(eval(term[[2L]], data, environment(formula) %||% parent.frame()),
+                     error = function(e) refuse(call, "'formula': ", labels[found], ": ",
+                                                conditionMessage(e)))
+  if (length(values) != nrow(data) || !is.null(dim(values))) {
+    refuse(call, "'formula': ", labels[found], " has ", length(values), " values and 'data' ",
+           nrow(data), " rows")
+  }
+  list(position = found, values = values, name = deparse1(term[[2L]]))
 }
 
 # The reasons the right side's specials are refused.
 special_reasons <- c(
   strata = "the model is already stratified by 'group', the only strata it has",
   tt = "time-dependent covariates are not supported",
-  cluster = "robust variances for clustered data are not supported",
   frailty = "frailty terms are not supported")
 
 # The names of the columns the right side adds up, after refusing what it

@@ -28,7 +28,7 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
         interval = c("test", "calibrated"), bootstrap = 1000,
         seed = 20261222, threads = NULL, target = NULL,
         survival_at = NULL, rmst = NULL, simultaneous = FALSE,
-        null_difference = 0)
+        null_difference = 0, ties = c("breslow", "efron"), weights = NULL)
 
 \method{print}{pctdiff}(x, ...)
 \method{as.data.frame}{pctdiff}(x, row.names = NULL, optional = FALSE, ...)
@@ -57,8 +57,12 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   logical. \code{factor(x)} (or \code{as.factor(x)}) of a column reads it as
   \code{factor()} makes it, its levels sorted by value or in the locale's
   order. \code{.} stands for every column but the
-  response's and \code{group}. \code{strata()}, \code{tt()},
-  \code{cluster()}, \code{offset()}, \code{frailty()}, interactions
+  response's and \code{group}. \code{cluster(id)} on the right side names
+  the clusters, as in \code{coxph} (\option{--cluster}): every standard error
+  uses the clustered robust variance of the coefficients, and the calibrated
+  intervals' bootstrap resamples clusters within the groups; an identifier
+  missing in a row used is refused. \code{strata()}, \code{tt()},
+  \code{offset()}, \code{frailty()}, interactions
   (\code{a:b}, \code{a*b}) and other transformations (\code{log(age)},
   \code{I(age^2)}, \code{ns(age, 3)}) are refused with a message naming
   them: add a transformed column to \code{data} instead. The model is
@@ -153,6 +157,19 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   it lies outside that interval or in a gap of the accepted differences
   (\code{null_in_gap95}), which is \code{p_value < 0.05} (0.10) for the
   test and \code{p_value <= 0.05} (0.10) for the calibrated interval.}
+\item{ties}{how tied event times enter the fit and the curves, as
+  \option{--ties}: \code{"breslow"} (the default, unlike \code{coxph}'s) or
+  \code{"efron"}, \code{coxph}'s default, with \code{survfit}'s tie-corrected
+  baseline hazard and variance (\code{ctype = 2}). \code{"exact"} is refused.}
+\item{weights}{\code{NULL}, or case weights as \code{coxph}'s: a numeric
+  vector of one weight per row of \code{data}, or a column of \code{data}
+  named as such (\code{weights = ipw}), as \option{--weights}. A weight of 0
+  leaves its row out (counted in \code{left_out}); a negative, missing or
+  infinite weight is refused naming the row. The fit, the baseline hazard,
+  the curves and the covariate means are weighted, and every standard
+  error uses the robust variance of the coefficients, as
+  \code{coxph(..., weights = w, robust = TRUE)}. Marginal profiles are refused
+  with weights, clusters or \code{ties = "efron"}.}
 \item{x, object}{a result of \code{pctdiff()}.}
 \item{row.names, optional}{as for \code{\link{as.data.frame}};
   \code{optional} is ignored.}

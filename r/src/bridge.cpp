@@ -183,6 +183,13 @@ StudyColumns studyColumns(const Rcpp::List& request) {
   for (std::size_t k = 0; k < covariates.size(); ++k) {
     study.covariates.push_back(studyColumn(covariates[k], columns[static_cast<R_xlen_t>(k) + 3]));
   }
+  // The case weights and the cluster() identifiers, when given.
+  if (request.containsElementNamed("weights") && !Rf_isNull(request["weights"])) {
+    study.weights = studyColumn(string(request["weights_name"]), request["weights"]);
+  }
+  if (request.containsElementNamed("cluster") && !Rf_isNull(request["cluster"])) {
+    study.cluster = studyColumn(string(request["cluster_name"]), request["cluster"]);
+  }
   study.rows.resize(study.time.size());
   for (std::size_t i = 0; i < study.rows.size(); ++i) study.rows[i] = static_cast<int>(i) + 1;
   return study;
@@ -274,6 +281,14 @@ AnalysisRequest runOptions(const Rcpp::List& request) {
       Rf_isNull(threads) ? 0 : static_cast<int>(wholeNumber(threads, "threads", 1, kMaxThreads));
   run.threads = run.bootstrap.threads;
   run.simultaneous = Rcpp::as<bool>(request["simultaneous"]);
+  // Breslow's ties unless asked (absent from the request of
+  // pctdiff_on_threads).
+  if (request.containsElementNamed("ties")) {
+    const std::string ties = string(request["ties"]);
+    const std::optional<CoxTies> named = batch::tiesNamed(ties);
+    if (!named) throw notOneOf("ties", ties, batch::tiesWords());
+    run.ties = *named;
+  }
   // The difference the p-values test (`pctdiff()` checks that it is one
   // finite number; absent from the request of pctdiff_on_threads).
   if (request.containsElementNamed("null_difference")) {
@@ -342,6 +357,9 @@ constexpr batch::OptionWords kArgumentOfOption[] = {
     {"--rmst", "'rmst'"},
     {"--simultaneous", "'simultaneous'"},
     {"--interval calibrated", "interval = \"calibrated\""},
+    {"--weights", "'weights'"},
+    {"--cluster", "cluster() in 'formula'"},
+    {"--ties efron", "ties = \"efron\""},
 };
 
 // The message with every option of `pctdiff analyse` replaced by the
@@ -533,7 +551,11 @@ Rcpp::List methodToR(const AnalysisReport& result) {
       _["curve"] = text(std::string(batch::curveFormWord(result.form))),
       _["interval"] = text(std::string(batch::intervalMethodWord(result.interval))),
       _["bootstrap"] = integerOrNA(fieldOf(result.bootstrap, &BootstrapSettings::replicates)),
-      _["seed"] = realOrNA(seedOf(result)));
+      _["seed"] = realOrNA(seedOf(result)),
+      _["ties"] = text(std::string(batch::tiesWord(result.ties))),
+      _["variance"] = text(batch::varianceWord(result)),
+      _["clusters"] =
+          integerOrNA(result.clusters > 0 ? std::optional<int>(result.clusters) : std::nullopt));
 }
 
 Rcpp::List fitToR(const AnalysisReport& result) {
@@ -794,6 +816,19 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
     }
     for (const Rcpp::NumericVector& column : band) columns.push_back(column);
     for (const Rcpp::LogicalVector& column : bandOpen) columns.push_back(column);
+  }
+  // The model's columns, in a run whose model is not the default, as the
+  // CSV's.
+  const StudyTable& table = result.table;
+  if (result.ties != CoxTies::kBreslow || !table.weights.empty() || !table.clusters.empty()) {
+    const auto column = [n](const std::string& value) {
+      return texts(std::vector<std::string>(static_cast<std::size_t>(n), value));
+    };
+    columns.push_back(column(std::string(batch::tiesWord(result.ties))));
+    columns.push_back(column(table.weights.empty() ? std::string() : table.weightsName));
+    columns.push_back(column(table.clusters.empty() ? std::string() : table.clusterName));
+    columns.push_back(column(batch::varianceWord(result)));
+    for (const char* name : {"ties", "weights", "cluster", "variance"}) names.emplace_back(name);
   }
   columns.attr("names") = texts(names);
   return columns;

@@ -79,6 +79,7 @@ struct CommandOptions {
   bool simultaneous = false;
   std::optional<std::string> curve;
   std::optional<std::string> interval;
+  std::optional<std::string> ties;
   // The numbers are read by wholeNumberOption, not by the option parser,
   // so that each refusal says what is wrong with the text.
   std::optional<std::string> bootstrap;
@@ -142,6 +143,9 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
       "--decimal-comma",
       [&columns](std::int64_t) { columns.decimalComma = true; },
       std::string(analyseOption("--decimal-comma").help));
+  addOption(app, "--ties", options.ties)->check(CLI::IsMember(tiesWords()));
+  addOption(app, "--weights", columns.weights);
+  addOption(app, "--cluster", columns.cluster);
   addOption(app, "--p", options.levels);
   addOption(app, "--at", options.profiles)
       ->allow_extra_args(false)
@@ -416,6 +420,7 @@ ParsedCommand parseCommand(const CommandOptions& options) {
   parsed.request.levels = parsed.levels;
   if (options.curve) parsed.request.form = *curveFormNamed(*options.curve);
   if (options.interval) parsed.request.interval = *intervalMethodNamed(*options.interval);
+  if (options.ties) parsed.request.ties = *tiesNamed(*options.ties);
   parsed.request.simultaneous = options.simultaneous;
   checkSimultaneous(parsed.request);
   parsed.asDialogue = options.asDialogue;
@@ -445,6 +450,18 @@ void checkEstimandOptions(const CommandOptions& options, const ParsedCommand& pa
     throw UsageProblem(
         "--at marginal: the dialogue's engine (--as-dialogue) answers covariate profiles only, "
         "not marginal ones");
+  }
+  // The dialogue's engine fits Breslow's likelihood, unweighted, with the
+  // model-based variance.
+  for (const auto& [option, asked] :
+       {std::pair{"--weights", options.columns.weights.has_value()},
+        std::pair{"--cluster", options.columns.cluster.has_value()},
+        std::pair{"--ties efron", parsed.request.ties == CoxTies::kEfron}}) {
+    if (parsed.asDialogue && asked) {
+      throw UsageProblem(std::string(option) +
+                         ": the dialogue's engine (--as-dialogue) fits Breslow's likelihood "
+                         "without weights or clusters");
+    }
   }
   if (parsed.asDialogue && options.nullDifference) {
     throw UsageProblem("--null: the dialogue's engine (--as-dialogue) gives no p-values");

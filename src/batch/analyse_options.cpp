@@ -58,6 +58,27 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "The file's numbers have a decimal comma (13,1 for 13.1); the delimiter is then not a "
        "comma. Numbers on the command line keep the point. Without it a number with a decimal "
        "comma is an error."},
+      {"--ties",
+       "TIES",
+       "How tied event times enter the fit and the curves: breslow, Breslow's approximation "
+       "(the default), or efron, Efron's (R's coxph default), with survfit's tie-corrected "
+       "baseline hazard and variance. Efron's is not taken by --as-dialogue or, for now, by the "
+       "marginal profiles."},
+      {"--weights",
+       "COL",
+       "The column of case weights, numbers >= 0 (inverse probability weights, survey or "
+       "matching weights): the fit, the baseline hazard, the curves and the covariate means "
+       "are weighted, and every standard error uses the robust (sandwich) variance of the "
+       "coefficients, as R's coxph(weights = w). A row of weight 0 is left out and counted; a "
+       "negative, missing, infinite or text weight is an error. Not with --as-dialogue or, for "
+       "now, the marginal profiles."},
+      {"--cluster",
+       "COL",
+       "The column of cluster identifiers (patients with several rows, centres, families): "
+       "every standard error uses the clustered robust variance of the coefficients, as "
+       "coxph(..., cluster = id), and the calibrated intervals' bootstrap resamples clusters "
+       "within the groups. A missing identifier is an error. Not with --as-dialogue or, for now, "
+       "the marginal profiles."},
       {"--p",
        "P[,P...]",
        "The levels 0 < p < 1, comma-separated; FROM:TO:STEP for a range, such as "

@@ -83,4 +83,24 @@ const char* statusWord(const QueryResult& query) {
   return "ok";
 }
 
+std::string modelText(const AnalysisReport& report) {
+  const StudyTable& table = report.table;
+  std::string text = report.ties == CoxTies::kEfron ? "Efron's ties" : "Breslow's ties";
+  if (!table.weights.empty()) text += ", case weights of column " + quoted(table.weightsName);
+  if (!table.clusters.empty()) {
+    text += ", clusters of column " + quoted(table.clusterName) + " (" +
+            std::to_string(table.clusterCount) + " clusters)";
+  }
+  if (report.robust) {
+    text +=
+        table.clusters.empty() ? ", robust standard errors" : ", clustered robust standard errors";
+  }
+  return text;
+}
+
+const char* varianceWord(const AnalysisResult& result) {
+  if (!result.robust) return "model";
+  return result.clusters > 0 ? "clustered" : "robust";
+}
+
 }  // namespace pctdiff::batch

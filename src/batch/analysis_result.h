@@ -52,6 +52,18 @@ std::vector<std::string> targetTexts(const AnalysisResult& result,
                                      const std::vector<Profile>& profiles,
                                      const std::string& targetName);
 
+// The model of the default engine's fit in the text report's words, after
+// "Cox model stratified by group, ": its ties ("Breslow's ties", "Efron's
+// ties"), then with case weights "case weights of column \"W\"", with
+// clusters "clusters of column \"C\" (N clusters)", and with either the
+// standard errors' kind, "robust standard errors" or "clustered robust
+// standard errors", joined by ", ".
+std::string modelText(const AnalysisReport& report);
+
+// The kind of the coefficients' variance in CSV and JSON: model, robust
+// (case weights without clusters) or clustered (clusters).
+const char* varianceWord(const AnalysisResult& result);
+
 // The status word of a query in CSV and JSON: not_reached_group1,
 // not_reached_group2 or not_reached_both for a refused query (the group
 // whose curve does not reach the level, or both), grid_too_large, no_interval when

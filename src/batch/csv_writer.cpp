@@ -97,6 +97,14 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
            "lower_simultaneous95_open,upper_simultaneous95_open,lower_simultaneous90_open,"
            "upper_simultaneous90_open";
   }
+  // The model's columns, last, in a run whose model is not the default
+  // (Breslow's ties, no weights, no clusters, the model-based variance):
+  // its ties, the weights' and clusters' columns (empty for none) and the
+  // kind of the coefficients' variance.
+  const StudyTable& table = result.table;
+  const bool model = tests && (result.ties != CoxTies::kBreslow || !table.weights.empty() ||
+                               !table.clusters.empty());
+  if (model) out << ",ties,weights,cluster,variance";
   out << '\n';
   const std::optional<BootstrapSettings>& settings = result.bootstrap;
   for (const QueryResult& query : result.queries) {
@@ -164,6 +172,12 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
       writeFlag(out, openFlag(query.simultaneous95, query.simultaneousOpen95.upper));
       writeFlag(out, openFlag(query.simultaneous90, query.simultaneousOpen90.lower));
       writeFlag(out, openFlag(query.simultaneous90, query.simultaneousOpen90.upper));
+    }
+    if (model) {
+      out << ',' << tiesWord(result.ties) << ','
+          << (table.weights.empty() ? std::string() : csvText(table.weightsName)) << ','
+          << (table.clusters.empty() ? std::string() : csvText(table.clusterName)) << ','
+          << varianceWord(result);
     }
     out << '\n';
   }

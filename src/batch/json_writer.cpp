@@ -227,8 +227,18 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
                  {"interval", std::string(intervalMethodWord(result.interval))},
                  {"bootstrap", settings ? Json(settings->replicates) : Json(nullptr)},
                  {"seed", settings ? Json(settings->seed) : Json(nullptr)}};
-  if (!result.singlePrecision())
+  if (!result.singlePrecision()) {
     method["null_difference"] = static_cast<Real>(result.nullDifference);
+    // The model: its ties, the columns of the weights and clusters (null
+    // when none) and the kind of the coefficients' variance.
+    const StudyTable& table = result.table;
+    method["ties"] = std::string(tiesWord(result.ties));
+    method["weights"] = table.weights.empty() ? Json(nullptr) : Json(table.weightsName);
+    method["cluster"] = table.clusters.empty() ? Json(nullptr) : Json(table.clusterName);
+    method["clusters"] = table.clusters.empty() ? Json(nullptr) : Json(table.clusterCount);
+    method["variance"] = varianceWord(result);
+    data["rows_zero_weight"] = table.rowsZeroWeight;
+  }
   Json document = {{"data", data},
                    {"method", method},
                    {"fit",

@@ -12,6 +12,7 @@ using WordTable = std::vector<std::pair<std::string_view, Value>>;
 
 const WordTable<CurveForm> kCurveForms = {{"exp", CurveForm::kExponential},
                                           {"product", CurveForm::kProduct}};
+const WordTable<CoxTies> kTies = {{"breslow", CoxTies::kBreslow}, {"efron", CoxTies::kEfron}};
 const WordTable<IntervalMethod> kIntervalMethods = {{"test", IntervalMethod::kTest},
                                                     {"calibrated", IntervalMethod::kCalibrated}};
 const WordTable<Estimand> kEstimands = {{"conditional", Estimand::kConditional},
@@ -62,6 +63,15 @@ std::string_view curveFormWord(CurveForm form) {
 }
 std::vector<std::string> curveFormWords() {
   return wordsOf(kCurveForms);
+}
+std::optional<CoxTies> tiesNamed(std::string_view word) {
+  return valueNamed(kTies, word);
+}
+std::string_view tiesWord(CoxTies ties) {
+  return wordOf(kTies, ties);
+}
+std::vector<std::string> tiesWords() {
+  return wordsOf(kTies);
 }
 
 std::optional<IntervalMethod> intervalMethodNamed(std::string_view word) {

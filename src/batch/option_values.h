@@ -37,6 +37,11 @@ std::optional<CurveForm> curveFormNamed(std::string_view word);
 std::string_view curveFormWord(CurveForm form);
 std::vector<std::string> curveFormWords();
 
+// --ties: breslow, efron.
+std::optional<CoxTies> tiesNamed(std::string_view word);
+std::string_view tiesWord(CoxTies ties);
+std::vector<std::string> tiesWords();
+
 // --interval: test, calibrated.
 std::optional<IntervalMethod> intervalMethodNamed(std::string_view word);
 std::string_view intervalMethodWord(IntervalMethod method);

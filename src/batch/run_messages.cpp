@@ -231,6 +231,13 @@ std::string refusalText(const AnalysisRefusal& refusal, const StudyTable& study)
              (survival ? "times" : "horizons") + " go up to " + last +
              ", the earlier end of the two groups";
     }
+    case RefusalKind::kMarginalModel: {
+      const std::string option = refusal.reason == "case weights" ? "--weights"
+                                 : refusal.reason == "clusters"   ? "--cluster"
+                                                                  : "--ties efron";
+      return "--at: a marginal profile is not answered yet with " + refusal.reason + " (" + option +
+             "); ask for covariate profiles";
+    }
   }
   return refusal.reason;
 }

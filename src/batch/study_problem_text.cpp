@@ -64,6 +64,12 @@ std::string rowText(const StudyProblem& problem, const StudyWords& words) {
              " names several censored codes";
     case Kind::kDecimalComma:
       return value + " is not a number with a decimal point; " + words.decimalCommaHint;
+    case Kind::kNegativeWeight:
+      return "the weight " + value + " is negative; case weights are numbers >= 0";
+    case Kind::kMissingWeight:
+      return "the weight is missing; every row used needs a case weight (0 leaves a row out)";
+    case Kind::kMissingCluster:
+      return "the cluster identifier is missing; every row used needs one";
     case Kind::kNotNumber:
       return value + " is not a number";
     case Kind::kNotFinite:

@@ -45,6 +45,9 @@ std::vector<FileColumn> usedColumnsOf(const ColumnChoice& choice) {
   for (const std::string& covariate : choice.covariates) {
     used.push_back({"--covariates", covariate, 0, ""});
   }
+  // The weights and clusters come after the covariates, read as they are.
+  if (choice.weights) used.push_back({"--weights", *choice.weights, 0, ""});
+  if (choice.cluster) used.push_back({"--cluster", *choice.cluster, 0, ""});
   return used;
 }
 
@@ -182,6 +185,9 @@ void FieldCollector::add(const CsvRecord& record) {
 ColumnChoice trimmedChoice(const ColumnChoice& given) {
   ColumnChoice choice = given;
   for (std::string* text : {&choice.time, &choice.status, &choice.group}) *text = trimmed(*text);
+  for (std::optional<std::string>* text : {&choice.weights, &choice.cluster}) {
+    if (*text) **text = trimmed(**text);
+  }
   if (choice.eventValue) choice.eventValue = trimmed(*choice.eventValue);
   for (std::vector<std::string>* list :
        {&choice.covariates, &choice.factors, &choice.censoredValues, &choice.groups}) {
@@ -309,7 +315,16 @@ StudyColumns fileColumns(std::istream& in,
 StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& given) {
   const ColumnChoice choice = trimmedChoice(given);
   checkColumnChoice(choice);
-  const StudyColumns columns = fileColumns(in, file, choice, usedColumnsOf(choice), 3);
+  StudyColumns columns = fileColumns(in, file, choice, usedColumnsOf(choice), 3);
+  // The columns after the covariates are the cluster's and the weights'.
+  if (choice.cluster) {
+    columns.cluster = std::move(columns.covariates.back());
+    columns.covariates.pop_back();
+  }
+  if (choice.weights) {
+    columns.weights = std::move(columns.covariates.back());
+    columns.covariates.pop_back();
+  }
   StudyBuild build = buildStudy(columns, studyChoice(choice));
   const StudyWords words = fileWords(file, choice.header);
   if (build.refusal) {

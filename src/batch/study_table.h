@@ -42,6 +42,10 @@ struct ColumnChoice {
   // column one of `covariates`.
   std::vector<FactorReference> references = {};
   bool header = true;
+  // The column of case weights (--weights) and of cluster identifiers
+  // (--cluster), when given.
+  std::optional<std::string> weights;
+  std::optional<std::string> cluster;
   std::optional<Delimiter> delimiter;
   // The numbers of the file have a decimal comma ("13,1") instead of a
   // point (--decimal-comma); the delimiter is then not a comma.

@@ -135,6 +135,8 @@ void writeMethod(const AnalysisReport& result, std::ostream& out) {
     out << "\nMethod: unadjusted curves "
         << (result.form == CurveForm::kProduct
                 ? "prod (1 - d/n), each group's product-limit (Kaplan-Meier) curve"
+            : result.ties == CoxTies::kEfron
+                ? "exp(-H(t)), H each group's cumulative hazard with Efron's correction for ties"
                 : "exp(-H(t)), H each group's Nelson-Aalen cumulative hazard")
         << "; intervals by inverting the test over the pairs of steps of both groups, limits "
            "exact\n";
@@ -365,7 +367,11 @@ void writeFixedTimes(const AnalysisReport& result,
 }  // namespace
 
 std::string leftOutText(const StudyTable& table) {
-  std::string text = std::to_string(table.rowsLeftOut) + " left out for missing values";
+  std::string text =
+      std::to_string(table.rowsLeftOut - table.rowsZeroWeight) + " left out for missing values";
+  if (table.rowsZeroWeight > 0) {
+    text += ", " + std::to_string(table.rowsZeroWeight) + " for a weight of 0";
+  }
   if (table.rowsOtherGroups > 0) {
     text += ", " + std::to_string(table.rowsOtherGroups) + " of other groups";
   }
@@ -394,11 +400,13 @@ void writeText(const AnalysisReport& result, std::ostream& out) {
     out << '\n';
   }
   if (table.covariateNames.empty()) {
-    out << "\nFit: no covariates (--covariates none), log partial likelihood "
-        << readableText(result.loglik) << '\n';
+    out << "\nFit: no covariates (--covariates none), " << modelText(result)
+        << ", log partial likelihood " << readableText(result.loglik) << '\n';
   } else {
-    out << "\nFit: Cox model stratified by group, log partial likelihood "
-        << readableText(result.loglik) << '\n';
+    // The dialogue's engine has one model only, which its method line says.
+    out << "\nFit: Cox model stratified by group, "
+        << (result.singlePrecision() ? std::string() : modelText(result) + ", ")
+        << "log partial likelihood " << readableText(result.loglik) << '\n';
     writeCoefficients(result, out);
   }
   if (!result.warningTexts.empty()) {

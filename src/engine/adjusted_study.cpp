@@ -1,6 +1,7 @@
 #include "engine/adjusted_study.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/group_summaries.h"
@@ -9,6 +10,18 @@
 namespace pctdiff {
 
 namespace {
+
+// The 0-based rows of group WHICH sorted by time, ties in the order of the
+// data.
+std::vector<int> rowsByTime(const CoxData& data, int which) {
+  std::vector<int> rows;
+  for (int r = 0; r < data.N; ++r) {
+    if (data.stratum[r] == which) rows.push_back(r);
+  }
+  std::stable_sort(
+      rows.begin(), rows.end(), [&](int a, int b) { return data.time[a] < data.time[b]; });
+  return rows;
+}
 
 // One group of the data: its rows sorted by time (ties in the order of the
 // data) as the matrix summarizeEventTimes reads (time, converted status with
@@ -19,12 +32,7 @@ AdjustedGroup buildGroup(const CoxData& data,
                          const std::vector<double>& beta,
                          const std::vector<double>& xbar) {
   AdjustedGroup group;
-  std::vector<int> rows;
-  for (int r = 0; r < data.N; ++r) {
-    if (data.stratum[r] == which) rows.push_back(r);
-  }
-  std::stable_sort(
-      rows.begin(), rows.end(), [&](int a, int b) { return data.time[a] < data.time[b]; });
+  const std::vector<int> rows = rowsByTime(data, which);
   const int n = static_cast<int>(rows.size());
   group.n = n;
   if (n == 0) return group;
@@ -62,6 +70,136 @@ AdjustedGroup buildGroup(const CoxData& data,
   return group;
 }
 
+// One group's summaries with case weights or Efron's ties, as the header
+// writes them: the rows sorted by time, walked from the last time back so
+// that the risk sums grow, each event time's terms formed from its sums.
+AdjustedGroup generalGroup(const CoxData& data,
+                           int which,
+                           const std::vector<double>& beta,
+                           const std::vector<double>& xbar,
+                           bool efron) {
+  AdjustedGroup group;
+  const std::vector<int> rows = rowsByTime(data, which);
+  const int n = static_cast<int>(rows.size());
+  group.n = n;
+  const int nef = data.NEF;
+  ColMajor<const double> X(data.X, data.LDX);
+  for (const int r : rows) {
+    group.times.push_back(data.time[r]);
+    if (data.event[r] != 1) group.censorTimes.push_back(data.time[r]);
+  }
+  // The event times descending, with their terms, reversed at the end.
+  std::vector<double> tau;
+  std::vector<double> dw;
+  std::vector<double> dH;
+  std::vector<double> dVA;
+  std::vector<double> dE;
+  std::vector<double> eventMean;
+  std::vector<double> tiedH;
+  std::vector<double> tiedE;
+  std::vector<double> s1(static_cast<std::size_t>(nef), 0.0);
+  std::vector<double> t1(static_cast<std::size_t>(nef), 0.0);
+  std::vector<double> xc(static_cast<std::size_t>(nef));
+  double s0 = 0.0;
+  int i = n - 1;
+  while (i >= 0) {
+    const double t = data.time[rows[static_cast<std::size_t>(i)]];
+    double t0 = 0.0;
+    double weight = 0.0;
+    int events = 0;
+    std::fill(t1.begin(), t1.end(), 0.0);
+    for (; i >= 0 && data.time[rows[static_cast<std::size_t>(i)]] == t; --i) {
+      const int r = rows[static_cast<std::size_t>(i)];
+      double eta = 0.0;
+      for (int k = 1; k <= nef; ++k) {
+        xc[static_cast<std::size_t>(k - 1)] = X(r + 1, k) - xbar[static_cast<std::size_t>(k - 1)];
+        eta += beta[static_cast<std::size_t>(k - 1)] * xc[static_cast<std::size_t>(k - 1)];
+      }
+      const double w = data.weight == nullptr ? 1.0 : data.weight[r];
+      const double wr = w * std::exp(eta);
+      s0 += wr;
+      for (int k = 0; k < nef; ++k)
+        s1[static_cast<std::size_t>(k)] += wr * xc[static_cast<std::size_t>(k)];
+      if (data.event[r] != 1) continue;
+      ++events;
+      weight += w;
+      t0 += wr;
+      for (int k = 0; k < nef; ++k)
+        t1[static_cast<std::size_t>(k)] += wr * xc[static_cast<std::size_t>(k)];
+    }
+    if (events == 0) continue;
+    const int terms = efron ? events : 1;
+    const double share = weight / terms;
+    double hazard = 0.0;
+    double variance = 0.0;
+    double tiedHazard = 0.0;
+    std::vector<double> mean(static_cast<std::size_t>(nef), 0.0);
+    std::vector<double> ownMean(static_cast<std::size_t>(nef), 0.0);
+    std::vector<double> tiedMean(static_cast<std::size_t>(nef), 0.0);
+    for (int term = 0; term < terms; ++term) {
+      const double f = static_cast<double>(term) / events;
+      const double risk = s0 - f * t0;
+      const double increment = share / risk;
+      hazard += increment;
+      variance += increment / risk;
+      tiedHazard += (1.0 - f) * increment;
+      for (int k = 0; k < nef; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        const double xk = (s1[at] - f * t1[at]) / risk;
+        mean[at] += increment * xk;
+        ownMean[at] += xk / terms;
+        tiedMean[at] += (1.0 - f) * increment * xk;
+      }
+    }
+    tau.push_back(t);
+    dw.push_back(weight);
+    dH.push_back(hazard);
+    dVA.push_back(variance);
+    tiedH.push_back(tiedHazard);
+    dE.insert(dE.end(), mean.begin(), mean.end());
+    eventMean.insert(eventMean.end(), ownMean.begin(), ownMean.end());
+    tiedE.insert(tiedE.end(), tiedMean.begin(), tiedMean.end());
+  }
+  const int KE = static_cast<int>(tau.size());
+  group.KE = KE;
+  const auto ld = static_cast<std::size_t>(std::max(KE, 1));
+  const auto cells = ld * static_cast<std::size_t>(nef);
+  group.e.assign(cells, 0.0);
+  group.E.assign(cells, 0.0);
+  group.eventMean.assign(cells, 0.0);
+  group.tiedE.assign(cells, 0.0);
+  ColMajor<double> e(group.e.data(), static_cast<int>(ld));
+  ColMajor<double> E(group.E.data(), static_cast<int>(ld));
+  ColMajor<double> own(group.eventMean.data(), static_cast<int>(ld));
+  ColMajor<double> tied(group.tiedE.data(), static_cast<int>(ld));
+  double H = 0.0;
+  double VA = 0.0;
+  std::vector<double> running(static_cast<std::size_t>(nef), 0.0);
+  for (int j = 1; j <= KE; ++j) {
+    const auto source = static_cast<std::size_t>(KE - j);
+    group.tau.push_back(tau[source]);
+    group.d.push_back(dw[source]);
+    group.h.push_back(dH[source]);
+    group.dH.push_back(dH[source]);
+    H += dH[source];
+    VA += dVA[source];
+    group.H.push_back(H);
+    group.VA.push_back(VA);
+    group.s0.push_back(dH[source] / dVA[source]);
+    group.tiedH.push_back(tiedH[source]);
+    for (int k = 1; k <= nef; ++k) {
+      const std::size_t at =
+          source * static_cast<std::size_t>(nef) + static_cast<std::size_t>(k - 1);
+      e(j, k) = dE[at] / dH[source];
+      running[static_cast<std::size_t>(k - 1)] += dE[at];
+      E(j, k) = running[static_cast<std::size_t>(k - 1)];
+      own(j, k) = eventMean[at];
+      tied(j, k) = tiedE[at];
+    }
+  }
+  return group;
+}
+
 // The rows' entries, from the groups' summaries.
 StudyRows studyRows(const CoxData& data, const AdjustedStudy& study) {
   StudyRows rows;
@@ -69,6 +207,8 @@ StudyRows studyRows(const CoxData& data, const AdjustedStudy& study) {
   const int nef = data.NEF;
   const int ld = std::max(n, 1);
   rows.n = n;
+  if (data.weight != nullptr) rows.w.assign(data.weight, data.weight + n);
+  if (data.cluster != nullptr) rows.cluster.assign(data.cluster, data.cluster + n);
   rows.group.assign(data.stratum, data.stratum + n);
   rows.time.assign(data.time, data.time + n);
   rows.event.resize(static_cast<std::size_t>(n));
@@ -101,16 +241,31 @@ StudyRows studyRows(const CoxData& data, const AdjustedStudy& study) {
     ColMajor<const double> e(group.e.data(), std::max(group.KE, 1));
     ColMajor<const double> E(group.E.data(), std::max(group.KE, 1));
     const double H = step == 0 ? 0.0 : group.H[static_cast<std::size_t>(step - 1)];
-    for (int k = 1; k <= nef; ++k) {
-      const double Ek = step == 0 ? 0.0 : E(step, k);
-      double u = -r * (xc(l, k) * H - Ek);
-      if (event) u += xc(l, k) - e(step, k);
-      U[static_cast<std::size_t>(k - 1)] = u;
+    if (!group.tiedH.empty() && event) {
+      // A tied event was at risk for its own time's tied hazard only, and
+      // its own mean is the terms' average.
+      ColMajor<const double> own(group.eventMean.data(), std::max(group.KE, 1));
+      ColMajor<const double> tied(group.tiedE.data(), std::max(group.KE, 1));
+      const auto at = static_cast<std::size_t>(step - 1);
+      const double before = step == 1 ? 0.0 : group.H[at - 1];
+      const double atRisk = before + group.tiedH[at];
+      for (int k = 1; k <= nef; ++k) {
+        const double Ek = (step == 1 ? 0.0 : E(step - 1, k)) + tied(step, k);
+        U[static_cast<std::size_t>(k - 1)] = xc(l, k) - own(step, k) - r * (xc(l, k) * atRisk - Ek);
+      }
+    } else {
+      for (int k = 1; k <= nef; ++k) {
+        const double Ek = step == 0 ? 0.0 : E(step, k);
+        double u = -r * (xc(l, k) * H - Ek);
+        if (event) u += xc(l, k) - e(step, k);
+        U[static_cast<std::size_t>(k - 1)] = u;
+      }
     }
+    const double weight = rows.w.empty() ? 1.0 : rows.w[at];
     for (int k = 1; k <= nef; ++k) {
       double b = 0.0;
       for (int m = 1; m <= nef; ++m) b += V(k, m) * U[static_cast<std::size_t>(m - 1)];
-      B(l, k) = b;
+      B(l, k) = rows.w.empty() ? b : weight * b;
     }
   }
   return rows;
@@ -130,10 +285,75 @@ AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit) {
   study.means_.resize(covariates, 0.0);
   study.cov_ = fit.cov;
   study.cov_.resize(ld * ld, 0.0);
-  study.group1_ = buildGroup(data, 1, study.beta_, study.means_);
-  study.group2_ = buildGroup(data, 2, study.beta_, study.means_);
+  study.ties_ = fit.ties;
+  if (data.weight != nullptr || fit.ties == CoxTies::kEfron) {
+    const bool efron = fit.ties == CoxTies::kEfron;
+    study.group1_ = generalGroup(data, 1, study.beta_, study.means_, efron);
+    study.group2_ = generalGroup(data, 2, study.beta_, study.means_, efron);
+  } else {
+    study.group1_ = buildGroup(data, 1, study.beta_, study.means_);
+    study.group2_ = buildGroup(data, 2, study.beta_, study.means_);
+  }
   study.rows_ = studyRows(data, study);
+  study.naiveCov_ = study.cov_;
+  if (data.robust()) {
+    study.robust_ = true;
+    study.cov_ = robustCovariance(study.rows_, nef);
+  }
   return study;
+}
+
+std::vector<double> robustCovariance(const StudyRows& rows, int nef) {
+  const int ld = std::max(nef, 1);
+  const int ldB = std::max(rows.n, 1);
+  ColMajor<const double> B(rows.B.data(), ldB);
+  const auto P = static_cast<std::size_t>(nef);
+  const auto at = [ld](int k, int j) {
+    return static_cast<std::size_t>(k) * static_cast<std::size_t>(ld) + static_cast<std::size_t>(j);
+  };
+  // Each group's part on its own, the two added at the end, so that the
+  // study with its groups exchanged (each group's rows in the same order)
+  // gives the same bits: a sum of two terms does not depend on their order.
+  std::vector<double> cov(static_cast<std::size_t>(ld) * static_cast<std::size_t>(ld), 0.0);
+  if (rows.cluster.empty()) {
+    std::array<std::vector<double>, 2> part;
+    for (std::vector<double>& each : part) each.assign(cov.size(), 0.0);
+    for (int l = 1; l <= rows.n; ++l) {
+      const int group = rows.group[static_cast<std::size_t>(l - 1)];
+      if (group != 1 && group != 2) continue;
+      std::vector<double>& into = part[static_cast<std::size_t>(group - 1)];
+      for (int k = 0; k < nef; ++k) {
+        for (int j = 0; j < nef; ++j) into[at(k, j)] += B(l, k + 1) * B(l, j + 1);
+      }
+    }
+    for (std::size_t i = 0; i < cov.size(); ++i) cov[i] = part[0][i] + part[1][i];
+    return cov;
+  }
+  // With clusters: each cluster's influence, the sum of its rows' in each
+  // group added, then the squares summed over the clusters in their order,
+  // which is the data's and not the groups'.
+  int clusters = 0;
+  for (const int c : rows.cluster) clusters = std::max(clusters, c + 1);
+  std::array<std::vector<double>, 2> sums;
+  for (std::vector<double>& each : sums) each.assign(static_cast<std::size_t>(clusters) * P, 0.0);
+  for (int l = 1; l <= rows.n; ++l) {
+    const int group = rows.group[static_cast<std::size_t>(l - 1)];
+    if (group != 1 && group != 2) continue;
+    const auto c = static_cast<std::size_t>(rows.cluster[static_cast<std::size_t>(l - 1)]);
+    for (int k = 0; k < nef; ++k) {
+      sums[static_cast<std::size_t>(group - 1)][c * P + static_cast<std::size_t>(k)] += B(l, k + 1);
+    }
+  }
+  std::vector<double> u(P);
+  for (std::size_t c = 0; c < static_cast<std::size_t>(clusters); ++c) {
+    for (std::size_t k = 0; k < P; ++k) u[k] = sums[0][c * P + k] + sums[1][c * P + k];
+    for (int k = 0; k < nef; ++k) {
+      for (int j = 0; j < nef; ++j) {
+        cov[at(k, j)] += u[static_cast<std::size_t>(k)] * u[static_cast<std::size_t>(j)];
+      }
+    }
+  }
+  return cov;
 }
 
 int AdjustedStudy::atRisk(int which, double t) const {

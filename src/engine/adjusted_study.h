@@ -42,8 +42,28 @@ enum class CurveForm { kExponential, kProduct };
 // (VA(i) = VA(i-1) + dH(i) / s0(i)); and for drawing, the censoring times
 // (ascending, with repeats) and all times of the group (ascending), from
 // which the numbers at risk are counted.
+//
+// With case weights or Efron's ties (a fit whose rows are weighted, or
+// CoxTies::kEfron) the summaries are those of R's survfit on such a fit
+// (the tie-corrected hazard, ctype = 2, for Efron's): at an event time
+// with d events of total weight dw, with a = dw / d, f = k / d and the
+// weighted sums S0, S1 of the risk set and T0, T1 of the tied events,
+// over k = 0..d-1 (Efron's; Breslow's: the one term k = 0 with a = dw)
+//   dH = sum_k a / D_k,  D_k = S0 - f T0,
+//   VA increment = sum_k a / D_k^2,
+//   e dH = sum_k (a / D_k) xbar_k,  xbar_k = (S1 - f T1) / D_k,
+// d the weighted event count dw, and s0 the effective risk sum dH / (VA
+// increment), so that dH / s0 is the increment of VA in both ties (for
+// Breslow's it is S0 itself). The events' own terms are kept for their
+// score residuals: eventMean(i, .) = (1 / d) sum_k xbar_k, tiedH(i) =
+// sum_k (1 - f) a / D_k and tiedE(i, .) = sum_k (1 - f) (a / D_k) xbar_k,
+// the hazard and its mean that a tied event itself was at risk for. They
+// are empty for Breslow's without weights, where they are e, dH and e dH.
 struct AdjustedGroup : GroupEventTimes<double> {
   int n = 0;
+  std::vector<double> eventMean;
+  std::vector<double> tiedH;
+  std::vector<double> tiedE;
   // E(i, .) = sum over j <= i of e(j, .) dH(j), KE by NEF (leading
   // dimension max(KE, 1)).
   std::vector<double> E;
@@ -61,8 +81,17 @@ struct AdjustedGroup : GroupEventTimes<double> {
 // H(step_l) - E(step_l)) the row's score residual in its group (e, H of
 // the group's summaries, E(i) = sum over j <= i of e(j) dH(j), E(0) = 0).
 // Summed over the rows, B' B is the robust covariance of the coefficients.
+//
+// With case weights, w holds each row's weight and B(l, .) = w_l V U_l, so
+// that B' B stays the robust covariance (coxph's robust variance, the
+// dfbeta residuals times the weights); with Efron's ties, e(step_l) of an
+// event is eventMean and its own step's hazard and mean the tied ones
+// (AdjustedGroup). `cluster` holds each row's cluster (0-based) when the
+// data gave clusters; empty otherwise.
 struct StudyRows {
   int n = 0;
+  std::vector<double> w;
+  std::vector<int> cluster;
   std::vector<int> group;
   std::vector<double> time;
   std::vector<char> event;
@@ -79,7 +108,12 @@ class AdjustedStudy {
   int nef() const { return nef_; }
   const std::vector<double>& beta() const { return beta_; }
   // NEF by NEF, leading dimension max(NEF, 1).
+  // With weights or clusters the robust covariance (robustCovariance),
+  // which every answer's variance uses; naiveCov() is the model-based one.
   const std::vector<double>& cov() const { return cov_; }
+  const std::vector<double>& naiveCov() const { return naiveCov_; }
+  bool robust() const { return robust_; }
+  CoxTies ties() const { return ties_; }
   const std::vector<double>& means() const { return means_; }
   // Group 1 or 2.
   const AdjustedGroup& group(int which) const { return which == 1 ? group1_ : group2_; }
@@ -88,11 +122,25 @@ class AdjustedStudy {
   const StudyRows& rows() const { return rows_; }
 
  private:
-  friend AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit);
+  friend  //
+          // With data.robust() (weights or clusters) cov() is then the robust
+          // covariance of the rows (robustCovariance) and naiveCov() the fit's.
+      AdjustedStudy
+      makeAdjustedStudy(const CoxData& data, const CoxFit& fit);
+
+  // The robust covariance of the coefficients from the rows' influences B:
+  // the sum over the clusters of (sum of B(l, .) over the cluster's rows)'
+  // times the same, each row its own cluster when rows.cluster is empty (R's
+  // coxph robust variance, with cluster(id) the clustered one). NEF by NEF,
+  // leading dimension max(NEF, 1).
+  std::vector<double> robustCovariance(const StudyRows& rows, int nef);
 
   int nef_ = 0;
   std::vector<double> beta_;
   std::vector<double> cov_;
+  std::vector<double> naiveCov_;
+  bool robust_ = false;
+  CoxTies ties_ = CoxTies::kBreslow;
   std::vector<double> means_;
   AdjustedGroup group1_;
   AdjustedGroup group2_;
@@ -105,7 +153,17 @@ class AdjustedStudy {
 // group's rows are sorted by time, ties kept in the order of the data, and
 // summarised with summarizeEventTimes on the centred covariates x - xbar,
 // and every row's StudyRows entry formed. Cost of order N log N + N NEF^2.
+//
+// With data.robust() (weights or clusters) cov() is then the robust
+// covariance of the rows (robustCovariance) and naiveCov() the fit's.
 AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit);
+
+// The robust covariance of the coefficients from the rows' influences B:
+// the sum over the clusters of (sum of B(l, .) over the cluster's rows)'
+// times the same, each row its own cluster when rows.cluster is empty (R's
+// coxph robust variance, with cluster(id) the clustered one). NEF by NEF,
+// leading dimension max(NEF, 1).
+std::vector<double> robustCovariance(const StudyRows& rows, int nef);
 
 // One group's curve under z at its event times: survival(i) is the estimate
 // just after time(i) (the curve is 1 before time(1)), se(i) its standard

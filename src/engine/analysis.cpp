@@ -22,6 +22,8 @@ namespace {
 struct FitColumns {
   std::vector<int> event;
   std::vector<int> stratum;
+  std::vector<double> weight;
+  std::vector<int> cluster;
   std::vector<double> reordered;
   CoxData data;
 };
@@ -48,6 +50,18 @@ FitColumns fitColumns(const StudyTable& study, const std::vector<int>* order = n
     columns.event[static_cast<std::size_t>(i - 1)] = rows(i, 2) == 1.0 ? 1 : 0;
     columns.stratum[static_cast<std::size_t>(i - 1)] = static_cast<int>(rows(i, 3));
   }
+  // The weights and clusters follow their rows.
+  const auto sourceRow = [&](int i) {
+    return order != nullptr ? (*order)[static_cast<std::size_t>(i - 1)] - 1 : i - 1;
+  };
+  if (!study.weights.empty()) {
+    for (int i = 1; i <= n; ++i)
+      columns.weight.push_back(study.weights[static_cast<std::size_t>(sourceRow(i))]);
+  }
+  if (!study.clusters.empty()) {
+    for (int i = 1; i <= n; ++i)
+      columns.cluster.push_back(study.clusters[static_cast<std::size_t>(sourceRow(i))]);
+  }
   CoxData& data = columns.data;
   data.N = n;
   data.NEF = study.nef();
@@ -56,6 +70,8 @@ FitColumns fitColumns(const StudyTable& study, const std::vector<int>* order = n
   data.stratum = columns.stratum.data();
   data.X = n == 0 ? nullptr : rows.at(1, 4);
   data.LDX = ld;
+  if (!columns.weight.empty()) data.weight = columns.weight.data();
+  if (!columns.cluster.empty()) data.cluster = columns.cluster.data();
   return columns;
 }
 
@@ -64,8 +80,10 @@ FitColumns fitColumns(const StudyTable& study, const std::vector<int>* order = n
 // each group's rows in file order. The fit's sums then run in the same
 // order whichever group is group 1, so that swapping the groups gives the
 // same estimates to the last bit, and every answer its exact mirror image.
-CoxFit fitInLabelOrder(const StudyTable& study, const FitColumns& columns) {
-  if (study.groups[0].label < study.groups[1].label) return fitCox(columns.data, CoxOptions{});
+CoxFit fitInLabelOrder(const StudyTable& study,
+                       const FitColumns& columns,
+                       const CoxOptions& options) {
+  if (study.groups[0].label < study.groups[1].label) return fitCox(columns.data, options);
   std::vector<int> order;
   order.reserve(static_cast<std::size_t>(study.rowsUsed));
   for (const int group : {2, 1}) {
@@ -75,7 +93,7 @@ CoxFit fitInLabelOrder(const StudyTable& study, const FitColumns& columns) {
   }
   FitColumns swapped = fitColumns(study, &order);
   for (int& stratum : swapped.stratum) stratum = 3 - stratum;
-  CoxFit fit = fitCox(swapped.data, CoxOptions{});
+  CoxFit fit = fitCox(swapped.data, options);
   // The strata of the rows in the study's order and numbering; a stratum
   // the fit formed keeps its label, above both groups'.
   if (!fit.stopped) {
@@ -237,8 +255,10 @@ void answerCalibrated(const CoxData& data,
     queries.push_back(std::move(made));
   }
   const std::array<std::string, 2> labels = {study.groups[0].label, study.groups[1].label};
+  CoxOptions options;
+  options.ties = request.ties;
   const CalibratedRun run = calibratedRun(
-      data, CoxOptions{}, result.adjusted, queries, request.form, labels, request.bootstrap);
+      data, options, result.adjusted, queries, request.form, labels, request.bootstrap);
   const std::vector<CalibratedAnswer>& answers = run.answers;
   if (request.simultaneous) {
     for (std::size_t position = 0; position < request.profiles.size(); ++position) {
@@ -377,6 +397,27 @@ void checkTargets(const StudyTable& study, const AnalysisRequest& request) {
   }
 }
 
+// Refuses a marginal profile of a study with weights, clusters or Efron's
+// ties, before any work.
+void checkMarginalModel(const StudyTable& study, const AnalysisRequest& request) {
+  std::string reason;
+  if (!study.weights.empty()) {
+    reason = "case weights";
+  } else if (!study.clusters.empty()) {
+    reason = "clusters";
+  } else if (request.ties == CoxTies::kEfron) {
+    reason = "Efron's ties";
+  }
+  if (reason.empty()) return;
+  for (const Profile& profile : request.profiles) {
+    if (profile.estimand != Estimand::kMarginal) continue;
+    AnalysisRefusal refusal;
+    refusal.kind = RefusalKind::kMarginalModel;
+    refusal.reason = reason;
+    throw refusal;
+  }
+}
+
 // The intervals and the p-value of one fixed-time answer.
 FixedTimeResult fixedTimeResult(const FixedTimeValues& values, bool survival) {
   FixedTimeResult result;
@@ -481,13 +522,25 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
       throw AnalysisRefusal{RefusalKind::kCovariateScale, k, std::move(problem), {}, 0.0, 0.0};
   }
   checkTargets(study, request);
+  checkMarginalModel(study, request);
   checkTimes(study, request.survivalTimes, RefusalKind::kSurvivalTime);
   checkTimes(study, request.rmstHorizons, RefusalKind::kRmstHorizon);
-  const CoxFit fit = fitInLabelOrder(study, columns);
+  CoxOptions options;
+  options.ties = request.ties;
+  CoxFit fit = fitInLabelOrder(study, columns, options);
   if (fit.stopped)
     throw AnalysisRefusal{RefusalKind::kNothingToFit, 0, fit.stopReason, {}, 0.0, 0.0};
+  result.ties = request.ties;
+  result.weighted = !study.weights.empty();
+  result.clusters = study.clusterCount;
   result.warnings = fitWarnings(fit, study, dominatedEvents(study, columns.data, fit));
   result.loglik = fit.loglik;
+  result.adjusted = makeAdjustedStudy(columns.data, fit);
+  if (result.adjusted.robust()) {
+    result.robust = true;
+    result.naiveCovariance = fit.cov;
+    useCovariance(fit, result.adjusted.cov());
+  }
   result.covariance = fit.cov;
   for (int k = 0; k < study.nef(); ++k) {
     const auto index = static_cast<std::size_t>(k);
@@ -498,7 +551,6 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
                                    fit.pValue[index],
                                    std::exp(fit.beta[index])});
   }
-  result.adjusted = makeAdjustedStudy(columns.data, fit);
   for (const Profile& profile : request.profiles) {
     result.targets.push_back(profile.estimand == Estimand::kMarginal
                                  ? targetOf(result.adjusted,

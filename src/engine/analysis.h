@@ -65,6 +65,11 @@ struct AnalysisRequest {
   std::vector<double> rmstHorizons;
   CurveForm form = CurveForm::kExponential;
   IntervalMethod interval = IntervalMethod::kTest;
+  // How tied event times enter the fit and the curves (CoxTies). The
+  // study's case weights and clusters (StudyTable::weights, clusters) are
+  // used whenever it has them; the coefficients' variance, and through it
+  // every answer's, is then the robust one.
+  CoxTies ties = CoxTies::kBreslow;
   BootstrapOptions bootstrap;
   // The difference of the percentile times (group 1 minus group 2) that
   // every answered percentile query's p-value tests; finite.
@@ -96,8 +101,11 @@ inline constexpr int kMaxThreads = 1024;
 // values are not `rows` by NEF finite numbers; kSurvivalTime or
 // kRmstHorizon when `value` (a survival time or an RMST horizon) is
 // negative, not finite, or beyond `lastTime`, the last follow-up time of
-// group `group` (the earlier-ending group's). Thrown by runAnalysis before
-// any work, except kNothingToFit.
+// group `group` (the earlier-ending group's); kMarginalModel when a
+// marginal profile is asked of a study with case weights or clusters, or
+// with Efron's ties (`reason` names which), whose influence functions the
+// marginal answers do not yet carry. Thrown by runAnalysis before any
+// work, except kNothingToFit.
 enum class RefusalKind {
   kNothingToFit,
   kCovariateScale,
@@ -105,6 +113,7 @@ enum class RefusalKind {
   kTargetColumns,
   kSurvivalTime,
   kRmstHorizon,
+  kMarginalModel,
 };
 struct AnalysisRefusal {
   RefusalKind kind = RefusalKind::kNothingToFit;
@@ -374,6 +383,15 @@ struct BootstrapSettings {
 struct AnalysisResult {
   CurveForm form = CurveForm::kExponential;
   IntervalMethod interval = IntervalMethod::kTest;
+  // The model: its ties, whether the rows were weighted, and the clusters
+  // (0 without --cluster). `robust` is set when the covariance and the
+  // coefficients' SEs are the robust ones (weights or clusters);
+  // `naiveCovariance` is then the model-based one.
+  CoxTies ties = CoxTies::kBreslow;
+  bool weighted = false;
+  int clusters = 0;
+  bool robust = false;
+  std::vector<double> naiveCovariance;
   std::optional<BootstrapSettings> bootstrap;
   // The null difference the percentile queries' p-values test.
   double nullDifference = 0.0;

@@ -214,12 +214,111 @@ void evaluateStrata(const CoxRiskSets& sets,
   evaluation.loglik = eventEta - topTerms - riskSums.log();
 }
 
+// The general form, for case weights or Efron's ties (sets.general()):
+// each stratum walked forward with the weighted risk sums S0, S1 and S2 of
+// the rows at risk and T0, T1, T2 of the current tie group's events; at a
+// group of d events of total weight dw, with a = dw / d and f = k / d,
+//   loglik -= a sum_k log(S0 - f T0),
+//   score  -= a sum_k (S1 - f T1) / (S0 - f T0),
+//   information += a sum_k [(S2 - f T2) / (S0 - f T0) - M1 M1' / (S0 - f T0)^2],
+// over k = 0..d-1 for Efron's and k = 0 with a = dw for Breslow's (one
+// term). Of order N P^2 per evaluation: S2 is carried along the risk set.
+void evaluateGeneral(const CoxRiskSets& sets, const double* ETA, CoxEvaluation& evaluation) {
+  const int P = sets.P;
+  const auto PP = static_cast<std::size_t>(P) * static_cast<std::size_t>(P);
+  double* score = evaluation.score.data();
+  double* info = evaluation.information.data();
+  std::fill(evaluation.score.begin(), evaluation.score.end(), 0.0);
+  std::fill(evaluation.information.begin(), evaluation.information.end(), 0.0);
+  std::fill(evaluation.secondMoment.begin(), evaluation.secondMoment.end(), 0.0);
+  std::vector<double> s1(P);
+  std::vector<double> s2(PP);
+  std::vector<double> t1(P);
+  std::vector<double> t2(PP);
+  std::vector<double> m1(P);
+  double loglik = 0.0;
+  for (int s = 0; s < sets.strata(); ++s) {
+    const int begin = sets.stratumStart[s];
+    const int end = sets.stratumStart[s + 1];
+    if (begin == end) continue;
+    double top = -std::numeric_limits<double>::infinity();
+    for (int p = begin; p < end; ++p) top = std::max(top, ETA[p]);
+    double s0 = 0.0;
+    double t0 = 0.0;
+    double tiedWeight = 0.0;
+    std::fill(s1.begin(), s1.end(), 0.0);
+    std::fill(s2.begin(), s2.end(), 0.0);
+    std::fill(t1.begin(), t1.end(), 0.0);
+    std::fill(t2.begin(), t2.end(), 0.0);
+    for (int p = begin; p < end; ++p) {
+      const double* z = sets.z(p);
+      const double w = sets.weightAt(p);
+      const double wr = w * std::exp(ETA[p] - top);
+      const bool event = sets.event[p] != 0;
+      s0 += wr;
+      if (event) {
+        t0 += wr;
+        tiedWeight += w;
+        loglik += w * ETA[p];
+      }
+      for (int k = 0; k < P; ++k) {
+        const double a = wr * z[k];
+        s1[k] += a;
+        if (event) {
+          t1[k] += a;
+          score[k] += w * z[k];
+        }
+        for (int j = k; j < P; ++j) {
+          s2[static_cast<std::size_t>(k) * P + j] += a * z[j];
+          if (event) t2[static_cast<std::size_t>(k) * P + j] += a * z[j];
+        }
+      }
+      const int d = sets.tieSize[p];
+      if (d == 0) continue;
+      const int terms = sets.efron ? d : 1;
+      const double share = tiedWeight / terms;
+      for (int term = 0; term < terms; ++term) {
+        const double f = static_cast<double>(term) / d;
+        const double d0 = s0 - f * t0;
+        if (!(d0 > 0.0)) {
+          evaluation.loglik = -std::numeric_limits<double>::infinity();
+          return;
+        }
+        loglik -= share * (std::log(d0) + top);
+        for (int k = 0; k < P; ++k) {
+          m1[k] = (s1[k] - f * t1[k]) / d0;
+          score[k] -= share * m1[k];
+        }
+        for (int k = 0; k < P; ++k) {
+          for (int j = k; j < P; ++j) {
+            const std::size_t at = static_cast<std::size_t>(k) * P + j;
+            const double second = share * (s2[at] - f * t2[at]) / d0;
+            if (j == k) evaluation.secondMoment[k] += second;
+            info[at] += second - share * m1[k] * m1[j];
+          }
+        }
+      }
+      t0 = 0.0;
+      tiedWeight = 0.0;
+      std::fill(t1.begin(), t1.end(), 0.0);
+      std::fill(t2.begin(), t2.end(), 0.0);
+    }
+  }
+  for (int k = 0; k < P; ++k) {
+    for (int j = k + 1; j < P; ++j) {
+      info[static_cast<std::size_t>(j) * P + k] = info[static_cast<std::size_t>(k) * P + j];
+    }
+  }
+  evaluation.loglik = loglik;
+}
+
 }  // namespace
 
 void evaluateCoxLikelihood(const CoxRiskSets& sets,
                            const double* ETA,
                            CoxEvaluation& evaluation,
                            CoxLikelihoodWork& work) {
+  if (sets.general()) return evaluateGeneral(sets, ETA, evaluation);
   switch (sets.P) {
     case 1:
       return evaluateStrata<1>(sets, ETA, evaluation, work);

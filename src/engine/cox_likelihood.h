@@ -23,6 +23,14 @@ namespace pctdiff {
 // eta, so that no exponential overflows, and the sum of the d_g log S0_g is
 // taken as the logarithm of the product of the S0_g, kept in range by its
 // binary exponent: one logarithm per evaluation instead of one per group.
+//
+// With case weights or Efron's ties (CoxRiskSets::general) the evaluation
+// takes the general form written at evaluateGeneral (cox_likelihood.cpp):
+// every sum weighted by the rows' case weights, and for Efron's each tie
+// group of d events as d terms, the k-th with k / d of the tied events'
+// risk taken out of the risk set, each term carrying the mean weight of
+// the tied events, as R's coxph has it. Breslow's without weights keeps the
+// form above, to the last bit.
 
 struct CoxEvaluation {
   double loglik = 0.0;

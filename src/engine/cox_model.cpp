@@ -220,6 +220,10 @@ std::string invalidArgument(const CoxData& data, const CoxOptions& options) {
     if (data.event[i - 1] != 0 && data.event[i - 1] != 1) {
       return row() + "event " + std::to_string(data.event[i - 1]) + " is neither 0 nor 1";
     }
+    if (data.weight != nullptr &&
+        !(std::isfinite(data.weight[i - 1]) && data.weight[i - 1] > 0.0)) {
+      return row() + "weight " + number(data.weight[i - 1]) + " is not a finite number > 0";
+    }
     for (int k = 1; k <= data.NEF; ++k) {
       if (!std::isfinite(x(i, k))) {
         return row() + "covariate " + std::to_string(k) + " = " + number(x(i, k)) +
@@ -402,7 +406,9 @@ CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
   fit.cov.assign(static_cast<std::size_t>(std::max(NEF, 1)) * std::max(NEF, 1), 0.0);
   fit.estimable.assign(NEF, false);
 
+  fit.ties = options.ties;
   CoxRiskSets sets = makeRiskSets(data);
+  sets.efron = options.ties == CoxTies::kEfron;
   fit.means = sets.means;
 
   // Covariates without variation in any risk set are left out before the
@@ -422,7 +428,7 @@ CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
   // anywhere, and in the row-by-row form of the likelihood the exact
   // information costs little more than an outer-product approximation
   // would, while it converges in fewer steps.
-  CoxObjective objective(sets, options.ratio);
+  CoxObjective objective(sets, sets.general() ? -1.0 : options.ratio);
   std::vector<double> beta(sets.P, 0.0);
   double loglik = objective.evaluateTrial(beta.data());
   objective.acceptTrial();
@@ -486,6 +492,30 @@ CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
     }
   }
   return fit;
+}
+
+void useCovariance(CoxFit& fit, const std::vector<double>& COV) {
+  const int NEF = fit.NEF;
+  const int LD = std::max(NEF, 1);
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  for (int k = 0; k < NEF; ++k) {
+    if (!fit.estimable[k]) continue;
+    for (int j = 0; j < NEF; ++j) {
+      if (!fit.estimable[j]) continue;
+      fit.cov[static_cast<std::size_t>(k) * LD + j] = COV[static_cast<std::size_t>(k) * LD + j];
+    }
+    const double variance = COV[static_cast<std::size_t>(k) * LD + k];
+    if (variance > 0.0 && std::isfinite(variance)) {
+      const double se = std::sqrt(variance);
+      fit.se[k] = se;
+      fit.z[k] = fit.beta[k] / se;
+      fit.pValue[k] = std::erfc(std::fabs(fit.beta[k] / se) / std::numbers::sqrt2);
+    } else {
+      fit.se[k] = variance > 0.0 ? variance : 0.0;
+      fit.z[k] = kNaN;
+      fit.pValue[k] = kNaN;
+    }
+  }
 }
 
 }  // namespace pctdiff

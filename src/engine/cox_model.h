@@ -24,9 +24,15 @@ namespace pctdiff {
 // |          |            | with equal values form one stratum                       |
 // | X        | X(LDX,NEF) | covariates, column-major; covariate k of row i X(i, k)   |
 // | LDX      |            | leading dimension of X, LDX >= max(N, 1)                 |
+// | weight   | weight(N)  | case weight of the row, finite and > 0; null: every row  |
+// |          |            | weighs 1                                                 |
+// | cluster  | cluster(N) | the cluster (0-based, any integers >= 0) of the row, for |
+// |          |            | the clustered robust variance; null: each row its own    |
 //
 // The rows may come in any order; every value is finite. The arrays may be
-// null when N = 0, and X when NEF = 0.
+// null when N = 0, and X when NEF = 0. The fit reads `weight`; the
+// cluster is read by the robust variance (robustCovariance,
+// adjusted_study.h) and the bootstrap, not by the fit.
 struct CoxData {
   int N = 0;
   int NEF = 0;
@@ -35,7 +41,20 @@ struct CoxData {
   const int* stratum = nullptr;
   const double* X = nullptr;
   int LDX = 1;
+  const double* weight = nullptr;
+  const int* cluster = nullptr;
+
+  // True when the rows carry weights or clusters: the coefficients'
+  // variance is then the robust one.
+  bool robust() const { return weight != nullptr || cluster != nullptr; }
 };
+
+// How tied event times enter the partial likelihood: Breslow's common risk
+// set (every event of a tie group divided by the whole risk set), or
+// Efron's approximation (the k-th of d tied events, k = 0..d-1, divided by
+// the risk set less k / d of the tied events' risk, each with the mean
+// weight of the tied events), R's coxph default.
+enum class CoxTies { kBreslow, kEfron };
 
 // The iteration controls, with the meaning they have in the dialogue's fit:
 // damped Newton-Raphson from 0, a trial step halved while the log partial
@@ -55,10 +74,16 @@ struct CoxData {
 // |               |              | taken after it brings the estimates to the       |
 // |               |              | optimum                                          |
 // | ratio         | >= 0, or < 0 | the detection's factor, or off                   |
+//
+// `ties` chooses the likelihood. With Efron's, or with case weights, the
+// likelihood is evaluated by its general form (evaluateCoxLikelihood) and
+// the detection of dominating tie groups is off, as in R's coxph: `ratio`
+// is then not read.
 struct CoxOptions {
   int maxIterations = 30;
   double eps = 1.0e-12;
   double ratio = 10000.0;
+  CoxTies ties = CoxTies::kBreslow;
 };
 
 // What the fit has to say besides its numbers.
@@ -129,9 +154,13 @@ struct CoxWarning {
 // the label of the stratum formed, above every value in the data.
 // `stopped` is set when there is nothing to fit (no row, one row, no event)
 // or an argument is invalid; `stopReason` then says why in one line and
-// the numbers are not defined (the vectors are empty).
+// the numbers are not defined (the vectors are empty). With case weights
+// the means are the weighted means (R's fit$means) and cov the model-based
+// (naive) covariance, the inverse of the weighted information; the robust
+// one is robustCovariance's. `ties` is the options'.
 struct CoxFit {
   int NEF = 0;
+  CoxTies ties = CoxTies::kBreslow;
   bool stopped = false;
   std::string stopReason;
   bool converged = false;
@@ -167,13 +196,20 @@ inline constexpr double kSmallestCovariateRange = 1.0e-100;
 // the column must be finite.
 std::string covariateScaleProblem(const CoxData& data, int k);
 
-// Fits the stratified model (Breslow's common risk set for tied times) to
-// `data` with `options`. Reads the data only; allocates its own work space.
-// Checks, in this order, each stopping the fit with its reason: N, NEF >= 0;
-// LDX >= max(N, 1); the arrays present; the options valid; then row by row
-// the time finite, the event 0 or 1, the covariates finite; then covariate
+// Fits the stratified model (Breslow's common risk set for tied times, or
+// Efron's, as options.ties says) to `data` with `options`. Reads the data
+// only; allocates its own work space. Checks, in this order, each stopping
+// the fit with its reason: N, NEF >= 0; LDX >= max(N, 1); the arrays
+// present; the options valid; then row by row the time finite, the event 0
+// or 1, the weight finite and positive, the covariates finite; then covariate
 // by covariate its scale (covariateScaleProblem, "covariate k: " before
 // it); N >= 2; at least one event.
 CoxFit fitCox(const CoxData& data, const CoxOptions& options);
+
+// Replaces the covariance of `fit` (not stopped) by COV (NEF by NEF,
+// leading dimension max(NEF, 1)), a robust one, and the standard errors, z
+// and p-values with it; the rows and columns of the covariates left out
+// stay zero. A variance that is not positive gives se 0, z and pValue NaN.
+void useCovariance(CoxFit& fit, const std::vector<double>& COV);
 
 }  // namespace pctdiff

@@ -116,6 +116,10 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
     sets.time[p] = timeOfKey(keys[p].time);
     sets.event[p] = static_cast<unsigned char>(keys[p].eventAndRow >> 31);
   }
+  if (data.weight != nullptr) {
+    sets.weight.resize(N);
+    for (int p = 0; p < N; ++p) sets.weight[p] = data.weight[sets.row[p]];
+  }
 
   // Tie groups: runs of events with equal time within a stratum (censored
   // rows of that time come before the run).
@@ -141,7 +145,21 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
   sets.spread.assign(NEF, 0.0);
   sets.eventSum.assign(NEF, 0.0);
   sets.Z.resize(static_cast<std::size_t>(N) * NEF);
-  for (int j = 1; j <= NEF; ++j) {
+  for (int j = 1; j <= NEF && data.weight != nullptr; ++j) {
+    // The weighted mean, corrected once as below.
+    double total = 0.0;
+    double sum = 0.0;
+    for (int i = 1; i <= N; ++i) {
+      total += data.weight[i - 1];
+      sum += data.weight[i - 1] * x(i, j);
+    }
+    double mean = sum / total;
+    double deviations = 0.0;
+    for (int i = 1; i <= N; ++i) deviations += data.weight[i - 1] * (x(i, j) - mean);
+    sets.means[j - 1] = mean + deviations / total;
+    sets.covariate[j - 1] = j - 1;
+  }
+  for (int j = 1; j <= NEF && data.weight == nullptr; ++j) {
     // The mean, corrected once by the mean of the deviations from it, which
     // recovers the digits a large common offset takes from the plain sum.
     double sum = 0.0;
@@ -168,7 +186,7 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
       const double centred = source[static_cast<std::size_t>(j) * data.LDX] - sets.means[j];
       z[j] = centred;
       squares[j] += centred * centred;
-      if (sets.event[p] != 0) sets.eventSum[j] += centred;
+      if (sets.event[p] != 0) sets.eventSum[j] += sets.weightAt(p) * centred;
     }
   }
   for (int j = 0; j < NEF; ++j) sets.spread[j] = std::sqrt(squares[j] / N);

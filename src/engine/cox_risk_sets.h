@@ -20,9 +20,11 @@ struct CoxRiskSets {
   // Per stored column: the root mean square of its centred values over the
   // N rows, the size of one unit of the covariate in the data.
   std::vector<double> spread;
-  // The means of all NEF covariates over the N rows (the centre).
+  // The means of all NEF covariates over the N rows (the centre), weighted
+  // by the case weights when there are any.
   std::vector<double> means;
-  // Per stored column: the sum of its centred values over the events.
+  // Per stored column: the sum of its centred values over the events (each
+  // times its case weight).
   std::vector<double> eventSum;
   // Per position: the caller's row, its time and event indicator, and
   // tieSize > 0 at the last position of a group of tieSize events with
@@ -31,6 +33,10 @@ struct CoxRiskSets {
   std::vector<double> time;
   std::vector<unsigned char> event;
   std::vector<int> tieSize;
+  // Per position: the row's case weight; empty when every row weighs 1.
+  std::vector<double> weight;
+  // Efron's approximation for tied events rather than Breslow's.
+  bool efron = false;
   // Z(P, N), column-major with leading dimension P: column p holds the
   // centred covariates x - means of the row at position p.
   std::vector<double> Z;
@@ -41,11 +47,15 @@ struct CoxRiskSets {
   std::vector<int> stratumLabel;
 
   int strata() const { return static_cast<int>(stratumLabel.size()); }
+  // True when the likelihood takes its general form (weights or Efron).
+  bool general() const { return efron || !weight.empty(); }
+  double weightAt(int position) const { return weight.empty() ? 1.0 : weight[position]; }
   const double* z(int position) const { return Z.data() + static_cast<std::size_t>(position) * P; }
 };
 
 // Builds the risk sets of `data` (N >= 1, every value valid) with all NEF
-// covariates stored, in the caller's column order. Rows whose stratum, time
+// covariates stored, in the caller's column order, and the case weights
+// when data.weight is given. Rows whose stratum, time
 // and event are all equal keep the caller's order, so the result does not
 // depend on the sort.
 CoxRiskSets makeRiskSets(const CoxData& data);

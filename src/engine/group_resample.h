@@ -19,6 +19,12 @@ namespace pctdiff {
 // draws are the rows at positions nextBelow(n) of the stream, n times, in
 // the list of the group's rows by time (rows of equal time in the order
 // of the data).
+//
+// With clusters (CoxData::cluster) the units drawn are the clusters within
+// each group (a cluster's rows of that group, by time): a group of c
+// clusters draws c of them with replacement in the same way, and every
+// row of a drawn cluster comes along; each copy of a cluster is a cluster
+// of its own in the resample. Case weights come along with their rows.
 
 // The work space of one thread: the resampled study and its draw counts.
 // Reused from one replicate to the next, so that a replicate allocates
@@ -28,6 +34,8 @@ struct ResampleSpace {
   std::vector<int> event;
   std::vector<int> stratum;
   std::vector<double> X;  // N by NEF, leading dimension N
+  std::vector<double> weight;
+  std::vector<int> cluster;
   std::vector<int> draws;
   UniformStream stream{0};
   // The resample as the fit reads it (valid until the next draw).
@@ -44,6 +52,8 @@ class GroupResampler {
 
   // Rows in group 1 and 2.
   int size(int group) const { return static_cast<int>(rows_[group - 1].size()); }
+  // Units drawn in group 1 and 2: rows, or clusters.
+  int units(int group) const { return static_cast<int>(units_[group - 1].size()) - 1; }
 
   // Draws replicate REPLICATE (0-based) into SPACE: space.data is the
   // resample, N = n1 + n2 rows. The two groups' rows come in blocks, and
@@ -62,14 +72,19 @@ class GroupResampler {
   bool swapsGroups() const { return firstGroup_ == 2; }
 
  private:
-  // Draws GROUP's rows into SPACE after the first FILLED rows, with the
-  // stratum STRATUM; returns whether one of them is an event.
+  // Copies GROUP's drawn units (their counts in space.draws from OFFSET on)
+  // into SPACE after the first FILLED rows, with the stratum STRATUM, each
+  // copy of a unit a new cluster numbered from CLUSTERS on; advances FILLED
+  // and CLUSTERS, and returns whether one of the rows is an event.
   bool drawGroup(
-      int group, int stratum, std::int64_t replicate, ResampleSpace& space, int filled) const;
+      int group, int stratum, int offset, ResampleSpace& space, int& filled, int& clusters) const;
 
   CoxData data_;
   std::uint64_t seed_;
   std::array<std::vector<int>, 2> rows_;  // each group's 0-based rows, by time
+  // Each group's units: unit u holds rows_[g][units_[g][u] .. units_[g][u+1] - 1]
+  // (rows_ then grouped by cluster, clusters by their first row's time).
+  std::array<std::vector<int>, 2> units_;
   std::array<std::uint64_t, 2> labelHashes_{};
   int firstGroup_ = 1;  // the group whose block comes first, as stratum 1
 };

@@ -82,6 +82,20 @@ struct StudyTable {
   // "column 4".
   std::vector<int> lines;
   bool header = true;
+  // Case weights (a --weights column, R's weights =): one per row of
+  // `data`, each finite and > 0, or empty when the rows are unweighted.
+  // `weightsName` names the column; rowsZeroWeight rows of weight 0 were
+  // left out (they count among rowsLeftOut). With weights, `means` are the
+  // weighted means.
+  std::vector<double> weights;
+  std::string weightsName;
+  int rowsZeroWeight = 0;
+  // Clusters (a --cluster column, R's cluster()): the 0-based cluster of
+  // each row of `data`, numbered in order of first appearance, or empty;
+  // `clusterName` names the column and `clusterCount` counts them.
+  std::vector<int> clusters;
+  std::string clusterName;
+  int clusterCount = 0;
 
   int nef() const { return static_cast<int>(covariateNames.size()); }
 };

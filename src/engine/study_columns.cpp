@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -259,6 +260,7 @@ class Builder {
   std::vector<double> survCodeValues(const DistinctTexts& codes, StatusReading& reading) const;
   std::vector<double> numbers(std::size_t k) const;
   std::vector<double> readCovariate(std::size_t k, StudyCovariate& covariate) const;
+  void readWeightsAndClusters(StudyTable& table, std::vector<int>& groupOf);
   bool censoredCode(const StatusCodes& codes, const std::string& code) const;
   void selectionWarnings(const StudyTable& table,
                          const std::array<std::string, 2>& chosen,
@@ -565,6 +567,64 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
   return values;
 }
 
+// The case weights and clusters of the rows used (in rows_' order, which
+// `groupOf` follows), the rows of weight 0 taken out of both.
+void Builder::readWeightsAndClusters(StudyTable& table, std::vector<int>& groupOf) {
+  std::vector<double> weights;
+  if (columns_.weights) {
+    const Cells cells(*columns_.weights, columns_.rows, comma());
+    table.weightsName = cells.name();
+    std::vector<std::size_t> kept;
+    std::vector<int> keptGroups;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      const std::size_t i = rows_[r];
+      if (cells.missing(i)) {
+        refuse(problemOf(StudyProblemKind::kMissingWeight, cells.name(), cells.row(i)));
+      }
+      double value = 0.0;
+      bool outOfRange = false;
+      if (!cells.number(i, value, outOfRange)) {
+        if (undeclaredDecimalComma(cells, i)) refuseAt(StudyProblemKind::kDecimalComma, cells, i);
+        refuseAt(
+            outOfRange ? StudyProblemKind::kNotFinite : StudyProblemKind::kNotNumber, cells, i);
+      }
+      if (value < 0.0) refuseAt(StudyProblemKind::kNegativeWeight, cells, i);
+      if (value == 0.0) {
+        ++table.rowsZeroWeight;
+        continue;
+      }
+      kept.push_back(i);
+      keptGroups.push_back(groupOf[r]);
+      weights.push_back(value);
+    }
+    table.rowsLeftOut += table.rowsZeroWeight;
+    rows_ = std::move(kept);
+    groupOf = std::move(keptGroups);
+  }
+  std::vector<int> clusters;
+  if (columns_.cluster) {
+    const Cells cells(*columns_.cluster, columns_.rows, comma());
+    table.clusterName = cells.name();
+    std::unordered_map<std::string, int> numbers;
+    for (const std::size_t i : rows_) {
+      if (cells.missing(i)) {
+        refuse(problemOf(StudyProblemKind::kMissingCluster, cells.name(), cells.row(i)));
+      }
+      const auto [found, added] = numbers.emplace(cells.text(i), static_cast<int>(numbers.size()));
+      clusters.push_back(found->second);
+    }
+    table.clusterCount = static_cast<int>(numbers.size());
+  }
+  // In the table's order: group 1's rows first, each group's in order.
+  for (int g = 0; g < 2; ++g) {
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      if (groupOf[r] != g) continue;
+      if (!weights.empty()) table.weights.push_back(weights[r]);
+      if (!clusters.empty()) table.clusters.push_back(clusters[r]);
+    }
+  }
+}
+
 // Whether `code`, a status code of a row left out, would be read as
 // censored by the reading of the rows used: one of their censored codes,
 // or when they have none (every row used is an event), the censored code
@@ -597,7 +657,9 @@ bool Builder::censoredCode(const StatusCodes& codes, const std::string& code) co
 void Builder::selectionWarnings(const StudyTable& table,
                                 const std::array<std::string, 2>& chosen,
                                 std::vector<StudyProblem>& warnings) const {
-  if (table.rowsLeftOut == 0) return;
+  // The rows left out for missing values (those of weight 0 were chosen so).
+  const int leftOut = table.rowsLeftOut - table.rowsZeroWeight;
+  if (leftOut == 0) return;
   std::vector<std::size_t> usable(columns_.rows.size(), 0);
   for (const std::size_t i : usable_) usable[i] = 1;
   std::vector<std::size_t> missing(used_.size(), 0);
@@ -625,9 +687,9 @@ void Builder::selectionWarnings(const StudyTable& table,
       ++knownLeftOut;
     }
   }
-  if (static_cast<double>(table.rowsLeftOut) > kManyLeftOutShare * table.rowsRead) {
+  if (static_cast<double>(leftOut) > kManyLeftOutShare * table.rowsRead) {
     StudyProblem warning = problemOf(StudyProblemKind::kManyRowsLeftOut);
-    warning.count = static_cast<std::size_t>(table.rowsLeftOut);
+    warning.count = static_cast<std::size_t>(leftOut);
     warning.rowsRead = table.rowsRead;
     std::vector<std::size_t> order(used_.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -689,6 +751,7 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
     rows_.push_back(i);
     groupOf.push_back(g);
   }
+  readWeightsAndClusters(table, groupOf);
   const int nrow = static_cast<int>(rows_.size());
   table.rowsUsed = nrow;
 
@@ -760,7 +823,22 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   // Each group's sum on its own, then the two added: the same bits
   // whichever group comes first.
   const int rows1 = table.groups[0].rows;
-  for (int j = static_cast<int>(kFirstCovariateColumn) + 1; j <= ncol; ++j) {
+  for (int j = static_cast<int>(kFirstCovariateColumn) + 1; j <= ncol && !table.weights.empty();
+       ++j) {
+    // The weighted means, as the fit's centre.
+    double sum1 = 0.0;
+    double sum2 = 0.0;
+    double total1 = 0.0;
+    double total2 = 0.0;
+    for (int r = 1; r <= nrow; ++r) {
+      const double w = table.weights[static_cast<std::size_t>(r - 1)];
+      (r <= rows1 ? sum1 : sum2) += w * data(r, j);
+      (r <= rows1 ? total1 : total2) += w;
+    }
+    table.means.push_back((sum1 + sum2) / (total1 + total2));
+  }
+  for (int j = static_cast<int>(kFirstCovariateColumn) + 1; j <= ncol && table.weights.empty();
+       ++j) {
     double sum1 = 0.0;
     double sum2 = 0.0;
     for (int r = 1; r <= rows1; ++r) sum1 += data(r, j);

@@ -58,6 +58,10 @@ struct StudyColumns {
   StudyColumn status;
   StudyColumn group;
   std::vector<StudyColumn> covariates;
+  // The case weights and the cluster identifiers, when the producer's user
+  // chose such columns (read as numbers >= 0, and as labels).
+  std::optional<StudyColumn> weights;
+  std::optional<StudyColumn> cluster;
   std::vector<int> rows;
   // Numbers in texts have a decimal comma ("13,1") instead of a point; a
   // point then makes a text no number.
@@ -148,6 +152,9 @@ enum class StudyProblemKind {
   kOneLevel,            // value: the one level of a factor
   kTooManyLevels,       // count: levels; rowsUsed
   kNoEvents,            // value: a group's label
+  kNegativeWeight,      // value: a negative case weight
+  kMissingWeight,       // a case weight missing in a row otherwise used
+  kMissingCluster,      // a cluster identifier missing in a row otherwise used
   // A reference level that cannot be one (StudyProblem::choice is
   // kReferences).
   kReferenceNotFactor,  // column: a reference's column read as numbers
@@ -249,6 +256,14 @@ std::optional<StudyProblem> checkStudyChoice(const StudyChoice& choice,
 // level is a number, else by bytes), or in the producer's order
 // (StudyColumn::labelOrder); the first is the reference, unless the
 // choice names another (StudyChoice::references).
+//
+// With case weights, each row otherwise used must have one: a missing one,
+// no number, not a finite number or a negative one is refused at its row;
+// a row of weight 0 is left out afterwards (counted in rowsLeftOut and
+// rowsZeroWeight) and decides nothing, like a row with a missing value.
+// With clusters, each row otherwise used must have an identifier (its text
+// is the cluster's label). The weights are checked first, then the
+// clusters, both right after the groups.
 StudyBuild buildStudy(const StudyColumns& columns, const StudyChoice& choice);
 
 }  // namespace pctdiff

@@ -240,7 +240,8 @@ ReplicateResult runReplicate(const Scenario& scenario,
   bool doubleEngine = false;
   for (std::size_t m = 0; m < methods.size(); ++m) {
     if (methods[m].engine == SimulationEngine::kDialogue) {
-      result.methods[m] = dialogueResult(scenario, data, critical);
+      // The dialogue's engine has no weights: it answers no weighted scenario.
+      if (!scenario.weighted) result.methods[m] = dialogueResult(scenario, data, critical);
     } else {
       doubleEngine = true;
     }
@@ -278,7 +279,7 @@ bool answersQuery(const AnalysisMethod& method,
                   const SimulatedQuery& query) {
   const bool percentile = query.quantity == QueryQuantity::kPercentile;
   if (method.engine == SimulationEngine::kDialogue) {
-    return percentile && scenario.estimand == Estimand::kConditional;
+    return percentile && scenario.estimand == Estimand::kConditional && !scenario.weighted;
   }
   return percentile || method.interval == SimulationInterval::kDefault;
 }

@@ -43,8 +43,8 @@ struct AnalysisMethod {
 std::string methodName(const AnalysisMethod& method);
 
 // Whether METHOD answers QUERY of SCENARIO: the dialogue's engine the
-// percentiles of conditional scenarios only; the double engine's default
-// interval every query; its calibrated interval the percentiles only (the
+// percentiles of the conditional scenarios that are not weighted only; the
+// double engine's default interval every query; its calibrated interval the percentiles only (the
 // survival and restricted-mean answers have Wald intervals, the same
 // whichever interval the percentiles are given).
 bool answersQuery(const AnalysisMethod& method,

@@ -9,6 +9,7 @@
 #include "numeric/uniform_stream.h"
 #include "simulation/inverse_cdf.h"
 #include "simulation/marginal_truth.h"
+#include "simulation/propensity_weights.h"
 
 namespace pctdiff {
 
@@ -267,6 +268,23 @@ std::vector<Scenario> familyScenarios() {
   return made;
 }
 
+// A confounded comparison fitted with inverse probability weights: the
+// first covariate drawn 0.8 SD higher in group 1 (so that its logistic
+// model for the group holds, with slope 0.8), the model's other parts as
+// n200's, the weights fitted to each study.
+Scenario weightedScenario() {
+  Scenario made = scenario("weighted-ipw",
+                           "200 per group, x1 0.8 SD higher in group 1, inverse probability "
+                           "weights from a logistic model for the group",
+                           200,
+                           kShorterLived,
+                           kModerateCensoring,
+                           32001);
+  made.covariates[0].shift1 = 0.8;
+  made.weighted = true;
+  return made;
+}
+
 std::vector<Scenario> buildScenarios() {
   std::vector<Scenario> made = {
       smallScenario(),
@@ -357,6 +375,7 @@ std::vector<Scenario> buildScenarios() {
   made.push_back(farMarginal);
   const std::vector<Scenario> families = familyScenarios();
   made.insert(made.end(), families.begin(), families.end());
+  made.push_back(weightedScenario());
   return made;
 }
 
@@ -508,8 +527,10 @@ int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vec
     const bool firstGroup = i <= scenario.nobs1;
     const GroupBaseline& baseline = firstGroup ? scenario.group1 : scenario.group2;
     for (int k = 0; k < nef; ++k) {
-      x[static_cast<std::size_t>(k)] = static_cast<float>(
-          covariateDraw(scenario.covariates[static_cast<std::size_t>(k)], uniforms.next()));
+      const SimulatedCovariate& covariate = scenario.covariates[static_cast<std::size_t>(k)];
+      double drawn = covariateDraw(covariate, uniforms.next());
+      if (firstGroup && covariate.shift1 != 0.0) drawn += covariate.shift1;
+      x[static_cast<std::size_t>(k)] = static_cast<float>(drawn);
     }
     // The event time has the cumulative hazard exp(beta' x) (t / scale)^shape:
     // a Weibull of the baseline's shape and the scale scale * exp(-beta' x / shape).
@@ -540,7 +561,9 @@ int simulateStudyData(const Scenario& scenario, std::int64_t replicate, std::vec
 }
 
 CoxData SimulatedStudy::data() const {
-  return {N, NEF, time.data(), event.data(), stratum.data(), X.data(), N > 0 ? N : 1};
+  CoxData made{N, NEF, time.data(), event.data(), stratum.data(), X.data(), N > 0 ? N : 1};
+  if (!weight.empty()) made.weight = weight.data();
+  return made;
 }
 
 SimulatedStudy simulatedStudy(const Scenario& scenario, const std::vector<float>& data) {
@@ -556,6 +579,9 @@ SimulatedStudy simulatedStudy(const Scenario& scenario, const std::vector<float>
     study.event.push_back(rows(i, 2) == 1.0f ? 1 : 0);
     study.stratum.push_back(rows(i, 3) == 1.0f ? 1 : 2);
     for (int k = 1; k <= study.NEF; ++k) covariates(i, k) = rows(i, k + 3);
+  }
+  if (scenario.weighted) {
+    study.weight = inversePropensityWeights(N, study.NEF, study.X.data(), N, study.stratum.data());
   }
   return study;
 }

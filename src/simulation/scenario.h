@@ -41,6 +41,10 @@ struct SimulatedCovariate {
   double parameter = 1.0;  // kNormal: the standard deviation; kBernoulli: P(1)
   double coefficient = 0.0;
   double mean = 0.0;  // kNormal: the mean; kBernoulli: 0
+  // Added to group 1's draws of a kNormal covariate: a covariate whose
+  // distribution differs between the groups, so that the group depends on
+  // it (a confounded comparison). 0 for the same distribution.
+  double shift1 = 0.0;
 };
 
 // What a query asks for: the difference of the groups' percentile times
@@ -96,13 +100,17 @@ struct Scenario {
   double censoringLimit1 = 0.0;  // group 1's own limit when positive
   double tieUnit = 0.0;          // the grid of the recorded times, 0: none
   bool modelFamily = false;      // one of the seven families of the third table
+  // The fit weighs each row by the inverse of its fitted probability of
+  // being in its group given the covariates (inversePropensityWeights):
+  // the weighted scenarios, answered by the double engine only.
+  bool weighted = false;
   std::uint64_t seed = 0;
   std::vector<SimulatedQuery> queries;
 };
 
 // The scenarios of the coverage study, in the order of its tables: the
 // conditional ones, then the marginal ones, then the conditional ones of
-// other model families (modelFamily). Their names are plain
+// other model families (modelFamily), then the weighted ones (weighted). Their names are plain
 // identifiers (letters, digits and '-'), and so are the query labels apart
 // from '=', '.' and blanks.
 const std::vector<Scenario>& coverageScenarios();
@@ -158,13 +166,15 @@ struct SimulatedStudy {
   std::vector<int> event;
   std::vector<int> stratum;
   std::vector<double> X;  // N by NEF, leading dimension N
+  // The rows' case weights of a weighted scenario; empty otherwise.
+  std::vector<double> weight;
 
   // The study's arrays, valid while it lives unchanged.
   CoxData data() const;
 };
 
 // The study of the data matrix DATA (simulateStudyData's layout) of
-// SCENARIO.
+// SCENARIO, with the inverse probability weights of a weighted scenario.
 SimulatedStudy simulatedStudy(const Scenario& scenario, const std::vector<float>& data);
 
 }  // namespace pctdiff

@@ -68,24 +68,9 @@ StudyTable readStudy(const std::string& name, bool unadjusted = false) {
   return batch::readStudyTable(in, study.file, choice);
 }
 
-// The rows of a reference file as maps from its header's names.
+// The rows of a reference file of tests/data/peer.
 std::vector<std::map<std::string, std::string>> readReference(const std::string& name) {
-  std::ifstream in(std::string(PCTDIFF_PEER_DIR) + "/" + name);
-  std::vector<std::map<std::string, std::string>> rows;
-  std::vector<std::string> header;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> fields = testing::csvFields(line);
-    if (header.empty()) {
-      header = fields;
-      continue;
-    }
-    std::map<std::string, std::string> row;
-    for (std::size_t k = 0; k < header.size() && k < fields.size(); ++k) row[header[k]] = fields[k];
-    rows.push_back(std::move(row));
-  }
-  return rows;
+  return testing::readReferenceRows(std::string(PCTDIFF_PEER_DIR) + "/" + name);
 }
 
 double number(const std::map<std::string, std::string>& row, const std::string& key) {

@@ -94,7 +94,7 @@ TEST(CoverageScenarios, TheMarginalScenariosAskEveryQuantityOfTheStandardizedCur
   bool marginalSeen = false;
   int far = 0;
   for (const Scenario& scenario : coverageScenarios()) {
-    if (scenario.modelFamily) continue;
+    if (scenario.modelFamily || scenario.weighted) continue;
     const bool marginal = scenario.estimand == Estimand::kMarginal;
     EXPECT_TRUE(marginal || !marginalSeen) << scenario.name << " after a marginal scenario";
     if (!marginal) continue;
@@ -208,6 +208,7 @@ TEST(CoverageScenarios, TheFirstReplicateOfEveryScenarioIsAsTheTableWasMadeFrom)
       {"unequal", 40, 24.853426f, 29.9191608f, 1.15825164f},
       {"very-heavy-censoring", 148, 0.25358215f, 19.4911385f, 1.68023777f},
       {"five-far", 43, 58.2445908f, 9.01278019f, 54.5466537f},
+      {"weighted-ipw", 91, 9.81034565f, 6.34710884f, 2.45212698f},
   };
   ASSERT_EQ(std::size(pinned), coverageScenarios().size());
   for (const auto& p : pinned) {
@@ -377,12 +378,19 @@ TEST(SimulateStudyData, TheFitRecoversTheCommonCoefficients) {
 }  // namespace
 
 // The seven families of the third table: conditional, after the marginal
-// scenarios, each with a plain name, at least one of them for each of the
-// features they are there for.
+// scenarios (and before the weighted ones of the fourth table), each with a
+// plain name, at least one of them for each of the features they are there
+// for.
 TEST(ModelFamilies, SevenConditionalScenariosAfterTheOthers) {
   std::vector<std::string> names;
   bool lastWasFamily = false;
+  bool weightedSeen = false;
   for (const Scenario& scenario : coverageScenarios()) {
+    if (scenario.weighted) {
+      weightedSeen = true;
+      continue;
+    }
+    EXPECT_FALSE(weightedSeen) << scenario.name << " after a weighted scenario";
     EXPECT_TRUE(scenario.modelFamily || !lastWasFamily) << scenario.name;
     lastWasFamily = scenario.modelFamily;
     if (!scenario.modelFamily) continue;

@@ -128,4 +128,25 @@ std::string pdfInformation(const std::string& pdf, const std::string& key) {
   return text;
 }
 
+std::vector<std::map<std::string, std::string>> readReferenceRows(const std::string& path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in.good()) << path;
+  std::vector<std::map<std::string, std::string>> rows;
+  std::vector<std::string> header;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> fields = csvFields(line);
+    if (header.empty()) {
+      header = fields;
+      continue;
+    }
+    std::map<std::string, std::string> row;
+    for (std::size_t k = 0; k < header.size(); ++k)
+      row[header[k]] = k < fields.size() ? fields[k] : "";
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 }  // namespace pctdiff::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,5 +45,10 @@ std::string referencePath(const std::string& name);
 // header line's fields (fails the test when there is none).
 std::vector<std::string> csvFields(const std::string& line);
 std::size_t csvColumn(const std::vector<std::string>& header, const std::string& name);
+
+// The rows of a reference CSV file (lines starting with # and empty ones
+// passed over, the first other line the header) as maps from the header's
+// names to the fields; a field missing at the end of a line is empty.
+std::vector<std::map<std::string, std::string>> readReferenceRows(const std::string& path);
 
 }  // namespace pctdiff::testing

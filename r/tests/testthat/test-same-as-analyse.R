@@ -87,6 +87,17 @@ identity_cases <- list(
     args = list(p = c(0.25, 0.5), curve = "product"),
     options = c("--time", "time", "--status", "died", "--group", "arm", "--covariates", "none",
                 "--p", "0.25,0.5", "--curve", "product")),
+  model = list(
+    data = transform(veteran_study(), w = round(0.5 + (seq_along(time) * 37 %% 100) / 40, 3),
+                     family = (seq_along(time) - 1) %/% 3),
+    formula = Surv(time, status) ~ karno + age + cluster(family),
+    group = "trt",
+    args = list(p = c(0.25, 0.5), ties = "efron", weights = as.name("w"),
+                interval = "calibrated", bootstrap = 30, seed = 3, threads = 2),
+    options = c("--time", "time", "--status", "status", "--group", "trt", "--covariates",
+                "karno,age", "--p", "0.25,0.5", "--ties", "efron", "--weights", "w", "--cluster",
+                "family", "--interval", "calibrated", "--bootstrap", "30",
+                "--seed", "3", "--threads", "2")),
   warned = list(
     data = ordered_study(),
     formula = Surv(time, status) ~ x,
@@ -170,7 +181,9 @@ test_that("every field of the JSON is the same as in the R result", {
     expect_identical(res$method, list(engine = method$engine, curve = method$curve,
                                       interval = method$interval,
                                       bootstrap = whole(method$bootstrap),
-                                      seed = number(method$seed)), label = name)
+                                      seed = number(method$seed), ties = method$ties,
+                                      variance = method$variance,
+                                      clusters = whole(method$clusters)), label = name)
 
     expect_identical(res$fit$loglik, number(json$fit$loglik), label = name)
     expect_identical(res$fit$warnings, as.character(unlist(json$fit$warnings)), label = name)
