@@ -51,7 +51,7 @@ bool equalsInAnyCase(std::string_view text, std::string_view lower) {
 // point used to group thousands ("1.234,5") is not misread. A spelling of
 // infinity (R writes Inf) is a number out of range, not a text, so that it
 // is refused as one rather than read as a level.
-bool parseNumber(const std::string& text, bool decimalComma, double& value, bool& outOfRange) {
+bool parseNumber(std::string_view text, bool decimalComma, double& value, bool& outOfRange) {
   outOfRange = false;
   std::string_view magnitude = text;
   if (!magnitude.empty() && (magnitude.front() == '+' || magnitude.front() == '-')) {
@@ -62,8 +62,8 @@ bool parseNumber(const std::string& text, bool decimalComma, double& value, bool
     return false;
   }
   if (!decimalComma) return text::parseReal(text, value, outOfRange);
-  if (text.find('.') != std::string::npos) return false;
-  std::string pointed = text;
+  if (text.find('.') != std::string_view::npos) return false;
+  std::string pointed(text);
   std::replace(pointed.begin(), pointed.end(), ',', '.');
   return text::parseReal(pointed, value, outOfRange);
 }
@@ -155,6 +155,8 @@ class Cells {
         return std::isnan(column_.numbers[i]);
       case CellForm::kCodes:
         return !validCode(column_.codes[i]);
+      case CellForm::kPooledTexts:
+        return pooledCode(i) > 0 && pooledMissing()[static_cast<std::size_t>(pooledCode(i) - 1)];
     }
     return false;
   }
@@ -166,6 +168,11 @@ class Cells {
         return column_.texts[i];
       case CellForm::kCodes:
         return column_.labels[static_cast<std::size_t>(column_.codes[i] - 1)];
+      case CellForm::kPooledTexts:
+        // A cell held as a number has no text: only the columns read as
+        // numbers hold such cells, and they ask for the text of a cell
+        // that is no number alone.
+        return column_.labels[static_cast<std::size_t>(pooledCode(i) - 1)];
       case CellForm::kNumbers:
         break;
     }
@@ -183,6 +190,11 @@ class Cells {
       value = column_.numbers[i];
       outOfRange = std::isinf(value);
       return !outOfRange;
+    }
+    if (column_.form == CellForm::kPooledTexts && pooledCode(i) == 0) {
+      value = column_.numbers[i];
+      outOfRange = false;
+      return true;
     }
     return parseNumber(text(i), decimalComma_, value, outOfRange);
   }
@@ -211,11 +223,23 @@ class Cells {
   bool validCode(int code) const {
     return code >= 1 && static_cast<std::size_t>(code) <= column_.labels.size();
   }
+  int pooledCode(std::size_t i) const { return column_.codes.empty() ? 0 : column_.codes[i]; }
+  // Whether each pooled text is spelled as a missing value.
+  const std::vector<bool>& pooledMissing() const {
+    if (labelMissing_.size() != column_.labels.size()) {
+      labelMissing_.assign(column_.labels.size(), false);
+      for (std::size_t l = 0; l < column_.labels.size(); ++l) {
+        labelMissing_[l] = isMissingText(column_.labels[l]);
+      }
+    }
+    return labelMissing_;
+  }
 
   const StudyColumn& column_;
   const std::vector<int>& rows_;
   bool decimalComma_;
   mutable std::vector<std::string> numberTexts_;
+  mutable std::vector<bool> labelMissing_;
 };
 
 // Classifies the usable rows of the columns into the study table.
@@ -237,7 +261,8 @@ class Builder {
   bool comma() const { return columns_.decimalComma; }
   // A number with a decimal comma that the producer could read as one.
   bool undeclaredDecimalComma(const Cells& cells, std::size_t i) const {
-    return !comma() && columns_.tellDecimalComma && cells.form() == CellForm::kTexts &&
+    return !comma() && columns_.tellDecimalComma &&
+           (cells.form() == CellForm::kTexts || cells.form() == CellForm::kPooledTexts) &&
            decimalCommaNumber(cells.text(i));
   }
   [[noreturn]] void refuseAt(StudyProblemKind kind, const Cells& cells, std::size_t i) const {
@@ -552,11 +577,30 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   table.rowsUsed = nrow;
 
   const std::vector<double> status = statusValues(table.statusCodes);
-  std::vector<std::vector<double>> columns;
-  columns.push_back(numbers(kTimeColumn));
-  columns.push_back(status);
-  columns.emplace_back();
-  for (const int g : groupOf) columns.back().push_back(g + 1.0);
+  // Group 1's rows first, each group's in the producer's order: row r used
+  // goes to row place[r] (0-based) of the data matrix, whose columns are
+  // added one at a time, so that no column is held twice.
+  std::vector<std::size_t> place(static_cast<std::size_t>(nrow));
+  std::size_t placed = 0;
+  for (int g = 0; g < 2; ++g) {
+    for (int r = 0; r < nrow; ++r) {
+      if (groupOf[static_cast<std::size_t>(r)] == g) place[static_cast<std::size_t>(r)] = placed++;
+    }
+  }
+  std::vector<double>& data = table.data;
+  const std::size_t height = static_cast<std::size_t>(nrow);
+  data.reserve(height * (kFirstCovariateColumn + columns_.covariates.size()));
+  const auto addColumn = [&](const auto& valueOf) {
+    const std::size_t base = data.size();
+    data.resize(base + height);
+    for (std::size_t r = 0; r < height; ++r) data[base + place[r]] = valueOf(r);
+  };
+  const auto addValues = [&](const std::vector<double>& values) {
+    addColumn([&](std::size_t r) { return values[r]; });
+  };
+  addValues(numbers(kTimeColumn));
+  addValues(status);
+  addColumn([&](std::size_t r) { return groupOf[r] + 1.0; });
   for (std::size_t k = kFirstCovariateColumn; k < used_.size(); ++k) {
     StudyCovariate covariate;
     covariate.name = used_[k].name();
@@ -570,15 +614,12 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
     }
     if (!covariate.isFactor()) {
       table.covariateNames.push_back(covariate.name);
-      columns.push_back(values);
+      addValues(values);
     }
     for (std::size_t level = 1; level < covariate.levels.size(); ++level) {
       table.covariateNames.push_back(covariate.name + "=" + covariate.levels[level]);
-      columns.emplace_back();
-      columns.back().reserve(values.size());
-      for (const double rank : values) {
-        columns.back().push_back(rank == static_cast<double>(level) ? 1.0 : 0.0);
-      }
+      const double code = static_cast<double>(level);
+      addColumn([&](std::size_t r) { return values[r] == code ? 1.0 : 0.0; });
     }
     table.covariates.push_back(std::move(covariate));
   }
@@ -599,30 +640,19 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   }
   table.timeName = used_[kTimeColumn].name();
 
-  // Group 1's rows first, each group's in the producer's order.
-  const int ncol = static_cast<int>(columns.size());
-  table.data.assign(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol), 0.0);
-  ColMajor<double> data(table.data.data(), std::max(nrow, 1));
-  table.lines.reserve(static_cast<std::size_t>(nrow));
-  int i = 0;
-  for (int g = 0; g < 2; ++g) {
-    for (int r = 0; r < nrow; ++r) {
-      if (groupOf[static_cast<std::size_t>(r)] != g) continue;
-      ++i;
-      table.lines.push_back(columns_.rows[rows_[static_cast<std::size_t>(r)]]);
-      for (int j = 1; j <= ncol; ++j) {
-        data(i, j) = columns[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(r)];
-      }
-    }
-  }
+  const int ncol = static_cast<int>(data.size() / std::max<std::size_t>(height, 1));
+  if (height == 0) data.clear();
+  ColMajor<double> matrix(data.data(), std::max(nrow, 1));
+  table.lines.resize(height);
+  for (std::size_t r = 0; r < height; ++r) table.lines[place[r]] = columns_.rows[rows_[r]];
   // Each group's sum on its own, then the two added: the same bits
   // whichever group comes first.
   const int rows1 = table.groups[0].rows;
   for (int j = static_cast<int>(kFirstCovariateColumn) + 1; j <= ncol; ++j) {
     double sum1 = 0.0;
     double sum2 = 0.0;
-    for (int r = 1; r <= rows1; ++r) sum1 += data(r, j);
-    for (int r = rows1 + 1; r <= nrow; ++r) sum2 += data(r, j);
+    for (int r = 1; r <= rows1; ++r) sum1 += matrix(r, j);
+    for (int r = rows1 + 1; r <= nrow; ++r) sum2 += matrix(r, j);
     table.means.push_back((sum1 + sum2) / nrow);
   }
   return table;
@@ -638,14 +668,20 @@ std::size_t StudyColumn::size() const {
       return numbers.size();
     case CellForm::kCodes:
       return codes.size();
+    case CellForm::kPooledTexts:
+      return codes.empty() ? numbers.size() : codes.size();
   }
   return 0;
 }
 
-bool isMissingText(const std::string& text) {
+bool isMissingText(std::string_view text) {
   const std::string_view value = trimmedView(text);
   return value.empty() || equalsInAnyCase(value, "na") || equalsInAnyCase(value, "nan") ||
          value == ".";
+}
+
+bool cellNumber(std::string_view text, bool decimalComma, double& value, bool& outOfRange) {
+  return parseNumber(text, decimalComma, value, outOfRange);
 }
 
 bool sameCode(const std::string& first, const std::string& second, bool decimalComma) {
