@@ -442,11 +442,9 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
         "--as-dialogue");
   }
 
-  std::ifstream file(options.data, std::ios::binary);
-  if (!file) {
-    throw InputProblem("cannot open " + options.data + ": " + std::strerror(errno));
-  }
-  StudyTable table = readStudyTable(file, options.data, columns);
+  FileReading reading;
+  const std::unique_ptr<ByteSource> file = openSource(options.data, "");
+  StudyTable table = readStudyTable(*file, options.data, columns, reading);
   const std::string statusReading = statusReadingText(table.statusCodes);
   if (!statusReading.empty()) {
     err << kProgram << ": " << options.data << ": column "
@@ -463,11 +461,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   if (profileTexts.empty()) profileTexts.emplace_back(kMeanProfile);
   std::optional<TargetRequest> targetRows;
   if (options.target) {
-    std::ifstream target(*options.target, std::ios::binary);
-    if (!target) {
-      throw InputProblem("--target: cannot open " + *options.target + ": " + std::strerror(errno));
-    }
-    const TargetRows read = readTargetRows(target, *options.target, columns, table);
+    const std::unique_ptr<ByteSource> target = openSource(*options.target, "--target");
+    const TargetRows read = readTargetRows(*target, *options.target, columns, table, reading);
     if (read.rowsLeftOut > 0) {
       err << kProgram << ": " << *options.target << ": " << read.rowsRead << " rows read, "
           << read.rowsRead - read.rowsLeftOut << " used, " << read.rowsLeftOut
