@@ -102,6 +102,10 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "The seed of the bootstrap's random streams, 0 to 2^64 - 1 (default 20261222); the "
        "results are the same for any number of threads."},
       {"--threads", "N", "The threads of the bootstrap, 1 to 1024 (default: one per processor)."},
+      {"--quiet",
+       "",
+       "No progress on standard error; without it a run longer than 2 s says what it is doing "
+       "(reading, fitting, bootstrap k of B)."},
       {"--simultaneous",
        "",
        "With --interval calibrated and two or more levels: also a band over each profile's "

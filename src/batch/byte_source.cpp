@@ -71,16 +71,17 @@ class CompressedSource : public ByteSource {
     gzerror(file_, &error);
     // zlib tells a stream that stops before its end as Z_BUF_ERROR.
     if (error == Z_BUF_ERROR) {
-      throw InputProblem(name_ + ": the compressed file is truncated: it ends before its last "
-                                 "block (was it copied or downloaded in full?)");
+      throw InputProblem(name_ +
+                         ": the compressed file is truncated: it ends before its last "
+                         "block (was it copied or downloaded in full?)");
     }
     if (count < 0 || (error != Z_OK && error != Z_BUF_ERROR)) {
       if (error == Z_ERRNO) throw InputProblem(name_ + ": the file cannot be read");
       throw InputProblem(name_ + ": the compressed file is corrupt (" +
                          (error == Z_DATA_ERROR ? std::string("its data do not decompress")
-                          : error == Z_MEM_ERROR ? std::string("out of memory")
-                                                 : std::string("zlib error ") +
-                                                       std::to_string(error)) +
+                          : error == Z_MEM_ERROR
+                              ? std::string("out of memory")
+                              : std::string("zlib error ") + std::to_string(error)) +
                          ")");
     }
     return static_cast<std::size_t>(count);

@@ -79,8 +79,7 @@ bool CsvReader::next(CsvRecord& record) {
          state.blocks.next(state.pieces, kReaderBlock, 1)) {
     RecordScanner scanner(state.blocks.delimiter());
     for (const RecordPiece& piece : state.pieces) {
-      state.malformed =
-          scanner.scan(piece.first, piece.last, piece.atEnd, piece.line, state.ready);
+      state.malformed = scanner.scan(piece.first, piece.last, piece.atEnd, piece.line, state.ready);
       if (state.malformed > 0) break;
     }
   }

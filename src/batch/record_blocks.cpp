@@ -117,7 +117,9 @@ void RecordBlocks::start() {
   }
 }
 
-bool RecordBlocks::next(std::vector<RecordPiece>& pieces, std::size_t blockSize, std::size_t parts) {
+bool RecordBlocks::next(std::vector<RecordPiece>& pieces,
+                        std::size_t blockSize,
+                        std::size_t parts) {
   pieces.clear();
   if (done_) return false;
   if (!started_) {

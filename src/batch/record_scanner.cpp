@@ -71,11 +71,8 @@ void RecordScanner::endRecord(RecordSink& sink) {
   escaped_.clear();
 }
 
-int RecordScanner::scan(const char* first,
-                        const char* last,
-                        bool atEnd,
-                        int firstLine,
-                        RecordSink& sink) {
+int RecordScanner::scan(
+    const char* first, const char* last, bool atEnd, int firstLine, RecordSink& sink) {
   const char delimiter = delimiterByte(delimiter_);
   const bool blanks = delimiter_ == Delimiter::kSpace;
   FieldState state = FieldState::kRowNotBegun;

@@ -37,7 +37,9 @@ const char* delimiterWord(Delimiter delimiter) {
 
 struct TextHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
 };
 
 // Distinct texts by code (1, 2, ...), in order of first appearance.
@@ -181,7 +183,8 @@ void FileCollector::add(PieceCollector& piece) {
     } else if (!to.codes.empty()) {
       to.codes.resize(before + count, 0);
     }
-    for (const auto& [cell, line] : from.laterLines) laterLines_[k].emplace_back(before + cell, line);
+    for (const auto& [cell, line] : from.laterLines)
+      laterLines_[k].emplace_back(before + cell, line);
   }
 }
 
@@ -208,7 +211,8 @@ void readPieces(const std::vector<RecordPiece>& pieces,
                 FileCollector& file) {
   std::vector<PieceCollector> collectors;
   collectors.reserve(pieces.size());
-  for (std::size_t p = 0; p < pieces.size(); ++p) collectors.emplace_back(layout, blocks.delimiter());
+  for (std::size_t p = 0; p < pieces.size(); ++p)
+    collectors.emplace_back(layout, blocks.delimiter());
   std::vector<int> malformed(pieces.size(), 0);
   std::vector<std::exception_ptr> failures(pieces.size());
   const auto readPiece = [&](std::size_t p) {
@@ -259,7 +263,8 @@ StudyColumns readFileColumns(RecordBlocks& blocks,
   std::size_t bytes = 0;
   while (blocks.next(pieces, plan.blockSize * threads, threads)) {
     readPieces(pieces, blocks, layout, file);
-    for (const RecordPiece& piece : pieces) bytes += static_cast<std::size_t>(piece.last - piece.first);
+    for (const RecordPiece& piece : pieces)
+      bytes += static_cast<std::size_t>(piece.last - piece.first);
     if (progress) progress(bytes);
   }
   return file.finish();

@@ -115,7 +115,8 @@ TargetRows targetRows(const StudyColumns& columns,
           }
           continue;
         }
-        if (column.form == CellForm::kPooledTexts && (column.codes.empty() || column.codes[i] == 0)) {
+        if (column.form == CellForm::kPooledTexts &&
+            (column.codes.empty() || column.codes[i] == 0)) {
           values[first] = column.numbers[i];
           continue;
         }

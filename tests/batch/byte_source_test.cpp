@@ -76,7 +76,9 @@ TEST(ByteSource, ATruncatedOrCorruptGzipFileIsAnErrorWithoutItsBytes) {
   for (std::size_t i = 12; i < corrupt.size() - 8; ++i) corrupt[i] = static_cast<char>(0xA5 ^ i);
   const Case cases[] = {
       {"cut in half", whole.substr(0, whole.size() / 2), "the compressed file is truncated"},
-      {"without its trailer", whole.substr(0, whole.size() - 4), "the compressed file is truncated"},
+      {"without its trailer",
+       whole.substr(0, whole.size() - 4),
+       "the compressed file is truncated"},
       {"data overwritten", corrupt, "the compressed file is corrupt"},
   };
   for (const Case& c : cases) {
@@ -89,8 +91,14 @@ TEST(ByteSource, ATruncatedOrCorruptGzipFileIsAnErrorWithoutItsBytes) {
   }
   const testing::CommandRun run =
       testing::runAnalyse({testing::writeDataFile("cut.csv.gz", whole.substr(0, whole.size() / 2)),
-                           "--time", "time", "--status", "status", "--group", "arm",
-                           "--covariates", "age"});
+                           "--time",
+                           "time",
+                           "--status",
+                           "status",
+                           "--group",
+                           "arm",
+                           "--covariates",
+                           "age"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("the compressed file is truncated"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");

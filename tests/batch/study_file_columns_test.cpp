@@ -28,7 +28,9 @@ std::string quotedStudy(int rows) {
     text += (i % 3 == 0 ? "0" : "1");
     text += i % 2 == 0 ? ",\"A\"," : ", B ,";
     text += i % 7 == 0 ? "\"" + std::to_string(i % 13) + "\"" : std::to_string(0.25 * (i % 17));
-    text += i % 5 == 0 ? ",\"north,\nside \"\"n\"\"\"" : i % 5 == 1 ? ",\"south\r\nside\"" : ",east";
+    text += i % 5 == 0   ? ",\"north,\nside \"\"n\"\"\""
+            : i % 5 == 1 ? ",\"south\r\nside\""
+                         : ",east";
     text += i % 11 == 0 ? "\n\n" : "\r\n";
   }
   return text;
