@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build in build/ (with the check of
 # the benchmark programs) and the address + undefined-behaviour sanitizer
-# build in build-asan/, the check of the R package, then the formatting and
+# build in build-asan/, the check of the R and Python packages, then the formatting and
 # clang-tidy checks. Fails when any
 # of them cannot run: the tests are asked for explicitly, and a missing
 # clang-format or clang-tidy is an error, not a skipped check.
@@ -18,6 +18,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPCTDIFF_TESTS=ON -DPCTDIFF_BENC
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/bench-check.sh build
+
+# The Python package, built from python/ with the engine's libraries
+# (compiled again as position-independent code, in build/python-package)
+# and tested by pytest against build/pctdiff: about a minute on 2 cores,
+# nearly all of it the compiling.
+PCTDIFF_BINARY=$PWD/build/pctdiff PCTDIFF_JOBS=$jobs scripts/python-package.sh test
 
 # clang-tidy needs only the compile commands of build/; it runs beside the
 # sanitizer build and its tests, which leave the processors idle at times

@@ -236,8 +236,10 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   none); \code{queries} then has the columns
   \code{lower_simultaneous95}, \code{upper_simultaneous95},
   \code{lower_simultaneous90}, \code{upper_simultaneous90},
-  \code{simultaneous_crit95} and \code{simultaneous_crit90} at the end, as
-  the CSV of \command{pctdiff analyse --simultaneous}. \code{NULL}
+  \code{simultaneous_crit95}, \code{simultaneous_crit90} and the four
+  logical \code{lower_simultaneous95_open} \dots
+  \code{upper_simultaneous90_open} at the end, as the CSV of
+  \command{pctdiff analyse --simultaneous} (an open limit is NA). \code{NULL}
   otherwise.}
 \item{report}{the lines of the text report of \command{pctdiff analyse}.}
 \item{engine}{the fitted study, for \code{\link{plot.pctdiff}}: an external

@@ -22,6 +22,7 @@
 
 #include "batch/analysis_result.h"
 #include "batch/batch_error.h"
+#include "batch/column_run.h"
 #include "batch/option_values.h"
 #include "batch/profiles.h"
 #include "batch/run_messages.h"
@@ -49,26 +50,7 @@ constexpr std::int64_t kMaxSeed = std::int64_t{1} << 53;
 // The request in the engine's terms: the study as columns with the data
 // frame's rows, the choice about them, and the options as `pctdiff
 // analyse` takes them.
-struct Request {
-  std::string dataName;
-  StudyColumns columns;
-  StudyChoice choice;
-  std::vector<std::string> levelTexts;
-  // Each profile's name in the result (empty: its text) and its text.
-  std::vector<std::string> profileNames;
-  std::vector<std::string> profileTexts;
-  // The rows of `target` as study cells (their covariates only), when
-  // given, and its name; the texts of the times and horizons.
-  std::optional<StudyColumns> target;
-  std::string targetName;
-  std::vector<std::string> survivalTexts;
-  std::vector<std::string> rmstTexts;
-  bool survivalAsked = false;
-  bool rmstAsked = false;
-  // The curve, the interval and the bootstrap; the profiles and levels
-  // are filled in once the study is built.
-  AnalysisRequest run;
-};
+using Request = batch::ColumnRun;
 
 std::string utf8(SEXP text) {
   return Rf_translateCharUTF8(text);
@@ -328,14 +310,12 @@ Request readRequest(SEXP from) {
     r.target = std::move(cells);
   }
   r.targetName = string(request["target_name"]);
-  for (const auto& [name, texts, asked] :
-       {std::tuple{"survival_at", &r.survivalTexts, &r.survivalAsked},
-        std::tuple{"rmst", &r.rmstTexts, &r.rmstAsked}}) {
+  for (const auto& [name, texts] :
+       {std::pair{"survival_at", &r.survivalTexts}, std::pair{"rmst", &r.rmstTexts}}) {
     SEXP times = request[name];
-    *asked = !Rf_isNull(times);
-    if (*asked) {
-      for (const double t : Rcpp::NumericVector(times)) texts->push_back(numberText(t));
-    }
+    if (Rf_isNull(times)) continue;
+    texts->emplace();
+    for (const double t : Rcpp::NumericVector(times)) (*texts)->push_back(numberText(t));
   }
   return r;
 }
@@ -344,7 +324,7 @@ Request readRequest(SEXP from) {
 
 // The options of `pctdiff analyse` that the messages of the profiles and
 // the levels name, and the arguments of pctdiff() that give them.
-constexpr std::pair<std::string_view, std::string_view> kArgumentOfOption[] = {
+constexpr batch::OptionWords kArgumentOfOption[] = {
     {"--at", "'at'"},
     {"--p", "'p'"},
     {"--covariates none", "'formula' ~ 1"},
@@ -358,24 +338,7 @@ constexpr std::pair<std::string_view, std::string_view> kArgumentOfOption[] = {
 // The message with every option of `pctdiff analyse` replaced by the
 // argument of pctdiff() that gives it ("--p: ..." becomes "'p': ...").
 std::string withArguments(const std::string& message) {
-  std::string text;
-  for (std::size_t i = 0; i < message.size();) {
-    bool replaced = false;
-    for (const auto& [option, argument] : kArgumentOfOption) {
-      const std::size_t end = i + option.size();
-      const bool wordEnds =
-          end >= message.size() ||
-          !(std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '-');
-      if (message.compare(i, option.size(), option) == 0 && wordEnds) {
-        text += argument;
-        i = end;
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) text += message[i++];
-  }
-  return text;
+  return batch::withOptionWords(message, kArgumentOfOption);
 }
 
 // How the package's messages name things: the data and its rows, the
@@ -398,12 +361,6 @@ batch::StudyWords dataWords(const std::string& data) {
   return words;
 }
 
-// The refusal of a problem of the study, in the package's words.
-Refusal studyRefusal(const StudyProblem& problem, const std::string& data) {
-  return Refusal(problem.aboutChoice() ? "usage" : "input",
-                 batch::studyProblemText(problem, dataWords(data)));
-}
-
 std::vector<std::string> reportLines(const AnalysisReport& result) {
   std::ostringstream text;
   batch::writeText(result, text);
@@ -423,56 +380,17 @@ struct Outcome {
 // command's order; `progress` (may be empty) is the bootstrap's. Uses no R
 // API, so that it may run on any thread.
 Outcome runRequest(const Request& r, const std::function<void(int, int)>& progress) {
+  const batch::ColumnRunWords words{
+      dataWords, "--target: no at = \"marginal\" profile averages over its rows"};
   try {
-    std::vector<std::string> covariates;
-    for (const StudyColumn& covariate : r.columns.covariates) covariates.push_back(covariate.name);
-    const std::optional<StudyProblem> choiceProblem =
-        checkStudyChoice(r.choice, covariates, r.columns.decimalComma);
-    if (choiceProblem) throw studyRefusal(*choiceProblem, r.dataName);
-    const std::vector<double> levels = batch::parseLevels(r.levelTexts);
-    if (r.run.simultaneous) {
-      AnalysisRequest asked = r.run;
-      asked.levels = levels;
-      batch::checkSimultaneous(asked);
-    }
-    StudyBuild build = buildStudy(r.columns, r.choice);
-    if (build.refusal) throw studyRefusal(*build.refusal, r.dataName);
-    StudyTable table = std::move(build.table);
-    table.file = r.dataName;
-    const batch::StudyWords words = dataWords(r.dataName);
-    for (const StudyProblem& warning : build.warnings) {
-      table.warnings.push_back(batch::studyProblemText(warning, words));
-    }
-    AnalysisRequest run = r.run;
-    if (r.survivalAsked) run.survivalTimes = batch::parseTimes("--survival-at", r.survivalTexts);
-    if (r.rmstAsked) run.rmstHorizons = batch::parseTimes("--rmst", r.rmstTexts);
-    std::optional<TargetRequest> targetRows;
-    if (r.target) {
-      if (std::none_of(r.profileTexts.begin(), r.profileTexts.end(), batch::isStudyMarginalText)) {
-        throw batch::UsageProblem("--target: no at = \"marginal\" profile averages over its rows");
-      }
-      targetRows = batch::targetRows(*r.target, table, dataWords(r.targetName)).request;
-    }
-    run.profiles = batch::parseProfiles(r.profileTexts, table, targetRows);
-    for (std::size_t k = 0; k < run.profiles.size(); ++k) {
-      if (!r.profileNames[k].empty()) run.profiles[k].name = r.profileNames[k];
-    }
-    run.levels = levels;
-    run.bootstrap.progress = progress;
-    AnalysisResult analysis;
-    try {
-      analysis = runAnalysis(table, run);
-    } catch (const AnalysisRefusal& refusal) {
-      const std::string text = batch::refusalText(refusal, table);
-      if (refusal.kind == RefusalKind::kNothingToFit)
-        throw Refusal("fit", "nothing to fit: " + text);
-      throw batch::InputProblem(text);
-    }
     Outcome outcome;
-    outcome.result = batch::reportOf(std::move(table), std::move(analysis));
-    outcome.result.targetWords = batch::targetTexts(outcome.result, run.profiles, r.targetName);
+    outcome.result = batch::runColumns(r, words, progress);
     outcome.report = reportLines(outcome.result);
     return outcome;
+  } catch (const batch::StudyColumnsProblem& problem) {
+    throw Refusal(problem.aboutChoice() ? "usage" : "input", problem.what());
+  } catch (const batch::NothingToFit& problem) {
+    throw Refusal("fit", std::string("nothing to fit: ") + problem.what());
   } catch (const batch::UsageProblem& problem) {
     throw Refusal("usage", withArguments(problem.what()));
   } catch (const batch::InputProblem& problem) {
@@ -640,6 +558,17 @@ Rcpp::List fitToR(const AnalysisReport& result) {
                             _["warnings"] = texts(result.warningTexts));
 }
 
+// A limit as R reads it: NA when open, as its CSV field is empty, and
+// where there is no interval.
+double limit(const std::optional<Limits>& limits, double Limits::*side, bool isOpen) {
+  return isOpen ? NA_REAL : realOrNA(fieldOf(limits, side));
+}
+
+// Whether a limit is open; NA where there is no interval.
+int openFlag(const std::optional<Limits>& limits, bool isOpen) {
+  return logicalOrNA(limits ? std::optional<bool>(isOpen) : std::nullopt);
+}
+
 // The queries as the columns of the CSV of `pctdiff analyse`, in its order
 // and with its rules: a number or flag that the CSV leaves empty is NA.
 Rcpp::List queriesToR(const AnalysisReport& result) {
@@ -700,17 +629,10 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
     time1[q] = realOrNA(query.time1);
     time2[q] = realOrNA(query.time2);
     difference[q] = realOrNA(query.difference);
-    // An open limit is NA, as its CSV field is empty.
-    const auto limit = [](const std::optional<Limits>& limits, double Limits::*side, bool isOpen) {
-      return isOpen ? NA_REAL : realOrNA(fieldOf(limits, side));
-    };
     lower95[q] = limit(query.ci95, &Limits::lower, query.open95.lower);
     upper95[q] = limit(query.ci95, &Limits::upper, query.open95.upper);
     lower90[q] = limit(query.ci90, &Limits::lower, query.open90.lower);
     upper90[q] = limit(query.ci90, &Limits::upper, query.open90.upper);
-    const auto openFlag = [](const std::optional<Limits>& limits, bool isOpen) {
-      return logicalOrNA(limits ? std::optional<bool>(isOpen) : std::nullopt);
-    };
     open[0][q] = openFlag(query.ci95, query.open95.lower);
     open[1][q] = openFlag(query.ci95, query.open95.upper);
     open[2][q] = openFlag(query.ci90, query.open90.lower);
@@ -828,27 +750,38 @@ Rcpp::List queriesToR(const AnalysisReport& result) {
     std::vector<Rcpp::NumericVector> band;
     band.reserve(kBandColumns);
     for (std::size_t k = 0; k < kBandColumns; ++k) band.emplace_back(n);
+    std::array<Rcpp::LogicalVector, 4> bandOpen;
+    for (Rcpp::LogicalVector& column : bandOpen) column = Rcpp::LogicalVector(n);
     for (R_xlen_t q = 0; q < n; ++q) {
       const QueryResult& query = queries[static_cast<std::size_t>(q)];
       const auto position = static_cast<std::size_t>(query.profileIndex);
       const std::optional<CriticalValues> common =
           position < result.bands.size() ? result.bands[position].critical : std::nullopt;
-      band[0][q] = realOrNA(fieldOf(query.simultaneous95, &Limits::lower));
-      band[1][q] = realOrNA(fieldOf(query.simultaneous95, &Limits::upper));
-      band[2][q] = realOrNA(fieldOf(query.simultaneous90, &Limits::lower));
-      band[3][q] = realOrNA(fieldOf(query.simultaneous90, &Limits::upper));
+      band[0][q] = limit(query.simultaneous95, &Limits::lower, query.simultaneousOpen95.lower);
+      band[1][q] = limit(query.simultaneous95, &Limits::upper, query.simultaneousOpen95.upper);
+      band[2][q] = limit(query.simultaneous90, &Limits::lower, query.simultaneousOpen90.lower);
+      band[3][q] = limit(query.simultaneous90, &Limits::upper, query.simultaneousOpen90.upper);
       band[4][q] = realOrNA(fieldOf(common, &CriticalValues::crit95));
       band[5][q] = realOrNA(fieldOf(common, &CriticalValues::crit90));
+      bandOpen[0][q] = openFlag(query.simultaneous95, query.simultaneousOpen95.lower);
+      bandOpen[1][q] = openFlag(query.simultaneous95, query.simultaneousOpen95.upper);
+      bandOpen[2][q] = openFlag(query.simultaneous90, query.simultaneousOpen90.lower);
+      bandOpen[3][q] = openFlag(query.simultaneous90, query.simultaneousOpen90.upper);
     }
     for (const char* name : {"lower_simultaneous95",
                              "upper_simultaneous95",
                              "lower_simultaneous90",
                              "upper_simultaneous90",
                              "simultaneous_crit95",
-                             "simultaneous_crit90"}) {
+                             "simultaneous_crit90",
+                             "lower_simultaneous95_open",
+                             "upper_simultaneous95_open",
+                             "lower_simultaneous90_open",
+                             "upper_simultaneous90_open"}) {
       names.emplace_back(name);
     }
     for (const Rcpp::NumericVector& column : band) columns.push_back(column);
+    for (const Rcpp::LogicalVector& column : bandOpen) columns.push_back(column);
   }
   columns.attr("names") = texts(names);
   return columns;

@@ -92,7 +92,9 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
   const bool bands = !result.bands.empty();
   if (bands) {
     out << ",lower_simultaneous95,upper_simultaneous95,lower_simultaneous90,"
-           "upper_simultaneous90,simultaneous_crit95,simultaneous_crit90";
+           "upper_simultaneous90,simultaneous_crit95,simultaneous_crit90,"
+           "lower_simultaneous95_open,upper_simultaneous95_open,lower_simultaneous90_open,"
+           "upper_simultaneous90_open";
   }
   out << '\n';
   const std::optional<BootstrapSettings>& settings = result.bootstrap;
@@ -148,15 +150,19 @@ void writeCsv(const AnalysisReport& result, std::ostream& out) {
     writeFlag(out, limits ? std::optional<bool>(query.widerThanTest95) : std::nullopt);
     writeFlag(out, limits ? std::optional<bool>(query.widerThanTest90) : std::nullopt);
     if (bands) {
-      writeNumber(out, lowerOf(query.simultaneous95), single);
-      writeNumber(out, upperOf(query.simultaneous95), single);
-      writeNumber(out, lowerOf(query.simultaneous90), single);
-      writeNumber(out, upperOf(query.simultaneous90), single);
+      writeNumber(out, lowerOf(query.simultaneous95, query.simultaneousOpen95.lower), single);
+      writeNumber(out, upperOf(query.simultaneous95, query.simultaneousOpen95.upper), single);
+      writeNumber(out, lowerOf(query.simultaneous90, query.simultaneousOpen90.lower), single);
+      writeNumber(out, upperOf(query.simultaneous90, query.simultaneousOpen90.upper), single);
       const auto position = static_cast<std::size_t>(query.profileIndex);
       const std::optional<CriticalValues> common =
           position < result.bands.size() ? result.bands[position].critical : std::nullopt;
       writeNumber(out, common ? std::optional<double>(common->crit95) : std::nullopt, single);
       writeNumber(out, common ? std::optional<double>(common->crit90) : std::nullopt, single);
+      writeFlag(out, openFlag(query.simultaneous95, query.simultaneousOpen95.lower));
+      writeFlag(out, openFlag(query.simultaneous95, query.simultaneousOpen95.upper));
+      writeFlag(out, openFlag(query.simultaneous90, query.simultaneousOpen90.lower));
+      writeFlag(out, openFlag(query.simultaneous90, query.simultaneousOpen90.upper));
     }
     out << '\n';
   }

@@ -207,8 +207,14 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
                             : JsonOf<Real>(nullptr);
     queries.push_back(std::move(made));
     if (!result.bands.empty()) {
-      queries.back()["simultaneous95"] = interval<Real>(query.simultaneous95);
-      queries.back()["simultaneous90"] = interval<Real>(query.simultaneous90);
+      queries.back()["simultaneous95"] =
+          interval<Real>(query.simultaneous95, query.simultaneousOpen95);
+      queries.back()["simultaneous90"] =
+          interval<Real>(query.simultaneous90, query.simultaneousOpen90);
+      queries.back()["simultaneous95_open"] =
+          openFlags<Real>(query.simultaneous95, query.simultaneousOpen95);
+      queries.back()["simultaneous90_open"] =
+          openFlags<Real>(query.simultaneous90, query.simultaneousOpen90);
     }
   }
   const std::string curve =

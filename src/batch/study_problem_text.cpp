@@ -45,8 +45,10 @@ std::string rowText(const StudyProblem& problem, const StudyWords& words) {
       return "a third status code " + value + " (the event code is " +
              quotedExcerpt(problem.event) + " and the censored code " +
              quotedExcerpt(problem.other) + ", from " + words.rowWord + " " +
-             std::to_string(problem.otherRow) + "); " +
-             words.choice(StudyChoicePart::kCensoredValues) + " names several censored codes";
+             (words.rowNumber ? words.rowNumber(problem.otherRow)
+                              : std::to_string(problem.otherRow)) +
+             "); " + words.choice(StudyChoicePart::kCensoredValues) +
+             " names several censored codes";
     case Kind::kDecimalComma:
       return value + " is not a number with a decimal point; " + words.decimalCommaHint;
     case Kind::kNotNumber:

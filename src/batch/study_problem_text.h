@@ -34,8 +34,10 @@ struct StudyWords {
   std::function<std::string(int row)> at;
   // A column by its name: "column \"age\"", "column 4".
   std::function<std::string(const std::string& name)> column;
-  // The word for a row in the middle of a message ("from line 3").
+  // The word for a row in the middle of a message ("from line 3"), and
+  // the row's number there (empty: the producer's row number itself).
   std::string rowWord;
+  std::function<std::string(int row)> rowNumber;
   // What names each part of the choice: "--groups", "'groups'".
   std::function<std::string(StudyChoicePart part)> choice;
   // The hints: how to choose two groups ("--groups LABEL1,LABEL2") and its

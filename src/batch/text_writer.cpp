@@ -194,12 +194,16 @@ void writeSimultaneous(const AnalysisReport& result, const QueryResult& query, s
   if (result.bands.empty() || !query.difference || query.bootstrapFailed) return;
   const auto position = static_cast<std::size_t>(query.profileIndex);
   if (position >= result.bands.size() || !result.bands[position].critical) return;
-  for (const auto& [level, limits] :
-       {std::pair{"95%", query.simultaneous95}, std::pair{"90%", query.simultaneous90}}) {
-    out << "  simultaneous " << level << " interval: "
-        << (limits ? readableText(limits->lower) + " to " + readableText(limits->upper)
-                   : std::string("none"))
-        << '\n';
+  for (const auto& [level, limits, open] :
+       {std::tuple{"95%", query.simultaneous95, query.simultaneousOpen95},
+        std::tuple{"90%", query.simultaneous90, query.simultaneousOpen90}}) {
+    out << "  simultaneous " << level << " interval: ";
+    if (!limits) {
+      out << "none\n";
+      continue;
+    }
+    out << (open.lower ? std::string("not closed") : readableText(limits->lower)) << " to "
+        << (open.upper ? std::string("not closed") : readableText(limits->upper)) << '\n';
   }
 }
 

@@ -265,6 +265,13 @@ void answerCalibrated(const CoxData& data,
       setAnswer(*calibrated.simultaneous, band);
       query.simultaneous95 = band.ci95;
       query.simultaneous90 = band.ci90;
+      // A band's limit can reach where the candidates end, as a pointwise one can.
+      if (band.ci95) {
+        query.simultaneousOpen95 = openSides(result.adjusted, band.ci95->lower, band.ci95->upper);
+      }
+      if (band.ci90) {
+        query.simultaneousOpen90 = openSides(result.adjusted, band.ci90->lower, band.ci90->upper);
+      }
     }
     query.bootstrapFailed = calibrated.failed;
     const BootstrapCounts counts{calibrated.kept, calibrated.leftOutFit, calibrated.leftOutLevel};

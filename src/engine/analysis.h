@@ -255,6 +255,8 @@ struct BootstrapCounts {
 //                    band (the test inverted with the band's common
 //                    critical values), when the band has them and the
 //                    level accepts an interval with them
+//   simultaneousOpen95/90  which limits of simultaneous95 / 90 are open
+//                    (openSides, as open95 / open90)
 struct QueryResult {
   std::string profile;
   int profileIndex = 0;
@@ -289,6 +291,8 @@ struct QueryResult {
   std::optional<bool> nullInGap90;
   std::optional<Limits> simultaneous95;
   std::optional<Limits> simultaneous90;
+  OpenSides simultaneousOpen95;
+  OpenSides simultaneousOpen90;
 };
 
 // The simultaneous band over the levels of one profile (a calibrated run

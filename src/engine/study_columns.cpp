@@ -146,6 +146,10 @@ class Cells {
 
   const std::string& name() const { return column_.name; }
   CellForm form() const { return column_.form; }
+  // Whether a factor of this column keeps its labels' order; the code of a
+  // kCodes cell that is not missing.
+  bool labelOrder() const { return column_.form == CellForm::kCodes && column_.labelOrder; }
+  int code(std::size_t i) const { return column_.codes[i]; }
 
   bool missing(std::size_t i) const {
     switch (column_.form) {
@@ -510,12 +514,22 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
   DistinctTexts levels(comma());
   std::vector<std::size_t> levelOfRow;
   levelOfRow.reserve(rows_.size());
-  for (const std::size_t i : rows_) levelOfRow.push_back(levels.add(cells.text(i), cells.row(i)));
-  // The sorted order: by value when every level is a number, else by bytes.
+  // The first code of each level, for the labels' own order.
+  std::vector<int> firstCode;
+  for (const std::size_t i : rows_) {
+    const std::size_t level = levels.add(cells.text(i), cells.row(i));
+    levelOfRow.push_back(level);
+    if (!cells.labelOrder()) continue;
+    if (level >= firstCode.size()) firstCode.resize(level + 1, cells.code(i));
+    firstCode[level] = std::min(firstCode[level], cells.code(i));
+  }
+  // The sorted order: the labels' own, or by value when every level is a
+  // number, else by bytes.
   std::vector<std::size_t> order(levels.texts().size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const bool byValue = levels.allNumbers();
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (cells.labelOrder()) return firstCode[a] < firstCode[b];
     return byValue ? *levels.value(a) < *levels.value(b) : levels.texts()[a] < levels.texts()[b];
   });
   if (order.size() < 2) {

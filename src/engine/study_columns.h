@@ -48,6 +48,10 @@ struct StudyColumn {
   std::vector<double> numbers;
   std::vector<int> codes;
   std::vector<std::string> labels;
+  // kCodes only: a factor's levels in the order of `labels` (those in use),
+  // the first the reference level, as a producer's own level order gives
+  // them (a pandas category); otherwise sorted as a file's are.
+  bool labelOrder = false;
   // The producer's row number of each cell, for a cell whose number is not
   // its row's (a field of a file that ends on a later line than its record
   // starts on); empty: StudyColumns::rows.

@@ -117,6 +117,7 @@ QuerySummary summarizeQuery(const Scenario& scenario,
   double leftOutSum = 0.0;
   std::int64_t rejected05 = 0;
   std::int64_t rejected10 = 0;
+  std::int64_t rejectedInside05 = 0;
   IntervalTally tally95;
   IntervalTally tally90;
   for (const ReplicateResult& replicate : results) {
@@ -140,7 +141,12 @@ QuerySummary summarizeQuery(const Scenario& scenario,
     }
     if (answer.pValue) {
       ++summary.tested;
-      if (rejectsAt(*answer.pValue, kRejectionLevel95, calibrated)) ++rejected05;
+      if (rejectsAt(*answer.pValue, kRejectionLevel95, calibrated)) {
+        ++rejected05;
+        if (answer.ci95.found && answer.ci95.lower <= 0.0 && 0.0 <= answer.ci95.upper) {
+          ++rejectedInside05;
+        }
+      }
       if (rejectsAt(*answer.pValue, kRejectionLevel90, calibrated)) ++rejected10;
     }
     if (answer.ci95.found) {
@@ -179,6 +185,7 @@ QuerySummary summarizeQuery(const Scenario& scenario,
   summary.leftOutShare = mean(leftOutSum, summary.estimates);
   summary.reject05Share = share(rejected05, summary.tested);
   summary.reject10Share = share(rejected10, summary.tested);
+  summary.reject05InsideShare = share(rejectedInside05, summary.tested);
   summary.level95 = tally95.summary();
   summary.level90 = tally90.summary();
   return summary;

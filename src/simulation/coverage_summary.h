@@ -53,7 +53,11 @@ struct IntervalSummary {
 // estimates have a p-value of no difference (SimulatedAnswer), and
 // `reject05Share`, `reject10Share` are the shares of those that reject it
 // at 5% and 10% (rejectsAt): the test's size where the true difference is
-// 0, its power elsewhere.
+// 0, its power elsewhere. `reject05InsideShare` is the share of them that
+// reject at 5% although 0 lies within the closed 95% interval: in a gap of
+// the accepted set, or at a limit the test does not accept (on tied times
+// a limit can be 0 itself, the end of a step's range that the step does
+// not reach).
 struct QuerySummary {
   std::string scenario;
   std::string query;
@@ -80,6 +84,7 @@ struct QuerySummary {
   std::int64_t tested = 0;
   double reject05Share = 0.0;
   double reject10Share = 0.0;
+  double reject05InsideShare = 0.0;
   IntervalSummary level95;
   IntervalSummary level90;
 };

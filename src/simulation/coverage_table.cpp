@@ -57,7 +57,8 @@ const std::vector<std::string> kCoverageCsvColumns = {"scenario",
                                                       "median_crit90_upper",
                                                       "tested",
                                                       "reject05_share",
-                                                      "reject10_share"};
+                                                      "reject10_share",
+                                                      "reject05_inside_share"};
 
 namespace {
 
@@ -313,7 +314,8 @@ void writeCoverageCsv(std::ostream& out, const std::vector<QuerySummary>& summar
                                      shortest(s.level90.medianCriticalUpper),
                                      std::to_string(s.tested),
                                      shortest(s.reject05Share),
-                                     shortest(s.reject10Share)}) {
+                                     shortest(s.reject10Share),
+                                     shortest(s.reject05InsideShare)}) {
       fields.push_back(field);
     }
     writeRecord(out, fields, ",", "", "");

@@ -91,8 +91,10 @@ TEST(SimultaneousOption, TextCsvAndJsonGiveTheSameBandsAndLeaveThePointwiseAnswe
     }
     // Every pointwise field is as without the band.
     nlohmann::json same = query;
-    same.erase("simultaneous95");
-    same.erase("simultaneous90");
+    for (const char* key :
+         {"simultaneous95", "simultaneous90", "simultaneous95_open", "simultaneous90_open"}) {
+      same.erase(key);
+    }
     EXPECT_EQ(same, pointwise["queries"][q]);
   }
 
@@ -121,6 +123,77 @@ TEST(SimultaneousOption, TextCsvAndJsonGiveTheSameBandsAndLeaveThePointwiseAnswe
   std::ostringstream expected;
   expected << "  simultaneous 95% interval: " << lower << " to " << upper << '\n';
   EXPECT_NE(text.out.find(expected.str()), std::string::npos) << text.out;
+}
+
+// Eight rows per group: at p = 0.25 the common critical value (the
+// largest statistic over both levels) accepts every difference down to
+// where the event times end, 1 - 19 = -18 (group 1's first event time less
+// group 2's last), while the pointwise 95% interval, -9 to 16, is closed.
+// The band's lower limit is then open in every output, never that last
+// candidate printed as a limit.
+const std::string kEightRowsEach =
+    "time,status,group,x\n5,1,a,-0.8\n6,1,a,-0.9\n34,1,a,-0.7\n1,1,a,-0.0\n19,1,a,0.2\n"
+    "6,1,a,-0.7\n121,1,a,1.0\n2,1,a,-1.0\n9,1,b,0.9\n3,0,b,-0.3\n3,0,b,-1.2\n6,1,b,0.4\n"
+    "3,1,b,0.5\n19,1,b,-0.5\n43,0,b,0.1\n11,1,b,-1.7\n";
+
+TEST(SimultaneousOption, ABandLimitWhereTheCandidatesEndIsOpenInEveryOutput) {
+  const std::string path = testing::writeDataFile("eight.csv", kEightRowsEach);
+  const auto format = [&](const char* name) {
+    return testing::runAnalyse({path,
+                                "--time=time",
+                                "--status=status",
+                                "--group=group",
+                                "--covariates=x",
+                                "--p=0.25,0.5",
+                                "--interval=calibrated",
+                                "--bootstrap=60",
+                                "--seed=7",
+                                "--threads=1",
+                                "--simultaneous",
+                                std::string("--format=") + name});
+  };
+  const testing::CommandRun json = format("json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json query = nlohmann::json::parse(json.out)["queries"][0];
+  EXPECT_EQ(query["ci95"], nlohmann::json::array({-9.0, 16.0}));
+  EXPECT_EQ(query["ci95_open"], nlohmann::json::array({false, false}));
+  EXPECT_EQ(query["simultaneous95"], nlohmann::json::array({nullptr, 28.0}));
+  EXPECT_EQ(query["simultaneous95_open"], nlohmann::json::array({true, false}));
+
+  const testing::CommandRun csv = format("csv");
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  std::istringstream lines(csv.out);
+  std::string header, row;
+  std::getline(lines, header);
+  std::getline(lines, row);
+  const auto fields = [](const std::string& record) {
+    std::vector<std::string> made;
+    std::istringstream in(record);
+    std::string field;
+    while (std::getline(in, field, ',')) made.push_back(field);
+    if (!record.empty() && record.back() == ',') made.emplace_back();
+    return made;
+  };
+  const std::vector<std::string> names = fields(header);
+  const std::vector<std::string> values = fields(row);
+  ASSERT_EQ(names.size(), values.size()) << header << "\n" << row;
+  const auto value = [&](const std::string& name) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (names[k] == name) return values[k];
+    }
+    ADD_FAILURE() << "no column " << name;
+    return std::string();
+  };
+  EXPECT_EQ(value("lower_simultaneous95"), "");
+  EXPECT_EQ(value("upper_simultaneous95"), "28");
+  EXPECT_EQ(value("lower_simultaneous95_open"), "true");
+  EXPECT_EQ(value("upper_simultaneous95_open"), "false");
+  EXPECT_EQ(value("lower95_open"), "false");
+
+  const testing::CommandRun text = format("text");
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("  simultaneous 95% interval: not closed to 28\n"), std::string::npos)
+      << text.out;
 }
 
 }  // namespace

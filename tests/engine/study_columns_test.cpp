@@ -291,6 +291,32 @@ TEST(StudyColumns, FactorsAreCodedAlikeFromTextsAndFromLabelsByCode) {
   }
 }
 
+TEST(StudyColumns, LabelsByCodeMayKeepTheirOwnOrder) {
+  // A producer's own level order (a pandas category): the first label in
+  // use is the reference, a label not in use is no level, and the levels
+  // are not sorted, neither by bytes nor by value.
+  struct Case {
+    std::vector<int> codes;
+    std::vector<std::string> labels;
+    std::vector<std::string> levels;
+  };
+  const std::vector<Case> cases = {
+      {{1, 2, 3, 1, 2, 3, 1, 2}, {"small", "large", "adeno"}, {"small", "large", "adeno"}},
+      {{2, 3, 2, 3, 2, 3, 2, 3}, {"unused", "10", "2"}, {"10", "2"}},
+      {{3, 1, 3, 1, 3, 1, 3, 0}, {"b", "unused", "a"}, {"b", "a"}},
+  };
+  for (const Case& c : cases) {
+    StudyColumns columns = eightRows();
+    columns.covariates = {codes("f", c.codes, c.labels)};
+    columns.covariates[0].labelOrder = true;
+    const StudyBuild build = buildStudy(columns, StudyChoice{});
+    ASSERT_FALSE(build.refusal) << c.labels[0];
+    EXPECT_EQ(build.table.covariates[0].levels, c.levels);
+    // The reference level has no column.
+    EXPECT_EQ(build.table.covariateNames[0], "f=" + c.levels[1]);
+  }
+}
+
 TEST(StudyColumns, RowsWithAMissingValueAreLeftOutAndDecideNothing) {
   // Row 1 has a time NA and the only "z" group label and status 7: it
   // decides neither the groups nor the status codes.

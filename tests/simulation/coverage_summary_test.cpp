@@ -128,6 +128,29 @@ TEST(SummarizeReplicates, RejectionsOfNoDifferenceByEachMethodsRule) {
   EXPECT_EQ(s[1].tested, 3);
   EXPECT_DOUBLE_EQ(s[1].reject05Share, 1.0 / 3.0);
   EXPECT_DOUBLE_EQ(s[1].reject10Share, 2.0 / 3.0);
+  // Every hand-made interval lies above 0: no rejection within one.
+  EXPECT_EQ(s[0].reject05InsideShare, 0.0);
+}
+
+// A rejection at 5 % with 0 within the closed 95 % interval (in a gap, or
+// at a limit the test does not accept) is counted apart; one with 0 beyond
+// a limit is not.
+TEST(SummarizeReplicates, RejectionsWithinTheIntervalAreCountedApart) {
+  testing::HandMadeResults hand = testing::handMadeResults();
+  hand.results.resize(3);
+  SimulatedAnswer atLimit = testing::answered(7.0f, 6.0f, 0.0f, 3.0f, 0.5f, 2.5f);
+  atLimit.pValue = 0.02;
+  SimulatedAnswer beyond = testing::answered(7.0f, 6.0f, 0.5f, 3.0f, 0.75f, 2.5f);
+  beyond.pValue = 0.01;
+  SimulatedAnswer accepted = testing::answered(7.0f, 6.0f, -1.0f, 3.0f, -0.5f, 2.5f);
+  accepted.pValue = 0.3;
+  hand.results[0].methods[0].answers = {atLimit};
+  hand.results[1].methods[0].answers = {beyond};
+  hand.results[2].methods[0].answers = {accepted};
+  const QuerySummary s = summarizeReplicates(hand.scenario, hand.methods, hand.results)[0];
+  EXPECT_EQ(s.tested, 3);
+  EXPECT_DOUBLE_EQ(s.reject05Share, 2.0 / 3.0);
+  EXPECT_DOUBLE_EQ(s.reject05InsideShare, 1.0 / 3.0);
 }
 
 TEST(SummarizeReplicates, ATruthOnALimitIsCovered) {

@@ -227,6 +227,14 @@ test_that("every field of the JSON is the same as in the R result", {
                   lower_simultaneous90 = number(query$simultaneous90[[1]]),
                   upper_simultaneous90 = number(query$simultaneous90[[2]]))
         expect_identical(unlist(row[names(band)]), band, label = label)
+        open_flags <- function(flags) if (is.null(flags)) c(NA, NA) else
+          vapply(flags, isTRUE, TRUE)
+        expect_identical(unname(unlist(row[c("lower_simultaneous95_open",
+                                             "upper_simultaneous95_open",
+                                             "lower_simultaneous90_open",
+                                             "upper_simultaneous90_open")])),
+                         c(open_flags(query$simultaneous95_open),
+                           open_flags(query$simultaneous90_open)), label = label)
       }
       replicates <- query$bootstrap
       if (is.null(res$replicates)) {
