@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "batch/batch_error.h"
 #include "batch/record_scanner.h"
@@ -48,7 +50,77 @@ std::optional<std::size_t> lineLength(std::string_view bytes, bool atEnd) {
   return atEnd ? std::optional(end + 1) : std::nullopt;
 }
 
+// The places between records of [first, last) nearest after each of
+// `parts` equal stretches' starts, and the last one, as findRecordCuts
+// finds them for equal targets, with the stretches walked on threads of
+// their own: first their quotes and line ends are counted, which tells
+// each stretch's quote state and line at its start; then each stretch is
+// walked for its first and last record ends.
+std::vector<RecordCut> parallelRecordCuts(const char* first,
+                                          const char* last,
+                                          int line,
+                                          std::size_t parts) {
+  const auto size = static_cast<std::size_t>(last - first);
+  std::vector<const char*> starts(parts + 1);
+  for (std::size_t k = 0; k <= parts; ++k) starts[k] = first + size * k / parts;
+  std::vector<StretchCounts> counts(parts);
+  runEach(parts, [&](std::size_t k) { counts[k] = countStretch(starts[k], starts[k + 1], last); });
+  std::vector<bool> inside(parts, false);
+  std::vector<int> lines(parts, line);
+  for (std::size_t k = 1; k < parts; ++k) {
+    inside[k] = inside[k - 1] != counts[k - 1].oddQuotes;
+    lines[k] = lines[k - 1] + counts[k - 1].lineEnds;
+  }
+  std::vector<EdgeCuts> edges(parts);
+  runEach(parts, [&](std::size_t k) {
+    edges[k] = findEdgeCuts(starts[k], starts[k + 1], inside[k], lines[k]);
+  });
+  // A CR at a stretch's end is no place of its own: an LF may follow it,
+  // and a stretch's last place is taken from the next stretch otherwise.
+  RecordCut final;
+  std::vector<RecordCut> cuts;
+  for (std::size_t k = 0; k < parts; ++k) {
+    const char* end = starts[k + 1];
+    bool crAtEnd = end > starts[k] && end[-1] == '\r' && end < last;
+    if (crAtEnd && end[0] != '\n' && !(inside[k] != counts[k].oddQuotes)) {
+      // The CR ends a line outside quotes: a place just past it.
+      const RecordCut place{end, lines[k] + counts[k].lineEnds};
+      if (edges[k].first.at == nullptr) edges[k].first = place;
+      edges[k].last = place;
+    }
+    if (edges[k].first.at == nullptr) continue;
+    if (k > 0 && (cuts.empty() || cuts.back().at < edges[k].first.at)) {
+      cuts.push_back(edges[k].first);
+    }
+    final = edges[k].last;
+  }
+  if (final.at == nullptr) return {};
+  while (!cuts.empty() && cuts.back().at >= final.at) cuts.pop_back();
+  cuts.push_back(final);
+  return cuts;
+}
+
+// Below this many bytes per part a block's record ends are found on one
+// thread.
+constexpr std::size_t kParallelCutBytes = 64;
+
 }  // namespace
+
+void runEach(std::size_t count, const std::function<void(std::size_t)>& task) {
+  std::vector<std::thread> threads;
+  threads.reserve(count);
+  std::size_t k = 1;
+  for (; k < count; ++k) {
+    try {
+      threads.emplace_back(task, k);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the rest run here
+    }
+  }
+  if (count > 0) task(0);
+  for (; k < count; ++k) task(k);
+  for (std::thread& thread : threads) thread.join();
+}
 
 void throwMalformedField(const std::string& name, int line) {
   throw InputProblem(name + ":" + std::to_string(line) +
@@ -135,7 +207,9 @@ bool RecordBlocks::next(std::vector<RecordPiece>& pieces,
     targets.clear();
     if (parts == 0) targets.push_back(0);
     for (std::size_t k = 1; k < parts; ++k) targets.push_back(size * k / parts);
-    const std::vector<RecordCut> cuts = findRecordCuts(first, last, line_, targets);
+    const std::vector<RecordCut> cuts = parts > 1 && size >= parts * kParallelCutBytes
+                                            ? parallelRecordCuts(first, last, line_, parts)
+                                            : findRecordCuts(first, last, line_, targets);
     if (cuts.empty() && !atEnd_) {
       // No record ends in the block: a longer one is read.
       readMore(std::max(blockSize, size));

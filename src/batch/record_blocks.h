@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ class RecordBlocks {
   bool atEnd_ = false;
   bool done_ = false;
 };
+
+// Runs task(0), ..., task(count - 1), each on a thread of its own where one
+// can be started and on the calling thread otherwise; returns when all are
+// done. The tasks must not throw.
+void runEach(std::size_t count, const std::function<void(std::size_t)>& task);
 
 // Throws InputProblem "NAME:LINE: ..." for the malformed quoted field that
 // RecordScanner::scan stopped at.

@@ -46,6 +46,19 @@ std::uint64_t bytesEqual(std::uint64_t word, char byte) {
   return (x - kOnes) & ~x & kHighs;
 }
 
+// The first of the eight-byte words from `at` on that holds a quote or a
+// line end (or the bytes short of a word before `last`): the bytes before
+// it need no look.
+const char* skipPlainWords(const char* at, const char* last) {
+  while (last - at >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    if ((bytesEqual(word, '"') | bytesEqual(word, '\n') | bytesEqual(word, '\r')) != 0) break;
+    at += 8;
+  }
+  return at;
+}
+
 }  // namespace
 
 void RecordScanner::endRecord(RecordSink& sink) {
@@ -199,6 +212,50 @@ int RecordScanner::scan(
   return 0;
 }
 
+StretchCounts countStretch(const char* first, const char* to, const char* last) {
+  StretchCounts counts;
+  const char* at = first;
+  while (at < to) {
+    at = skipPlainWords(at, to);
+    if (at == to) break;
+    const char c = *at++;
+    if (c == '"') {
+      counts.oddQuotes = !counts.oddQuotes;
+    } else if (c == '\n' || (c == '\r' && (at == last || *at != '\n'))) {
+      ++counts.lineEnds;
+    }
+  }
+  return counts;
+}
+
+EdgeCuts findEdgeCuts(const char* first, const char* last, bool insideQuotes, int line) {
+  EdgeCuts edges;
+  const char* at = first;
+  while (at < last) {
+    at = skipPlainWords(at, last);
+    if (at == last) break;
+    const char c = *at++;
+    bool cut = false;
+    if (c == '"') {
+      insideQuotes = !insideQuotes;
+    } else if (c == '\n') {
+      ++line;
+      cut = !insideQuotes;
+    } else if (c == '\r') {
+      if (at == last) break;
+      if (*at != '\n') {
+        ++line;
+        cut = !insideQuotes;
+      }
+    }
+    if (cut) {
+      edges.last = RecordCut{at, line};
+      if (edges.first.at == nullptr) edges.first = edges.last;
+    }
+  }
+  return edges;
+}
+
 std::vector<RecordCut> findRecordCuts(const char* first,
                                       const char* last,
                                       int line,
@@ -219,15 +276,8 @@ std::vector<RecordCut> findRecordCuts(const char* first,
   };
   const char* at = first;
   while (at < last) {
-    // Eight bytes at a time where none of them is a quote or a line end.
-    if (last - at >= 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, at, sizeof word);
-      if ((bytesEqual(word, '"') | bytesEqual(word, '\n') | bytesEqual(word, '\r')) == 0) {
-        at += 8;
-        continue;
-      }
-    }
+    at = skipPlainWords(at, last);
+    if (at == last) break;
     const char c = *at++;
     if (c == '"') {
       insideQuotes = !insideQuotes;

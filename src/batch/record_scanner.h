@@ -82,4 +82,23 @@ std::vector<RecordCut> findRecordCuts(const char* first,
                                       int line,
                                       std::span<const std::size_t> targets);
 
+// The quotes and line ends of [first, to), of a buffer that goes on to
+// `last` (a CR at `to` - 1 followed by LF is no line end of its own; one at
+// `last` - 1 counts as one).
+struct StretchCounts {
+  bool oddQuotes = false;
+  int lineEnds = 0;
+};
+StretchCounts countStretch(const char* first, const char* to, const char* last);
+
+// findRecordCuts for bytes that begin inside a record: [first, last)
+// begins with `insideQuotes` as the quotes so far leave it and on line
+// `line`. Returns the first place between records at or after `first` and
+// the last one before `last` (an empty cut, at nullptr, for none).
+struct EdgeCuts {
+  RecordCut first;
+  RecordCut last;
+};
+EdgeCuts findEdgeCuts(const char* first, const char* last, bool insideQuotes, int line);
+
 }  // namespace pctdiff::batch

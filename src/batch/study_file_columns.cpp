@@ -66,7 +66,8 @@ class TextPool {
 };
 
 // The cells of one used column in a piece of the file: numbers, and codes
-// of pooled texts (0 for a number), as StudyColumn holds them.
+// of pooled texts (0 for a number), as StudyColumn holds them; a column of
+// numbers has codes only once a text has come.
 struct PieceColumn {
   std::vector<double> numbers;
   std::vector<int> codes;
@@ -80,8 +81,20 @@ struct PieceColumn {
 // Gathers the used fields of a piece's records.
 class PieceCollector : public RecordSink {
  public:
-  PieceCollector(const ColumnLayout& layout, Delimiter delimiter)
-      : layout_(layout), delimiter_(delimiter), columns_(layout.used.size()) {}
+  // `bytes`: the piece's size, which bounds its records' count; the cells
+  // are reserved for as many records as the shortest record could make,
+  // in address space that takes memory only where cells are written.
+  PieceCollector(const ColumnLayout& layout, Delimiter delimiter, std::size_t records)
+      : layout_(layout), delimiter_(delimiter), columns_(layout.used.size()) {
+    rows_.reserve(records);
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+      if (layout.used[k].texts) {
+        columns_[k].codes.reserve(records);
+      } else {
+        columns_[k].numbers.reserve(records);
+      }
+    }
+  }
 
   void record(std::span<const ScannedField> fields, int line) override;
 
@@ -120,8 +133,10 @@ void PieceCollector::record(std::span<const ScannedField> fields, int line) {
       bool outOfRange = false;
       if (!isMissingText(text) && cellNumber(text, layout_.decimalComma, value, outOfRange)) {
         column.numbers.push_back(value);
-        column.codes.push_back(0);
+        if (column.anyText) column.codes.push_back(0);
       } else {
+        // The codes start with the first text: 0 for the numbers before.
+        if (!column.anyText) column.codes.assign(column.numbers.size(), 0);
         column.numbers.push_back(0.0);
         column.codes.push_back(column.pool.code(text));
         column.anyText = true;
@@ -143,7 +158,7 @@ class FileCollector {
     }
   }
 
-  void add(PieceCollector& piece);
+  void add(std::vector<PieceCollector>& pieces);
   StudyColumns finish();
 
  private:
@@ -162,30 +177,50 @@ class FileCollector {
   std::vector<std::vector<std::pair<std::size_t, int>>> laterLines_{layout_.used.size()};
 };
 
-void FileCollector::add(PieceCollector& piece) {
-  const std::size_t before = columns_.rows.size();
-  const std::size_t count = piece.rows_.size();
-  columns_.rows.insert(columns_.rows.end(), piece.rows_.begin(), piece.rows_.end());
-  for (std::size_t k = 0; k < layout_.used.size(); ++k) {
-    PieceColumn& from = piece.columns_[k];
+void FileCollector::add(std::vector<PieceCollector>& pieces) {
+  // Where each piece's cells go, and the columns sized for them at once.
+  std::vector<std::size_t> at(pieces.size() + 1, columns_.rows.size());
+  for (std::size_t p = 0; p < pieces.size(); ++p) at[p + 1] = at[p] + pieces[p].rows_.size();
+  const std::size_t after = at.back();
+  columns_.rows.resize(after);
+  const std::size_t used = layout_.used.size();
+  // Each piece's codes as the file's pools number its texts (by piece,
+  // then column), the pools taking the pieces' texts in the file's order.
+  std::vector<std::vector<std::vector<int>>> recode(pieces.size(),
+                                                    std::vector<std::vector<int>>(used));
+  for (std::size_t k = 0; k < used; ++k) {
     StudyColumn& to = column(k);
     const bool texts = layout_.used[k].texts;
-    if (!texts) to.numbers.insert(to.numbers.end(), from.numbers.begin(), from.numbers.end());
-    if (texts || from.anyText) {
-      // The piece's codes, as the file's pool numbers its texts.
-      std::vector<int> recode(from.pool.texts().size() + 1, 0);
+    bool codes = texts || !to.codes.empty();
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+      PieceColumn& from = pieces[p].columns_[k];
+      codes = codes || from.anyText;
+      std::vector<int>& table = recode[p][k];
+      table.assign(from.pool.texts().size() + 1, 0);
       for (std::size_t c = 0; c < from.pool.texts().size(); ++c) {
-        recode[c + 1] = pools_[k].code(from.pool.texts()[c]);
+        table[c + 1] = pools_[k].code(from.pool.texts()[c]);
       }
-      to.codes.resize(before, 0);
-      to.codes.reserve(before + count);
-      for (const int code : from.codes) to.codes.push_back(recode[static_cast<std::size_t>(code)]);
-    } else if (!to.codes.empty()) {
-      to.codes.resize(before + count, 0);
+      for (const auto& [cell, line] : from.laterLines)
+        laterLines_[k].emplace_back(at[p] + cell, line);
     }
-    for (const auto& [cell, line] : from.laterLines)
-      laterLines_[k].emplace_back(before + cell, line);
+    if (!texts) to.numbers.resize(after);
+    if (codes) to.codes.resize(after, 0);
   }
+  runEach(pieces.size(), [&](std::size_t p) {
+    PieceCollector& piece = pieces[p];
+    std::copy(piece.rows_.begin(), piece.rows_.end(), columns_.rows.begin() + at[p]);
+    for (std::size_t k = 0; k < used; ++k) {
+      PieceColumn& from = piece.columns_[k];
+      StudyColumn& to = column(k);
+      if (!layout_.used[k].texts) {
+        std::copy(from.numbers.begin(), from.numbers.end(), to.numbers.begin() + at[p]);
+      }
+      if (to.codes.empty() || (!layout_.used[k].texts && !from.anyText)) continue;
+      const std::vector<int>& table = recode[p][k];
+      auto out = to.codes.begin() + static_cast<std::ptrdiff_t>(at[p]);
+      for (const int code : from.codes) *out++ = table[static_cast<std::size_t>(code)];
+    }
+  });
 }
 
 StudyColumns FileCollector::finish() {
@@ -211,8 +246,12 @@ void readPieces(const std::vector<RecordPiece>& pieces,
                 FileCollector& file) {
   std::vector<PieceCollector> collectors;
   collectors.reserve(pieces.size());
-  for (std::size_t p = 0; p < pieces.size(); ++p)
-    collectors.emplace_back(layout, blocks.delimiter());
+  for (const RecordPiece& piece : pieces) {
+    // A record holds a byte and a line end or delimiter per used field at
+    // least.
+    const auto bytes = static_cast<std::size_t>(piece.last - piece.first);
+    collectors.emplace_back(layout, blocks.delimiter(), bytes / (2 * layout.used.size()) + 1);
+  }
   std::vector<int> malformed(pieces.size(), 0);
   std::vector<std::exception_ptr> failures(pieces.size());
   const auto readPiece = [&](std::size_t p) {
@@ -224,20 +263,12 @@ void readPieces(const std::vector<RecordPiece>& pieces,
       failures[p] = std::current_exception();
     }
   };
-  if (pieces.size() == 1) {
-    readPiece(0);
-  } else {
-    std::vector<std::thread> threads;
-    threads.reserve(pieces.size() - 1);
-    for (std::size_t p = 1; p < pieces.size(); ++p) threads.emplace_back(readPiece, p);
-    readPiece(0);
-    for (std::thread& thread : threads) thread.join();
-  }
+  runEach(pieces.size(), readPiece);
   for (std::size_t p = 0; p < pieces.size(); ++p) {
     if (failures[p]) std::rethrow_exception(failures[p]);
     if (malformed[p] > 0) throwMalformedField(blocks.name(), malformed[p]);
-    file.add(collectors[p]);
   }
+  file.add(collectors);
 }
 
 }  // namespace

@@ -150,6 +150,20 @@ class Cells {
   // kCodes cell that is not missing.
   bool labelOrder() const { return column_.form == CellForm::kCodes && column_.labelOrder; }
   int code(std::size_t i) const { return column_.codes[i]; }
+  // The code of a pooled cell held by code (1 or more): cells of the same
+  // code have the same text. 0 for any other cell.
+  int pooledTextCode(std::size_t i) const {
+    return column_.form == CellForm::kPooledTexts ? pooledCode(i) : 0;
+  }
+  // A pooled column whose every cell is a number, and such a number.
+  bool allNumbers() const {
+    return column_.form == CellForm::kPooledTexts && column_.codes.empty() &&
+           column_.numbers.size() == rows_.size();
+  }
+  double pooledNumber(std::size_t i) const { return column_.numbers[i]; }
+  std::size_t pooledTexts() const {
+    return column_.form == CellForm::kPooledTexts ? column_.labels.size() : 0;
+  }
 
   bool missing(std::size_t i) const {
     switch (column_.form) {
@@ -246,6 +260,27 @@ class Cells {
   mutable std::vector<bool> labelMissing_;
 };
 
+// The index among `texts` of each cell's text, as DistinctTexts::add
+// gives it, asked once per pooled text: a file's large column repeats a
+// few texts many times.
+class CellTexts {
+ public:
+  CellTexts(DistinctTexts& texts, const Cells& cells)
+      : texts_(texts), cells_(cells), byCode_(cells.pooledTexts() + 1, kNone) {}
+  std::size_t add(std::size_t i) {
+    const auto code = static_cast<std::size_t>(cells_.pooledTextCode(i));
+    if (code == 0) return texts_.add(cells_.text(i), cells_.row(i));
+    if (byCode_[code] == kNone) byCode_[code] = texts_.add(cells_.text(i), cells_.row(i));
+    return byCode_[code];
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  DistinctTexts& texts_;
+  const Cells& cells_;
+  std::vector<std::size_t> byCode_;
+};
+
 // Classifies the usable rows of the columns into the study table.
 class Builder {
  public:
@@ -312,9 +347,14 @@ void Builder::leaveOutMissing() {
   const std::size_t n = columns_.rows.size();
   usable_.reserve(n);
   const Cells& group = used_[kGroupColumn];
+  // A pooled column of numbers alone has no missing cell.
+  std::vector<const Cells*> mayMiss;
+  for (const Cells& cells : used_) {
+    if (!cells.allNumbers()) mayMiss.push_back(&cells);
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const bool usable = std::none_of(
-        used_.begin(), used_.end(), [i](const Cells& cells) { return cells.missing(i); });
+        mayMiss.begin(), mayMiss.end(), [i](const Cells* cells) { return cells->missing(i); });
     if (usable) {
       usable_.push_back(i);
     } else if (!group.missing(i)) {
@@ -361,7 +401,8 @@ std::vector<double> Builder::statusValues(StatusCodes& read) const {
   DistinctTexts codes(comma());
   std::vector<std::size_t> codeOfRow;
   codeOfRow.reserve(rows_.size());
-  for (const std::size_t i : rows_) codeOfRow.push_back(codes.add(cells.text(i), cells.row(i)));
+  CellTexts cellCodes(codes, cells);
+  for (const std::size_t i : rows_) codeOfRow.push_back(cellCodes.add(i));
   const bool given = choice_.eventValue || !choice_.censoredValues.empty();
   read.reading = StatusReading::kGiven;
   const std::vector<double> codeValue =
@@ -464,6 +505,10 @@ std::vector<double> Builder::numbers(std::size_t k) const {
   const Cells& cells = used_[k];
   std::vector<double> values;
   values.reserve(rows_.size());
+  if (cells.allNumbers()) {
+    for (const std::size_t i : rows_) values.push_back(cells.pooledNumber(i));
+    return values;
+  }
   for (const std::size_t i : rows_) {
     double value = 0.0;
     bool outOfRange = false;
@@ -489,6 +534,7 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
     // refused at its first text, which is more often a slip than a level.
     // Numbers with a decimal comma and no other text are numbers the
     // producer could read, never levels.
+    if (cells.allNumbers()) return numbers(k);
     std::optional<std::size_t> firstText;
     std::optional<std::size_t> firstCommaNumber;
     bool anyNumber = false;
@@ -516,8 +562,9 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
   levelOfRow.reserve(rows_.size());
   // The first code of each level, for the labels' own order.
   std::vector<int> firstCode;
+  CellTexts cellLevels(levels, cells);
   for (const std::size_t i : rows_) {
-    const std::size_t level = levels.add(cells.text(i), cells.row(i));
+    const std::size_t level = cellLevels.add(i);
     levelOfRow.push_back(level);
     if (!cells.labelOrder()) continue;
     if (level >= firstCode.size()) firstCode.resize(level + 1, cells.code(i));
@@ -569,7 +616,12 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   const Cells& group = used_[kGroupColumn];
   std::vector<std::string> labels;
   std::unordered_set<std::string_view> seen;
+  // The pooled labels already seen, by code.
+  std::vector<bool> seenCode(group.pooledTexts() + 1, false);
   for (const std::size_t i : usable_) {
+    const auto code = static_cast<std::size_t>(group.pooledTextCode(i));
+    if (code > 0 && seenCode[code]) continue;
+    if (code > 0) seenCode[code] = true;
     const std::string& label = group.text(i);
     if (seen.insert(label).second) labels.push_back(label);
   }
@@ -577,9 +629,16 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   std::vector<int> groupOf;
   rows_.reserve(usable_.size());
   groupOf.reserve(usable_.size());
+  const auto groupIndex = [&chosen](const std::string& label) {
+    return label == chosen[0] ? 0 : label == chosen[1] ? 1 : -1;
+  };
+  std::vector<int> groupOfCode(group.pooledTexts() + 1, 0);
+  for (std::size_t code = 1; code < groupOfCode.size(); ++code) {
+    groupOfCode[code] = groupIndex(columns_.group.labels[code - 1]);
+  }
   for (const std::size_t i : usable_) {
-    const std::string& label = group.text(i);
-    const int g = label == chosen[0] ? 0 : label == chosen[1] ? 1 : -1;
+    const auto code = static_cast<std::size_t>(group.pooledTextCode(i));
+    const int g = code > 0 ? groupOfCode[code] : groupIndex(group.text(i));
     if (g < 0) {
       ++table.rowsOtherGroups;
       continue;
