@@ -88,7 +88,7 @@ class AdjustedStudy {
   const StudyRows& rows() const { return rows_; }
 
  private:
-  friend AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit);
+  friend AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit, int threads);
 
   int nef_ = 0;
   std::vector<double> beta_;
@@ -105,7 +105,9 @@ class AdjustedStudy {
 // group's rows are sorted by time, ties kept in the order of the data, and
 // summarised with summarizeEventTimes on the centred covariates x - xbar,
 // and every row's StudyRows entry formed. Cost of order N log N + N NEF^2.
-AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit);
+// With `threads` 2 or more (0: one per processor) the two groups are built
+// at once; the study is the same.
+AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit, int threads = 1);
 
 // One group's curve under z at its event times: survival(i) is the estimate
 // just after time(i) (the curve is 1 before time(1)), se(i) its standard

@@ -498,7 +498,7 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
                                    fit.pValue[index],
                                    std::exp(fit.beta[index])});
   }
-  result.adjusted = makeAdjustedStudy(columns.data, fit);
+  result.adjusted = makeAdjustedStudy(columns.data, fit, request.threads);
   for (const Profile& profile : request.profiles) {
     result.targets.push_back(profile.estimand == Estimand::kMarginal
                                  ? targetOf(result.adjusted,
