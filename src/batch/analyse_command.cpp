@@ -21,6 +21,7 @@
 #include "batch/analyse_options.h"
 #include "batch/analysis_result.h"
 #include "batch/batch_error.h"
+#include "batch/byte_source.h"
 #include "batch/csv_writer.h"
 #include "batch/dialogue_run.h"
 #include "batch/json_writer.h"

@@ -10,7 +10,8 @@ const std::vector<OptionText>& analyseOptionTexts() {
       {"DATA",
        "",
        "The study: a delimited text file, one row per subject, with a header line unless "
-       "--no-header."},
+       "--no-header; - reads standard input (plain or gzip), and a path ending in .gz is read "
+       "through zlib."},
       {"--time", "COL", "The column of the survival or censoring times."},
       {"--status",
        "COL",

@@ -273,12 +273,6 @@ void readPieces(const std::vector<RecordPiece>& pieces,
 
 }  // namespace
 
-ReadingPlan defaultReadingPlan() {
-  ReadingPlan plan;
-  plan.threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kReaderThreads);
-  return plan;
-}
-
 StudyColumns readFileColumns(RecordBlocks& blocks,
                              const RecordPiece* first,
                              const ColumnLayout& layout,

@@ -12,8 +12,10 @@
 #include <string_view>
 
 #include "batch/batch_error.h"
+#include "batch/byte_source.h"
 #include "batch/record_blocks.h"
 #include "batch/record_scanner.h"
+#include "batch/study_file_columns.h"
 #include "batch/study_problem_text.h"
 #include "engine/study_columns.h"
 #include "numeric/column_major.h"

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "batch/byte_source.h"
 #include "batch/csv_reader.h"
-#include "batch/study_file_columns.h"
+#include "batch/file_reading.h"
 #include "batch/study_problem_text.h"
 #include "batch/target_rows.h"
 #include "engine/study.h"
 #include "engine/study_columns.h"
 
 namespace pctdiff::batch {
+
+class ByteSource;
 
 // Which columns of the file play which part, as the command line names
 // them: a header name, or with `header` false a 1-based column number.
@@ -94,13 +95,6 @@ void checkColumnChoice(const ColumnChoice& given);
 // without usable rows or without events; a comma delimiter detected under
 // --decimal-comma.
 StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& given);
-
-// How a file is read: the plan of its blocks and threads, and who hears
-// how far the reading has come.
-struct FileReading {
-  ReadingPlan plan = defaultReadingPlan();
-  ReadingProgress progress;
-};
 
 // readStudyTable of the bytes of `source`, read as `reading` says.
 StudyTable readStudyTable(ByteSource& source,
