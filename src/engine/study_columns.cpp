@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string_view>
@@ -323,8 +324,9 @@ class Builder {
   const StudyChoice& choice_;
   std::vector<Cells> used_;
   // The indices of the usable rows, then of the rows used.
-  std::vector<std::size_t> usable_;
-  std::vector<std::size_t> rows_;
+  // (Four bytes each: a study's rows are counted in int.)
+  std::vector<std::uint32_t> usable_;
+  std::vector<std::uint32_t> rows_;
   // The labels of the rows left out, for the problem of a chosen label
   // that has none but those.
   std::set<std::string> leftOutLabels_;
@@ -356,7 +358,7 @@ void Builder::leaveOutMissing() {
     const bool usable = std::none_of(
         mayMiss.begin(), mayMiss.end(), [i](const Cells* cells) { return cells->missing(i); });
     if (usable) {
-      usable_.push_back(i);
+      usable_.push_back(static_cast<std::uint32_t>(i));
     } else if (!group.missing(i)) {
       leftOutLabels_.insert(group.text(i));
     }
@@ -399,10 +401,12 @@ std::array<std::string, 2> Builder::chooseGroups(const std::vector<std::string>&
 std::vector<double> Builder::statusValues(StatusCodes& read) const {
   const Cells& cells = used_[kStatusColumn];
   DistinctTexts codes(comma());
-  std::vector<std::size_t> codeOfRow;
+  std::vector<std::uint32_t> codeOfRow;
   codeOfRow.reserve(rows_.size());
   CellTexts cellCodes(codes, cells);
-  for (const std::size_t i : rows_) codeOfRow.push_back(cellCodes.add(i));
+  for (const std::size_t i : rows_) {
+    codeOfRow.push_back(static_cast<std::uint32_t>(cellCodes.add(i)));
+  }
   const bool given = choice_.eventValue || !choice_.censoredValues.empty();
   read.reading = StatusReading::kGiven;
   const std::vector<double> codeValue =
@@ -558,14 +562,14 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
     factor = true;
   }
   DistinctTexts levels(comma());
-  std::vector<std::size_t> levelOfRow;
+  std::vector<std::uint32_t> levelOfRow;
   levelOfRow.reserve(rows_.size());
   // The first code of each level, for the labels' own order.
   std::vector<int> firstCode;
   CellTexts cellLevels(levels, cells);
   for (const std::size_t i : rows_) {
     const std::size_t level = cellLevels.add(i);
-    levelOfRow.push_back(level);
+    levelOfRow.push_back(static_cast<std::uint32_t>(level));
     if (!cells.labelOrder()) continue;
     if (level >= firstCode.size()) firstCode.resize(level + 1, cells.code(i));
     firstCode[level] = std::min(firstCode[level], cells.code(i));
@@ -643,9 +647,11 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
       ++table.rowsOtherGroups;
       continue;
     }
-    rows_.push_back(i);
+    rows_.push_back(static_cast<std::uint32_t>(i));
     groupOf.push_back(g);
   }
+  // The usable rows are done with once the groups have chosen the rows.
+  usable_ = {};
   const int nrow = static_cast<int>(rows_.size());
   table.rowsUsed = nrow;
 
@@ -653,8 +659,8 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   // Group 1's rows first, each group's in the producer's order: row r used
   // goes to row place[r] (0-based) of the data matrix, whose columns are
   // added one at a time, so that no column is held twice.
-  std::vector<std::size_t> place(static_cast<std::size_t>(nrow));
-  std::size_t placed = 0;
+  std::vector<std::uint32_t> place(static_cast<std::size_t>(nrow));
+  std::uint32_t placed = 0;
   for (int g = 0; g < 2; ++g) {
     for (int r = 0; r < nrow; ++r) {
       if (groupOf[static_cast<std::size_t>(r)] == g) place[static_cast<std::size_t>(r)] = placed++;
