@@ -16,5 +16,5 @@ echo "study: $rows rows ($(du -h "$file" | cut -f1))"
   --status status --group arm --covariates x1,x2,x3 --p 0.25,0.5,0.75 >/dev/null
 if command -v Rscript >/dev/null && Rscript -e 'library(survival)' >/dev/null 2>&1; then
   /usr/bin/time -f "peer (R survival): %e s, peak %M kB" Rscript bench/analyse_peer.R "$file" \
-    | grep elapsed
+    | grep -E "^(read.csv|coxph|survfit and quantile|elapsed) "
 fi

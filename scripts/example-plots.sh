@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Draws the README's example plots with `pctdiff analyse` itself, on the
 # bundled veteran study (examples/veteran.csv): the page of the median
-# query at the mean covariates (examples/veteran-plot.png) and the summary
-# of the levels 0.1 to 0.9 at the mean covariates
-# (examples/veteran-summary.png). Builds pctdiff (Release, in build/) first.
+# query at the mean covariates (examples/veteran-plot.png), the same page
+# as a figure of one journal column, 3.5 by 3 inches at 150 pixels per
+# inch (examples/veteran-journal.png), and the summary of the levels 0.1
+# to 0.9 at the mean covariates (examples/veteran-summary.png). Builds
+# pctdiff (Release, in build/) first.
 #
 #   scripts/example-plots.sh
 set -euo pipefail
@@ -23,6 +25,8 @@ analyse() {
   fi
 }
 analyse --plot examples/veteran-plot.png
+analyse --plot examples/veteran-journal.png --plot-size 3.5x3 --plot-dpi 150 --plot-panels curves \
+  --group-names standard=Standard,test=Test --time-label "days since randomization"
 
 # The summary is the last page of a run over the levels; the query pages
 # before it are not kept.
@@ -31,4 +35,5 @@ trap 'rm -rf "$pages"' EXIT
 analyse --p 0.1:0.9:0.05 --plot "$pages/levels.png"
 last=$(cd "$pages" && ls levels-*.png | sort -t- -k2 -n | tail -n 1)
 cp "$pages/$last" examples/veteran-summary.png
-echo "example-plots.sh: wrote examples/veteran-plot.png and examples/veteran-summary.png" >&2
+echo "example-plots.sh: wrote examples/veteran-plot.png, examples/veteran-journal.png and" \
+  "examples/veteran-summary.png" >&2

@@ -105,6 +105,8 @@ grep -q '^ENGINE_OBJECTS = generated$' "$stage/src/Makevars" && {
 
 version=$(sed -n 's/^project(pctdiff VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sed -i "s/^Version: .*/Version: $version/" "$stage/DESCRIPTION"
+# The version that a plot file names as its maker.
+sed -i "s/^PCTDIFF_VERSION = generated$/PCTDIFF_VERSION = $version/" "$stage/src/Makevars"
 tarball=$out/pctdiff_$version.tar.gz
 
 jobs=$(nproc 2>/dev/null || echo 2)

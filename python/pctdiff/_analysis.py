@@ -49,6 +49,9 @@ _COUNT_COLUMNS = {
     "replicates_kept": "Int64",
     "replicates_left_out": "Int64",
     "seed": "UInt64",
+    "n_risk": "Int64",
+    "n_event": "Int64",
+    "n_censor": "Int64",
 }
 _FLAG_WORDS = {"true": True, "false": False}
 
@@ -258,6 +261,7 @@ class Result:
     warnings       the warnings of the run, as warned (list of str)
     survival_at    the answers at fixed times (``--survival-csv``), or None
     rmst           the restricted mean survival times (``--rmst-csv``), or None
+    curves(threads=None)  each profile's two curves (``--curves``), a DataFrame
     text           the report of ``--format text``; str(res) is the same
     plot(path)     draws the pages of ``--plot path``
     """
@@ -313,6 +317,16 @@ class Result:
         if not self._json.get("rmst"):
             return None
         return _frame_of_csv(self._report.rmst_csv(), frozenset({"profile", "estimand"}))
+
+    def curves(self, threads=None):
+        """Each profile's two curves as analyse's --curves writes them: one
+        row per step with the columns profile, estimand, group, time,
+        survival, lower95, upper95, n_risk, n_event, n_censor (an empty band
+        NaN). ``threads`` as for plot (None: one per processor)."""
+        threads = 0 if threads is None else _whole("threads", threads, 1, _core.MAX_THREADS)
+        return _frame_of_csv(
+            self._report.curves_csv(threads), frozenset({"profile", "estimand", "group"})
+        )
 
     @property
     def text(self):

@@ -31,6 +31,7 @@
 #include "batch/batch_error.h"
 #include "batch/column_run.h"
 #include "batch/csv_writer.h"
+#include "batch/curve_table.h"
 #include "batch/json_writer.h"
 #include "batch/option_values.h"
 #include "batch/plot_writer.h"
@@ -116,6 +117,10 @@ batch::StudyWords frameWords(const std::string& data,
         return "censored_values";
       case StudyChoicePart::kGroups:
         return "groups";
+      case StudyChoicePart::kReferences:
+        // The package has no reference argument: a category's own order
+        // gives the reference.
+        return "the reference level";
       case StudyChoicePart::kNone:
         break;
     }
@@ -352,6 +357,16 @@ class Report {
   std::string text() const { return written(*report_, batch::writeText); }
   std::string survivalCsv() const { return written(*report_, batch::writeSurvivalCsv); }
   std::string rmstCsv() const { return written(*report_, batch::writeRmstCsv); }
+  // Each profile's two curves (`pctdiff analyse --curves`) as CSV, made on
+  // `threads` threads (0: one per processor).
+  std::string curvesCsv(int threads) const {
+    const auto report = report_;
+    return unlocked([report, threads] {
+      std::ostringstream text;
+      batch::writeCurvesCsv(batch::curveTable(*report, threads), text);
+      return text.str();
+    });
+  }
   std::vector<std::string> warnings() const { return report_->warningTexts; }
   std::string statusReading() const { return batch::statusReadingText(report_->table.statusCodes); }
 
@@ -396,6 +411,7 @@ PYBIND11_MODULE(_core, module) {
       .def("text", &Report::text)
       .def("survival_csv", &Report::survivalCsv)
       .def("rmst_csv", &Report::rmstCsv)
+      .def("curves_csv", &Report::curvesCsv)
       .def("warnings", &Report::warnings)
       .def("status_reading", &Report::statusReading)
       .def("plot", &Report::plot);

@@ -173,6 +173,10 @@ def test_unadjusted_and_answers_at_fixed_times(veteran, examples, analyse_cli, t
         assert_frame_is_csv(res.survival_at, f.read())
     with open(rmst_csv) as f:
         assert_frame_is_csv(res.rmst, f.read())
+    curves_csv = str(tmp_path / "curves.csv")
+    analyse_cli(*args, "--format", "json", "--curves", curves_csv)
+    with open(curves_csv) as f:
+        assert_frame_is_csv(res.curves(threads=2), f.read())
     unadjusted_csv, unadjusted_json = both_formats(analyse_cli, cli_args(path, None, "--event-value", "2",
                                                                          "--curve", "product"))
     unadjusted = pctdiff.analyse(veteran, time="time", status="status", group="trt", event_value=2,

@@ -60,7 +60,7 @@ study_request <- function(formula, data, group, p, at, groups, curve, interval, 
   list(
     data_name = data_name,
     columns = c(list(model$time, column_cells(model$status), column_cells(data[[group]])),
-                unname(lapply(data[model$covariates], column_cells))),
+                unname(lapply(model$columns, column_cells))),
     time = model$time_name,
     status = model$status_name,
     group = group,
@@ -154,6 +154,7 @@ result_object <- function(result, call, formula) {
     queries = columns_frame(result$queries),
     survival_at = columns_frame(result$survival_at),
     rmst = columns_frame(result$rmst),
+    curves = columns_frame(result$curves),
     replicates = if (!is.null(result$replicates)) columns_frame(result$replicates),
     simultaneous = if (!is.null(result$simultaneous)) columns_frame(result$simultaneous),
     report = result$report,
@@ -252,6 +253,8 @@ formula_parts <- function(formula, data, group, call) {
   terms <- tryCatch(stats::terms(formula, data = data[setdiff(names(data), group)]),
                     error = function(e) refuse(call, "'formula': ", conditionMessage(e)))
   covariates <- right_side_columns(terms, call)
+  wrapped <- attr(covariates, "factor")
+  covariates <- as.vector(covariates)
   unknown <- setdiff(covariates, names(data))
   if (length(unknown)) {
     refuse(call, "'formula': no column ", paste0("\"", unknown, "\"", collapse = ", "), " in 'data'")
@@ -260,6 +263,10 @@ formula_parts <- function(formula, data, group, call) {
     refuse(call, "'formula': the group column \"", group, "\" cannot also be a covariate; ",
            "the model is stratified by group")
   }
+  twice <- covariates[duplicated(covariates)]
+  if (length(twice)) {
+    refuse(call, "'formula': the column \"", twice[1L], "\" is on the right side twice")
+  }
   for (name in covariates) {
     x <- data[[name]]
     if (!is.null(dim(x)) || !(is.numeric(x) && !is.object(x) || is_label_column(x))) {
@@ -267,6 +274,9 @@ formula_parts <- function(formula, data, group, call) {
              "; covariates are numbers, factors, characters or logicals")
     }
   }
+  # factor(x) reads x as a factor, its levels as factor() orders them.
+  columns <- data[covariates]
+  for (name in covariates[wrapped]) columns[[name]] <- factor(columns[[name]])
   surv <- response_surv(response, formula, data, call)
   names <- surv_names(response)
   if (names[1L] == names[2L]) {
@@ -287,7 +297,8 @@ formula_parts <- function(formula, data, group, call) {
        time_name = names[1L],
        status_name = names[2L],
        covariates = covariates,
-       factors = covariates[vapply(data[covariates], is_label_column, TRUE)])
+       columns = columns,
+       factors = covariates[vapply(columns, is_label_column, TRUE)])
 }
 
 # The reasons the right side's specials are refused.
@@ -299,8 +310,9 @@ special_reasons <- c(
 
 # The names of the columns the right side adds up, after refusing what it
 # may not hold, by name: offsets, interactions, strata(), tt() and the other
-# specials, and transformations. A right side of 1 alone adds up none: the
-# unadjusted comparison (`--covariates none`).
+# specials, and transformations other than factor() of a column. A right
+# side of 1 alone adds up none: the unadjusted comparison (`--covariates
+# none`). The attribute "factor" tells which of them factor() wraps.
 right_side_columns <- function(terms, call) {
   if (!is.null(attr(terms, "offset"))) {
     variables <- as.list(attr(terms, "variables"))[-1L]
@@ -314,13 +326,18 @@ right_side_columns <- function(terms, call) {
            " is not supported; add the product as a column of 'data'")
   }
   if (length(labels) == 0L) {
-    if (attr(terms, "intercept") == 1L) return(character(0))
+    if (attr(terms, "intercept") == 1L) return(structure(character(0), factor = logical(0)))
     refuse(call, "'formula': no covariate on the right side; Surv(time, status) ~ 1 fits none, ",
            "an unadjusted comparison")
   }
-  vapply(labels, function(label) {
+  is_factor_call <- function(term) {
+    is.call(term) && length(term) == 2L && is.name(term[[2L]]) &&
+      deparse1(term[[1L]]) %in% c("factor", "base::factor", "as.factor", "base::as.factor")
+  }
+  names <- vapply(labels, function(label) {
     term <- str2lang(label)
     if (is.name(term)) return(as.character(term))
+    if (is_factor_call(term)) return(as.character(term[[2L]]))
     fun <- if (is.call(term)) term[[1L]] else ""
     if (is.call(fun) && deparse1(fun[[1L]]) %in% c("::", ":::")) fun <- fun[[3L]]
     fun <- deparse1(fun)
@@ -330,6 +347,8 @@ right_side_columns <- function(terms, call) {
     refuse(call, "'formula': the transformation ", label,
            " is not supported; add the transformed values as a column of 'data'")
   }, "", USE.NAMES = FALSE)
+  structure(names, factor = vapply(labels, function(label) is_factor_call(str2lang(label)), TRUE,
+                                   USE.NAMES = FALSE))
 }
 
 # The environment the response is evaluated in: the formula's, with

@@ -49,14 +49,17 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   \code{data}: numeric columns are covariates; factors, characters and
   logicals are factors, coded as \command{pctdiff analyse} codes text columns
   and those of \option{--factors}: one 0/1 column per level except the
-  reference, named \code{COL=LEVEL}. The levels are the labels found in the
-  rows used (not a factor's \code{levels()}), sorted in byte order, or by
-  value when they all look like numbers (a factor with levels \code{"10"} and
-  \code{"9"} has the reference \code{"9"}); the reference is the first.
-  \code{FALSE} is the reference of a logical. \code{.} stands for every column but the
+  reference, named \code{COL=LEVEL}. A factor keeps its own order of its
+  levels, as \code{coxph} does: its first level found in the rows used is the
+  reference, so \code{relevel()} chooses it. The levels of a character
+  column are the labels found in the rows used, sorted in byte order, or by
+  value when they all look like numbers; \code{FALSE} is the reference of a
+  logical. \code{factor(x)} (or \code{as.factor(x)}) of a column reads it as
+  \code{factor()} makes it, its levels sorted by value or in the locale's
+  order. \code{.} stands for every column but the
   response's and \code{group}. \code{strata()}, \code{tt()},
   \code{cluster()}, \code{offset()}, \code{frailty()}, interactions
-  (\code{a:b}, \code{a*b}) and transformations (\code{log(age)},
+  (\code{a:b}, \code{a*b}) and other transformations (\code{log(age)},
   \code{I(age^2)}, \code{ns(age, 3)}) are refused with a message naming
   them: add a transformed column to \code{data} instead. The model is
   stratified by \code{group} and by nothing else. \code{Surv(time, status) ~ 1}
@@ -207,9 +210,11 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   \eqn{1 - p}, the other's does and its time is given),
   \code{"not_reached_both"} (neither curve falls to it),
   \code{"bootstrap_failed"} (fewer than 20 replicates kept: the times and
-  the difference, no intervals) or \code{"infinite_critical_value"} (a
+  the difference, no intervals), \code{"infinite_critical_value"} (a
   critical value of a limit of the 95\% interval is infinite: no 95\%
-  interval, and a warning). A value
+  interval, and a warning) or \code{"many_replicates_left_out"} (a
+  calibrated interval exists, but more than 25\% of the replicates were left
+  out, and a warning). A value
   that the CSV leaves empty is \code{NA}.}
 \item{survival_at}{a data frame with one row per profile and time of
   \code{survival_at} (none without), with the columns of \command{pctdiff
@@ -224,6 +229,15 @@ pctdiff(formula, data, group, p = 0.5, at = list(mean = NULL),
   \code{se_group1}, \code{rmst_group2}, \code{se_group2},
   \code{difference}, \code{se_difference}, \code{lower95}, \code{upper95},
   \code{lower90}, \code{upper90} and \code{p_value}.}
+\item{curves}{a data frame with one row per step of each profile's two
+  curves, the table of \command{pctdiff analyse --curves}: \code{profile},
+  \code{estimand}, \code{group} (the label), \code{time} (an event time of
+  the group), \code{survival} (just after it), \code{lower95} and
+  \code{upper95} (the pointwise 95\% band on the log scale, \code{NA} where
+  it has none), \code{n_risk} (the group's rows at risk at \code{time}),
+  \code{n_event} (its events at \code{time}) and \code{n_censor} (its rows
+  censored from \code{time} up to the next step). The counts are the group's
+  own for a marginal profile too.}
 \item{replicates}{for calibrated intervals, a data frame with one row per
   query: the replicates \code{kept}, and those left out because the fit
   could not be made (\code{left_out_fit}) or a curve did not reach the level

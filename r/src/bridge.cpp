@@ -23,7 +23,10 @@
 #include "batch/analysis_result.h"
 #include "batch/batch_error.h"
 #include "batch/column_run.h"
+#include "batch/curve_table.h"
 #include "batch/option_values.h"
+#include "batch/plot_options.h"
+#include "batch/plot_writer.h"
 #include "batch/profiles.h"
 #include "batch/run_messages.h"
 #include "batch/study_problem_text.h"
@@ -33,6 +36,8 @@
 #include "engine/analysis.h"
 #include "engine/study_columns.h"
 #include "numeric/column_major.h"
+#include "plot/plot_files.h"
+#include "plot/plot_pages.h"
 
 namespace pctdiff::rpkg {
 
@@ -109,8 +114,9 @@ std::string trimmedLabel(const std::string& label) {
 
 // A column of the data frame as study cells, named `name`: numbers (double
 // or integer; NA and NaN are missing), or labels by code: a factor's codes
-// and levels, a character vector's distinct strings, a logical's FALSE and
-// TRUE (NA is missing). Labels lose the blanks around them.
+// and levels (in the factor's order), a character vector's distinct
+// strings, a logical's FALSE and TRUE (NA is missing). Labels lose the
+// blanks around them.
 StudyColumn studyColumn(const std::string& name, SEXP column) {
   StudyColumn cells;
   cells.name = name;
@@ -119,6 +125,9 @@ StudyColumn studyColumn(const std::string& name, SEXP column) {
     cells.form = CellForm::kCodes;
     cells.codes.assign(INTEGER(column), INTEGER(column) + n);
     cells.labels = strings(Rf_getAttrib(column, R_LevelsSymbol));
+    // The factor's own order of its levels, as coxph() takes it: relevel()
+    // chooses the reference.
+    cells.labelOrder = true;
   } else if (TYPEOF(column) == REALSXP) {
     cells.form = CellForm::kNumbers;
     cells.numbers.assign(REAL(column), REAL(column) + n);
@@ -374,6 +383,8 @@ std::vector<std::string> reportLines(const AnalysisReport& result) {
 struct Outcome {
   AnalysisReport result;
   std::vector<std::string> report;
+  // Each profile's curves, as `pctdiff analyse --curves` writes them.
+  std::vector<batch::CurveRow> curves;
 };
 
 // The run of `pctdiff analyse` on the request, with the checks in the
@@ -386,6 +397,7 @@ Outcome runRequest(const Request& r, const std::function<void(int, int)>& progre
     Outcome outcome;
     outcome.result = batch::runColumns(r, words, progress);
     outcome.report = reportLines(outcome.result);
+    outcome.curves = batch::curveTable(outcome.result, r.run.threads);
     return outcome;
   } catch (const batch::StudyColumnsProblem& problem) {
     throw Refusal(problem.aboutChoice() ? "usage" : "input", problem.what());
@@ -410,10 +422,11 @@ void stopOnInterrupt(int /*done*/, int /*total*/) {
 
 // ------------------------------------------------------------------ C++ to R
 
-// What plot() reads of a run: the fitted study and the curve form.
+// What plot() reads of a run: its whole report, the fitted study and the
+// curve form with the answers, from which `pctdiff analyse --plot` makes
+// its pages.
 struct EngineState {
-  AdjustedStudy study;
-  CurveForm form = CurveForm::kExponential;
+  AnalysisReport report;
 };
 
 void deleteEngineState(SEXP pointer) {
@@ -421,10 +434,9 @@ void deleteEngineState(SEXP pointer) {
   R_ClearExternalPtr(pointer);
 }
 
-SEXP engineStateToR(AdjustedStudy&& study, CurveForm form) {
+SEXP engineStateToR(AnalysisReport&& report) {
   auto state = std::make_unique<EngineState>();
-  state->study = std::move(study);
-  state->form = form;
+  state->report = std::move(report);
   // The pointer owns the state from the moment it holds it: the finalizer
   // is registered first, and setting the address allocates nothing.
   Rcpp::Shield<SEXP> pointer(R_MakeExternalPtr(nullptr, R_NilValue, R_NilValue));
@@ -899,19 +911,69 @@ SEXP replicatesToR(const AnalysisReport& result) {
       _["kept"] = kept, _["left_out_fit"] = leftOutFit, _["left_out_level"] = leftOutLevel);
 }
 
-// The result in R's terms; the fitted study moves into the engine state.
+// The curves table as the columns of the CSV of `--curves`.
+Rcpp::List curvesToR(const std::vector<batch::CurveRow>& rows) {
+  const auto n = static_cast<R_xlen_t>(rows.size());
+  std::vector<std::string> profile;
+  std::vector<std::string> estimand;
+  std::vector<std::string> group;
+  Rcpp::NumericVector time(n);
+  Rcpp::NumericVector survival(n);
+  Rcpp::NumericVector lower95(n);
+  Rcpp::NumericVector upper95(n);
+  Rcpp::IntegerVector nRisk(n);
+  Rcpp::IntegerVector nEvent(n);
+  Rcpp::IntegerVector nCensor(n);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const batch::CurveRow& row = rows[static_cast<std::size_t>(i)];
+    profile.push_back(row.profile);
+    estimand.emplace_back(batch::estimandWord(row.estimand));
+    group.push_back(row.group);
+    time[i] = row.time;
+    survival[i] = row.survival;
+    // A step without a band has NA limits, as the CSV has empty fields.
+    lower95[i] = std::isnan(row.lower95) ? NA_REAL : row.lower95;
+    upper95[i] = std::isnan(row.upper95) ? NA_REAL : row.upper95;
+    nRisk[i] = row.nRisk;
+    nEvent[i] = row.nEvent;
+    nCensor[i] = row.nCensor;
+  }
+  return Rcpp::List::create(_["profile"] = texts(profile),
+                            _["estimand"] = texts(estimand),
+                            _["group"] = texts(group),
+                            _["time"] = time,
+                            _["survival"] = survival,
+                            _["lower95"] = lower95,
+                            _["upper95"] = upper95,
+                            _["n_risk"] = nRisk,
+                            _["n_event"] = nEvent,
+                            _["n_censor"] = nCensor);
+}
+
+// The result in R's terms; the report moves into the engine state once
+// everything else is read from it.
 Rcpp::List outcomeToR(Outcome&& outcome) {
   AnalysisReport& result = outcome.result;
-  return Rcpp::List::create(_["data"] = dataToR(result.table),
-                            _["method"] = methodToR(result),
-                            _["fit"] = fitToR(result),
-                            _["queries"] = queriesToR(result),
-                            _["survival_at"] = fixedTimesToR(result.survivalAt, true),
-                            _["rmst"] = fixedTimesToR(result.rmst, false),
-                            _["replicates"] = replicatesToR(result),
-                            _["simultaneous"] = bandsToR(result),
+  Rcpp::List data = dataToR(result.table);
+  Rcpp::List method = methodToR(result);
+  Rcpp::List fit = fitToR(result);
+  Rcpp::List queries = queriesToR(result);
+  Rcpp::List survivalAt = fixedTimesToR(result.survivalAt, true);
+  Rcpp::List rmst = fixedTimesToR(result.rmst, false);
+  Rcpp::RObject replicates = replicatesToR(result);
+  Rcpp::RObject bands = bandsToR(result);
+  Rcpp::List curves = curvesToR(outcome.curves);
+  return Rcpp::List::create(_["data"] = data,
+                            _["method"] = method,
+                            _["fit"] = fit,
+                            _["queries"] = queries,
+                            _["survival_at"] = survivalAt,
+                            _["rmst"] = rmst,
+                            _["replicates"] = replicates,
+                            _["simultaneous"] = bands,
+                            _["curves"] = curves,
                             _["report"] = texts(outcome.report),
-                            _["engine"] = engineStateToR(std::move(result.adjusted), result.form));
+                            _["engine"] = engineStateToR(std::move(result)));
 }
 
 Rcpp::List curveToR(const AdjustedCurve& curve) {
@@ -921,15 +983,276 @@ Rcpp::List curveToR(const AdjustedCurve& curve) {
 // The covariates `z` of a query on the study, checked.
 std::vector<double> covariatesOf(const EngineState& state, SEXP z) {
   std::vector<double> values = Rcpp::as<std::vector<double>>(z);
-  if (static_cast<int>(values.size()) != state.study.nef()) {
+  if (static_cast<int>(values.size()) != state.report.adjusted.nef()) {
     throw Refusal("usage",
                   "'z' has " + std::to_string(values.size()) + " values for " +
-                      std::to_string(state.study.nef()) + " covariate columns");
+                      std::to_string(state.report.adjusted.nef()) + " covariate columns");
   }
   return values;
 }
 
+// ------------------------------------------------------------------ plots
+
+// The element `name` of `options`, or R's NULL.
+SEXP element(const Rcpp::List& options, const char* name) {
+  return options.containsElementNamed(name) ? static_cast<SEXP>(options[name]) : R_NilValue;
+}
+
+// A word argument of plot() read by its table.
+template <class Named>
+auto wordOf(const Rcpp::List& options, const char* name, Named named) {
+  const std::string word = string(element(options, name));
+  const auto value = named(word);
+  if (!value)
+    throw Refusal("usage", "'" + std::string(name) + "': \"" + word + "\" is not one of its words");
+  return *value;
+}
+
+// Two finite numbers as "AxB" texts (size) or "A,B" (ylim), as the command
+// line's options take them, so that the same readers check them.
+std::string pairText(SEXP values, const char* name, const char* between) {
+  if (TYPEOF(values) != REALSXP && TYPEOF(values) != INTSXP) {
+    throw Refusal("usage", "'" + std::string(name) + "' must be two numbers");
+  }
+  const std::vector<double> numbers = Rcpp::as<std::vector<double>>(values);
+  if (numbers.size() != 2)
+    throw Refusal("usage", "'" + std::string(name) + "' must be two numbers");
+  return numberText(numbers[0]) + between + numberText(numbers[1]);
+}
+
+// How plot() draws the pages, as `pctdiff analyse --plot` reads its
+// options: options is list(bands, size, dpi, group_names, time_label,
+// censor_marks, ylim, panels), NULL for a default.
+batch::PlotChoices plotChoicesOf(const Rcpp::List& options, const AnalysisReport& report) {
+  batch::PlotChoices choices;
+  const auto refused = [](const char* name, const std::optional<std::string>& problem) {
+    if (problem) throw Refusal("usage", "'" + std::string(name) + "': " + *problem);
+  };
+  choices.bands = wordOf(options, "bands", batch::plotBandsNamed) == batch::PlotBands::kPointwise;
+  if (SEXP size = element(options, "size"); size != R_NilValue) {
+    refused("size", batch::plotSizeProblem(pairText(size, "size", "x"), choices.format));
+  }
+  if (SEXP dpi = element(options, "dpi"); dpi != R_NilValue) {
+    refused("dpi", batch::plotDpiProblem(numberText(Rf_asReal(dpi)), choices.format));
+  }
+  if (SEXP names = element(options, "group_names"); names != R_NilValue) {
+    const std::vector<std::string> shown = strings(names);
+    const std::vector<std::string> labels = strings(Rf_getAttrib(names, R_NamesSymbol));
+    if (TYPEOF(names) != STRSXP || labels.size() != shown.size()) {
+      throw Refusal(
+          "usage",
+          "'group_names' must be a named character vector, such as c(\"1\" = \"Treated\")");
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (labels[i].empty() || shown[i].empty()) {
+        throw Refusal("usage", "'group_names': every name and label must be non-empty");
+      }
+      for (std::size_t j = 0; j < i; ++j) {
+        if (labels[j] == labels[i]) {
+          throw Refusal("usage", "'group_names': the group \"" + labels[i] + "\" is named twice");
+        }
+      }
+      choices.groupNames.emplace_back(labels[i], shown[i]);
+    }
+    refused("group_names",
+            batch::groupNamesProblem(
+                choices.groupNames, report.table.groups[0].label, report.table.groups[1].label));
+  }
+  if (SEXP label = element(options, "time_label"); label != R_NilValue)
+    choices.timeLabel = string(label);
+  choices.censorMarks = wordOf(options, "censor_marks", batch::plotCensorMarksNamed) ==
+                        batch::PlotCensorMarks::kTicks;
+  if (SEXP ylim = element(options, "ylim"); ylim != R_NilValue) {
+    plot::Interval axis;
+    refused("ylim", batch::survivalAxisProblem(pairText(ylim, "ylim", ","), axis));
+    choices.survivalAxis = axis;
+  }
+  choices.statisticPanel =
+      wordOf(options, "panels", batch::plotPanelsNamed) == batch::PlotPanels::kAll;
+  return choices;
+}
+
+Rcpp::RObject realsOrNull(const std::optional<plot::Interval>& interval) {
+  if (!interval) return Rcpp::NumericVector::create(NA_REAL, NA_REAL);
+  return Rcpp::NumericVector::create(interval->lower, interval->upper);
+}
+
+Rcpp::List stepCurveToR(const plot::StepCurve& curve) {
+  return Rcpp::List::create(
+      _["label"] = text(curve.label),
+      _["time"] = reals(curve.time),
+      _["survival"] = reals(curve.survival),
+      _["lower"] = reals(curve.lower),
+      _["upper"] = reals(curve.upper),
+      _["censor_times"] = reals(curve.censorTimes),
+      _["percentile"] = realOrNA(curve.percentile),
+      _["sparse"] = curve.sparse,
+      _["at_risk"] = Rcpp::IntegerVector(curve.atRisk.begin(), curve.atRisk.end()));
+}
+
+// A page's data in R's terms: what the drawing is handed.
+struct PageToR {
+  Rcpp::List operator()(const plot::QueryPage& page) const {
+    Rcpp::RObject statistic = R_NilValue;
+    if (page.statistic) {
+      const plot::StatisticProfile& w = *page.statistic;
+      statistic = Rcpp::List::create(_["start"] = reals(w.start),
+                                     _["value"] = reals(w.value),
+                                     _["end"] = w.end,
+                                     _["crit95"] = w.crit95,
+                                     _["crit90"] = w.crit90,
+                                     _["ci95"] = realsOrNull(w.ci95),
+                                     _["ci90"] = realsOrNull(w.ci90),
+                                     _["difference"] = w.difference);
+    }
+    return Rcpp::List::create(_["type"] = text("query"),
+                              _["title"] = text(page.title),
+                              _["subtitle"] = text(page.subtitle),
+                              _["note"] = text(page.note),
+                              _["footnote"] = text(page.footnote),
+                              _["time_label"] = text(page.timeLabel),
+                              _["p"] = page.p,
+                              _["group1"] = stepCurveToR(page.group1),
+                              _["group2"] = stepCurveToR(page.group2),
+                              _["at_risk_times"] = reals(page.atRiskTimes),
+                              _["statistic"] = statistic);
+  }
+  Rcpp::List operator()(const plot::SummaryPage& page) const {
+    std::vector<double> p, difference, lower95, upper95, lower90, upper90;
+    std::vector<int> sparse;
+    for (const plot::SummaryPoint& point : page.points) {
+      p.push_back(point.p);
+      difference.push_back(realOrNA(point.difference));
+      lower95.push_back(point.ci95 ? point.ci95->lower : NA_REAL);
+      upper95.push_back(point.ci95 ? point.ci95->upper : NA_REAL);
+      lower90.push_back(point.ci90 ? point.ci90->lower : NA_REAL);
+      upper90.push_back(point.ci90 ? point.ci90->upper : NA_REAL);
+      sparse.push_back(point.sparse ? 1 : 0);
+    }
+    return Rcpp::List::create(_["type"] = text("summary"),
+                              _["title"] = text(page.title),
+                              _["subtitle"] = text(page.subtitle),
+                              _["note"] = text(page.note),
+                              _["time_label"] = text(page.timeLabel),
+                              _["group1"] = text(page.group1),
+                              _["group2"] = text(page.group2),
+                              _["points"] = Rcpp::List::create(
+                                  _["p"] = reals(p),
+                                  _["difference"] = reals(difference),
+                                  _["lower95"] = reals(lower95),
+                                  _["upper95"] = reals(upper95),
+                                  _["lower90"] = reals(lower90),
+                                  _["upper90"] = reals(upper90),
+                                  _["sparse"] = Rcpp::LogicalVector(sparse.begin(), sparse.end())));
+  }
+  Rcpp::List operator()(const plot::RmstPage& page) const {
+    return Rcpp::List::create(_["type"] = text("rmst"),
+                              _["title"] = text(page.title),
+                              _["subtitle"] = text(page.subtitle),
+                              _["note"] = text(page.note),
+                              _["time_label"] = text(page.timeLabel),
+                              _["tau"] = page.tau,
+                              _["rmst1"] = page.rmst1,
+                              _["rmst2"] = page.rmst2,
+                              _["group1"] = stepCurveToR(page.group1),
+                              _["group2"] = stepCurveToR(page.group2));
+  }
+};
+
+// The 0-based pages of `which` (1-based page numbers, or NULL for all).
+std::vector<std::size_t> pagesOf(SEXP which, std::size_t count) {
+  std::vector<std::size_t> chosen;
+  if (which == R_NilValue) {
+    for (std::size_t i = 0; i < count; ++i) chosen.push_back(i);
+    return chosen;
+  }
+  const std::string message = "'which' must be page numbers from 1 to " + std::to_string(count);
+  if (TYPEOF(which) != REALSXP && TYPEOF(which) != INTSXP) throw Refusal("usage", message);
+  for (const double number : Rcpp::as<std::vector<double>>(which)) {
+    if (!(number >= 1.0 && number <= static_cast<double>(count)) || number != std::floor(number)) {
+      throw Refusal("usage", message);
+    }
+    chosen.push_back(static_cast<std::size_t>(number) - 1);
+  }
+  return chosen;
+}
+
+// A page's pixels as R's "nativeRaster": an integer matrix of height by
+// width, row by row, each pixel R's RGBA (red in the low byte).
+SEXP nativeRaster(const plot::PagePixels& pixels) {
+  Rcpp::IntegerVector raster(pixels.argb.size());
+  for (std::size_t i = 0; i < pixels.argb.size(); ++i) {
+    const std::uint32_t argb = pixels.argb[i];
+    const std::uint32_t red = (argb >> 16) & 0xFFu;
+    const std::uint32_t green = (argb >> 8) & 0xFFu;
+    const std::uint32_t blue = argb & 0xFFu;
+    raster[static_cast<R_xlen_t>(i)] =
+        static_cast<int>(red | (green << 8) | (blue << 16) | 0xFF000000u);
+  }
+  raster.attr("dim") = Rcpp::IntegerVector::create(pixels.height, pixels.width);
+  raster.attr("class") = "nativeRaster";
+  raster.attr("channels") = 4;
+  return raster;
+}
+
 }  // namespace
+
+SEXP plotPages(SEXP engine, SEXP request) {
+  const EngineState& state = engineState(engine);
+  const AnalysisReport& report = state.report;
+  const Rcpp::List options(request);
+  batch::PlotChoices choices = plotChoicesOf(options, report);
+  const std::string mode = string(element(options, "mode"));
+  if (mode == "check") return Rcpp::List::create(_["checked"] = true);
+  std::optional<std::string> file;
+  if (mode == "file") {
+    file = string(element(options, "file"));
+    if (const std::optional<std::string> problem = plot::plotPathError(*file)) {
+      throw Refusal("usage", "'file': " + *problem);
+    }
+  }
+  // On a device the pages are laid out for its size in inches, unless a
+  // size is asked for.
+  if (mode == "images" && element(options, "size") == R_NilValue) {
+    if (SEXP inches = element(options, "device_in"); inches != R_NilValue) {
+      const std::vector<double> sides = Rcpp::as<std::vector<double>>(inches);
+      if (sides.size() == 2 && std::isfinite(sides[0]) && std::isfinite(sides[1])) {
+        choices.format.widthInches =
+            std::clamp(sides[0], plot::kLeastPageInches, plot::kMostPageInches);
+        choices.format.heightInches =
+            std::clamp(sides[1], plot::kLeastPageInches, plot::kMostPageInches);
+      }
+    }
+  }
+  const std::vector<plot::Page> all = batch::analysisPlotPages(report, choices);
+  std::vector<plot::Page> pages;
+  for (const std::size_t i : pagesOf(element(options, "which"), all.size()))
+    pages.push_back(all[i]);
+  if (mode == "data") {
+    Rcpp::List data(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      data[static_cast<R_xlen_t>(i)] = std::visit(PageToR{}, pages[i]);
+    }
+    return data;
+  }
+  if (file) {
+    try {
+      return texts(plot::writePlots(pages, *file, batch::plotDocument(report), choices.format));
+    } catch (const plot::PlotError& error) {
+      throw Refusal("input", std::string("'file': ") + error.what());
+    }
+  }
+  const int width = Rcpp::as<int>(element(options, "width_px"));
+  const int height = Rcpp::as<int>(element(options, "height_px"));
+  if (width < 1 || height < 1 || static_cast<double>(width) * height > plot::kMostPngPixels) {
+    throw Refusal("usage", "the device's size in pixels cannot be drawn on");
+  }
+  Rcpp::List images(pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    images[static_cast<R_xlen_t>(i)] = nativeRaster(plot::pagePixels(pages[i], width, height));
+  }
+  return images;
+}
 
 SEXP runStudy(SEXP request) {
   return outcomeToR(runRequest(readRequest(request), stopOnInterrupt));
@@ -973,8 +1296,10 @@ SEXP curvesAt(SEXP engine, SEXP z) {
   const EngineState& state = engineState(engine);
   const std::vector<double> values = covariatesOf(state, z);
   return Rcpp::List::create(
-      _["group1"] = curveToR(adjustedCurve(state.study, 1, values.data(), state.form)),
-      _["group2"] = curveToR(adjustedCurve(state.study, 2, values.data(), state.form)));
+      _["group1"] =
+          curveToR(adjustedCurve(state.report.adjusted, 1, values.data(), state.report.form)),
+      _["group2"] =
+          curveToR(adjustedCurve(state.report.adjusted, 2, values.data(), state.report.form)));
 }
 
 SEXP statisticAt(SEXP engine, SEXP z, SEXP p, SEXP ceiling) {
@@ -987,7 +1312,7 @@ SEXP statisticAt(SEXP engine, SEXP z, SEXP p, SEXP ceiling) {
   const double top = Rf_asReal(ceiling);
   if (std::isnan(top)) throw Refusal("usage", "'ceiling' is not a number");
   const StatisticSteps steps =
-      smallestStatistics(state.study, values.data(), level, state.form, top);
+      smallestStatistics(state.report.adjusted, values.data(), level, state.report.form, top);
   return Rcpp::List::create(_["start"] = reals(steps.start),
                             _["value"] = reals(steps.value),
                             _["at_start"] = reals(steps.atStart),

@@ -98,4 +98,24 @@ SEXP curvesAt(SEXP engine, SEXP z);
 // p outside (0, 1) or a ceiling that is NaN.
 SEXP statisticAt(SEXP engine, SEXP z, SEXP p, SEXP ceiling);
 
+// The pages of `pctdiff analyse --plot` for the run of the external
+// pointer `engine`, made by the same page data and drawn by the same
+// drawing. `request` is a named list: the look of the pages as plot()
+// takes it (bands, size, dpi, group_names, time_label, censor_marks, ylim,
+// panels; see R/plot.R), `which` (1-based page numbers, or NULL for all)
+// and `mode`:
+//   "check"   the look and the pointer checked, no pages made:
+//             list(checked = TRUE);
+//   "file"    the pages written to `file` as `--plot FILE` writes them:
+//             the names of the files written;
+//   "images"  each page drawn on width_px by height_px pixels: a list of
+//             "nativeRaster" matrices, as a PNG page of that size;
+//   "data"    each page's data, what the drawing is handed: a list of
+//             lists (type "query", "summary" or "rmst").
+// Throws Refusal of kind "usage" for a null pointer, a look the command
+// line would refuse (the messages name the argument), a page number out
+// of range or a file path that plotPathError refuses, and of kind "input"
+// for a file that cannot be written.
+SEXP plotPages(SEXP engine, SEXP request);
+
 }  // namespace pctdiff::rpkg

@@ -85,11 +85,16 @@ SEXP pctdiff_statistic(SEXP engine, SEXP z, SEXP p, SEXP ceiling) {
       [engine, z, p, ceiling] { return pctdiff::rpkg::statisticAt(engine, z, p, ceiling); });
 }
 
+SEXP pctdiff_plot(SEXP engine, SEXP request) {
+  return guarded([engine, request] { return pctdiff::rpkg::plotPages(engine, request); });
+}
+
 static const R_CallMethodDef kCallRoutines[] = {
     {"pctdiff_run", reinterpret_cast<DL_FUNC>(&pctdiff_run), 1},
     {"pctdiff_run_threads", reinterpret_cast<DL_FUNC>(&pctdiff_run_threads), 2},
     {"pctdiff_curves", reinterpret_cast<DL_FUNC>(&pctdiff_curves), 2},
     {"pctdiff_statistic", reinterpret_cast<DL_FUNC>(&pctdiff_statistic), 4},
+    {"pctdiff_plot", reinterpret_cast<DL_FUNC>(&pctdiff_plot), 2},
     {nullptr, nullptr, 0}};
 
 void R_init_pctdiff(DllInfo* dll) {

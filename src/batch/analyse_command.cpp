@@ -4,11 +4,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -23,10 +26,12 @@
 #include "batch/batch_error.h"
 #include "batch/byte_source.h"
 #include "batch/csv_writer.h"
+#include "batch/curve_table.h"
 #include "batch/dialogue_run.h"
 #include "batch/json_writer.h"
 #include "batch/option_numbers.h"
 #include "batch/option_values.h"
+#include "batch/plot_options.h"
 #include "batch/plot_writer.h"
 #include "batch/profiles.h"
 #include "batch/run_messages.h"
@@ -34,6 +39,8 @@
 #include "batch/study_table.h"
 #include "batch/text_writer.h"
 #include "files/file_replacement.h"
+#include "plot/drawn_page.h"
+#include "plot/page_layout.h"
 #include "plot/plot_files.h"
 
 namespace pctdiff::batch {
@@ -47,6 +54,7 @@ struct CommandOptions {
   ColumnChoice columns;
   std::string covariates;
   std::string factors;
+  std::vector<std::string> references;
   std::string censoredValues;
   std::string groups;
   std::string delimiter;
@@ -57,12 +65,21 @@ struct CommandOptions {
   std::optional<std::string> rmst;
   std::optional<std::string> survivalCsv;
   std::optional<std::string> rmstCsv;
+  std::optional<std::string> curves;
   std::optional<std::string> nullDifference;
   // The words of --format, --plot-bands, --curve and --interval, when given.
   std::optional<std::string> format;
   std::optional<std::string> output;
   std::optional<std::string> plot;
   std::optional<std::string> plotBands;
+  // How the plot looks; read into PlotChoices by parseCommand.
+  std::optional<std::string> plotSize;
+  std::optional<std::string> plotDpi;
+  std::optional<std::string> groupNames;
+  std::optional<std::string> timeLabel;
+  std::optional<std::string> plotCensorMarks;
+  std::optional<std::string> plotYlim;
+  std::optional<std::string> plotPanels;
   bool asDialogue = false;
   bool simultaneous = false;
   std::optional<std::string> curve;
@@ -105,7 +122,7 @@ CLI::Option* addOption(CLI::App& app, std::string_view name, Value& value) {
 void defineOptions(CLI::App& app, CommandOptions& options) {
   ColumnChoice& columns = options.columns;
   // As with other utilities, an option given twice takes its last value;
-  // only --at gathers every occurrence.
+  // only --at and --reference gather every occurrence.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   addOption(app, "DATA", options.data)->required();
   addOption(app, "--time", columns.time)->required();
@@ -113,6 +130,9 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--group", columns.group)->required();
   addOption(app, "--covariates", options.covariates)->required();
   addOption(app, "--factors", options.factors);
+  addOption(app, "--reference", options.references)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   addOption(app, "--event-value", columns.eventValue);
   addOption(app, "--censored-values", options.censoredValues);
   addOption(app, "--groups", options.groups);
@@ -147,9 +167,23 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
   addOption(app, "--output", options.output);
   addOption(app, "--survival-csv", options.survivalCsv);
   addOption(app, "--rmst-csv", options.rmstCsv);
+  addOption(app, "--curves", options.curves);
   CLI::Option* plot = addOption(app, "--plot", options.plot);
   addOption(app, "--plot-bands", options.plotBands)
       ->check(CLI::IsMember(plotBandsWords()))
+      ->needs(plot);
+  for (const auto& [name, value] : {std::pair{"--plot-size", &options.plotSize},
+                                    std::pair{"--plot-dpi", &options.plotDpi},
+                                    std::pair{"--group-names", &options.groupNames},
+                                    std::pair{"--time-label", &options.timeLabel},
+                                    std::pair{"--plot-ylim", &options.plotYlim}}) {
+    addOption(app, name, *value)->needs(plot);
+  }
+  addOption(app, "--plot-censor-marks", options.plotCensorMarks)
+      ->check(CLI::IsMember(plotCensorMarksWords()))
+      ->needs(plot);
+  addOption(app, "--plot-panels", options.plotPanels)
+      ->check(CLI::IsMember(plotPanelsWords()))
       ->needs(plot);
   app.set_version_flag("--version",
                        std::string("pctdiff ") + PCTDIFF_VERSION,
@@ -164,7 +198,7 @@ struct ParsedCommand {
   AnalysisRequest request;
   bool asDialogue = false;
   OutputFormat format = OutputFormat::kText;
-  PlotBands bands = PlotBands::kPointwise;
+  PlotChoices plot;
 };
 
 std::string resultText(const AnalysisReport& report, OutputFormat format) {
@@ -184,7 +218,7 @@ std::string resultText(const AnalysisReport& report, OutputFormat format) {
 }
 
 // The files of the results, each written in place of its path, by the
-// option that names it: --output, --survival-csv, --rmst-csv.
+// option that names it: --output, --survival-csv, --rmst-csv, --curves.
 struct ResultFile {
   std::string option;
   std::string path;
@@ -194,7 +228,8 @@ std::vector<ResultFile> resultFiles(const CommandOptions& options) {
   std::vector<ResultFile> files;
   for (const auto& [option, path] : {std::pair{"--output", &options.output},
                                      std::pair{"--survival-csv", &options.survivalCsv},
-                                     std::pair{"--rmst-csv", &options.rmstCsv}}) {
+                                     std::pair{"--rmst-csv", &options.rmstCsv},
+                                     std::pair{"--curves", &options.curves}}) {
     if (*path) files.push_back({option, **path});
   }
   return files;
@@ -297,6 +332,7 @@ void writeOutputs(const CommandOptions& options,
                   const std::string& text,
                   const std::vector<plot::Page>& pages,
                   const plot::PlotDocument& document,
+                  const plot::PageFormat& format,
                   std::ostream& out,
                   bool& plotsWritten) {
   std::vector<std::unique_ptr<files::ReplacementFile>> written;
@@ -310,7 +346,7 @@ void writeOutputs(const CommandOptions& options,
     }
     if (options.plot) {
       try {
-        plot::writePlots(pages, *options.plot, document);
+        plot::writePlots(pages, *options.plot, document, format);
       } catch (const plot::PlotError& error) {
         throw WriteFailed{std::string("--plot: ") + error.what()};
       }
@@ -344,6 +380,36 @@ BootstrapOptions bootstrapOptions(const CommandOptions& options) {
   return bootstrap;
 }
 
+// The plot's options as PlotChoices. Throws UsageProblem naming the option
+// whose text is wrong.
+PlotChoices plotChoices(const CommandOptions& options) {
+  PlotChoices choices;
+  if (options.plotBands)
+    choices.bands = *plotBandsNamed(*options.plotBands) == PlotBands::kPointwise;
+  const auto check = [](const char* option, const std::optional<std::string>& problem) {
+    if (problem) throw UsageProblem(std::string(option) + ": " + *problem);
+  };
+  if (options.plotSize) check("--plot-size", plotSizeProblem(*options.plotSize, choices.format));
+  if (options.plotDpi) check("--plot-dpi", plotDpiProblem(*options.plotDpi, choices.format));
+  if (options.groupNames) {
+    check("--group-names", groupNamesTextProblem(*options.groupNames, choices.groupNames));
+  }
+  if (options.timeLabel) choices.timeLabel = *options.timeLabel;
+  if (options.plotYlim) {
+    plot::Interval axis;
+    check("--plot-ylim", survivalAxisProblem(*options.plotYlim, axis));
+    choices.survivalAxis = axis;
+  }
+  if (options.plotCensorMarks) {
+    choices.censorMarks =
+        *plotCensorMarksNamed(*options.plotCensorMarks) == PlotCensorMarks::kTicks;
+  }
+  if (options.plotPanels) {
+    choices.statisticPanel = *plotPanelsNamed(*options.plotPanels) == PlotPanels::kAll;
+  }
+  return choices;
+}
+
 // The option parser has checked every word against its table (IsMember),
 // so each names a value. Throws UsageProblem for a number or a list that
 // is wrong, naming the option.
@@ -356,6 +422,13 @@ ParsedCommand parseCommand(const CommandOptions& options) {
   columns.unadjusted = options.covariates == kNoCovariatesWord;
   if (!columns.unadjusted) columns.covariates = listItems(options.covariates);
   columns.factors = listItems(options.factors);
+  for (const std::string& text : options.references) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
+      throw UsageProblem("--reference " + quoted(text) + ": not COL=LEVEL, a factor and its level");
+    }
+    columns.references.push_back({text.substr(0, equals), text.substr(equals + 1)});
+  }
   columns.censoredValues = listItems(options.censoredValues);
   columns.groups = listItems(options.groups);
   columns.delimiter = delimiterNamed(options.delimiter);
@@ -379,7 +452,8 @@ ParsedCommand parseCommand(const CommandOptions& options) {
       throw UsageProblem("--null: " + quoted(text) + " " + *problem);
     }
   }
-  if (options.plotBands) parsed.bands = *plotBandsNamed(*options.plotBands);
+  parsed.plot = plotChoices(options);
+  parsed.plot.threads = parsed.request.threads;
   return parsed;
 }
 
@@ -440,6 +514,10 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     throw UsageProblem(
         "--covariates none: the dialogue's engine (--as-dialogue) fits one covariate or more");
   }
+  if (parsed.asDialogue && options.curves) {
+    throw UsageProblem(
+        "--curves: the curves are the default engine's; they are not written with --as-dialogue");
+  }
   if (parsed.asDialogue && options.plot) {
     throw UsageProblem(
         "--plot: the plots draw the default engine's curves; they are not drawn with "
@@ -459,6 +537,11 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   reading.progress = readingOf(options.data);
   const std::unique_ptr<ByteSource> file = openSource(options.data, "");
   StudyTable table = readStudyTable(*file, options.data, columns, reading);
+  // The display names name groups the study has, before any work.
+  if (const std::optional<std::string> problem =
+          groupNamesProblem(parsed.plot.groupNames, table.groups[0].label, table.groups[1].label)) {
+    throw InputProblem("--group-names: " + *problem);
+  }
   const std::string statusReading = statusReadingText(table.statusCodes);
   if (!statusReading.empty()) {
     err << kProgram << ": " << options.data << ": column "
@@ -533,8 +616,22 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   std::vector<plot::Page> pages;
   if (options.plot) {
-    pages = analysisPlotPages(
-        result, PlotChoices{parsed.bands == PlotBands::kPointwise, parsed.request.threads});
+    pages = analysisPlotPages(result, parsed.plot);
+    // A page too small for its heading still draws, its panels at their
+    // least height running off its foot; the warning says which.
+    std::string cramped;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (!plot::pageFits(plot::drawnPage(pages[i]))) {
+        cramped += (cramped.empty() ? "" : ", ") + std::to_string(i + 1);
+      }
+    }
+    if (!cramped.empty()) {
+      const bool one = cramped.find(',') == std::string::npos;
+      err << kProgram << ": warning: --plot: " << (one ? "page " : "pages ") << cramped
+          << (one ? " does not hold its panels under its heading"
+                  : " do not hold their panels under their headings")
+          << " at this size; a larger --plot-size, or --plot-panels curves, gives them room\n";
+    }
     result.plots = plot::plotFileNames(*options.plot, pages.size());
   }
   const std::string text = resultText(result, parsed.format);
@@ -545,6 +642,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
       written << text;
     } else if (file.option == "--survival-csv") {
       writeSurvivalCsv(result, written);
+    } else if (file.option == "--curves") {
+      writeCurvesCsv(curveTable(result, parsed.request.threads), written);
     } else {
       writeRmstCsv(result, written);
     }
@@ -557,7 +656,8 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   bool plotsWritten = false;
   try {
-    writeOutputs(options, results, text, pages, plotDocument(result), out, plotsWritten);
+    writeOutputs(
+        options, results, text, pages, plotDocument(result), parsed.plot.format, out, plotsWritten);
   } catch (const WriteFailed& failure) {
     if (plotsWritten) reportPlots(result.plots, err);
     err << kProgram << ": " << failure.message << '\n';
@@ -565,6 +665,101 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   }
   if (!result.plots.empty() && parsed.format != OutputFormat::kJson) reportPlots(result.plots, err);
   return kAnalyseSucceeded;
+}
+
+// An option whose value is a comma-separated list: its value's name has a
+// comma ("COL[,COL...]", "LABEL1,LABEL2").
+bool isListOption(std::string_view name) {
+  const std::vector<OptionText>& options = analyseOptionTexts();
+  const auto found = std::find_if(
+      options.begin(), options.end(), [name](const OptionText& o) { return o.name == name; });
+  return found != options.end() && found->value.find(',') != std::string_view::npos;
+}
+
+bool takesValue(std::string_view name) {
+  const std::vector<OptionText>& options = analyseOptionTexts();
+  return std::any_of(options.begin(), options.end(), [name](const OptionText& o) {
+    return o.name == name && !o.value.empty();
+  });
+}
+
+// A word the option parser reads as an option, not as a value: "-x",
+// "--name", but not a negative number ("-0.5").
+bool looksLikeOption(std::string_view word) {
+  return word.size() > 1 && word[0] == '-' &&
+         !(std::isdigit(static_cast<unsigned char>(word[1])) || word[1] == '.');
+}
+
+bool isRegularFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return file.good() && !std::filesystem::is_directory(path);
+}
+
+// The words of the command line that the parser did not expect, `extras`,
+// explained. A list option's items written with blanks between them
+// (`--covariates age kappa lambda`) is the usual cause: the message then
+// names the first such option and shows it with commas, the items in the
+// order written. Otherwise it lists the words in the order written.
+std::string unexpectedWordsText(int argc,
+                                const char* const* argv,
+                                const std::vector<std::string>& extras) {
+  // Each list option given, with its value and the bare words after it.
+  struct ListGiven {
+    std::string option;
+    std::string value;
+    std::vector<std::string> following;
+  };
+  std::vector<ListGiven> lists;
+  bool inList = false;
+  bool dataBeforeLists = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") break;
+    if (looksLikeOption(word)) {
+      const std::size_t equals = word.find('=');
+      const std::string name = word.substr(0, equals);
+      std::string value;
+      const bool hasValue = takesValue(name);
+      if (hasValue && equals != std::string::npos) {
+        value = word.substr(equals + 1);
+      } else if (hasValue && i + 1 < argc && !looksLikeOption(argv[i + 1])) {
+        value = argv[++i];
+      }
+      inList = isListOption(name);
+      if (inList) lists.push_back({name, value, {}});
+      continue;
+    }
+    if (inList) {
+      lists.back().following.push_back(word);
+    } else {
+      dataBeforeLists = true;
+    }
+  }
+  for (ListGiven& list : lists) {
+    // Without a data file elsewhere, the last word after a list that names
+    // a file is the data file.
+    if (!dataBeforeLists && !list.following.empty()) {
+      auto data = std::find_if(list.following.rbegin(), list.following.rend(), isRegularFile);
+      if (data != list.following.rend()) {
+        list.following.erase(std::next(data).base());
+        dataBeforeLists = true;
+      }
+    }
+  }
+  for (const ListGiven& list : lists) {
+    if (list.following.empty()) continue;
+    std::string items = list.value;
+    for (const std::string& word : list.following) items += "," + word;
+    return list.option + ": " + textList(list.following) +
+           (list.following.size() == 1 ? " was" : " were") + " not expected after " +
+           quoted(list.value) +
+           "; the items of a list are separated by commas, without blanks: " + list.option + " " +
+           items;
+  }
+  std::string text = extras.size() == 1 ? "The following argument was not expected:"
+                                        : "The following arguments were not expected:";
+  for (const std::string& word : extras) text += " " + word;
+  return text;
 }
 
 // Writes the help or the version text; returns the exit status.
@@ -593,6 +788,10 @@ int runAnalyseCommand(int argc, const char* const* argv, std::ostream& out, std:
     return writtenOrFailed(app.help(), "the option list", out, err);
   } catch (const CLI::CallForVersion& version) {
     return writtenOrFailed(std::string(version.what()) + "\n", "the version", out, err);
+  } catch (const CLI::ExtrasError&) {
+    err << kProgram << ": " << unexpectedWordsText(argc, argv, app.remaining()) << "\nTry '"
+        << kProgram << " --help' for more information.\n";
+    return kAnalyseInputError;
   } catch (const CLI::ParseError& error) {
     err << kProgram << ": " << error.what() << "\nTry '" << kProgram
         << " --help' for more information.\n";

@@ -22,7 +22,8 @@ const std::vector<OptionText>& analyseOptionTexts() {
       {"--covariates",
        "COL[,COL...]",
        "The covariates, comma-separated, in this order. A column of text is a factor: one 0/1 "
-       "column COL=LEVEL for each level but the reference, the first level in byte order. "
+       "column COL=LEVEL for each level but the reference, the first level in byte order "
+       "unless --reference chooses another. "
        "none: no covariates, an unadjusted comparison; each group's curve is its own, "
        "exp(-H(t)) with H its Nelson-Aalen cumulative hazard, or with --curve product its "
        "Kaplan-Meier curve."},
@@ -30,6 +31,11 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "COL[,COL...]",
        "Covariates read as factors although their values are numbers (codes); their levels "
        "are sorted by value."},
+      {"--reference",
+       "COL=LEVEL",
+       "The reference level of the factor COL, repeatable: the level without an indicator "
+       "column, whose rows the coefficients of the others are compared with (default: the "
+       "first level, in byte order, or by value for --factors)."},
       {"--event-value",
        "V",
        "The status code of an event. Without it the codes are read as R's Surv reads them: "
@@ -129,6 +135,12 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "Write the --survival-at answers as CSV to FILE, replaced as --output replaces FILE, "
        "instead of into the text report (always in the JSON)."},
       {"--rmst-csv", "FILE", "Write the --rmst answers as CSV to FILE likewise."},
+      {"--curves",
+       "FILE",
+       "Write each profile's two curves as CSV to FILE, replaced as --output replaces FILE: one "
+       "row per step (event time) with the columns profile, estimand, group, time, survival, "
+       "lower95, upper95 (the pointwise 95% band, log scale), n_risk, n_event, n_censor (the "
+       "censored rows up to the next step)."},
       {"--plot",
        "PATH",
        "Draw each query's curves and test statistic (the curves alone for a marginal "
@@ -139,6 +151,32 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "BANDS",
        "The curves' confidence bands on the plots: pointwise, the pointwise 95 % band (the "
        "default), or none."},
+      {"--plot-size",
+       "WxH",
+       "The plot's page size in inches, such as 3.5x3 for one journal column (default "
+       "10.42x7.81); the text is scaled to stay at 7 pt or more at any size."},
+      {"--plot-dpi", "DPI", "The resolution of PNG pages in pixels per inch (default 96)."},
+      {"--group-names",
+       "LABEL=NAME[,LABEL=NAME]",
+       "Display names of the groups on the plots (titles, legends, axes and the at-risk "
+       "table), by their labels in the data, such as 1=Treated,0=Control; a group without "
+       "one is shown as its label in quotes."},
+      {"--time-label",
+       "TEXT",
+       "The label of the plots' time axis (default: the time column's name)."},
+      {"--plot-censor-marks",
+       "MARKS",
+       "The curves' censoring marks: ticks (the default; a mark closer than 8 canvas units to "
+       "the last one drawn on its curve at the same height is left out, so that thousands of "
+       "marks do not merge into a bar) or none."},
+      {"--plot-ylim",
+       "LOW,HIGH",
+       "The range of the survival axis, such as 0,1 (default: from a tick at or below the "
+       "lowest curve, band or level drawn, up to 1)."},
+      {"--plot-panels",
+       "PANELS",
+       "What a percentile query's page draws: all, the curves and the test statistic across "
+       "differences (the default), or curves, the curves alone."},
       {"--version", "", "Print the version of pctdiff and exit."},
   };
   return options;

@@ -59,6 +59,10 @@ std::string refusalText(const StudyTable& table, const QueryResult& query) {
          level + " within its event times";
 }
 
+bool manyReplicatesLeftOut(const QueryResult& query) {
+  return query.bootstrap && query.bootstrap->manyLeftOut();
+}
+
 const char* statusWord(const QueryResult& query) {
   if (query.bootstrapFailed) return "bootstrap_failed";
   if (query.infiniteCritical95) return "infinite_critical_value";
@@ -73,7 +77,8 @@ const char* statusWord(const QueryResult& query) {
       return "grid_too_large";
     case QueryOutcome::kNoDifference:
     case QueryOutcome::kAnswered:
-      return query.ci95 || query.ci90 ? "ok" : "no_interval";
+      if (!query.ci95 && !query.ci90) return "no_interval";
+      return manyReplicatesLeftOut(query) ? "many_replicates_left_out" : "ok";
   }
   return "ok";
 }

@@ -59,9 +59,16 @@ std::vector<std::string> targetTexts(const AnalysisResult& result,
 // when a calibrated query kept too few replicates, infinite_critical_value
 // when a critical value of a limit of its 95% interval is infinite (that
 // interval is withheld), and ok when an interval
-// exists at either level. A level that accepts a single difference only
-// has no interval.
+// exists at either level, many_replicates_left_out instead of ok for a
+// calibrated query whose bootstrap left out more than kLeftOutWarningShare
+// of its replicates (manyReplicatesLeftOut). A level that accepts a single
+// difference only has no interval.
 const char* statusWord(const QueryResult& query);
+
+// A calibrated query whose bootstrap left out more than
+// kLeftOutWarningShare of its replicates, whose calibration therefore rests
+// on the resamples that reach the level and fit.
+bool manyReplicatesLeftOut(const QueryResult& query);
 
 // Why a refused query of the default engine has no difference, naming the
 // groups by their labels and numbers: "not estimable: the curve of \"A\"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/curve_table.h"
 #include "batch/option_values.h"
 #include "text/shortest_text.h"
 
@@ -219,6 +220,17 @@ void writeRmstCsv(const AnalysisReport& result, std::ostream& out) {
     writeNumber(out, upperOf(answer.difference.ci90), false);
     writeNumber(out, answer.difference.pValue, false);
     out << '\n';
+  }
+}
+
+void writeCurvesCsv(const std::vector<CurveRow>& rows, std::ostream& out) {
+  out << "profile,estimand,group,time,survival,lower95,upper95,n_risk,n_event,n_censor\n";
+  for (const CurveRow& row : rows) {
+    out << csvText(row.profile) << ',' << estimandWord(row.estimand) << ',' << csvText(row.group);
+    for (const double value : {row.time, row.survival, row.lower95, row.upper95}) {
+      writeNumber(out, value, false);
+    }
+    out << ',' << row.nRisk << ',' << row.nEvent << ',' << row.nCensor << '\n';
   }
 }
 

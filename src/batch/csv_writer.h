@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "batch/analysis_result.h"
+#include "batch/curve_table.h"
 
 namespace pctdiff::batch {
 
@@ -34,5 +35,11 @@ void writeSurvivalCsv(const AnalysisReport& result, std::ostream& out);
 //   profile,estimand,tau,rmst_group1,se_group1,rmst_group2,se_group2,
 //   difference,se_difference,lower95,upper95,lower90,upper90,p_value
 void writeRmstCsv(const AnalysisReport& result, std::ostream& out);
+
+// Writes `rows` as CSV (--curves): the header
+//   profile,estimand,group,time,survival,lower95,upper95,n_risk,n_event,n_censor
+// then one line per row, numbers as the shortest text that reads back as
+// the same double, a band that is none as empty fields, texts quoted as in writeCsv.
+void writeCurvesCsv(const std::vector<CurveRow>& rows, std::ostream& out);
 
 }  // namespace pctdiff::batch

@@ -138,7 +138,9 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
   Json factors = Json::array();
   for (const StudyCovariate& covariate : table.covariates) {
     if (covariate.isFactor()) {
-      factors.push_back({{"name", covariate.name}, {"levels", covariate.levels}});
+      factors.push_back({{"name", covariate.name},
+                         {"levels", covariate.levels},
+                         {"reference", covariate.levels.front()}});
     }
   }
   Json data = {{"file", table.file},
@@ -237,6 +239,11 @@ void writeJsonOf(const AnalysisReport& result, std::ostream& out) {
                    {"survival_at", fixedTimeAnswers<Real>(result.survivalAt, true)},
                    {"rmst", fixedTimeAnswers<Real>(result.rmst, false)},
                    {"plots", result.plots}};
+  // The program's version, from the project's one version number, first,
+  // whichever engine answered.
+  Json versioned = {{"version", PCTDIFF_VERSION}};
+  for (auto& [key, value] : document.items()) versioned[key] = std::move(value);
+  document = std::move(versioned);
   // The simultaneous bands, one per profile, in a run that has them.
   if (!result.bands.empty()) {
     Json bands = Json::array();

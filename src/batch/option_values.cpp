@@ -20,6 +20,10 @@ const WordTable<OutputFormat> kOutputFormats = {
     {"text", OutputFormat::kText}, {"csv", OutputFormat::kCsv}, {"json", OutputFormat::kJson}};
 const WordTable<PlotBands> kPlotBands = {{"pointwise", PlotBands::kPointwise},
                                          {"none", PlotBands::kNone}};
+const WordTable<PlotCensorMarks> kPlotCensorMarks = {{"ticks", PlotCensorMarks::kTicks},
+                                                     {"none", PlotCensorMarks::kNone}};
+const WordTable<PlotPanels> kPlotPanels = {{"all", PlotPanels::kAll},
+                                           {"curves", PlotPanels::kCurves}};
 const WordTable<Delimiter> kDelimiters = {{"comma", Delimiter::kComma},
                                           {"semicolon", Delimiter::kSemicolon},
                                           {"tab", Delimiter::kTab},
@@ -86,6 +90,18 @@ std::optional<PlotBands> plotBandsNamed(std::string_view word) {
 }
 std::vector<std::string> plotBandsWords() {
   return wordsOf(kPlotBands);
+}
+std::optional<PlotCensorMarks> plotCensorMarksNamed(std::string_view word) {
+  return valueNamed(kPlotCensorMarks, word);
+}
+std::vector<std::string> plotCensorMarksWords() {
+  return wordsOf(kPlotCensorMarks);
+}
+std::optional<PlotPanels> plotPanelsNamed(std::string_view word) {
+  return valueNamed(kPlotPanels, word);
+}
+std::vector<std::string> plotPanelsWords() {
+  return wordsOf(kPlotPanels);
 }
 
 std::optional<Delimiter> delimiterNamed(std::string_view word) {

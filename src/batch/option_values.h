@@ -25,6 +25,13 @@ enum class OutputFormat { kText, kCsv, kJson };
 // The curves' bands on the plots, --plot-bands.
 enum class PlotBands { kPointwise, kNone };
 
+// The curves' censoring marks on the plots, --plot-censor-marks.
+enum class PlotCensorMarks { kTicks, kNone };
+
+// The panels of a query's plot page, --plot-panels: the curves and the
+// statistic, or the curves alone.
+enum class PlotPanels { kAll, kCurves };
+
 // --curve: exp, product.
 std::optional<CurveForm> curveFormNamed(std::string_view word);
 std::string_view curveFormWord(CurveForm form);
@@ -45,6 +52,10 @@ std::vector<std::string> outputFormatWords();
 // --plot-bands: pointwise, none.
 std::optional<PlotBands> plotBandsNamed(std::string_view word);
 std::vector<std::string> plotBandsWords();
+std::optional<PlotCensorMarks> plotCensorMarksNamed(std::string_view word);
+std::vector<std::string> plotCensorMarksWords();
+std::optional<PlotPanels> plotPanelsNamed(std::string_view word);
+std::vector<std::string> plotPanelsWords();
 
 // --delimiter: comma, semicolon, tab, space.
 std::optional<Delimiter> delimiterNamed(std::string_view word);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "batch/analysis_result.h"
 #include "engine/parallel_tasks.h"
 #include "plot/axis_ticks.h"
 #include "plot/page_layout.h"
@@ -72,16 +73,45 @@ std::string pValueText(const QueryResult& query, double nullDifference) {
 std::string refusalSubtitle(const QueryResult& query, const PlotLabels& labels, double p) {
   const std::string level = complementText(p);
   if (query.outcome == QueryOutcome::kRefusedBoth) {
-    return "not estimable: the curves of " + text::quoted(labels.group1) + " and " +
-           text::quoted(labels.group2) + " do not fall to " + level;
+    return "not estimable: the curves of " + labels.group1 + " and " + labels.group2 +
+           " do not fall to " + level;
   }
   const bool first = query.outcome == QueryOutcome::kRefusedGroup1;
-  return "not estimable: the curve of " + text::quoted(first ? labels.group1 : labels.group2) +
+  return "not estimable: the curve of " + (first ? labels.group1 : labels.group2) +
          " does not fall to " + level;
 }
 
+// Two notes in one line.
+std::string joined(const std::string& first, const std::string& second) {
+  if (first.empty()) return second;
+  if (second.empty()) return first;
+  return first + "  " + second;
+}
+
+// What the note says of the query's percentile times that rest on fewer
+// than kSparseAtRisk at risk in their groups; empty when none does.
+std::string sparseNote(const AdjustedStudy& study,
+                       const QueryResult& query,
+                       const PlotLabels& labels) {
+  std::string few;
+  const struct {
+    int group;
+    const std::optional<double>& time;
+    const std::string& label;
+  } readings[] = {{1, query.time1, labels.group1}, {2, query.time2, labels.group2}};
+  for (const auto& reading : readings) {
+    if (!reading.time) continue;
+    const int atRisk = study.atRisk(reading.group, *reading.time);
+    if (atRisk >= kSparseAtRisk) continue;
+    few += (few.empty() ? "" : ", ") + reading.label + " on " + std::to_string(atRisk);
+  }
+  if (few.empty()) return few;
+  return "*: read where fewer than " + std::to_string(kSparseAtRisk) + " are at risk (" + few +
+         ").";
+}
+
 std::string pairText(const PlotLabels& labels) {
-  return text::quoted(labels.group1) + " \u2212 " + text::quoted(labels.group2);
+  return labels.group1 + " \u2212 " + labels.group2;
 }
 
 // The profile as a title names it: "Profile mean", or for a marginal one
@@ -96,8 +126,7 @@ std::string profileText(const PlotLabels& labels) {
 // fall to the level within its event times.
 std::string refusalNote(int group, const plot::StepCurve& curve, double p, bool marginal) {
   const std::string who = std::string("Refused: the ") + (marginal ? "marginal" : "adjusted") +
-                          " curve of group " + std::to_string(group) + " (" +
-                          text::quoted(curve.label) + ") ";
+                          " curve of group " + std::to_string(group) + " (" + curve.label + ") ";
   const std::string target = "the survival level 1 \u2212 p = " + complementText(p);
   if (curve.survival.empty()) return who + "has no event time, so it stays at 1, above " + target;
   return who + "stays above " + target + " up to its last event time, " +
@@ -111,8 +140,8 @@ std::string refusalNoteOfBoth(const plot::StepCurve& one,
                               double p,
                               bool marginal) {
   const auto end = [](const plot::StepCurve& curve) {
-    if (curve.survival.empty()) return text::quoted(curve.label) + " has no event time";
-    return text::quoted(curve.label) + " ends at " + valueText(curve.survival.back()) + " (time " +
+    if (curve.survival.empty()) return curve.label + " has no event time";
+    return curve.label + " ends at " + valueText(curve.survival.back()) + " (time " +
            valueText(curve.time.back()) + ")";
   };
   return std::string("Refused: neither ") + (marginal ? "marginal" : "adjusted") +
@@ -153,27 +182,6 @@ plot::StepCurve stepCurve(const AdjustedStudy& study,
   return steps;
 }
 
-// Group `group`'s marginal curve at `times`, one time per task on
-// `threads` threads (each value a sum over the target's rows).
-AdjustedCurve marginalAt(const AdjustedStudy& study,
-                         const MarginalTarget& target,
-                         int group,
-                         CurveForm form,
-                         std::vector<double> times,
-                         int threads) {
-  AdjustedCurve curve;
-  curve.survival.resize(times.size());
-  curve.se.resize(times.size());
-  runParallelTasks(static_cast<std::int64_t>(times.size()), threads, [&](std::int64_t task, int) {
-    const auto at = static_cast<std::size_t>(task);
-    const MarginalPoints point = marginalCurve(study, target, group, form, {times[at]});
-    curve.survival[at] = point.survival[0];
-    curve.se[at] = point.se[0];
-  });
-  curve.time = std::move(times);
-  return curve;
-}
-
 // The chord of a marginal curve drawn on a grid at its percentile time:
 // between the curve's values at the event times around it, as chordAt
 // finds it on a curve drawn at every event time. None when the time is an
@@ -191,30 +199,6 @@ std::optional<plot::Chord> marginalChordAt(const AdjustedStudy& study,
 }
 
 }  // namespace
-
-CurveBand logBand(const AdjustedCurve& curve) {
-  return logBand(curve.survival, curve.se);
-}
-
-CurveBand logBand(const std::vector<double>& survivals, const std::vector<double>& ses) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  CurveBand band;
-  band.lower.reserve(survivals.size());
-  band.upper.reserve(survivals.size());
-  for (std::size_t i = 0; i < survivals.size(); ++i) {
-    const double survival = survivals[i];
-    const double se = ses[i];
-    if (!(survival > 0.0) || !std::isfinite(se)) {
-      band.lower.push_back(nan);
-      band.upper.push_back(nan);
-      continue;
-    }
-    const double spread = std::exp(kBandQuantile * se / survival);
-    band.lower.push_back(std::clamp(survival / spread, 0.0, 1.0));
-    band.upper.push_back(std::clamp(survival * spread, 0.0, 1.0));
-  }
-  return band;
-}
 
 std::vector<double> marginalCurveTimes(const AdjustedGroup& group, double rows) {
   const std::vector<double>& tau = group.tau;
@@ -254,7 +238,7 @@ ProfileCurves marginalCurves(const AdjustedStudy& study,
     return stepCurve(
         study,
         group,
-        marginalAt(
+        marginalCurveAt(
             study, target, group, form, marginalCurveTimes(study.group(group), rows), threads),
         label,
         bands);
@@ -282,6 +266,9 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
   const double p = query.p;
   const bool marginal = curves.marginal();
   plot::QueryPage page;
+  page.canvas = labels.canvas;
+  page.survivalAxis = labels.survivalAxis;
+  page.censorMarks = labels.censorMarks;
   page.p = p;
   page.adjusted = labels.adjusted;
   page.marginal = marginal;
@@ -305,7 +292,9 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
     reading.curve.chord =
         onEventTimes ? chordAt(reading.curve, level)
                      : marginalChordAt(study, *curves.target, reading.group, form, *reading.time);
+    reading.curve.sparse = study.atRisk(reading.group, *reading.time) < kSparseAtRisk;
   }
+  const std::string sparse = sparseNote(study, query, labels);
   // The numbers at risk go under the ticks of the time axis, which the
   // curves and their readings decide.
   page.atRiskTimes = plot::queryLayout(page).curves.x.ticks;
@@ -322,6 +311,7 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
       const int group = query.outcome == QueryOutcome::kRefusedGroup1 ? 1 : 2;
       page.note = refusalNote(group, group == 1 ? page.group1 : page.group2, p, marginal);
     }
+    page.note = joined(page.note, sparse);
     if (marginal) page.footnote = kMarginalStatisticFootnote;
     return page;
   }
@@ -330,11 +320,19 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
   page.subtitle = "difference " + valueText(*query.difference) + "     " +
                   intervalText("95", ci95, query.open95) + "     " +
                   intervalText("90", ci90, query.open90) + pValueText(query, labels.nullDifference);
-  page.note = missingIntervalNote(query);
+  page.note = joined(missingIntervalNote(query), sparse);
+  if (batch::manyReplicatesLeftOut(query)) {
+    const BootstrapCounts& counts = *query.bootstrap;
+    page.note = joined(page.note,
+                       "The bootstrap left out " + std::to_string(counts.leftOut()) + " of its " +
+                           std::to_string(counts.made()) + " replicates, more than " +
+                           text::shortestFixedText(kLeftOutWarningShare * 100) + " %.");
+  }
   if (marginal) {
     page.footnote = kMarginalStatisticFootnote;
     return page;
   }
+  if (!labels.statisticPanel) return page;
   // A query whose calibration kept too few replicates has no critical
   // values of its own; its panel shows the test's.
   const auto [crit95, crit90] = query.critical.value_or(testCriticalValues());
@@ -369,14 +367,20 @@ plot::QueryPage queryPage(const AdjustedStudy& study,
 }
 
 std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> queries,
-                                             const PlotLabels& labels) {
+                                             const PlotLabels& labels,
+                                             const AdjustedStudy* study) {
   plot::SummaryPage page;
+  page.canvas = labels.canvas;
   std::vector<double> without;
+  std::vector<double> sparse;
   std::size_t withDifference = 0;
   for (const QueryResult& query : queries) {
     plot::SummaryPoint point{query.p, query.difference, interval(query.ci95), interval(query.ci90)};
     point.simultaneous95 = interval(query.simultaneous95);
     point.simultaneous90 = interval(query.simultaneous90);
+    point.sparse =
+        study != nullptr && query.difference && !sparseNote(*study, query, labels).empty();
+    if (point.sparse) sparse.push_back(query.p);
     if (query.difference) {
       ++withDifference;
     } else {
@@ -399,6 +403,16 @@ std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> querie
       page.note += (i == 0 ? " p = " : ", ") + text::shortestFixedText(without[i]);
     }
   }
+  if (!sparse.empty()) {
+    std::sort(sparse.begin(), sparse.end());
+    std::string levels;
+    for (std::size_t i = 0; i < sparse.size(); ++i) {
+      levels += (i == 0 ? "p = " : ", ") + text::shortestFixedText(sparse[i]);
+    }
+    page.note = joined(page.note,
+                       "Ringed (" + levels + "): a percentile time rests on fewer than " +
+                           std::to_string(kSparseAtRisk) + " at risk.");
+  }
   page.timeLabel = labels.time;
   page.adjusted = labels.adjusted;
   page.marginal = !labels.target.empty();
@@ -411,6 +425,9 @@ plot::RmstPage rmstPage(const FixedTimeResult& rmst,
                         const PlotLabels& labels,
                         const ProfileCurves& curves) {
   plot::RmstPage page;
+  page.canvas = labels.canvas;
+  page.survivalAxis = labels.survivalAxis;
+  page.censorMarks = labels.censorMarks;
   page.tau = rmst.time;
   page.rmst1 = rmst.group1.estimate;
   page.rmst2 = rmst.group2.estimate;

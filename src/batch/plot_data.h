@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/curve_band.h"
 #include "engine/adjusted_study.h"
 #include "engine/analysis.h"
 #include "engine/marginal_curve.h"
@@ -16,9 +17,6 @@ namespace pctdiff {
 // The pages of a plot, assembled from the fitted study and the answers of
 // its queries: the numbers come from the engine as they are, the words
 // from the caller.
-
-// The normal quantile of the pointwise 95 % bands of the curves, z(0.975).
-inline constexpr double kBandQuantile = 1.959963984540054;
 
 // The statistic panel is given the statistic up to this multiple of its
 // axis's top (kStatisticAxisCritMultiple times the 95 % critical value):
@@ -35,9 +33,15 @@ inline constexpr const char* kMarginalStatisticFootnote =
     "The smallest test statistic across differences is drawn for conditional profiles only; a "
     "marginal profile's interval inverts the same test on its marginal curves.";
 
-// The words of a query's or a profile's pages: the two group labels (group
-// 1 first), the name of the time column, and the profile as the titles
-// name it (for example "mean" or "age=60").
+// A percentile time read where fewer than this many are at risk in its
+// group rests on few subjects: its page marks it and says so in its note.
+inline constexpr int kSparseAtRisk = 10;
+
+// The words of a query's or a profile's pages: the two groups as the pages
+// show them (group 1 first; a label of the data quoted, as "1", or a
+// display name as it is), the time axis's label, and the profile as the
+// titles name it (for example "mean" or "age=60"); then how the pages
+// look.
 struct PlotLabels {
   std::string group1;
   std::string group2;
@@ -51,19 +55,15 @@ struct PlotLabels {
   std::string target{};
   // The difference the queries' p-values test.
   double nullDifference = 0.0;
+  // The canvas of every page (plot::pageCanvas of the plot's format).
+  plot::Canvas canvas{};
+  // The survival axis's range, or none for an axis fitted to the curves.
+  std::optional<plot::Interval> survivalAxis{};
+  // Whether the curves carry censoring marks, and whether a query's page
+  // has its statistic panel.
+  bool censorMarks = true;
+  bool statisticPanel = true;
 };
-
-// The pointwise 95 % band of a curve on its steps, on the log scale that
-// survival software uses by default: S exp(-z se / S) to S exp(z se / S)
-// with z = kBandQuantile, clipped to [0, 1]. A step with S = 0 or a
-// standard error that is not a finite number has no band (NaN limits).
-struct CurveBand {
-  std::vector<double> lower;
-  std::vector<double> upper;
-};
-CurveBand logBand(const AdjustedCurve& curve);
-// The same band of any curve given by its values and standard errors.
-CurveBand logBand(const std::vector<double>& survival, const std::vector<double>& se);
 
 // Where a page evaluates a marginal curve. Each of its values is a sum
 // over the target's rows and its standard error one over the study's
@@ -128,7 +128,10 @@ ProfileCurves marginalCurves(const AdjustedStudy& study,
 // their numbers at risk (AdjustedStudy::atRisk) at the ticks of the
 // page's time axis. A group's percentile time is drawn when the query
 // has it, with the chord between the two event-time points it was
-// interpolated on. The statistic panel, for a query with a difference,
+// interpolated on, marked sparse when fewer than kSparseAtRisk of the
+// group are at risk at that time (AdjustedStudy::atRisk), which the note
+// then says. The statistic panel, for a query with a difference (and
+// labels.statisticPanel),
 // holds smallestStatistics (up to kStatisticDrawnUpTo times the axis's
 // top) over the full range of the differences of the event times, the
 // intervals the query found and its critical values (the test's for a
@@ -171,8 +174,11 @@ plot::RmstPage rmstPage(const FixedTimeResult& rmst,
 // Every level is a point, ascending in p: with the difference when the
 // query has one, and with the intervals it found. Returns nothing when
 // fewer than kSummaryMinimumLevels levels have a difference. Levels
-// without one are named in the page's note.
+// without one are named in the page's note. Given the study, a level
+// whose percentile time in either group has fewer than kSparseAtRisk at
+// risk is marked sparse, and the note names those levels.
 std::optional<plot::SummaryPage> summaryPage(std::span<const QueryResult> queries,
-                                             const PlotLabels& labels);
+                                             const PlotLabels& labels,
+                                             const AdjustedStudy* study = nullptr);
 
 }  // namespace pctdiff

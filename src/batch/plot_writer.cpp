@@ -26,8 +26,10 @@ std::string targetText(const AnalysisReport& result, std::size_t position) {
   return "the " + std::to_string(n) + (n == 1 ? " row" : " rows") + " of its target";
 }
 
-// The words of the pages of the profile at `position` named `name`.
+// The words of the pages of the profile at `position` named `name`, and
+// how they look.
 PlotLabels profileLabels(const AnalysisReport& result,
+                         const PlotChoices& choices,
                          int position,
                          const std::string& name,
                          Estimand estimand) {
@@ -42,18 +44,29 @@ PlotLabels profileLabels(const AnalysisReport& result,
       std::any_of(result.rmst.begin(), result.rmst.end(), [&](const FixedTimeResult& r) {
         return named(r.profile, r.profileIndex);
       });
-  PlotLabels labels{table.groups[0].label,
-                    table.groups[1].label,
-                    table.timeName,
+  PlotLabels labels{shownGroup(choices, table.groups[0].label),
+                    shownGroup(choices, table.groups[1].label),
+                    choices.timeLabel.value_or(table.timeName),
                     repeated ? name + " (profile " + std::to_string(position + 1) + ")" : name,
                     !table.covariateNames.empty()};
   const auto at = static_cast<std::size_t>(position);
   if (estimand == Estimand::kMarginal) labels.target = targetText(result, at);
   labels.nullDifference = result.nullDifference;
+  labels.canvas = plot::pageCanvas(choices.format);
+  labels.survivalAxis = choices.survivalAxis;
+  labels.censorMarks = choices.censorMarks;
+  labels.statisticPanel = choices.statisticPanel;
   return labels;
 }
 
 }  // namespace
+
+std::string shownGroup(const PlotChoices& choices, const std::string& label) {
+  for (const auto& [from, name] : choices.groupNames) {
+    if (from == label) return name;
+  }
+  return text::quoted(label);
+}
 
 std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result,
                                           const PlotChoices& choices) {
@@ -92,7 +105,8 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result,
     const int position = queries[first].profileIndex;
     const QueryResult& query = queries[first];
     const bool marginal = query.estimand == Estimand::kMarginal;
-    const PlotLabels labels = profileLabels(result, position, query.profile, query.estimand);
+    const PlotLabels labels =
+        profileLabels(result, choices, position, query.profile, query.estimand);
     if (!marginal) covariates.emplace(position, query.covariates.data());
     const ProfileCurves& profile = curvesOf(position, labels, marginal, query.covariates.data());
     std::size_t next = first;
@@ -100,7 +114,8 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result,
       pages.emplace_back(queryPage(result.adjusted, result.form, queries[next], labels, profile));
     }
     const std::span<const QueryResult> profileQueries(queries.data() + first, next - first);
-    if (std::optional<plot::SummaryPage> summary = summaryPage(profileQueries, labels)) {
+    if (std::optional<plot::SummaryPage> summary =
+            summaryPage(profileQueries, labels, &result.adjusted)) {
       summaries.emplace_back(std::move(*summary));
     }
     first = next;
@@ -112,7 +127,8 @@ std::vector<plot::Page> analysisPlotPages(const AnalysisReport& result,
     // A conditional profile's covariates come with its queries; every run
     // asks at least one level.
     if (!marginal && z == covariates.end()) continue;
-    const PlotLabels labels = profileLabels(result, rmst.profileIndex, rmst.profile, rmst.estimand);
+    const PlotLabels labels =
+        profileLabels(result, choices, rmst.profileIndex, rmst.profile, rmst.estimand);
     pages.emplace_back(
         rmstPage(rmst,
                  labels,

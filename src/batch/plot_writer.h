@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/analysis_result.h"
@@ -10,13 +12,30 @@
 
 namespace pctdiff::batch {
 
-// What a plot draws besides the curves, the statistic and the summaries.
+// What a plot draws besides the curves, the statistic and the summaries,
+// and how its pages look.
 struct PlotChoices {
   bool bands = true;  // the curves' pointwise 95 % bands (--plot-bands)
   // The threads that evaluate a marginal profile's curves, as
   // AnalysisRequest::threads (--threads): 0 for one per processor.
   int threads = 0;
+  // The pages' size and PNG resolution (--plot-size, --plot-dpi).
+  plot::PageFormat format{};
+  // Display names of the groups by their labels in the data
+  // (--group-names); a group without one is shown as its label, quoted.
+  std::vector<std::pair<std::string, std::string>> groupNames{};
+  // The time axis's label (--time-label); without it, the time column's
+  // name.
+  std::optional<std::string> timeLabel{};
+  // The survival axis's range (--plot-ylim); without it, fitted.
+  std::optional<plot::Interval> survivalAxis{};
+  bool censorMarks = true;     // --plot-censor-marks ticks (or none)
+  bool statisticPanel = true;  // --plot-panels all (or curves)
 };
+
+// How a group is shown on the pages: its display name in `choices`, or
+// its label quoted.
+std::string shownGroup(const PlotChoices& choices, const std::string& label);
 
 // The pages of a run's plot: one page per query in output order, then one
 // summary page (the difference across levels) for every profile that has

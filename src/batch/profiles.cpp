@@ -239,8 +239,10 @@ std::vector<Profile> parseProfiles(const std::vector<std::string>& texts,
       const auto found = std::find_if(
           covariates.begin(), covariates.end(), [&](const auto& c) { return c.name == name; });
       if (found == covariates.end()) {
-        throw UsageProblem(culprit + "no covariate " + quoted(name) + " (the covariates are " +
-                           nameList(covariates) + ")");
+        std::vector<std::string> names;
+        for (const StudyCovariate& covariate : covariates) names.push_back(covariate.name);
+        throw UsageProblem(culprit + "no covariate " + quoted(name) + didYouMeanText(name, names) +
+                           " (the covariates are " + nameList(covariates) + ")");
       }
       const auto k = static_cast<std::size_t>(found - covariates.begin());
       if (named[k])

@@ -1,8 +1,10 @@
 #include "batch/study_problem_text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "batch/batch_error.h"
+#include "text/closest_names.h"
 
 namespace pctdiff::batch {
 
@@ -25,6 +27,17 @@ std::string choiceText(const StudyProblem& problem, const StudyWords& words) {
              " too";
     case Kind::kGroupsNotTwo:
       return "two different labels are needed, as " + words.groupsForm;
+    case Kind::kReferenceNotCovariate:
+      return quoted(problem.value) + " is not one of the " +
+             words.choice(StudyChoicePart::kCovariates);
+    case Kind::kReferenceNotFactor:
+      return words.column(problem.column) + " holds numbers, not the levels of a factor (" +
+             words.choice(StudyChoicePart::kFactors) + " " + problem.column +
+             " reads its values as levels)";
+    case Kind::kReferenceNotLevel:
+      return quotedExcerpt(problem.value) + " is not a level of " + words.column(problem.column) +
+             didYouMeanText(problem.value, problem.texts) + "; its levels are " +
+             textList(problem.texts);
     default:
       return "";
   }
@@ -108,6 +121,41 @@ std::string studyText(const StudyProblem& problem, const StudyWords& words) {
   }
 }
 
+// "72.5 %": the share `part` of `whole`, to one decimal.
+std::string percentText(std::size_t part, std::size_t whole) {
+  char text[32];
+  std::snprintf(text,
+                sizeof text,
+                "%.1f %%",
+                whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return text;
+}
+
+// The words of a warning about the rows left out, after "SOURCE: ".
+std::string selectionText(const StudyProblem& problem, const StudyWords& words) {
+  if (problem.kind == Kind::kManyRowsLeftOut) {
+    const auto read = static_cast<std::size_t>(problem.rowsRead);
+    std::string text = std::to_string(problem.count) + " of " + std::to_string(read) + " rows (" +
+                       percentText(problem.count, read) + ") are left out for a missing value: ";
+    for (std::size_t k = 0; k < problem.texts.size(); ++k) {
+      text += (k == 0 ? "" : ", ") + words.column(problem.texts[k]) + " in " +
+              std::to_string(problem.counts[k]) + (problem.counts[k] == 1 ? " row" : " rows");
+    }
+    return text;
+  }
+  const std::size_t eventsUsed = problem.counts[0];
+  const std::size_t used = problem.counts[1];
+  const std::size_t eventsLeftOut = problem.counts[2];
+  const std::size_t leftOut = problem.counts[3];
+  return "the rows left out for a missing value differ in events from those used: " +
+         (eventsUsed == used ? "every one of the " + std::to_string(used) + " used is an event"
+                             : std::to_string(eventsUsed) + " of the " + std::to_string(used) +
+                                   " used are events (" + percentText(eventsUsed, used) + ")") +
+         ", " + std::to_string(eventsLeftOut) + " of the " + std::to_string(leftOut) +
+         " left out (" + percentText(eventsLeftOut, leftOut) +
+         "); the analysis describes the rows used only";
+}
+
 }  // namespace
 
 std::string studyProblemText(const StudyProblem& problem, const StudyWords& words) {
@@ -118,6 +166,9 @@ std::string studyProblemText(const StudyProblem& problem, const StudyWords& word
     return words.column(problem.column) + ": a factor of " + std::to_string(problem.count) +
            " levels (" + std::to_string(problem.count - 1) + " indicator columns) in " +
            std::to_string(problem.rowsUsed) + " rows used";
+  }
+  if (problem.kind == Kind::kManyRowsLeftOut || problem.kind == Kind::kLeftOutDifferInEvents) {
+    return words.source + ": " + selectionText(problem, words);
   }
   if (problem.row > 0) {
     return words.at(problem.row) + ": " + words.column(problem.column) + ": " +
@@ -135,6 +186,17 @@ std::string textList(const std::vector<std::string>& texts) {
   }
   if (shown < texts.size()) list += " and " + std::to_string(texts.size() - shown) + " more";
   return list;
+}
+
+std::string didYouMeanText(const std::string& word, const std::vector<std::string>& names) {
+  const std::vector<std::string> close = text::closestNames(word, names);
+  if (close.empty()) return "";
+  std::string text = " (did you mean ";
+  for (std::size_t i = 0; i < close.size(); ++i) {
+    if (i > 0) text += i + 1 == close.size() ? " or " : ", ";
+    text += quotedExcerpt(close[i]);
+  }
+  return text + "?)";
 }
 
 std::string statusReadingText(const StatusCodes& codes) {

@@ -18,6 +18,11 @@ inline constexpr std::size_t kListedTexts = 10;
 // gives it, at most kListedTexts of them and then how many more there are.
 std::string textList(const std::vector<std::string>& texts);
 
+// " (did you mean \"futime\"?)", or with several " (did you mean \"rtime\"
+// or \"dtime\"?)": the names of `names` closest to `word`, a name that
+// was not found (text::closestNames); empty when none is close.
+std::string didYouMeanText(const std::string& word, const std::vector<std::string>& names);
+
 // What a reader is told of a reading it may not expect, 1/2 or logical
 // codes: "\"2\" = event, \"1\" = censored (codes 1/2 read as R's Surv reads
 // them)"; empty for the others.

@@ -32,13 +32,6 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-    return static_cast<char>(std::tolower(c));
-  });
-  return text;
-}
-
 // A column number of --no-header: a positive decimal integer.
 std::optional<int> columnNumber(const std::string& text) {
   std::uint64_t number = 0;
@@ -68,6 +61,7 @@ StudyChoice studyChoice(const ColumnChoice& choice) {
   study.censoredValues = choice.censoredValues;
   study.groups = choice.groups;
   study.unadjusted = choice.unadjusted;
+  study.references = choice.references;
   return study;
 }
 
@@ -93,6 +87,8 @@ StudyWords fileWords(const std::string& file, bool header) {
         return "--censored-values";
       case StudyChoicePart::kGroups:
         return "--groups";
+      case StudyChoicePart::kReferences:
+        return "--reference";
       case StudyChoicePart::kNone:
         break;
     }
@@ -116,6 +112,10 @@ ColumnChoice trimmedChoice(const ColumnChoice& given) {
        {&choice.covariates, &choice.factors, &choice.censoredValues, &choice.groups}) {
     for (std::string& text : *list) text = trimmed(text);
   }
+  for (FactorReference& reference : choice.references) {
+    reference.column = trimmed(reference.column);
+    reference.level = trimmed(reference.level);
+  }
   return choice;
 }
 
@@ -130,12 +130,7 @@ void locateInHeader(std::vector<FileColumn>& used,
     if (found == 0) {
       std::string message = column.option + ": no column " + quoted(column.name) +
                             " in the header of " + file + "; its columns are " + textList(names);
-      std::vector<std::string> alike;
-      std::copy_if(names.begin(), names.end(), std::back_inserter(alike), [&](const auto& name) {
-        return lowerCase(name) == lowerCase(column.name);
-      });
-      if (alike.size() == 1) message += " (did you mean " + quoted(alike.front()) + "?)";
-      throw UsageProblem(message);
+      throw UsageProblem(message + didYouMeanText(column.name, names));
     }
     if (found > 1) {
       throw UsageProblem(column.option + ": column " + quoted(column.name) + " occurs " +

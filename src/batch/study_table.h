@@ -41,6 +41,9 @@ struct ColumnChoice {
   // Group 1's label and group 2's; the rows of other labels are left out.
   // Empty: the only two labels, in order of first appearance.
   std::vector<std::string> groups;
+  // The reference levels of factors (--reference COLUMN=LEVEL), each
+  // column one of `covariates`.
+  std::vector<FactorReference> references = {};
   bool header = true;
   std::optional<Delimiter> delimiter;
   // The numbers of the file have a decimal comma ("13,1") instead of a
@@ -51,8 +54,8 @@ struct ColumnChoice {
 // Locates each of `columns` in the file's first record `first`: by name in
 // it when it is the header, by number within its fields otherwise. Throws
 // UsageProblem "OPTION: ..." for a column that is not in the header
-// (listing the header's names, and suggesting one that differs only in
-// letter case) or occurs in it twice, or, without a header, beyond the
+// (listing the header's names, and suggesting the closest of them:
+// didYouMeanText) or occurs in it twice, or, without a header, beyond the
 // fields of the first record.
 void locateColumns(std::vector<FileColumn>& columns,
                    const CsvRecord& first,
@@ -78,7 +81,7 @@ void checkColumnChoice(const ColumnChoice& given);
 // order, not a factor's levels). The usable records are then classified.
 //
 // Throws UsageProblem for a column that is not in the header (listing the
-// header's names, and suggesting one that differs only in letter case) or,
+// header's names, and suggesting the closest of them) or,
 // without a header, beyond the fields of the first record. Throws
 // InputProblem ("FILE:LINE: column \"C\": ...") for: an empty file; a
 // record without a used column, or with more fields than the header unless

@@ -231,6 +231,11 @@ void writeCalibration(const QueryResult& query, std::ostream& out) {
         << value(limits.upper90);
   }
   out << '\n';
+  if (manyReplicatesLeftOut(query)) {
+    out << "  note: more than " << kLeftOutWarningShare * 100
+        << "% of the replicates were left out (status many_replicates_left_out); the critical "
+           "values come from those kept\n";
+  }
 }
 
 void writeQuery(const AnalysisReport& result,

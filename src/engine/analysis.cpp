@@ -306,7 +306,7 @@ void answerCalibrated(const CoxData& data,
              &calibrated,
              request.threads,
              query);
-    if (static_cast<double>(counts.leftOut()) > kLeftOutWarningShare * counts.made()) {
+    if (counts.manyLeftOut()) {
       AnalysisWarning warning;
       warning.kind = WarningKind::kReplicatesLeftOut;
       warning.query = static_cast<int>(q);

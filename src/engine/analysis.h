@@ -191,6 +191,11 @@ struct BootstrapCounts {
 
   int made() const { return kept + leftOutFit + leftOutLevel; }
   int leftOut() const { return leftOutFit + leftOutLevel; }
+  // More than kLeftOutWarningShare of the replicates left out: warned of,
+  // and said in the query's status.
+  bool manyLeftOut() const {
+    return static_cast<double>(leftOut()) > kLeftOutWarningShare * made();
+  }
 };
 
 // One answered query: the profile's name and position among those asked

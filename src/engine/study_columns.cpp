@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
@@ -319,6 +320,17 @@ class Builder {
   std::vector<double> survCodeValues(const DistinctTexts& codes, StatusReading& reading) const;
   std::vector<double> numbers(std::size_t k) const;
   std::vector<double> readCovariate(std::size_t k, StudyCovariate& covariate) const;
+  bool censoredCode(const StatusCodes& codes, const std::string& code) const;
+  void selectionWarnings(const StudyTable& table,
+                         const std::array<std::string, 2>& chosen,
+                         std::vector<StudyProblem>& warnings) const;
+  // The reference chosen for the covariate `name` (the last), or none.
+  const FactorReference* referenceOf(const std::string& name) const {
+    const auto& chosen = choice_.references;
+    const auto found = std::find_if(
+        chosen.rbegin(), chosen.rend(), [&](const FactorReference& r) { return r.column == name; });
+    return found == chosen.rend() ? nullptr : &*found;
+  }
 
   const StudyColumns& columns_;
   const StudyChoice& choice_;
@@ -536,13 +548,15 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
   if (!factor) {
     // A column without a number is a factor; one with numbers and text is
     // refused at its first text, which is more often a slip than a level.
-    // Numbers with a decimal comma and no other text are numbers the
-    // producer could read, never levels.
-    if (cells.allNumbers()) return numbers(k);
+    // Numbers with a decimal comma are numbers the producer could read,
+    // never levels.
     std::optional<std::size_t> firstText;
     std::optional<std::size_t> firstCommaNumber;
     bool anyNumber = false;
-    for (const std::size_t i : rows_) {
+    // A pooled column of numbers alone has neither text nor decimal comma.
+    const std::vector<std::uint32_t> none;
+    const std::vector<std::uint32_t>& scanned = cells.allNumbers() ? none : rows_;
+    for (const std::size_t i : scanned) {
       double value = 0.0;
       bool outOfRange = false;
       const bool number = cells.number(i, value, outOfRange) || outOfRange;
@@ -554,10 +568,18 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
         firstText = i;
       }
     }
-    if (!firstText && firstCommaNumber) {
-      refuseAt(StudyProblemKind::kDecimalComma, cells, *firstCommaNumber);
+    // A decimal comma is the likelier slip, and the one to mend first, even
+    // when other texts are among the numbers.
+    if (firstCommaNumber) refuseAt(StudyProblemKind::kDecimalComma, cells, *firstCommaNumber);
+    if (!firstText) {
+      if (const FactorReference* reference = referenceOf(cells.name())) {
+        StudyProblem problem = problemOf(StudyProblemKind::kReferenceNotFactor, reference->column);
+        problem.choice = StudyChoicePart::kReferences;
+        problem.value = reference->level;
+        refuse(std::move(problem));
+      }
+      return numbers(k);
     }
-    if (!firstText) return numbers(k);
     if (anyNumber) refuseAt(StudyProblemKind::kMixedCovariate, cells, *firstText);
     factor = true;
   }
@@ -596,6 +618,20 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
     problem.rowsUsed = static_cast<int>(rows_.size());
     refuse(std::move(problem));
   }
+  // The chosen reference level comes first; the others keep their order.
+  if (const FactorReference* reference = referenceOf(cells.name())) {
+    const auto chosen = std::find_if(order.begin(), order.end(), [&](std::size_t level) {
+      return sameCode(levels.texts()[level], reference->level, comma());
+    });
+    if (chosen == order.end()) {
+      StudyProblem problem = problemOf(StudyProblemKind::kReferenceNotLevel, cells.name());
+      problem.choice = StudyChoicePart::kReferences;
+      problem.value = reference->level;
+      for (const std::size_t level : order) problem.texts.push_back(levels.texts()[level]);
+      refuse(std::move(problem));
+    }
+    std::rotate(order.begin(), chosen, std::next(chosen));
+  }
   std::vector<double> rank(order.size());
   for (std::size_t r = 0; r < order.size(); ++r) {
     covariate.levels.push_back(levels.texts()[order[r]]);
@@ -605,6 +641,99 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
   values.reserve(rows_.size());
   for (const std::size_t level : levelOfRow) values.push_back(rank[level]);
   return values;
+}
+
+// Whether `code`, a status code of a row left out, would be read as
+// censored by the reading of the rows used: one of their censored codes,
+// or when they have none (every row used is an event), the censored code
+// of their reading (0, 1 for 1/2, FALSE), of --censored-values, or any code
+// but the event's.
+bool Builder::censoredCode(const StatusCodes& codes, const std::string& code) const {
+  const auto among = [&](const std::vector<std::string>& listed) {
+    return std::any_of(listed.begin(), listed.end(), [&](const std::string& c) {
+      return sameCode(c, code, comma());
+    });
+  };
+  if (!codes.censored.empty()) return among(codes.censored);
+  switch (codes.reading) {
+    case StatusReading::kZeroOne:
+      return sameCode(code, "0", comma());
+    case StatusReading::kOneTwo:
+      return sameCode(code, "1", comma());
+    case StatusReading::kLogical:
+      return std::find(kFalseCodes.begin(), kFalseCodes.end(), code) != kFalseCodes.end();
+    case StatusReading::kGiven:
+      break;
+  }
+  return choice_.censoredValues.empty() ? !among(codes.event) : among(choice_.censoredValues);
+}
+
+// The warnings of a selection the user may not see: many rows left out for
+// missing values, and rows left out that differ from those used in their
+// share of events (the flchain study's `chapter`, missing for survivors,
+// leaves the deaths alone).
+void Builder::selectionWarnings(const StudyTable& table,
+                                const std::array<std::string, 2>& chosen,
+                                std::vector<StudyProblem>& warnings) const {
+  if (table.rowsLeftOut == 0) return;
+  std::vector<std::size_t> usable(columns_.rows.size(), 0);
+  for (const std::size_t i : usable_) usable[i] = 1;
+  std::vector<std::size_t> missing(used_.size(), 0);
+  std::size_t eventsLeftOut = 0;
+  std::size_t knownLeftOut = 0;
+  const Cells& status = used_[kStatusColumn];
+  const Cells& group = used_[kGroupColumn];
+  const auto among = [&](const std::vector<std::string>& codes, const std::string& code) {
+    return std::any_of(codes.begin(), codes.end(), [&](const std::string& c) {
+      return sameCode(c, code, comma());
+    });
+  };
+  for (std::size_t i = 0; i < usable.size(); ++i) {
+    if (usable[i] != 0) continue;
+    for (std::size_t k = 0; k < used_.size(); ++k) {
+      if (used_[k].missing(i)) ++missing[k];
+    }
+    if (status.missing(i) || group.missing(i)) continue;
+    if (group.text(i) != chosen[0] && group.text(i) != chosen[1]) continue;
+    const std::string& code = status.text(i);
+    if (among(table.statusCodes.event, code)) {
+      ++eventsLeftOut;
+      ++knownLeftOut;
+    } else if (censoredCode(table.statusCodes, code)) {
+      ++knownLeftOut;
+    }
+  }
+  if (static_cast<double>(table.rowsLeftOut) > kManyLeftOutShare * table.rowsRead) {
+    StudyProblem warning = problemOf(StudyProblemKind::kManyRowsLeftOut);
+    warning.count = static_cast<std::size_t>(table.rowsLeftOut);
+    warning.rowsRead = table.rowsRead;
+    std::vector<std::size_t> order(used_.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return missing[a] > missing[b];
+    });
+    for (const std::size_t k : order) {
+      if (missing[k] == 0) continue;
+      warning.texts.push_back(used_[k].name());
+      warning.counts.push_back(missing[k]);
+    }
+    warnings.push_back(std::move(warning));
+  }
+  std::size_t eventsUsed = 0;
+  for (const GroupCount& count : table.groups) eventsUsed += static_cast<std::size_t>(count.events);
+  const auto rowsUsed = static_cast<std::size_t>(table.rowsUsed);
+  if (knownLeftOut == 0 || rowsUsed == 0) return;
+  const double shareUsed = static_cast<double>(eventsUsed) / static_cast<double>(rowsUsed);
+  const double shareLeftOut =
+      static_cast<double>(eventsLeftOut) / static_cast<double>(knownLeftOut);
+  const bool censoredOnlyLeftOut = eventsUsed == rowsUsed && eventsLeftOut < knownLeftOut;
+  const bool shareDiffers = knownLeftOut >= kFewestLeftOutCompared &&
+                            std::abs(shareUsed - shareLeftOut) >= kEventShareDifference;
+  if (censoredOnlyLeftOut || shareDiffers) {
+    StudyProblem warning = problemOf(StudyProblemKind::kLeftOutDifferInEvents);
+    warning.counts = {eventsUsed, rowsUsed, eventsLeftOut, knownLeftOut};
+    warnings.push_back(std::move(warning));
+  }
 }
 
 StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
@@ -650,8 +779,6 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
     rows_.push_back(static_cast<std::uint32_t>(i));
     groupOf.push_back(g);
   }
-  // The usable rows are done with once the groups have chosen the rows.
-  usable_ = {};
   const int nrow = static_cast<int>(rows_.size());
   table.rowsUsed = nrow;
 
@@ -718,6 +845,7 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
     }
   }
   table.timeName = used_[kTimeColumn].name();
+  selectionWarnings(table, chosen, warnings);
 
   const int ncol = static_cast<int>(data.size() / std::max<std::size_t>(height, 1));
   if (height == 0) data.clear();
@@ -787,6 +915,12 @@ std::optional<StudyProblem> checkStudyChoice(const StudyChoice& choice,
   for (const std::string& factor : choice.factors) {
     if (std::find(covariates.begin(), covariates.end(), factor) == covariates.end()) {
       return ofChoice(StudyProblemKind::kFactorNotCovariate, StudyChoicePart::kFactors, factor);
+    }
+  }
+  for (const FactorReference& reference : choice.references) {
+    if (std::find(covariates.begin(), covariates.end(), reference.column) == covariates.end()) {
+      return ofChoice(
+          StudyProblemKind::kReferenceNotCovariate, StudyChoicePart::kReferences, reference.column);
     }
   }
   if (choice.eventValue && choice.eventValue->empty()) {

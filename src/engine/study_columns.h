@@ -50,7 +50,7 @@ struct StudyColumn {
   std::vector<std::string> labels;
   // kCodes only: a factor's levels in the order of `labels` (those in use),
   // the first the reference level, as a producer's own level order gives
-  // them (a pandas category); otherwise sorted as a file's are.
+  // them (a pandas category, an R factor); otherwise sorted as a file's are.
   bool labelOrder = false;
   // The producer's row number of each cell, for a cell whose number is not
   // its row's (a field of a file that ends on a later line than its record
@@ -78,6 +78,14 @@ struct StudyColumns {
   bool tellDecimalComma = false;
 };
 
+// A factor's reference level as a user chose it: the level of covariate
+// `column` that the model leaves out (its indicator columns are those of
+// the other levels).
+struct FactorReference {
+  std::string column;
+  std::string level;
+};
+
 // What the producer's user chose about the columns.
 struct StudyChoice {
   // The covariates read as factors although their values are numbers.
@@ -97,6 +105,10 @@ struct StudyChoice {
   // Without it a choice of no covariates is refused (kNoCovariate); with
   // it the covariates are expected to be none.
   bool unadjusted = false;
+  // The reference levels chosen, at most one per factor (of two for the
+  // same column, the last). A level is named as the column holds it; a
+  // number matches a level of the same value.
+  std::vector<FactorReference> references = {};
 };
 
 // The event code when censoredValues are given without eventValue.
@@ -106,14 +118,27 @@ inline constexpr const char* kDefaultEventCode = "1";
 // many levels as rows used, or more, is refused.
 inline constexpr std::size_t kManyFactorLevels = 50;
 
+// More than this share of the rows left out for a missing value is
+// warned of (kManyRowsLeftOut), naming the columns responsible.
+inline constexpr double kManyLeftOutShare = 0.20;
+
+// The rows left out for a missing value (of the groups compared, their
+// status known) are compared with the rows used in their share of events:
+// a difference of at least this much is warned of (kLeftOutDifferInEvents)
+// once at least kFewestLeftOutCompared rows are left out; so is any
+// censored row left out when every row used is an event.
+inline constexpr double kEventShareDifference = 0.20;
+inline constexpr std::size_t kFewestLeftOutCompared = 10;
+
 // What went wrong, or what is worth a warning, with a study's columns.
 enum class StudyProblemKind {
   // The choice on its own (StudyProblem::choice says which part).
-  kNoCovariate,         // no covariate chosen
-  kFactorNotCovariate,  // value: a factor that is none of the covariates
-  kEmptyCode,           // an empty event value or censored value
-  kCensoredIsEvent,     // value: a censored value that is the event value
-  kGroupsNotTwo,        // not two different group labels
+  kNoCovariate,            // no covariate chosen
+  kFactorNotCovariate,     // value: a factor that is none of the covariates
+  kEmptyCode,              // an empty event value or censored value
+  kCensoredIsEvent,        // value: a censored value that is the event value
+  kGroupsNotTwo,           // not two different group labels
+  kReferenceNotCovariate,  // value: a reference's column that is none of the covariates
   // The cells.
   kNoRows,              // no row at all
   kLabelReadAsMissing,  // value: a kCodes label spelled as a missing value
@@ -133,12 +158,30 @@ enum class StudyProblemKind {
   kOneLevel,            // value: the one level of a factor
   kTooManyLevels,       // count: levels; rowsUsed
   kNoEvents,            // value: a group's label
+  // A reference level that cannot be one (StudyProblem::choice is
+  // kReferences).
+  kReferenceNotFactor,  // column: a reference's column read as numbers
+  kReferenceNotLevel,   // column, value: a reference level absent; texts: the levels
   // A warning, not a refusal.
   kManyLevels,  // count: levels; rowsUsed
+  // count: rows left out for a missing value; rowsRead; texts: the columns
+  // with a missing value, most first, counts: the rows missing each
+  kManyRowsLeftOut,
+  // counts: events and rows of the rows used, then events and rows of the
+  // rows left out whose status is known (of the groups compared)
+  kLeftOutDifferInEvents,
 };
 
 // Which part of the choice a problem of the choice is about.
-enum class StudyChoicePart { kNone, kCovariates, kFactors, kEventValue, kCensoredValues, kGroups };
+enum class StudyChoicePart {
+  kNone,
+  kCovariates,
+  kFactors,
+  kEventValue,
+  kCensoredValues,
+  kGroups,
+  kReferences
+};
 
 // A problem as data: what it is, where (the column by name, empty for the
 // study as a whole; the producer's row, 0 for none) and its details.
@@ -159,6 +202,8 @@ struct StudyProblem {
   std::vector<std::string> texts;
   std::size_t count = 0;
   int rowsUsed = 0;
+  int rowsRead = 0;
+  std::vector<std::size_t> counts;
 
   // A problem of the choice (an option, an argument), not of the data.
   bool aboutChoice() const { return choice != StudyChoicePart::kNone; }
@@ -187,8 +232,9 @@ bool cellNumber(std::string_view text, bool decimalComma, double& value, bool& o
 bool sameCode(const std::string& first, const std::string& second, bool decimalComma);
 
 // The first problem of the choice on its own, given the covariates' names:
-// at least one covariate, the factors among them, no empty code, no
-// censored value that is the event value, two different group labels.
+// at least one covariate, the factors among them, the references' columns
+// among them, no empty code, no censored value that is the event value, two
+// different group labels.
 std::optional<StudyProblem> checkStudyChoice(const StudyChoice& choice,
                                              const std::vector<std::string>& covariates,
                                              bool decimalComma);
@@ -210,8 +256,15 @@ std::optional<StudyProblem> checkStudyChoice(const StudyChoice& choice,
 // and TRUE/FALSE; an event code that does not occur; a second non-event
 // code without censoredValues, or with them a code that is neither); the
 // time, then each covariate in turn (no number, no finite number, a
-// decimal comma; text among numbers; a factor of one level, or of half as
-// many levels as rows used or more); a group without events.
+// decimal comma; text among numbers; a reference for a covariate read as
+// numbers; a factor of one level, or of half as many levels as rows used or
+// more; a reference level that is not among the levels of the rows used); a
+// group without events.
+//
+// A factor's levels are those of the rows used, sorted (by value when every
+// level is a number, else by bytes), or in the producer's order
+// (StudyColumn::labelOrder); the first is the reference, unless the
+// choice names another (StudyChoice::references).
 StudyBuild buildStudy(const StudyColumns& columns, const StudyChoice& choice);
 
 }  // namespace pctdiff

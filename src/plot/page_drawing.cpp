@@ -13,38 +13,10 @@ namespace pctdiff::plot {
 
 namespace {
 
-struct Colour {
-  double red;
-  double green;
-  double blue;
-};
-
-constexpr Colour kInk{0.10, 0.10, 0.10};
-constexpr Colour kGridLine{0.88, 0.88, 0.88};
-constexpr Colour kGroup1{0.12, 0.40, 0.70};
-constexpr Colour kGroup2{0.85, 0.40, 0.00};
-constexpr Colour kReference{0.45, 0.45, 0.45};
-constexpr Colour kBand95{0.55, 0.78, 0.55};
-constexpr Colour kBand90{0.25, 0.58, 0.25};
-constexpr Colour kDifference{0.78, 0.08, 0.08};
-// The edges of a summary's simultaneous band over the levels.
-constexpr Colour kSimultaneous{0.10, 0.25, 0.55};
-constexpr Colour kNote{0.65, 0.10, 0.10};
-constexpr double kBand95Alpha = 0.35;
-constexpr double kBand90Alpha = 0.45;
-// The curves' confidence bands: light enough that both curves show through
-// where the bands overlap.
-constexpr double kCurveBandAlpha = 0.18;
 constexpr double kPaperAlpha = 0.85;
-// The area between the curves on an RMST page.
-constexpr double kRmstAreaAlpha = 0.30;
-
-constexpr double kTitleSize = 19.0;
-constexpr double kSubtitleSize = 14.0;
-constexpr double kLabelSize = 13.0;
-constexpr double kTickSize = 12.0;
-// Half the height of a censoring mark.
-constexpr double kCensorMark = 4.5;
+// The radius of a percentile's dot, and of the ring of a sparse one.
+constexpr double kDotRadius = 4.0;
+constexpr double kRingRadius = 6.5;
 // Below this survival level the percentile times are written above the
 // level line rather than at its foot.
 constexpr double kLowLevel = 0.25;
@@ -56,8 +28,6 @@ constexpr double kBar90Width = 9.0;
 // and 90 %) when it draws points: wider than the bars they hold.
 constexpr double kSimultaneous95Width = 30.0;
 constexpr double kSimultaneous90Width = 24.0;
-// The summary's legend row, where a query page has its first.
-constexpr double kSummaryLegendBaseline = 97.0;
 
 enum class Align { kLeft, kCentre, kRight };
 
@@ -143,10 +113,19 @@ void writeUpwards(
   cairo_restore(cr);
 }
 
+void writePlaced(cairo_t* cr, const PlacedText& text) {
+  writeText(cr, text.x, text.baseline, text.text, text.size, Align::kLeft, text.bold);
+}
+
+// The axes of a panel, with the lines of the label of each: the time or
+// level axis's under its tick labels, the value axis's written upwards, its
+// first line nearest the panel. A label of more lines than the margin
+// holds has the rest shrunk into its last line.
 void drawAxes(cairo_t* cr,
               const PanelFrame& panel,
-              const std::string& xLabel,
-              const std::string& yLabel) {
+              const std::vector<std::string>& xLabel,
+              const std::vector<std::string>& yLabel) {
+  constexpr std::size_t kUpwardLines = 2;
   cairo_set_line_width(cr, 1.0);
   setColour(cr, kGridLine);
   for (const double tick : panel.x.ticks) {
@@ -186,20 +165,28 @@ void drawAxes(cairo_t* cr,
               kTickSize,
               Align::kRight);
   }
-  writeText(cr,
-            (panel.left + panel.right) / 2,
-            panel.bottom + 37,
-            xLabel,
-            kLabelSize,
-            Align::kCentre,
-            false,
-            panel.right - panel.left);
-  writeUpwards(cr,
-               panel.left - 52,
-               (panel.top + panel.bottom) / 2,
-               yLabel,
-               kLabelSize,
-               panel.bottom - panel.top);
+  for (std::size_t i = 0; i < xLabel.size(); ++i) {
+    writeText(cr,
+              (panel.left + panel.right) / 2,
+              panel.bottom + 37 + 16 * static_cast<double>(i),
+              xLabel[i],
+              kLabelSize,
+              Align::kCentre,
+              false,
+              panel.right - panel.left);
+  }
+  std::vector<std::string> upward(yLabel.begin(),
+                                  yLabel.begin() + std::min(yLabel.size(), kUpwardLines));
+  for (std::size_t i = kUpwardLines; i < yLabel.size(); ++i) upward.back() += " " + yLabel[i];
+  // Turned a quarter left, the first line is the outermost.
+  for (std::size_t i = 0; i < upward.size(); ++i) {
+    writeUpwards(cr,
+                 panel.left - 52 - 16 * static_cast<double>(upward.size() - 1 - i),
+                 (panel.top + panel.bottom) / 2,
+                 upward[i],
+                 kLabelSize,
+                 panel.bottom - panel.top);
+  }
 }
 
 void clipTo(cairo_t* cr, const PanelFrame& panel) {
@@ -222,15 +209,6 @@ void setDash(cairo_t* cr, Dash dash) {
   }
 }
 
-// One entry of a legend row: a swatch and its text.
-struct LegendEntry {
-  enum class Swatch { kLine, kDashedLine, kDottedLine, kBox, kLineOnBox, kTick, kDot };
-  Swatch swatch;
-  Colour colour;
-  double alpha;
-  std::string text;
-};
-
 void drawSwatch(cairo_t* cr, const LegendEntry& entry, double x, double middle, double width) {
   using Swatch = LegendEntry::Swatch;
   if (entry.swatch == Swatch::kBox || entry.swatch == Swatch::kLineOnBox) {
@@ -245,8 +223,12 @@ void drawSwatch(cairo_t* cr, const LegendEntry& entry, double x, double middle, 
     cairo_move_to(cr, x + width / 2, middle - kCensorMark);
     cairo_line_to(cr, x + width / 2, middle + kCensorMark);
   } else if (entry.swatch == Swatch::kDot) {
-    fillDot(cr, x + width / 2, middle, 4.0);
+    fillDot(cr, x + width / 2, middle, kDotRadius);
     return;
+  } else if (entry.swatch == Swatch::kRing) {
+    cairo_set_line_width(cr, 1.5);
+    cairo_new_path(cr);
+    cairo_arc(cr, x + width / 2, middle, kRingRadius * 0.8, 0.0, 2 * M_PI);
   } else {
     setDash(cr,
             entry.swatch == Swatch::kDashedLine   ? Dash::kDashed
@@ -259,46 +241,30 @@ void drawSwatch(cairo_t* cr, const LegendEntry& entry, double x, double middle, 
   setDash(cr, Dash::kNone);
 }
 
-// Writes the entries from left to right on one row, shrinking the text
-// when the row would be wider than the panels.
-void drawLegend(cairo_t* cr, double baseline, const std::vector<LegendEntry>& entries) {
-  constexpr double kSwatch = 24.0;
-  constexpr double kGap = 6.0;
-  constexpr double kSpacing = 22.0;
-  setFont(cr, kLabelSize, false);
-  double width = 0.0;
-  for (const LegendEntry& entry : entries)
-    width += kSwatch + kGap + textWidth(cr, entry.text) + kSpacing;
-  const double room = kPanelRight - kPanelLeft;
-  const double size = width > room ? kLabelSize * room / width : kLabelSize;
-  const double scale = size / kLabelSize;
-  double x = kPanelLeft;
-  for (const LegendEntry& entry : entries) {
-    drawSwatch(cr, entry, x, baseline - 4, kSwatch * scale);
-    x += (kSwatch + kGap) * scale;
-    setColour(cr, kInk);
-    writeText(cr, x, baseline, entry.text, size, Align::kLeft);
-    setFont(cr, size, false);
-    x += textWidth(cr, entry.text) + kSpacing * scale;
+// Writes each row's entries from left to right from the row's left end.
+void drawLegend(cairo_t* cr, const std::vector<LegendRow>& rows) {
+  for (const LegendRow& row : rows) {
+    double x = row.left;
+    for (const LegendEntry& entry : row.entries) {
+      drawSwatch(cr, entry, x, row.baseline - 4, kLegendSwatch * row.scale);
+      setColour(cr, kInk);
+      writeText(cr,
+                x + (kLegendSwatch + kLegendGap) * row.scale,
+                row.baseline,
+                entry.text,
+                kLabelSize * row.scale,
+                Align::kLeft);
+      x += legendEntryWidth(entry) * row.scale;
+    }
   }
 }
 
-void drawHeading(cairo_t* cr,
-                 const std::string& title,
-                 const std::string& subtitle,
-                 const std::string& note) {
-  const double width = kPanelRight - kPanelLeft;
+void drawHeading(cairo_t* cr, const Heading& heading) {
   setColour(cr, kInk);
-  writeText(cr, kPageWidth / 2, kTitleBaseline, title, kTitleSize, Align::kCentre, true, width);
-  writeText(
-      cr, kPageWidth / 2, kSubtitleBaseline, subtitle, kSubtitleSize, Align::kCentre, false, width);
+  for (const PlacedText& line : heading.title) writePlaced(cr, line);
+  for (const PlacedText& line : heading.subtitle) writePlaced(cr, line);
   setColour(cr, kNote);
-  writeText(cr, kPageWidth / 2, kNoteBaseline, note, kSubtitleSize, Align::kCentre, false, width);
-}
-
-std::string curveLegend(const StepCurve& curve) {
-  if (!curve.percentile) return text::quoted(curve.label);
-  return text::quoted(curve.label) + ": time at 1 \u2212 p is " + valueText(*curve.percentile);
+  for (const PlacedText& line : heading.note) writePlaced(cr, line);
 }
 
 // The time up to which a curve is drawn: its last time or its last
@@ -457,12 +423,9 @@ void drawCensoring(cairo_t* cr, const PanelFrame& panel, const StepCurve& curve,
   if (curve.censorTimes.empty()) return;
   setColour(cr, colour);
   cairo_set_line_width(cr, 1.2);
-  std::size_t step = 0;  // the steps at or before the censoring time
-  for (const double time : curve.censorTimes) {
-    while (step < curve.time.size() && curve.time[step] <= time) ++step;
-    const double survival = step == 0 ? 1.0 : curve.survival[step - 1];
-    const double x = panel.px(time);
-    const double y = panel.py(survival);
+  for (const CensorMark& mark : censorMarks(panel, curve)) {
+    const double x = mark.x;
+    const double y = mark.y;
     cairo_move_to(cr, x, y - kCensorMark);
     cairo_line_to(cr, x, y + kCensorMark);
   }
@@ -505,10 +468,17 @@ void drawReading(cairo_t* cr,
   cairo_line_to(cr, x, panel.bottom);
   cairo_stroke(cr);
   setDash(cr, Dash::kNone);
-  fillDot(cr, x, panel.py(level), 4.0);
+  fillDot(cr, x, panel.py(level), kDotRadius);
+  if (curve.sparse) {
+    cairo_set_line_width(cr, 1.5);
+    cairo_new_path(cr);
+    cairo_arc(cr, x, panel.py(level), kRingRadius, 0.0, 2 * M_PI);
+    cairo_stroke(cr);
+  }
   // Over a low level the labels go above the dot, clear of the level line.
   const double foot = level < kLowLevel ? panel.py(level) - 8 : panel.bottom - 7;
-  writeBesideLine(cr, panel, x, foot - lift, valueText(*curve.percentile));
+  writeBesideLine(
+      cr, panel, x, foot - lift, valueText(*curve.percentile) + (curve.sparse ? "*" : ""));
 }
 
 void drawHorizontal(
@@ -522,24 +492,10 @@ void drawHorizontal(
   setDash(cr, Dash::kNone);
 }
 
-std::string survivalAxisLabel(bool adjusted, bool marginal) {
-  if (marginal) return "marginal (standardized) survival probability";
-  return adjusted ? "adjusted survival probability" : "survival probability";
-}
-
-// The time axis's label, which says where the curves go flat before their
-// end.
-std::string curvesTimeLabel(const std::string& timeLabel, const QueryLayout& layout) {
-  if (!(layout.flatFrom < layout.curvesEnd)) return timeLabel;
-  return timeLabel + "   (from " + valueText(layout.flatFrom) +
-         " on, both curves keep their last values up to " + valueText(layout.curvesEnd) + ")";
-}
-
 void drawCurvePanel(cairo_t* cr, const QueryPage& page, const QueryLayout& layout) {
   const PanelFrame& panel = layout.curves;
   const double level = 1.0 - page.p;
-  const std::string timeLabel = curvesTimeLabel(page.timeLabel, layout);
-  drawAxes(cr, panel, timeLabel, survivalAxisLabel(page.adjusted, page.marginal));
+  drawAxes(cr, panel, layout.timeLabel, layout.survivalLabel);
 
   clipTo(cr, panel);
   drawHorizontal(cr, panel, level, kReference, 1.2, Dash::kDashed);
@@ -553,7 +509,7 @@ void drawCurvePanel(cairo_t* cr, const QueryPage& page, const QueryLayout& layou
   for (const auto& group : groups) {
     if (group.curve.time.empty()) continue;
     drawSteps(cr, panel, group.curve, group.colour);
-    drawCensoring(cr, panel, group.curve, group.colour);
+    if (page.censorMarks) drawCensoring(cr, panel, group.curve, group.colour);
   }
   drawReading(cr, panel, page.group1, level, kGroup1, 0.0);
   drawReading(cr, panel, page.group2, level, kGroup2, kLabelSize + 5);
@@ -561,42 +517,16 @@ void drawCurvePanel(cairo_t* cr, const QueryPage& page, const QueryLayout& layou
 }
 
 // The numbers at risk under the time axis, one row per group in its
-// colour, each number under its tick.
+// colour, each number under its tick, where the layout puts them.
 void drawAtRisk(cairo_t* cr, const QueryPage& page, const QueryLayout& layout) {
   if (page.atRiskTimes.empty()) return;
-  const PanelFrame& panel = layout.curves;
   setColour(cr, kInk);
   writeText(cr, 8.0, layout.atRiskHeadingBaseline, "Number at risk", kTickSize, Align::kLeft, true);
-  const struct {
-    const StepCurve& curve;
-    Colour colour;
-    double baseline;
-  } rows[] = {{page.group1, kGroup1, layout.atRiskBaseline1},
-              {page.group2, kGroup2, layout.atRiskBaseline2}};
-  const double slack = 1e-9 * (panel.x.hi - panel.x.lo);
-  for (const auto& row : rows) {
-    setColour(cr, row.colour);
-    // The labels end short of the first tick, whose number is centred on
-    // the panel's edge.
-    writeText(cr,
-              panel.left - 14,
-              row.baseline,
-              text::quoted(row.curve.label),
-              kTickSize,
-              Align::kRight,
-              false,
-              panel.left - 18);
-    const std::size_t count = std::min(row.curve.atRisk.size(), page.atRiskTimes.size());
-    for (std::size_t i = 0; i < count; ++i) {
-      const double time = page.atRiskTimes[i];
-      if (time < panel.x.lo - slack || time > panel.x.hi + slack) continue;
-      writeText(cr,
-                panel.px(time),
-                row.baseline,
-                std::to_string(row.curve.atRisk[i]),
-                kTickSize,
-                Align::kCentre);
-    }
+  const Colour colours[] = {kGroup1, kGroup2};
+  for (std::size_t g = 0; g < layout.atRisk.size() && g < 2; ++g) {
+    setColour(cr, colours[g]);
+    writePlaced(cr, layout.atRisk[g].label);
+    for (const PlacedText& count : layout.atRisk[g].counts) writePlaced(cr, count);
   }
 }
 
@@ -647,14 +577,6 @@ void drawCriticalLine(
             Align::kRight);
 }
 
-std::string differenceAxisLabel(const std::string& group1,
-                                const std::string& group2,
-                                const std::string& timeLabel) {
-  std::string label = "difference " + text::quoted(group1) + " \u2212 " + text::quoted(group2);
-  if (!timeLabel.empty()) label += " (" + timeLabel + ")";
-  return label;
-}
-
 // Draws the step function of the statistic over the panel's range of
 // differences, broken where it is infinite; values far above the axis are
 // drawn just above it, where the clip hides them. Returns whether any
@@ -695,18 +617,8 @@ bool drawStatisticSteps(cairo_t* cr, const PanelFrame& panel, const StatisticPro
 void drawStatisticPanel(cairo_t* cr, const QueryPage& page, const QueryLayout& layout) {
   const StatisticProfile& statistic = *page.statistic;
   const PanelFrame& panel = *layout.statistic;
-  drawLegend(
-      cr,
-      layout.statisticLegendBaseline,
-      {{LegendEntry::Swatch::kLine, kInk, 1.0, "W at a candidate difference"},
-       {LegendEntry::Swatch::kBox, kBand95, kBand95Alpha, "accepted at 95 %"},
-       {LegendEntry::Swatch::kBox, kBand90, kBand90Alpha + kBand95Alpha, "accepted at 90 %"},
-       {LegendEntry::Swatch::kDashedLine, kReference, 1.0, "\u03c7\u00b2(1) critical values"},
-       {LegendEntry::Swatch::kLine, kDifference, 1.0, "point difference"}});
-  drawAxes(cr,
-           panel,
-           differenceAxisLabel(page.group1.label, page.group2.label, page.timeLabel),
-           "W (axis cut at " + valueText(panel.y.hi) + ")");
+  drawLegend(cr, layout.statisticLegend);
+  drawAxes(cr, panel, layout.differenceLabel, layout.statisticLabel);
 
   clipTo(cr, panel);
   drawAccepted(cr, panel, statistic, statistic.ci95, statistic.crit95, kBand95, kBand95Alpha);
@@ -742,65 +654,26 @@ void drawStatisticPanel(cairo_t* cr, const QueryPage& page, const QueryLayout& l
       false);
   cairo_restore(cr);
   setColour(cr, kInk);
-  writeText(cr,
-            kPageWidth / 2,
-            layout.explanationBaseline,
-            kStatisticExplanation,
-            kLabelSize,
-            Align::kCentre,
-            false,
-            kPanelRight - kPanelLeft);
+  for (const PlacedText& line : layout.explanation) writePlaced(cr, line);
 }
 
-// A line of ink at the foot of the page, where a statistic panel has its
+// The lines at the foot of the page, where a statistic panel has its
 // explanation.
-void drawFootnote(cairo_t* cr, const QueryLayout& layout, const std::string& text) {
+void drawFootnote(cairo_t* cr, const QueryLayout& layout) {
   setColour(cr, kInk);
-  writeText(cr,
-            kPageWidth / 2,
-            layout.explanationBaseline,
-            text,
-            kLabelSize,
-            Align::kCentre,
-            false,
-            kPanelRight - kPanelLeft);
+  for (const PlacedText& line : layout.explanation) writePlaced(cr, line);
 }
 
 void drawQueryPage(cairo_t* cr, const QueryPage& page) {
   const QueryLayout layout = queryLayout(page);
-  drawHeading(cr, page.title, page.subtitle, page.note);
-  using Swatch = LegendEntry::Swatch;
-  const auto groupSwatch = [](const StepCurve& curve) {
-    return curve.lower.empty() ? Swatch::kLine : Swatch::kLineOnBox;
-  };
-  drawLegend(cr,
-             layout.legendBaseline,
-             {{groupSwatch(page.group1), kGroup1, 1.0, curveLegend(page.group1)},
-              {groupSwatch(page.group2), kGroup2, 1.0, curveLegend(page.group2)},
-              {Swatch::kDashedLine,
-               kReference,
-               1.0,
-               "survival level 1 \u2212 p = " + complementText(page.p)}});
-  std::vector<LegendEntry> extras;
-  if (!page.group1.lower.empty() || !page.group2.lower.empty()) {
-    extras.push_back({Swatch::kBox, kReference, 0.3, "pointwise 95 % confidence bands"});
-  }
-  if (!page.group1.censorTimes.empty() || !page.group2.censorTimes.empty()) {
-    extras.push_back({Swatch::kTick, kInk, 1.0, "censored"});
-  }
-  if (page.group1.chord || page.group2.chord) {
-    extras.push_back({Swatch::kDottedLine,
-                      kInk,
-                      1.0,
-                      "the percentile time, read off linearly between two event times"});
-  }
-  drawLegend(cr, layout.secondLegendBaseline, extras);
+  drawHeading(cr, layout.heading);
+  drawLegend(cr, layout.legend);
   drawCurvePanel(cr, page, layout);
   drawAtRisk(cr, page, layout);
   if (page.statistic) {
     drawStatisticPanel(cr, page, layout);
-  } else if (!page.footnote.empty()) {
-    drawFootnote(cr, layout, page.footnote);
+  } else {
+    drawFootnote(cr, layout);
   }
 }
 
@@ -838,43 +711,13 @@ void shadeBetween(cairo_t* cr,
   cairo_restore(cr);
 }
 
-std::string rmstLegend(const StepCurve& curve, double rmst) {
-  if (!std::isfinite(rmst)) return text::quoted(curve.label);
-  return text::quoted(curve.label) + ": RMST " + valueText(rmst);
-}
-
 void drawRmstPage(cairo_t* cr, const RmstPage& page) {
   const QueryLayout layout = rmstLayout(page);
   const PanelFrame& panel = layout.curves;
   const bool horizon = std::isfinite(page.tau);
-  drawHeading(cr, page.title, page.subtitle, page.note);
-  using Swatch = LegendEntry::Swatch;
-  std::vector<LegendEntry> curves{
-      {Swatch::kLine, kGroup1, 1.0, rmstLegend(page.group1, page.rmst1)},
-      {Swatch::kLine, kGroup2, 1.0, rmstLegend(page.group2, page.rmst2)}};
-  if (horizon) {
-    curves.push_back({Swatch::kDashedLine, kInk, 1.0, "horizon \u03c4 = " + valueText(page.tau)});
-  }
-  drawLegend(cr, layout.legendBaseline, curves);
-  std::vector<LegendEntry> extras;
-  if (horizon) {
-    extras.push_back({Swatch::kBox,
-                      kGroup1,
-                      kRmstAreaAlpha,
-                      "up to \u03c4, " + text::quoted(page.group1.label) + " lies above"});
-    extras.push_back({Swatch::kBox,
-                      kGroup2,
-                      kRmstAreaAlpha,
-                      "up to \u03c4, " + text::quoted(page.group2.label) + " lies above"});
-  }
-  if (!page.group1.censorTimes.empty() || !page.group2.censorTimes.empty()) {
-    extras.push_back({Swatch::kTick, kInk, 1.0, "censored"});
-  }
-  drawLegend(cr, layout.secondLegendBaseline, extras);
-  drawAxes(cr,
-           panel,
-           curvesTimeLabel(page.timeLabel, layout),
-           survivalAxisLabel(page.adjusted, page.marginal));
+  drawHeading(cr, layout.heading);
+  drawLegend(cr, layout.legend);
+  drawAxes(cr, panel, layout.timeLabel, layout.survivalLabel);
 
   clipTo(cr, panel);
   if (horizon) {
@@ -888,7 +731,7 @@ void drawRmstPage(cairo_t* cr, const RmstPage& page) {
   for (const auto& group : groups) {
     if (group.curve.time.empty()) continue;
     drawSteps(cr, panel, group.curve, group.colour);
-    drawCensoring(cr, panel, group.curve, group.colour);
+    if (page.censorMarks) drawCensoring(cr, panel, group.curve, group.colour);
   }
   if (horizon) {
     const double x = panel.px(page.tau);
@@ -902,7 +745,7 @@ void drawRmstPage(cairo_t* cr, const RmstPage& page) {
     writeBesideLine(cr, panel, x, panel.top + 16, "\u03c4 = " + valueText(page.tau));
   }
   cairo_restore(cr);
-  drawFootnote(cr, layout, kRmstExplanation);
+  drawFootnote(cr, layout);
 }
 
 // Fills the band of one level over each run of neighbouring points that
@@ -1047,34 +890,12 @@ void drawSummaryLine(cairo_t* cr,
 }
 
 void drawSummaryPage(cairo_t* cr, const SummaryPage& page) {
-  const PanelFrame panel = summaryLayout(page);
+  const SummaryLayout layout = summaryPageLayout(page);
+  const PanelFrame& panel = layout.panel;
   const bool bands = page.points.size() >= kSummaryBandMinimumLevels;
-  drawHeading(cr, page.title, page.subtitle, page.note);
-  using Swatch = LegendEntry::Swatch;
-  std::vector<LegendEntry> legend = {
-      {bands ? Swatch::kLine : Swatch::kDot,
-       kDifference,
-       1.0,
-       "difference of the percentile times"},
-      {Swatch::kBox, kBand95, kBand95Alpha, "95 % interval"},
-      {Swatch::kBox, kBand90, kBand90Alpha + kBand95Alpha, "90 % interval"},
-      {Swatch::kLine, kReference, 1.0, "no difference"}};
-  drawLegend(cr, kSummaryLegendBaseline, legend);
-  // The band over the levels on a row of its own, under the first.
-  if (hasSimultaneous(page)) {
-    drawLegend(
-        cr,
-        kSummaryBandLegendBaseline,
-        {{Swatch::kDashedLine, kSimultaneous, 1.0, "simultaneous 95 % band (all levels at once)"},
-         {Swatch::kLine, kSimultaneous, 1.0, "simultaneous 90 % band"}});
-  }
-  drawAxes(
-      cr,
-      panel,
-      page.marginal   ? "p: percentile level (each group's marginal survival falls to 1 \u2212 p)"
-      : page.adjusted ? "p: percentile level (each group's adjusted survival falls to 1 \u2212 p)"
-                      : "p: percentile level (each group's survival falls to 1 \u2212 p)",
-      differenceAxisLabel(page.group1, page.group2, page.timeLabel));
+  drawHeading(cr, layout.heading);
+  drawLegend(cr, layout.legend);
+  drawAxes(cr, panel, layout.levelLabel, layout.differenceLabel);
 
   clipTo(cr, panel);
   if (bands) {
@@ -1106,6 +927,12 @@ void drawSummaryPage(cairo_t* cr, const SummaryPage& page) {
   for (const SummaryPoint& point : page.points) {
     if (!point.difference) continue;
     fillDot(cr, panel.px(point.p), panel.py(*point.difference), bands ? 3.5 : 4.5);
+    if (point.sparse) {
+      cairo_set_line_width(cr, 1.5);
+      cairo_new_path(cr);
+      cairo_arc(cr, panel.px(point.p), panel.py(*point.difference), kRingRadius, 0.0, 2 * M_PI);
+      cairo_stroke(cr);
+    }
   }
   cairo_restore(cr);
 }
@@ -1122,7 +949,8 @@ struct PageDrawer {
 void drawPage(cairo_t* cr, const Page& page) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
-  cairo_rectangle(cr, 0.0, 0.0, kPageWidth, kPageHeight);
+  const Canvas canvas = std::visit([](const auto& drawn) { return drawn.canvas; }, page);
+  cairo_rectangle(cr, 0.0, 0.0, canvas.width, canvas.height);
   cairo_fill(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   std::visit(PageDrawer{cr}, drawnPage(page));

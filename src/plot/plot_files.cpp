@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "plot/axis_ticks.h"
 #include "plot/drawn_page.h"
 #include "plot/page_drawing.h"
+#include "plot/page_layout.h"
 #include "text/message_text.h"
 
 namespace pctdiff::plot {
@@ -21,7 +23,17 @@ namespace {
 
 static_assert(kPngWidth == static_cast<int>(kPageWidth) &&
                   kPngHeight == static_cast<int>(kPageHeight),
-              "a PNG pixel is one unit of the page canvas");
+              "a pixel of a default PNG is one unit of the default canvas");
+
+Canvas canvasOf(const Page& page) {
+  return std::visit([](const auto& drawn) { return drawn.canvas; }, page);
+}
+
+// The scale that fits a page's canvas onto a surface of width by height.
+double fitted(const Page& page, double width, double height) {
+  const Canvas canvas = canvasOf(page);
+  return std::min(width / canvas.width, height / canvas.height);
+}
 
 enum class Format { kPng, kSvg, kPdf };
 
@@ -91,12 +103,16 @@ void check(cairo_status_t status, PlotFile& file) {
 // finishes the surface.
 void drawOnto(cairo_surface_t* surface,
               const std::vector<const Page*>& pages,
-              double scale,
+              double width,
+              double height,
               PlotFile& file) {
   cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, scale, scale);
   for (const Page* page : pages) {
+    const double scale = fitted(*page, width, height);
+    cairo_save(cr);
+    cairo_scale(cr, scale, scale);
     drawPage(cr, *page);
+    cairo_restore(cr);
     cairo_show_page(cr);
   }
   const cairo_status_t drawn = cairo_status(cr);
@@ -108,12 +124,26 @@ void drawOnto(cairo_surface_t* surface,
   check(finished, file);
 }
 
-void writePng(const Page& page, PlotFile& file) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPngWidth, kPngHeight);
+// A page drawn on a new image surface of width by height pixels, white
+// under its canvas; the caller destroys the surface.
+cairo_surface_t* drawnImage(const Page& page, int width, int height, cairo_status_t& drawn) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(surface);
+  // A white page first, where a canvas of other proportions leaves room.
+  cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+  cairo_paint(cr);
+  const double scale = fitted(page, width, height);
+  cairo_scale(cr, scale, scale);
   drawPage(cr, page);
-  const cairo_status_t drawn = cairo_status(cr);
+  drawn = cairo_status(cr);
   cairo_destroy(cr);
+  return surface;
+}
+
+void writePng(const Page& page, const PageFormat& format, PlotFile& file) {
+  const auto [width, height] = pngPixels(format);
+  cairo_status_t drawn = CAIRO_STATUS_SUCCESS;
+  cairo_surface_t* surface = drawnImage(page, width, height, drawn);
   const cairo_status_t written =
       drawn == CAIRO_STATUS_SUCCESS
           ? cairo_surface_write_to_png_stream(surface, PlotFile::write, &file)
@@ -125,12 +155,14 @@ void writePng(const Page& page, PlotFile& file) {
 void writeVector(Format format,
                  const std::vector<const Page*>& pages,
                  const PlotDocument& document,
+                 const PageFormat& size,
                  PlotFile& file) {
-  cairo_surface_t* surface = format == Format::kPdf
-                                 ? cairo_pdf_surface_create_for_stream(
-                                       PlotFile::write, &file, kVectorPageWidth, kVectorPageHeight)
-                                 : cairo_svg_surface_create_for_stream(
-                                       PlotFile::write, &file, kVectorPageWidth, kVectorPageHeight);
+  const double width = size.widthInches * kPointsPerInch;
+  const double height = size.heightInches * kPointsPerInch;
+  cairo_surface_t* surface =
+      format == Format::kPdf
+          ? cairo_pdf_surface_create_for_stream(PlotFile::write, &file, width, height)
+          : cairo_svg_surface_create_for_stream(PlotFile::write, &file, width, height);
   if (format == Format::kPdf) {
     if (!document.title.empty()) {
       cairo_pdf_surface_set_metadata(
@@ -141,7 +173,7 @@ void writeVector(Format format,
           surface, CAIRO_PDF_METADATA_CREATOR, readableUtf8(document.creator).c_str());
     }
   }
-  drawOnto(surface, pages, kVectorPageWidth / kPageWidth, file);
+  drawOnto(surface, pages, width, height, file);
 }
 
 // The checks of plotPagesError after plotPathError, for the files `names`
@@ -201,13 +233,76 @@ std::optional<std::string> plotPagesError(const std::string& path, std::size_t p
   return numberedPagesError(path, plotFileNames(path, pageCount));
 }
 
+PagePixels pagePixels(const Page& page, int width, int height) {
+  cairo_status_t drawn = CAIRO_STATUS_SUCCESS;
+  cairo_surface_t* surface = drawnImage(page, width, height, drawn);
+  cairo_surface_flush(surface);
+  const cairo_status_t status =
+      drawn == CAIRO_STATUS_SUCCESS ? cairo_surface_status(surface) : drawn;
+  PagePixels pixels;
+  if (status == CAIRO_STATUS_SUCCESS) {
+    pixels.width = width;
+    pixels.height = height;
+    pixels.argb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < width; ++x) {
+        pixels.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x)] = row[x] | 0xFF000000u;
+      }
+    }
+  }
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw PlotError(std::string("cannot draw a page: ") + cairo_status_to_string(status));
+  }
+  return pixels;
+}
+
+std::optional<std::string> pageFormatError(const PageFormat& format) {
+  const auto within = [](double value, double least, double most) {
+    return value >= least && value <= most;
+  };
+  if (!within(format.widthInches, kLeastPageInches, kMostPageInches) ||
+      !within(format.heightInches, kLeastPageInches, kMostPageInches)) {
+    return "each side of a page is from " + valueText(kLeastPageInches) + " to " +
+           valueText(kMostPageInches) + " inches";
+  }
+  if (!within(format.dpi, kLeastDpi, kMostDpi)) {
+    return "the resolution is from " + valueText(kLeastDpi) + " to " + valueText(kMostDpi) +
+           " pixels per inch";
+  }
+  const double pixels = (format.widthInches * format.dpi) * (format.heightInches * format.dpi);
+  if (pixels > kMostPngPixels) {
+    return "a PNG page would have " + valueText(pixels) + " pixels, more than " +
+           valueText(kMostPngPixels);
+  }
+  return std::nullopt;
+}
+
+Canvas pageCanvas(const PageFormat& format) {
+  return canvasFor(format.widthInches * kPointsPerInch, format.heightInches * kPointsPerInch);
+}
+
+std::pair<int, int> pngPixels(const PageFormat& format) {
+  return {static_cast<int>(std::lround(format.widthInches * format.dpi)),
+          static_cast<int>(std::lround(format.heightInches * format.dpi))};
+}
+
 std::vector<std::string> writePlots(const std::vector<Page>& pages,
                                     const std::string& path,
-                                    const PlotDocument& document) {
+                                    const PlotDocument& document,
+                                    const PageFormat& format) {
   if (const std::optional<std::string> error = plotPathError(path)) throw PlotError(*error);
+  if (const std::optional<std::string> error = pageFormatError(format)) {
+    throw PlotError("plot path " + text::quoted(path) + ": " + *error);
+  }
   if (pages.empty())
     throw PlotError("plot path " + text::quoted(path) + ": there are no pages to draw");
-  const Format format = *formatOf(path);
+  const Format kind = *formatOf(path);
   std::vector<std::string> names = plotFileNames(path, pages.size());
   if (std::optional<std::string> error = numberedPagesError(path, names)) throw PlotError(*error);
 
@@ -215,20 +310,20 @@ std::vector<std::string> writePlots(const std::vector<Page>& pages,
   // failure leaves every path as it was.
   std::vector<std::unique_ptr<PlotFile>> files;
   files.reserve(names.size());
-  if (format == Format::kPdf) {
+  if (kind == Format::kPdf) {
     std::vector<const Page*> all;
     all.reserve(pages.size());
     for (const Page& page : pages) all.push_back(&page);
     files.push_back(std::make_unique<PlotFile>(names.front()));
-    writeVector(format, all, document, *files.back());
+    writeVector(kind, all, document, format, *files.back());
     files.back()->close();
   } else {
     for (std::size_t i = 0; i < pages.size(); ++i) {
       files.push_back(std::make_unique<PlotFile>(names[i]));
-      if (format == Format::kPng) {
-        writePng(pages[i], *files.back());
+      if (kind == Format::kPng) {
+        writePng(pages[i], format, *files.back());
       } else {
-        writeVector(format, {&pages[i]}, document, *files.back());
+        writeVector(kind, {&pages[i]}, document, format, *files.back());
       }
       files.back()->close();
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plot/plot_pages.h"
@@ -49,11 +51,53 @@ struct PlotDocument {
   std::string creator;
 };
 
+// The size of the pages of a plot: widthInches by heightInches, a PDF or
+// SVG page that many points times 72, a PNG page that many pixels times
+// `dpi` (rounded). The default is a page of kVectorPageWidth by
+// kVectorPageHeight points and kPngWidth by kPngHeight pixels.
+inline constexpr double kVectorPageWidth = 750.0;
+inline constexpr double kVectorPageHeight = 562.5;
+inline constexpr double kPointsPerInch = 72.0;
+inline constexpr int kPngWidth = 1000;
+inline constexpr int kPngHeight = 750;
+struct PageFormat {
+  double widthInches = kVectorPageWidth / kPointsPerInch;
+  double heightInches = kVectorPageHeight / kPointsPerInch;
+  double dpi = kPngWidth / (kVectorPageWidth / kPointsPerInch);
+};
+// The bounds of a page format: each side from kLeastPageInches to
+// kMostPageInches, dpi from kLeastDpi to kMostDpi, and at most
+// kMostPngPixels pixels on a PNG page (4 bytes each while it is drawn).
+inline constexpr double kLeastPageInches = 2.0;
+inline constexpr double kMostPageInches = 50.0;
+inline constexpr double kLeastDpi = 36.0;
+inline constexpr double kMostDpi = 2400.0;
+inline constexpr double kMostPngPixels = 1.0e8;
+// The reason `format` is out of those bounds, or nothing.
+std::optional<std::string> pageFormatError(const PageFormat& format);
+// The canvas of a page of `format` (canvasFor its size in points), which
+// the pages drawn at that format are to be laid out on.
+Canvas pageCanvas(const PageFormat& format);
+// The pixels of a PNG page of `format`, width and height.
+std::pair<int, int> pngPixels(const PageFormat& format);
+
+// One page drawn on an image of `width` by `height` pixels, as a PNG page
+// of that size is drawn: white under the canvas, which is scaled to fit.
+// `argb` holds the pixels row by row from the top, each 0xAARRGGBB (alpha
+// 0xFF). Throws PlotError when cairo cannot draw it (width and height are
+// from 1 to cairo's largest image).
+struct PagePixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+};
+PagePixels pagePixels(const Page& page, int width, int height);
+
 // Draws `pages` (at least one) in the format of the extension of `path`
 // into the files that plotFileNames names, and returns those names in
-// page order. A PNG page is kPngWidth by kPngHeight pixels; SVG and PDF
-// pages keep its proportions at kVectorPageWidth by kVectorPageHeight
-// points. Each file replaces what its name names by the rules of
+// page order, each page of `format` (which must pass pageFormatError): a
+// page's canvas is scaled to fill it (by the smaller ratio when the
+// canvas's proportions differ). Each file replaces what its name names by the rules of
 // files::ReplacementFile (a link followed, a FIFO or device written
 // through, a regular file renamed over once complete), and every file is
 // drawn and closed before any is put in place, so that a reader never sees
@@ -62,11 +106,7 @@ struct PlotDocument {
 // file cannot be written.
 std::vector<std::string> writePlots(const std::vector<Page>& pages,
                                     const std::string& path,
-                                    const PlotDocument& document = {});
-
-inline constexpr int kPngWidth = 1000;
-inline constexpr int kPngHeight = 750;
-inline constexpr double kVectorPageWidth = 750.0;
-inline constexpr double kVectorPageHeight = 562.5;
+                                    const PlotDocument& document = {},
+                                    const PageFormat& format = {});
 
 }  // namespace pctdiff::plot

@@ -10,7 +10,19 @@ namespace pctdiff::plot {
 // What the pages draw. The drawing takes these values as they are: it
 // computes nothing from them but positions, reads nothing else, and leaves
 // out values that are not finite numbers (see drawnPage). Group labels are
-// given bare; the drawing quotes them where it writes them.
+// given as the page shows them (a label of the data quoted, a display name
+// as it is); the drawing writes them as given.
+
+// A page is drawn on a canvas of its own size in canvas units, which a
+// surface scales to its size (see canvasFor); the default canvas,
+// kPageWidth by kPageHeight units, is the pixels of a default PNG. Every
+// text size and distance of the layout is in these units.
+inline constexpr double kPageWidth = 1000.0;
+inline constexpr double kPageHeight = 750.0;
+struct Canvas {
+  double width = kPageWidth;
+  double height = kPageHeight;
+};
 
 // A straight stretch from (fromTime, fromSurvival) to (toTime, toSurvival).
 struct Chord {
@@ -30,12 +42,15 @@ struct Chord {
 // steps (lower[i] <= survival[i] <= upper[i], within [0, 1]), drawn as a
 // light fill behind the curve; both are empty when no band is drawn, and
 // a step whose limits are not both finite has no band. `censorTimes`
-// (ascending) get a small vertical tick on the curve. `percentile` is the
+// (ascending) get a small vertical tick on the curve, thinned where they
+// would merge (see drawPage). `percentile` is the
 // time at which the curve is read at the page's level 1 - p, drawn with a
 // dot at the level and a line down to the axis; `chord` the stretch
 // between two event-time points on which that time was interpolated,
 // drawn dotted through the dot (absent when the time lies on the steps).
 // `atRisk[i]` is the group's number at risk at the page's atRiskTimes[i].
+// `sparse` marks a percentile time read where few are at risk: its dot is
+// drawn as a ring, and its time is followed by an asterisk.
 struct StepCurve {
   std::string label;
   std::vector<double> time;
@@ -46,6 +61,7 @@ struct StepCurve {
   std::optional<double> percentile;
   std::optional<Chord> chord;
   std::vector<int> atRisk;
+  bool sparse = false;
 };
 
 // A confidence interval for the difference, lower <= upper.
@@ -79,8 +95,14 @@ struct StatisticProfile {
 };
 
 // What every page of the two groups' curves holds: its texts and the
-// curves.
+// curves. `survivalAxis`, when given, is the range of the survival axis
+// (lower < upper); without it the axis is fitted to what the panel draws
+// (see queryLayout). Without `censorMarks` the curves' censoring times
+// get no marks (the curves are still drawn up to the last of them).
 struct CurvesPage {
+  Canvas canvas;
+  std::optional<Interval> survivalAxis;
+  bool censorMarks = true;
   std::string title;
   std::string subtitle;
   std::string note;
@@ -126,6 +148,9 @@ struct SummaryPoint {
   // them.
   std::optional<Interval> simultaneous95 = std::nullopt;
   std::optional<Interval> simultaneous90 = std::nullopt;
+  // The difference rests on few at risk in a group (see StepCurve::sparse):
+  // its dot is drawn as a ring.
+  bool sparse = false;
 };
 
 // The difference of the percentile times against the level p for one
@@ -137,6 +162,7 @@ struct SummaryPoint {
 // and `group2` are the group labels and `timeLabel` the unit of the
 // differences.
 struct SummaryPage {
+  Canvas canvas;
   std::string title;
   std::string subtitle;
   std::string note;

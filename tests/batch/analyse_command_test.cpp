@@ -124,6 +124,57 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        {"--time", "tme"},
        "--time: no column \"tme\" in the header of ",
        true},
+      {"an unknown column close to one by its edits",
+       kHeader + kRows,
+       {"--status", "stauts"},
+       "--status: no column \"stauts\" in the header of " + kPathMark +
+           "; its columns are \"time\", \"status\", \"trt\", \"age\" and \"score\" (did you "
+           "mean \"status\"?)",
+       true},
+      {"a reference level that is not a level",
+       kHeader + manyLevels(3),
+       {"--reference", "score=Level1"},
+       "--reference: \"Level1\" is not a level of column \"score\" (did you mean \"level1\"?); "
+       "its levels are \"level0\", \"level1\" and \"level2\"",
+       true},
+      {"a reference for a numeric covariate",
+       kHeader + kRows,
+       {"--reference", "age=40"},
+       "--reference: column \"age\" holds numbers, not the levels of a factor (--factors age "
+       "reads its values as levels)",
+       true},
+      {"a reference for a column that is no covariate",
+       kHeader + kRows,
+       {"--reference", "trt=a"},
+       "--reference: \"trt\" is not one of the --covariates",
+       true},
+      {"a reference without its level",
+       kHeader + kRows,
+       {"--reference", "score"},
+       "--reference \"score\": not COL=LEVEL, a factor and its level",
+       true},
+      {"a list option's items separated by blanks",
+       kHeader + kRows,
+       {"--covariates", "age", "score"},
+       "--covariates: \"score\" was not expected after \"age\"; the items of a list are "
+       "separated by commas, without blanks: --covariates age,score",
+       true},
+      {"levels separated by blanks, in the order written",
+       kHeader + kRows,
+       {"--p=0.25", "0.5", "0.75"},
+       "--p: \"0.5\" and \"0.75\" were not expected after \"0.25\"; the items of a list are "
+       "separated by commas, without blanks: --p 0.25,0.5,0.75",
+       true},
+      {"a list option without its value: the next option is no item of it",
+       kHeader + kRows,
+       {"--covariates", "--p", "0.25,0.5"},
+       "The following argument was not expected: 0.25,0.5",
+       true},
+      {"a word after a flag, in the order written",
+       kHeader + kRows,
+       {"--simultaneous", "all", "levels"},
+       "The following arguments were not expected: all levels",
+       true},
       {"an unknown column differing in case only",
        kHeader + kRows,
        {"--group", "Trt"},
@@ -267,7 +318,8 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
       {"profile naming an unknown covariate",
        kHeader + kRows,
        {"--at", "agee=60"},
-       "--at \"agee=60\": no covariate \"agee\" (the covariates are age, score)",
+       "--at \"agee=60\": no covariate \"agee\" (did you mean \"age\"?) (the covariates are "
+       "age, score)",
        true},
       {"profile giving a non-number",
        kHeader + kRows,
@@ -756,6 +808,79 @@ TEST(AnalyseCommand, AFactorsProfileSetsItsIndicatorsAndTheMeanProfileTheirShare
                              "\"F\", \"M\", \"X\")"),
             std::string::npos)
       << unknown.err;
+}
+
+// Rows left out silently are warned of on standard error, in the text
+// report and in the JSON: many of them, by column, and a left-out part that
+// differs in events (here every censored row has a missing age).
+TEST(AnalyseCommand, ManyRowsLeftOutAndRowsLeftOutOfOtherEventsAreWarned) {
+  std::string events = kRows;
+  std::replace(events.begin(), events.end(), '1', '2');
+  const std::string path =
+      writeDataFile("missing.csv", kHeader + events + "5,1,a,NA,1\n6,1,b,NA,NA\n7,1,a,50,NA\n");
+  const std::string many = path +
+                           ": 3 of 13 rows (23.1 %) are left out for a missing value: column "
+                           "\"age\" in 2 rows, column \"score\" in 2 rows";
+  const std::string differ = path +
+                             ": the rows left out for a missing value differ in events from "
+                             "those used: every one of the 10 used is an event, 0 of the 3 left "
+                             "out (0.0 %); the analysis describes the rows used only";
+  const CommandRun text = runAnalyse(withData(path));
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.err,
+            "pctdiff analyse: warning: " + many + "\npctdiff analyse: warning: " + differ + "\n");
+  EXPECT_NE(text.out.find("Warnings of the fit:\n  " + many + "\n  " + differ + "\n"),
+            std::string::npos)
+      << text.out;
+  const CommandRun json = runAnalyse(withData(path, {"--format", "json"}));
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out)["fit"]["warnings"],
+            nlohmann::json::array({many, differ}));
+  // Two rows of twelve left out, events among the rows kept and left out
+  // alike: no warning.
+  const std::string few = writeDataFile("few.csv", kHeader + kRows + "5,2,a,NA,1\n6,1,b,NA,2\n");
+  const CommandRun quiet = runAnalyse(withData(few));
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
+// Another reference level is the same model in other coordinates: each
+// indicator's coefficient is its difference from the new reference's, the
+// likelihood and the answers at the means are the same, and the report
+// names the reference.
+TEST(AnalyseCommand, AnotherReferenceLevelReparametrizesTheSameModel) {
+  const std::string path = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
+  const auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {path,
+                                     "--time=time",
+                                     "--status=status",
+                                     "--group=trt",
+                                     "--event-value=2",
+                                     "--covariates=karno,prior",
+                                     "--factors=prior",
+                                     "--format=json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CommandRun done = runAnalyse(args);
+    EXPECT_EQ(done.status, 0) << done.err;
+    return nlohmann::json::parse(done.out);
+  };
+  const nlohmann::json byDefault = run({});
+  const nlohmann::json ten = run({"--reference", " prior = 10 "});
+  EXPECT_EQ(byDefault["data"]["factors"][0]["reference"], "0");
+  EXPECT_EQ(ten["data"]["factors"][0]["reference"], "10");
+  EXPECT_EQ(ten["data"]["factors"][0]["levels"], nlohmann::json::array({"10", "0"}));
+  const nlohmann::json& before = byDefault["fit"]["coefficients"];
+  const nlohmann::json& after = ten["fit"]["coefficients"];
+  EXPECT_EQ(before[1]["name"], "prior=10");
+  EXPECT_EQ(after[1]["name"], "prior=0");
+  EXPECT_NEAR(after[1]["estimate"].get<double>(), -before[1]["estimate"].get<double>(), 1e-10);
+  EXPECT_NEAR(after[1]["se"].get<double>(), before[1]["se"].get<double>(), 1e-10);
+  EXPECT_NEAR(after[0]["estimate"].get<double>(), before[0]["estimate"].get<double>(), 1e-10);
+  EXPECT_NEAR(ten["fit"]["loglik"].get<double>(), byDefault["fit"]["loglik"].get<double>(), 1e-9);
+  EXPECT_NEAR(ten["queries"][0]["time_group1"].get<double>(),
+              byDefault["queries"][0]["time_group1"].get<double>(),
+              1e-8);
+  EXPECT_EQ(ten["queries"][0]["ci95"], byDefault["queries"][0]["ci95"]);
 }
 
 // A fresh folder for the outputs of one test, removed afterwards.

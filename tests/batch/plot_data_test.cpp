@@ -31,7 +31,8 @@ using testing::kCrit95;
 using testing::VeteranPlots;
 using testing::veteranPlots;
 
-const PlotLabels kLabels{"standard", "test", "days", "mean"};
+// The groups as the pages show labels of the data, quoted.
+const PlotLabels kLabels{"\"standard\"", "\"test\"", "days", "mean"};
 constexpr CurveForm kForm = CurveForm::kExponential;
 
 // The covariates at their means, or with the Karnofsky score at 99, under
@@ -94,7 +95,7 @@ TEST(QueryPage, CurvesBandsAndCensoringAreTheEnginesAndTheDatas) {
         const plot::StepCurve& drawn = *curves[group - 1];
         const AdjustedCurve curve = adjustedCurve(veteran.study, group, z.data(), kForm);
         ASSERT_GT(curve.time.size(), 10u);
-        EXPECT_EQ(drawn.label, group == 1 ? "standard" : "test");
+        EXPECT_EQ(drawn.label, group == 1 ? "\"standard\"" : "\"test\"");
         EXPECT_EQ(drawn.time, curve.time);
         EXPECT_EQ(drawn.survival, curve.survival);
         // The band lies between the curve's limits: it holds the curve and
@@ -248,7 +249,9 @@ TEST(QueryPage, TheStatisticPanelHoldsTheLimitsZoomedAndNamesTheFullRange) {
     if (p < 0.9) {
       EXPECT_LT(panel.x.hi - panel.x.lo, 0.25 * (statistic.high - statistic.low));
     }
-    EXPECT_TRUE(q.page.note.empty()) << q.page.note;
+    // A note only for a reading where few are at risk (the late levels).
+    const bool sparse = q.page.group1.sparse || q.page.group2.sparse;
+    EXPECT_EQ(q.page.note.empty(), !sparse) << q.page.note;
   }
 }
 
@@ -272,6 +275,24 @@ TEST(QueryPage, ARefusedQueryHasItsCurvesAndANoteButNoStatistic) {
             "Profile mean, p = 0.9 (survival level 0.1): \"standard\" \u2212 \"test\"");
 }
 
+// A calibrated query that left out more than a quarter of its replicates
+// says so in its page's note, as its status does; at a quarter it does not.
+TEST(QueryPage, ManyReplicatesLeftOutAreNoted) {
+  const AdjustedStudy& study = veteranPlots().study;
+  for (const auto& [counts, noted] : {std::pair{BootstrapCounts{149, 30, 21}, true},
+                                      std::pair{BootstrapCounts{150, 30, 20}, false}}) {
+    Query q = query(profile(false), 0.5);
+    q.result.bootstrap = counts;
+    const plot::QueryPage page = queryPage(study, kForm, q.result, kLabels, false);
+    EXPECT_EQ(page.note == "The bootstrap left out 51 of its 200 replicates, more than 25 %.",
+              noted)
+        << page.note;
+    if (!noted) {
+      EXPECT_EQ(page.note, "");
+    }
+  }
+}
+
 TEST(SummaryPage, EveryLevelAskedIsAPointInLevelOrderTheRefusedOnesWithoutADifference) {
   // Levels in the order a user might give them, one of them refused.
   const std::vector<double> levels = {0.6, 0.9, 0.25, 0.005, 0.5};
@@ -284,8 +305,8 @@ TEST(SummaryPage, EveryLevelAskedIsAPointInLevelOrderTheRefusedOnesWithoutADiffe
   }
   const std::optional<plot::SummaryPage> page = summaryPage(results, kLabels);
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->group1, "standard");
-  EXPECT_EQ(page->group2, "test");
+  EXPECT_EQ(page->group1, "\"standard\"");
+  EXPECT_EQ(page->group2, "\"test\"");
   EXPECT_EQ(page->timeLabel, "days");
   EXPECT_EQ(page->title,
             "Profile mean: difference of the percentile times, \"standard\" \u2212 \"test\"");
@@ -622,6 +643,44 @@ TEST(MarginalPages, AMarginalPageAndAnRmstPageDrawAsTheirGoldenFiles) {
   ASSERT_EQ(run.pages.size(), 2u);
   EXPECT_TRUE(testing::matchesGolden(plot::drawnSvg(run.pages[0]), "plot/marginal-query.svg"));
   EXPECT_TRUE(testing::matchesGolden(plot::drawnSvg(run.pages[1]), "plot/rmst.svg"));
+}
+
+}  // namespace
+}  // namespace pctdiff
+
+namespace pctdiff {
+namespace {
+
+// A reading where fewer than kSparseAtRisk of its group are at risk is
+// marked and named in the note with the count; the median is not (the
+// veteran study at its means: "standard" has 6 at risk at its time at
+// p = 0.9, 39 at the median).
+TEST(QueryPage, APercentileReadWhereFewAreAtRiskIsMarkedAndNoted) {
+  const AdjustedStudy& study = veteranPlots().study;
+  const std::vector<double> z = profile(false);
+  const Query median = query(z, 0.5);
+  EXPECT_FALSE(median.page.group1.sparse);
+  EXPECT_FALSE(median.page.group2.sparse);
+  EXPECT_EQ(median.page.note.find("at risk"), std::string::npos) << median.page.note;
+  const Query late = query(z, 0.9);
+  ASSERT_TRUE(late.result.time1 && late.result.time2);
+  const int atRisk1 = study.atRisk(1, *late.result.time1);
+  const int atRisk2 = study.atRisk(2, *late.result.time2);
+  EXPECT_EQ(atRisk1, 6);
+  EXPECT_EQ(late.page.group1.sparse, atRisk1 < kSparseAtRisk);
+  EXPECT_EQ(late.page.group2.sparse, atRisk2 < kSparseAtRisk);
+  EXPECT_NE(late.page.note.find("*: read where fewer than 10 are at risk (\"standard\" on 6"),
+            std::string::npos)
+      << late.page.note;
+  // The summary of the levels rings the same levels.
+  std::vector<QueryResult> results;
+  for (const double p : {0.25, 0.5, 0.9}) results.push_back(query(z, p).result);
+  const std::optional<plot::SummaryPage> summary = summaryPage(results, kLabels, &study);
+  ASSERT_TRUE(summary);
+  ASSERT_EQ(summary->points.size(), 3u);
+  EXPECT_FALSE(summary->points[1].sparse);
+  EXPECT_TRUE(summary->points[2].sparse);
+  EXPECT_NE(summary->note.find("Ringed (p = 0.9)"), std::string::npos) << summary->note;
 }
 
 }  // namespace

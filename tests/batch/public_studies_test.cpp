@@ -48,8 +48,10 @@ TEST(PublicStudies, RetinopathysTextCovariatesFitAsRsFactors) {
   }
   EXPECT_NEAR(json["fit"]["loglik"].get<double>(), -752.2698049197345, 1e-15 * 752.27);
   EXPECT_EQ(json["data"]["factors"],
-            nlohmann::json::parse(R"([{"name": "laser", "levels": ["argon", "xenon"]},
-                                      {"name": "type", "levels": ["adult", "juvenile"]}])"));
+            nlohmann::json::parse(
+                R"([{"name": "laser", "levels": ["argon", "xenon"], "reference": "argon"},
+                                      {"name": "type", "levels": ["adult", "juvenile"],
+                                       "reference": "adult"}])"));
   const nlohmann::json& covariates = json["queries"][0]["covariates"];
   EXPECT_EQ(covariates["laser=xenon"], 1);
   EXPECT_EQ(covariates["type=juvenile"], 0);

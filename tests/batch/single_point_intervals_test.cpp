@@ -113,8 +113,11 @@ TEST(SinglePointIntervals, OneRowPerGroupHasNoIntervalAtEitherLevel) {
   EXPECT_TRUE(json["difference_in_ci95"].is_null()) << json;
   EXPECT_EQ(json["status"], "no_interval");
 
+  // One row per group: each reading rests on one at risk, which the note
+  // adds.
   EXPECT_EQ(plotNote(result),
-            "Only the single difference -927 is accepted at 95 % and 90 %, which is no interval.");
+            "Only the single difference -927 is accepted at 95 % and 90 %, which is no interval."
+            "  *: read where fewer than 10 are at risk (\"a\" on 1, \"b\" on 1).");
 }
 
 // Also a small study at a late level whose 95% interval is open below: the
@@ -162,8 +165,12 @@ TEST(SinglePointIntervals, ThreeRowsPerGroupKeepTheNinetyFiveAndDropTheNinetyPoi
   EXPECT_TRUE(json["ci90_open"].is_null()) << json;
   EXPECT_TRUE(json["ci90"].is_null()) << json;
 
-  EXPECT_EQ(plotNote(result),
-            "Only the single difference -11 is accepted at 90 %, which is no interval.");
+  EXPECT_EQ(plotNote(result).rfind(
+                "Only the single difference -11 is accepted at 90 %, which is no interval.  *: "
+                "read where fewer than 10 are at risk (",
+                0),
+            0u)
+      << plotNote(result);
 }
 
 TEST(SinglePointIntervals, CalibratedCriticalValuesGiveNoSinglePointEither) {

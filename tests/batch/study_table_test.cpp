@@ -367,6 +367,10 @@ TEST(StudyTable, DecimalCommasWithoutTheOptionAreRefusedWithTheHint) {
        "time;status;arm;hgb\n5;1;a;13\n3,5;0;a;12\n8;1;b;9\n4;1;b;11\n",
        "study.csv:3: column \"time\": \"3,5\" is not a number with a decimal point; "
        "--decimal-comma"},
+      {"a decimal comma before other text",
+       "time;status;arm;hgb\n5;1;a;13\n3;0;a;high\n8;1;b;9,5\n4;1;b;11\n",
+       "study.csv:4: column \"hgb\": \"9,5\" is not a number with a decimal point; "
+       "--decimal-comma"},
       {"under tabs",
        "time\tstatus\tarm\thgb\n5\t1\ta\t13\n3\t0\ta\t1,5\n8\t1\tb\t9\n4\t1\tb\t11\n",
        "study.csv:3: column \"hgb\": \"1,5\" is not a number with a decimal point; "

@@ -272,6 +272,42 @@ TEST(Writers, EveryOutputGivesTheCriticalValueOfEachLimit) {
   }
 }
 
+// A calibrated query that kept its interval but left out more than a
+// quarter of its replicates says so in its status in every output; at a
+// quarter exactly it is ok, and a failed bootstrap keeps its own status.
+TEST(Writers, ManyReplicatesLeftOutAreTheStatusOfEveryOutput) {
+  const struct {
+    BootstrapCounts counts;
+    bool failed;
+    const char* status;
+  } cases[] = {
+      {{150, 30, 20}, false, "ok"},
+      {{149, 30, 21}, false, "many_replicates_left_out"},
+      {{100, 0, 100}, false, "many_replicates_left_out"},
+      {{10, 0, 190}, true, "bootstrap_failed"},
+  };
+  for (const auto& c : cases) {
+    AnalysisReport result = everyStatus();
+    result.interval = IntervalMethod::kCalibrated;
+    result.bootstrap = BootstrapSettings{200, 7};
+    result.queries.resize(1);
+    QueryResult& query = result.queries[0];
+    query.bootstrap = c.counts;
+    query.bootstrapFailed = c.failed;
+    EXPECT_EQ(statusWord(query), std::string(c.status));
+    std::ostringstream csv;
+    writeCsv(result, csv);
+    EXPECT_NE(csv.str().find(std::string(",") + c.status + ","), std::string::npos) << csv.str();
+    std::ostringstream json;
+    writeJson(result, json);
+    EXPECT_EQ(nlohmann::json::parse(json.str())["queries"][0]["status"], c.status);
+    std::ostringstream text;
+    writeText(result, text);
+    const bool noted = text.str().find("(status many_replicates_left_out)") != std::string::npos;
+    EXPECT_EQ(noted, std::string(c.status) == "many_replicates_left_out") << text.str();
+  }
+}
+
 TEST(Writers, FactorsAndRowsOfOtherGroupsAreShownInTheReportAndTheJson) {
   AnalysisReport result = everyStatus();
   StudyTable& table = result.table;
@@ -292,7 +328,7 @@ TEST(Writers, FactorsAndRowsOfOtherGroupsAreShownInTheReportAndTheJson) {
   const nlohmann::json parsed = nlohmann::json::parse(json.str());
   EXPECT_EQ(parsed["data"]["rows_other_groups"], 3);
   EXPECT_EQ(parsed["data"]["factors"],
-            nlohmann::json::parse(R"([{"name": "sex", "levels": ["F", "M"]}])"));
+            nlohmann::json::parse(R"([{"name": "sex", "levels": ["F", "M"], "reference": "F"}])"));
   EXPECT_EQ(parsed["queries"][0]["covariates"]["sex=M"].get<float>(), 1.5f);
 }
 

@@ -187,6 +187,28 @@ TEST(Analyse, VersionAliasAndStreamsFollowUtilityConventions) {
   EXPECT_NE(help.out.find("usage: pctdiff --version"), std::string::npos);
 }
 
+// The JSON names the program's version, the one --version prints, which
+// is the project's version in CMake, whichever engine answered.
+TEST(Analyse, TheJsonCarriesTheVersionThatVersionPrints) {
+  const std::string veteran = std::string(PCTDIFF_EXAMPLES_DIR) + "/veteran.csv";
+  for (const char* engine : {"--interval=test", "--as-dialogue"}) {
+    const CommandOutput json = runWithArguments({"analyse",
+                                                 veteran,
+                                                 "--time=time",
+                                                 "--status=status",
+                                                 "--group=trt",
+                                                 "--covariates=karno",
+                                                 "--event-value=2",
+                                                 engine,
+                                                 "--format=json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(
+        json.out.rfind("{\n  \"version\": \"" PCTDIFF_PROJECT_VERSION "\",\n  \"data\": {", 0), 0u)
+        << engine << ": " << json.out.substr(0, 80);
+  }
+  EXPECT_EQ(runWithArguments({"--version"}).out, "pctdiff " PCTDIFF_PROJECT_VERSION "\n");
+}
+
 // The example file codes 1 = censored, 2 = died; a new user's run without
 // --event-value reads it as R's Surv does, says so, and answers as the run
 // that names the event code.

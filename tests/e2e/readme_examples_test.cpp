@@ -10,12 +10,12 @@
 //   end of the block, are what it prints: standard output, then the lines
 //   marked `(stderr) ` as standard error. A command without printed lines
 //   (the plots) must exit 0. The command runs in a scratch folder holding
-//   links to the repository files it names, so that what it writes lands
+//   copies of the repository files it names, so that what it writes lands
 //   there;
-// - the dialogue session of "## Worked example": the first block of the
-//   section is the answers (and must be the answers file the section
-//   names), the second what the program prints on the data file the
-//   section names.
+// - the dialogue session of "### Worked example" (in "## The console
+//   dialogue and its engine"): the first block of the subsection is the
+//   answers (and must be the answers file the subsection names), the
+//   second what the program prints on the data file the subsection names.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -173,8 +173,10 @@ ShellRun runIn(const fs::path& folder, const std::string& shellCommand, const st
   return run;
 }
 
-// A fresh scratch folder with links to the repository files that the
-// command's words name, at the same relative paths.
+// A fresh scratch folder with copies of the repository files that the
+// command's words name, at the same relative paths: copies, not links, so
+// that a command writing one of them (a plot the README shows) leaves the
+// repository's file alone.
 fs::path scratchFolderFor(const std::string& command, int line) {
   const fs::path folder =
       fs::path(::testing::TempDir()) /
@@ -189,7 +191,7 @@ fs::path scratchFolderFor(const std::string& command, int line) {
     std::error_code error;
     if (!fs::is_regular_file(source, error)) continue;
     fs::create_directories((folder / word).parent_path());
-    fs::create_symlink(source, folder / word, error);
+    fs::copy_file(source, folder / word, error);
   }
   return folder;
 }
@@ -221,10 +223,13 @@ TEST(ReadmeExamples, EveryAnalyseCommandPrintsWhatTheReadmeShows) {
 TEST(ReadmeExamples, TheDialogueSessionPrintsWhatTheReadmeShows) {
   const std::vector<std::string> lines = readmeLines();
   std::size_t begin = 0;
-  while (begin < lines.size() && lines[begin] != "## Worked example") ++begin;
-  ASSERT_LT(begin, lines.size()) << "README.md has no section \"## Worked example\"";
+  while (begin < lines.size() && lines[begin] != "### Worked example") ++begin;
+  ASSERT_LT(begin, lines.size()) << "README.md has no section \"### Worked example\"";
   std::size_t end = begin + 1;
-  while (end < lines.size() && lines[end].rfind("## ", 0) != 0) ++end;
+  while (end < lines.size() && lines[end].rfind("## ", 0) != 0 &&
+         lines[end].rfind("### ", 0) != 0) {
+    ++end;
+  }
   // The data and answers files the section's text names.
   std::string dataFile;
   std::string answersFile;

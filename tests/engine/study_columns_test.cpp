@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -291,6 +292,100 @@ TEST(StudyColumns, FactorsAreCodedAlikeFromTextsAndFromLabelsByCode) {
   }
 }
 
+// A factor's levels in the producer's order (R's levels(), so that
+// relevel() is heard) and a chosen reference first, the others in their
+// order; the indicator columns follow the levels.
+TEST(StudyColumns, AProducersLevelOrderAndAChosenReferenceDecideTheIndicators) {
+  const auto built = [](bool inOrder, std::vector<FactorReference> references) {
+    StudyColumn cell =
+        codes("cell", {3, 2, 1, 3, 2, 1, 3, 2, 4}, {"small", "large", "adeno", "squamous"});
+    cell.codes.pop_back();  // "squamous" is a level without rows
+    cell.labelOrder = inOrder;
+    StudyColumns columns = eightRows();
+    columns.covariates = {cell, texts("dose", {"10", "2", "2", "10", "2", "10", "2", "10"})};
+    StudyChoice choice;
+    choice.factors = {"dose"};
+    choice.references = std::move(references);
+    return buildStudy(columns, choice);
+  };
+  const struct {
+    const char* name;
+    bool inOrder;
+    std::vector<FactorReference> references;
+    std::vector<std::string> cellLevels;
+    std::vector<std::string> doseLevels;
+  } cases[] = {
+      {"sorted", false, {}, {"adeno", "large", "small"}, {"2", "10"}},
+      {"the producer's order", true, {}, {"small", "large", "adeno"}, {"2", "10"}},
+      {"a reference among sorted levels",
+       false,
+       {{"cell", "small"}},
+       {"small", "adeno", "large"},
+       {"2", "10"}},
+      {"a reference in the producer's order",
+       true,
+       {{"cell", "adeno"}},
+       {"adeno", "small", "large"},
+       {"2", "10"}},
+      {"a number matches a level of its value, the last choice counts",
+       false,
+       {{"dose", "2"}, {"dose", "10.0"}},
+       {"adeno", "large", "small"},
+       {"10", "2"}},
+  };
+  for (const auto& c : cases) {
+    const StudyBuild build = built(c.inOrder, c.references);
+    ASSERT_FALSE(build.refusal) << c.name;
+    EXPECT_EQ(build.table.covariates[0].levels, c.cellLevels) << c.name;
+    EXPECT_EQ(build.table.covariates[1].levels, c.doseLevels) << c.name;
+    EXPECT_EQ(build.table.covariateNames[0], "cell=" + c.cellLevels[1]) << c.name;
+    // Row 0 is "adeno" (code 3 of the labels).
+    for (std::size_t l = 1; l < 3; ++l) {
+      EXPECT_EQ(build.table.data[(3 + l - 1) * 8], c.cellLevels[l] == "adeno" ? 1.0 : 0.0)
+          << c.name << " " << l;
+    }
+  }
+
+  const struct {
+    const char* name;
+    std::vector<FactorReference> references;
+    Kind kind;
+    std::string column;
+    std::string value;
+    std::vector<std::string> levels;
+  } refused[] = {
+      {"no covariate", {{"size", "x"}}, Kind::kReferenceNotCovariate, "", "size", {}},
+      {"a level without rows",
+       {{"cell", "squamous"}},
+       Kind::kReferenceNotLevel,
+       "cell",
+       "squamous",
+       {"adeno", "large", "small"}},
+      {"a level in another case",
+       {{"cell", "Adeno"}},
+       Kind::kReferenceNotLevel,
+       "cell",
+       "Adeno",
+       {"adeno", "large", "small"}},
+  };
+  for (const auto& c : refused) {
+    const StudyBuild build = built(false, c.references);
+    ASSERT_TRUE(build.refusal) << c.name;
+    EXPECT_EQ(build.refusal->kind, c.kind) << c.name;
+    EXPECT_EQ(build.refusal->choice, StudyChoicePart::kReferences) << c.name;
+    EXPECT_EQ(build.refusal->column, c.column) << c.name;
+    EXPECT_EQ(build.refusal->value, c.value) << c.name;
+    EXPECT_EQ(build.refusal->texts, c.levels) << c.name;
+  }
+  StudyColumns numeric = eightRows();
+  StudyChoice choice;
+  choice.references = {{"x", "10"}};
+  const StudyBuild build = buildStudy(numeric, choice);
+  ASSERT_TRUE(build.refusal);
+  EXPECT_EQ(build.refusal->kind, Kind::kReferenceNotFactor);
+  EXPECT_EQ(build.refusal->column, "x");
+}
+
 TEST(StudyColumns, LabelsByCodeMayKeepTheirOwnOrder) {
   // A producer's own level order (a pandas category): the first label in
   // use is the reference, a label not in use is no level, and the levels
@@ -404,6 +499,87 @@ TEST(StudyColumns, AFactorOfManyLevelsIsAWarningAsData) {
   EXPECT_EQ(build.warnings[0].column, "site");
   EXPECT_EQ(build.warnings[0].count, levels);
   EXPECT_TRUE(build.table.warnings.empty());
+}
+
+// Many rows left out for missing values, and rows left out that differ
+// from those used in their share of events, are warnings as data: the
+// columns by their counts, the events of both sides.
+TEST(StudyColumns, SilentSelectionsOfRowsAreWarningsAsData) {
+  // 40 rows in groups a and b; `censored` says which rows are censored,
+  // `xMissing` and `yMissing` which have a missing x or y.
+  const auto study = [](const std::function<bool(int)>& censored,
+                        const std::function<bool(int)>& xMissing,
+                        const std::function<bool(int)>& yMissing) {
+    StudyColumns columns;
+    columns.time.name = "t";
+    columns.status.name = "s";
+    columns.group.name = "g";
+    StudyColumn x;
+    x.name = "x";
+    StudyColumn y;
+    y.name = "y";
+    for (int i = 0; i < 40; ++i) {
+      columns.rows.push_back(i + 2);
+      columns.time.texts.push_back(std::to_string(i % 13 + 1));
+      columns.status.texts.push_back(censored(i) ? "0" : "1");
+      columns.group.texts.push_back(i % 2 == 0 ? "a" : "b");
+      x.texts.push_back(xMissing(i) ? "NA" : std::to_string(i % 7));
+      y.texts.push_back(yMissing(i) ? "." : std::to_string(i % 5));
+    }
+    columns.covariates = {x, y};
+    return buildStudy(columns, {});
+  };
+  const auto none = [](int) { return false; };
+  const auto everyThird = [](int i) { return i % 3 == 0; };
+  {
+    SCOPED_TRACE("4 rows of 40 left out, like the others in events: no warning");
+    const StudyBuild build = study(
+        everyThird, [](int i) { return i >= 36; }, none);
+    ASSERT_FALSE(build.refusal);
+    EXPECT_TRUE(build.warnings.empty());
+  }
+  {
+    SCOPED_TRACE("12 of 40 left out: the columns, most missing first");
+    const StudyBuild build = study(
+        everyThird,
+        [](int i) { return i >= 30 && i != 31; },
+        [](int i) { return i >= 28 && i < 32; });
+    ASSERT_FALSE(build.refusal);
+    ASSERT_EQ(build.warnings.size(), 1u);
+    const StudyProblem& warning = build.warnings[0];
+    EXPECT_EQ(warning.kind, Kind::kManyRowsLeftOut);
+    EXPECT_EQ(warning.count, 12u);
+    EXPECT_EQ(warning.rowsRead, 40);
+    EXPECT_EQ(warning.texts, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(warning.counts, (std::vector<std::size_t>{9, 4}));
+  }
+  {
+    SCOPED_TRACE("every row used an event, 2 censored rows left out");
+    const StudyBuild build =
+        study([](int i) { return i >= 38; }, [](int i) { return i >= 38; }, none);
+    ASSERT_FALSE(build.refusal);
+    ASSERT_EQ(build.warnings.size(), 1u);
+    EXPECT_EQ(build.warnings[0].kind, Kind::kLeftOutDifferInEvents);
+    EXPECT_EQ(build.warnings[0].counts, (std::vector<std::size_t>{38, 38, 0, 2}));
+  }
+  {
+    SCOPED_TRACE("10 censored rows left out of 40, two thirds of those used events");
+    const StudyBuild build =
+        study([](int i) { return i >= 30 || i % 3 == 0; }, [](int i) { return i >= 30; }, none);
+    ASSERT_FALSE(build.refusal);
+    ASSERT_EQ(build.warnings.size(), 2u);
+    EXPECT_EQ(build.warnings[0].kind, Kind::kManyRowsLeftOut);
+    EXPECT_EQ(build.warnings[1].kind, Kind::kLeftOutDifferInEvents);
+    EXPECT_EQ(build.warnings[1].counts, (std::vector<std::size_t>{20, 30, 0, 10}));
+  }
+  {
+    SCOPED_TRACE("9 censored rows left out: under ten compared, no warning of their events");
+    const StudyBuild build =
+        study([](int i) { return i >= 31 || i % 3 == 0; }, [](int i) { return i >= 31; }, none);
+    ASSERT_FALSE(build.refusal);
+    ASSERT_EQ(build.warnings.size(), 1u);
+    EXPECT_EQ(build.warnings[0].kind, Kind::kManyRowsLeftOut);
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ inline QueryPage answeredPage() {
   answered.title = "Profile mean, p = 0.5 (survival level 0.5): \"A\" \u2212 \"B\"";
   answered.subtitle = "difference 2.5     95 % interval [0.9, 4.1]     90 % interval [1.2, 3.8]";
   answered.timeLabel = "months";
-  answered.group1 = {"A",
+  answered.group1 = {"\"A\"",
                      {1.0, 2.0, 4.0, 6.0},
                      {0.9, 0.7, 0.45, 0.2},
                      {0.8, 0.55, 0.3, 0.08},
@@ -27,7 +27,7 @@ inline QueryPage answeredPage() {
                      3.6,
                      Chord{2.0, 0.7, 4.0, 0.45},
                      {10, 8, 6, 3, 1}};
-  answered.group2 = {"B",
+  answered.group2 = {"\"B\"",
                      {0.5, 1.5, 2.5, 3.0},
                      {0.8, 0.55, 0.3, 0.1},
                      {0.68, 0.4, 0.17, 0.03},
@@ -65,8 +65,8 @@ inline SummaryPage summaryPage(int count) {
   SummaryPage summary;
   summary.title = "Profile mean: difference of the percentile times, \"A\" \u2212 \"B\"";
   summary.timeLabel = "months";
-  summary.group1 = "A";
-  summary.group2 = "B";
+  summary.group1 = "\"A\"";
+  summary.group2 = "\"B\"";
   for (int i = 1; i <= count; ++i) {
     const double p = i / 10.0;
     const double difference = 4.0 * p;
@@ -87,8 +87,9 @@ inline RmstPage rmstSample() {
   page.subtitle = "difference 0.225 (se 0.4)     95 % interval [-0.559, 1.009]     p-value 0.57";
   page.timeLabel = "months";
   page.group1 = {
-      "A", {1.0, 2.0, 4.0, 6.0}, {0.6, 0.5, 0.45, 0.2}, {}, {}, {1.5, 4.5, 7.0}, {}, {}, {}};
-  page.group2 = {"B", {0.5, 1.5, 2.5, 3.0}, {0.8, 0.55, 0.3, 0.1}, {}, {}, {2.0, 5.0}, {}, {}, {}};
+      "\"A\"", {1.0, 2.0, 4.0, 6.0}, {0.6, 0.5, 0.45, 0.2}, {}, {}, {1.5, 4.5, 7.0}, {}, {}, {}};
+  page.group2 = {
+      "\"B\"", {0.5, 1.5, 2.5, 3.0}, {0.8, 0.55, 0.3, 0.1}, {}, {}, {2.0, 5.0}, {}, {}, {}};
   page.tau = 3.5;
   page.rmst1 = 2.325;
   page.rmst2 = 2.1;

@@ -27,7 +27,9 @@ test_that("marginal profiles and answers at fixed times are data frames of the C
   expect_true(any(printed == "Restricted mean survival time to 300, profile \"mean\" (conditional)"))
   expect_true(any(printed ==
                     "  marginal: each group's curve averaged over the 68 rows of group \"2\""))
-  expect_error(plot(res), "covariate profiles only", class = "pctdiff_error")
+  # Marginal profiles are drawn as `pctdiff analyse --plot` draws them.
+  types <- vapply(pctdiff:::plot_pages(res), `[[`, "", "type")
+  expect_true(all(c("query", "rmst") %in% types))
   # Without answers at fixed times, the frames have no rows.
   plain <- pctdiff(Surv(time, status) ~ karno, veteran_study(), "trt")
   expect_identical(nrow(plain$survival_at), 0L)

@@ -90,36 +90,53 @@ test_that("factor, character and logical covariates are coded as analyse codes t
   res <- pctdiff(Surv(time, status) ~ karno + cell + prior + old, study, "trt",
                  at = list(large = list(cell = "large", prior = 10)))
   indicators <- c("cell=large", "cell=smallcell", "cell=squamous")
-  expect_identical(names(coef(res)), c("karno", indicators, "prior=10", "old=TRUE"))
-  # Levels in byte order, those that look like numbers by value; the first
-  # is the reference.
+  expect_identical(names(coef(res)), c("karno", indicators, "prior=0", "old=TRUE"))
+  # A character vector's levels in byte order, a factor's in its own order
+  # (prior's 10 before 0); the first is the reference.
   expect_identical(res$data$factors, list(cell = c("adeno", "large", "smallcell", "squamous"),
-                                          prior = c("0", "10"), old = c("FALSE", "TRUE")))
-  expect_identical(unlist(res$queries[1, c(indicators, "prior=10")], use.names = FALSE),
-                   c(1, 0, 0, 1))
+                                          prior = c("10", "0"), old = c("FALSE", "TRUE")))
+  expect_identical(unlist(res$queries[1, c(indicators, "prior=0")], use.names = FALSE),
+                   c(1, 0, 0, 0))
   expect_identical(res$queries$old, mean(study$old))
 
   # The same study with the indicators as numeric columns.
   numeric <- study
   for (level in c("large", "smallcell", "squamous")) numeric[[level]] <- +(study$cell == level)
-  numeric$prior10 <- +(study$prior == "10")
+  numeric$prior0 <- +(study$prior == "0")
   numeric$oldTRUE <- +study$old
-  same <- pctdiff(Surv(time, status) ~ karno + large + smallcell + squamous + prior10 + oldTRUE,
+  same <- pctdiff(Surv(time, status) ~ karno + large + smallcell + squamous + prior0 + oldTRUE,
                   numeric, "trt",
-                  at = list(large = list(large = 1, smallcell = 0, squamous = 0, prior10 = 1)))
+                  at = list(large = list(large = 1, smallcell = 0, squamous = 0, prior0 = 0)))
   expect_identical(unname(coef(same)), unname(coef(res)))
   expect_identical(same$queries[c("time_group1", "time_group2", "lower95", "upper95")],
                    res$queries[c("time_group1", "time_group2", "lower95", "upper95")])
 
   # And the fit of survival's coxph with the same reference levels, at its
   # tightest convergence: the README's 2e-12 standard errors.
-  peer <- survival::coxph(Surv(time, status) ~ karno + cell + relevel(prior, "0") + old +
+  peer <- survival::coxph(Surv(time, status) ~ karno + cell + prior + old +
                             strata(trt), study, ties = "breslow",
                           control = survival::coxph.control(eps = 1e-14, iter.max = 100,
                                                             toler.chol = 1e-15))
   in_se <- abs(unname(coef(res)) - unname(coef(peer))) / sqrt(diag(vcov(peer)))
   expect_lte(max(in_se), 2e-12)
   expect_equal(unname(sqrt(diag(vcov(res)))), unname(sqrt(diag(vcov(peer)))), tolerance = 1e-12)
+})
+
+test_that("a factor's own level order, relevel() and factor(x) give coxph's coefficient table", {
+  study <- survival::rotterdam
+  study$size <- relevel(study$size, ">50")
+  res <- pctdiff(Surv(dtime, death) ~ age + size + factor(grade), study, "hormon")
+  expect_identical(res$data$factors, list(size = c(">50", "<=20", "20-50"), grade = c("2", "3")))
+  expect_identical(names(coef(res)), c("age", "size=<=20", "size=20-50", "grade=3"))
+  peer <- survival::coxph(Surv(dtime, death) ~ age + size + factor(grade) + strata(hormon), study,
+                          ties = "breslow",
+                          control = survival::coxph.control(eps = 1e-14, iter.max = 100,
+                                                            toler.chol = 1e-15))
+  expect_equal(unname(coef(res)), unname(coef(peer)), tolerance = 1e-10)
+  expect_equal(unname(sqrt(diag(vcov(res)))), unname(sqrt(diag(vcov(peer)))), tolerance = 1e-10)
+  expect_match(res$report, "factor \"size\": levels \">50\" \\(reference\\)", all = FALSE)
+  expect_error(pctdiff(Surv(dtime, death) ~ age + grade + factor(grade), study, "hormon"),
+               "\"grade\" is on the right side twice", class = "pctdiff_error")
 })
 
 test_that("calibrated intervals are the same on any number of threads, and differ by seed", {
@@ -155,7 +172,7 @@ test_that("Surv(time, status) ~ 1 compares each group's own curve, as survfit dr
     label <- sub("^arm=", "", rep(names(sf$strata), sf$strata))
     page <- pctdiff:::plot_pages(res)[[1]]
     for (g in c("group1", "group2")) {
-      events <- label == page[[g]]$label & sf$n.event > 0
+      events <- paste0("\"", label, "\"") == page[[g]]$label & sf$n.event > 0
       expect_equal(page[[g]]$time, sf$time[events], tolerance = 1e-15, label = curve)
       expect_equal(page[[g]]$survival, sf$surv[events], tolerance = 1e-13, label = curve)
     }
@@ -181,4 +198,36 @@ test_that("each answered query has the p-value of null_difference, a refused one
   expect_true(any(grepl("not estimable: the curves of", res$report, fixed = TRUE)))
   expect_error(pctdiff(Surv(time, status) ~ karno, study, "trt", null_difference = NA),
                "'null_difference' must be one finite number", fixed = TRUE)
+})
+
+test_that("the curves are the table of --curves, one row per step, with counts that add up", {
+  res <- pctdiff(Surv(time, status) ~ karno, veteran_study(), "trt",
+                 at = list("karno=60" = list(karno = 60), marginal = "marginal"))
+  curves <- res$curves
+  expect_identical(names(curves), c("profile", "estimand", "group", "time", "survival",
+                                    "lower95", "upper95", "n_risk", "n_event", "n_censor"))
+  expect_identical(unique(curves$profile), c("karno=60", "marginal"))
+  expect_identical(unique(curves$estimand), c("conditional", "marginal"))
+  peer <- survival::survfit(survival::coxph(Surv(time, status) ~ karno + strata(trt),
+                                            veteran_study(), ties = "breslow"),
+                            newdata = data.frame(karno = 60), censor = FALSE)
+  ours <- curves[curves$profile == "karno=60", ]
+  expect_equal(ours$time, peer$time)
+  expect_equal(ours$survival, peer$surv, tolerance = 1e-9)
+  expect_equal(ours$lower95, peer$lower, tolerance = 1e-9)
+  expect_identical(ours$n_risk, as.integer(peer$n.risk))
+  expect_identical(ours$n_event, as.integer(peer$n.event))
+  for (g in unique(ours$group)) {
+    steps <- ours[ours$group == g, ]
+    expect_identical(head(steps$n_risk, -1) - head(steps$n_event, -1) - head(steps$n_censor, -1),
+                     steps$n_risk[-1])
+  }
+})
+
+test_that("many rows left out for missing values, and of other events, are R warnings", {
+  study <- survival::flchain
+  expect_warning(
+    expect_warning(pctdiff(Surv(futime, death) ~ age + chapter, study, "sex"),
+                   "7874 rows \\(72.5 %\\) are left out for a missing value: column \"chapter\""),
+    "every one of the 2169 used is an event")
 })

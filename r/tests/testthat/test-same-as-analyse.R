@@ -2,6 +2,14 @@
 # CSV file written by R itself) gives the same numbers in every field of the
 # JSON, the CSV and the text report, to the last bit.
 
+# The study with the levels of factor `name` in byte order, as `pctdiff
+# analyse` sorts a text column's: pctdiff() keeps a factor's own order,
+# which the command can match only in its reference (--reference).
+sorted_levels <- function(study, name) {
+  study[[name]] <- factor(as.character(study[[name]]), levels = sort(levels(study[[name]])))
+  study
+}
+
 # Each case: the data, the call's arguments, and the command's options.
 identity_cases <- list(
   veteran = list(
@@ -16,7 +24,7 @@ identity_cases <- list(
                 "--at", "mean", "--at", "karno=80", "--at", "age=70,prior=10",
                 "--groups", "1,2")),
   factors = list(
-    data = coded_study(),
+    data = sorted_levels(coded_study(), "celltype"),
     formula = Surv(time, status) ~ karno + celltype + prior + old,
     group = "trt",
     args = list(p = c(0.3, 0.6), curve = "product",
@@ -25,10 +33,11 @@ identity_cases <- list(
                           "old=TRUE" = list(old = TRUE))),
     options = c("--time", "time", "--status", "status", "--group", "trt",
                 "--covariates", "karno,celltype,prior,old", "--factors", "prior",
+                "--reference", "prior=10",
                 "--p", "0.3,0.6", "--curve", "product", "--at", "mean",
                 "--at", "celltype=large,prior=10", "--at", "old=TRUE")),
   calibrated = list(
-    data = coded_study(),
+    data = sorted_levels(coded_study(), "celltype"),
     formula = Surv(time, status) ~ karno + celltype + prior,
     group = "trt",
     args = list(p = c(0.1, 0.5, 0.92, 0.966, 0.97), interval = "calibrated", bootstrap = 40,
@@ -36,6 +45,7 @@ identity_cases <- list(
                 at = list("celltype=squamous" = list(celltype = "squamous"))),
     options = c("--time", "time", "--status", "status", "--group", "trt",
                 "--covariates", "karno,celltype,prior", "--factors", "prior",
+                "--reference", "prior=10",
                 "--p", "0.1,0.5,0.92,0.966,0.97", "--interval", "calibrated", "--bootstrap", "40",
                 "--seed", "977", "--threads", "2", "--at", "celltype=squamous")),
   simultaneous = list(
@@ -57,7 +67,7 @@ identity_cases <- list(
     options = c("--time", "time", "--status", "died", "--group", "arm",
                 "--covariates", "x,dose", "--p", "0.3,0.5", "--at", "mean", "--at", "x=61.25")),
   one_two = list(
-    data = one_two_study(),
+    data = sorted_levels(one_two_study(), "celltype"),
     formula = Surv(time, status) ~ karno + celltype,
     group = "trt",
     args = list(p = c(0.25, 0.5)),
@@ -282,4 +292,34 @@ test_that("as.data.frame has the columns and values of the CSV, and print the te
     printed <- utils::capture.output(print(res))
     expect_identical(utils::tail(printed, length(res$report)), res$report, label = name)
   }
+})
+
+test_that("plot(res, file =) writes the pages that analyse --plot writes, byte for byte", {
+  program <- analyse_program()
+  study <- veteran_study()
+  file <- tempfile(fileext = ".csv")
+  write_study(study, file)
+  res <- pctdiff(Surv(time, status) ~ karno + age, study, "trt", p = c(0.25, 0.5, 0.75))
+  look <- c("--plot-size", "3.5x3", "--group-names", "1=Standard,2=Test", "--time-label", "days",
+            "--plot-panels", "curves")
+  from_r <- file.path(tempdir(), "from-r.svg")
+  from_command <- file.path(tempdir(), "from-command.svg")
+  files <- plot(res, file = from_r, size = c(3.5, 3), group_names = c("1" = "Standard", "2" = "Test"),
+                time_label = "days", panels = "curves")
+  run_analyse(program, file, c("--time", "time", "--status", "status", "--group", "trt",
+                               "--covariates", "karno,age", "--p", "0.25,0.5,0.75",
+                               "--plot", shQuote(from_command), look))
+  # One SVG page per query and the summary, numbered alike.
+  expect_length(files, 4L)
+  # cairo numbers its surfaces from the start of the process, and this R
+  # session has drawn pages before: the pages are the same but for those
+  # numbers.
+  page_text <- function(path) {
+    gsub("surface[0-9]+", "surface", rawToChar(readBin(path, "raw", 1e7)))
+  }
+  for (k in seq_along(files)) {
+    command_page <- sub("from-r", "from-command", files[k], fixed = TRUE)
+    expect_identical(page_text(files[k]), page_text(command_page), label = files[k])
+  }
+  unlink(c(file, files, sub("from-r", "from-command", files, fixed = TRUE)))
 })
