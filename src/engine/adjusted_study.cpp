@@ -7,6 +7,7 @@
 #include "engine/group_summaries.h"
 #include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
+#include "numeric/uninitialized_vector.h"
 
 namespace pctdiff {
 
@@ -37,7 +38,9 @@ AdjustedGroup buildGroup(const CoxData& data,
   group.n = n;
   if (n == 0) return group;
   const int nef = data.NEF;
-  std::vector<double> matrix(static_cast<std::size_t>(n) * static_cast<std::size_t>(nef + 3));
+  // Every entry is written below: no zeros first.
+  UninitializedVector<double> matrix(static_cast<std::size_t>(n) *
+                                     static_cast<std::size_t>(nef + 3));
   ColMajor<double> A(matrix.data(), n);
   ColMajor<const double> X(data.X, data.LDX);
   for (int j = 1; j <= n; ++j) {
@@ -52,7 +55,7 @@ AdjustedGroup buildGroup(const CoxData& data,
     group.times.push_back(data.time[r]);
     if (!event) group.censorTimes.push_back(data.time[r]);
   }
-  std::vector<double> eta(static_cast<std::size_t>(n));
+  UninitializedVector<double> eta(static_cast<std::size_t>(n));
   rowPredictors(n, nef, matrix.data(), n, beta.data(), eta.data());
   static_cast<GroupEventTimes<double>&>(group) =
       summarizeEventTimes(n, nef, matrix.data(), eta.data());

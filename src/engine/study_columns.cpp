@@ -783,23 +783,21 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   table.rowsUsed = nrow;
 
   const std::vector<double> status = statusValues(table.statusCodes);
-  // Group 1's rows first, each group's in the producer's order: row r used
-  // goes to row place[r] (0-based) of the data matrix, whose columns are
-  // added one at a time, so that no column is held twice.
-  std::vector<std::uint32_t> place(static_cast<std::size_t>(nrow));
-  std::uint32_t placed = 0;
+  // Group 1's rows first, each group's in the producer's order: row
+  // order[p] used is row p (0-based) of the data matrix, whose columns are
+  // added one at a time, so that no column is held twice, and written once.
+  std::vector<std::uint32_t> order;
+  order.reserve(static_cast<std::size_t>(nrow));
   for (int g = 0; g < 2; ++g) {
     for (int r = 0; r < nrow; ++r) {
-      if (groupOf[static_cast<std::size_t>(r)] == g) place[static_cast<std::size_t>(r)] = placed++;
+      if (groupOf[static_cast<std::size_t>(r)] == g) order.push_back(static_cast<std::uint32_t>(r));
     }
   }
   std::vector<double>& data = table.data;
   const std::size_t height = static_cast<std::size_t>(nrow);
   data.reserve(height * (kFirstCovariateColumn + columns_.covariates.size()));
   const auto addColumn = [&](const auto& valueOf) {
-    const std::size_t base = data.size();
-    data.resize(base + height);
-    for (std::size_t r = 0; r < height; ++r) data[base + place[r]] = valueOf(r);
+    for (const std::uint32_t r : order) data.push_back(valueOf(r));
   };
   const auto addValues = [&](const std::vector<double>& values) {
     addColumn([&](std::size_t r) { return values[r]; });
@@ -851,7 +849,7 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   if (height == 0) data.clear();
   ColMajor<double> matrix(data.data(), std::max(nrow, 1));
   table.lines.resize(height);
-  for (std::size_t r = 0; r < height; ++r) table.lines[place[r]] = columns_.rows[rows_[r]];
+  for (std::size_t p = 0; p < height; ++p) table.lines[p] = columns_.rows[rows_[order[p]]];
   // Each group's sum on its own, then the two added: the same bits
   // whichever group comes first.
   const int rows1 = table.groups[0].rows;
