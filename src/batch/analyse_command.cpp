@@ -524,6 +524,10 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
         "--as-dialogue");
   }
 
+  // Standard input is read once.
+  if (options.target && *options.target == kStandardInput && options.data == kStandardInput) {
+    throw UsageProblem("--target: - names standard input, which the study (DATA -) is read from");
+  }
   // What a long run is doing, on standard error (a terminal's line
   // rewritten in place).
   const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;

@@ -134,5 +134,26 @@ TEST(ByteSource, StandardInputPlainOrGzipGivesTheAnswersOfTheFile) {
   }
 }
 
+TEST(ByteSource, StandardInputIsReadOnceNotAsTheStudyAndTheTarget) {
+  const testing::CommandRun run = testing::runAnalyse({"-",
+                                                       "--time",
+                                                       "time",
+                                                       "--status",
+                                                       "status",
+                                                       "--group",
+                                                       "arm",
+                                                       "--covariates",
+                                                       "age",
+                                                       "--at",
+                                                       "marginal",
+                                                       "--target",
+                                                       "-"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("--target: - names standard input, which the study (DATA -) is read "
+                         "from"),
+            std::string::npos)
+      << run.err;
+}
+
 }  // namespace
 }  // namespace pctdiff::batch
