@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -191,7 +192,12 @@ class Cells {
       case CellForm::kPooledTexts:
         // A cell held as a number has no text: only the columns read as
         // numbers hold such cells, and they ask for the text of a cell
-        // that is no number alone.
+        // that is no number alone. A producer that pools a column read as
+        // labels without a code for every cell is a fault of the program.
+        if (pooledCode(i) == 0) {
+          throw std::logic_error("column \"" + column_.name +
+                                 "\" is read as labels but holds numbers without their texts");
+        }
         return column_.labels[static_cast<std::size_t>(pooledCode(i) - 1)];
       case CellForm::kNumbers:
         break;
