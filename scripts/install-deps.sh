@@ -17,9 +17,9 @@ set -euo pipefail
 # with what the R package (r/) builds on (Rcpp, survival) and what its tests
 # use (testthat, jsonlite); Python with what the Python package (python/)
 # builds on (its headers, pybind11) and what it and its tests use (pandas,
-# numpy, pytest).
+# numpy, pytest); zlib for the studies read from .gz files.
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
-          libcli11-dev nlohmann-json3-dev libcsv-dev pkg-config libcairo2-dev fonts-dejavu-core
+          libcli11-dev nlohmann-json3-dev libcsv-dev zlib1g-dev pkg-config libcairo2-dev fonts-dejavu-core
           librsvg2-bin poppler-utils clang-format clang-tidy
           r-base-dev r-cran-rcpp r-cran-survival r-cran-testthat r-cran-jsonlite
           python3-dev pybind11-dev python3-pybind11 python3-pandas python3-numpy python3-pytest)

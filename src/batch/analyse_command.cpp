@@ -1,5 +1,7 @@
 #include "batch/analyse_command.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -21,6 +24,7 @@
 #include "batch/analyse_options.h"
 #include "batch/analysis_result.h"
 #include "batch/batch_error.h"
+#include "batch/byte_source.h"
 #include "batch/csv_writer.h"
 #include "batch/curve_table.h"
 #include "batch/dialogue_run.h"
@@ -31,6 +35,7 @@
 #include "batch/plot_writer.h"
 #include "batch/profiles.h"
 #include "batch/run_messages.h"
+#include "batch/run_progress.h"
 #include "batch/study_table.h"
 #include "batch/text_writer.h"
 #include "files/file_replacement.h"
@@ -85,10 +90,8 @@ struct CommandOptions {
   std::optional<std::string> bootstrap;
   std::optional<std::string> seed;
   std::optional<std::string> threads;
+  bool quiet = false;
 };
-
-// Runs longer than this get a progress line on standard error.
-constexpr double kProgressAfterSeconds = 2.0;
 
 // A failed write of results: the message names the output and the reason.
 struct WriteFailed {
@@ -163,6 +166,7 @@ void defineOptions(CLI::App& app, CommandOptions& options) {
       "--simultaneous", options.simultaneous, std::string(analyseOption("--simultaneous").help));
   app.add_flag(
       "--as-dialogue", options.asDialogue, std::string(analyseOption("--as-dialogue").help));
+  app.add_flag("--quiet", options.quiet, std::string(analyseOption("--quiet").help));
   addOption(app, "--format", options.format)->check(CLI::IsMember(outputFormatWords()));
   addOption(app, "--output", options.output);
   addOption(app, "--survival-csv", options.survivalCsv);
@@ -520,11 +524,23 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
         "--as-dialogue");
   }
 
-  std::ifstream file(options.data, std::ios::binary);
-  if (!file) {
-    throw InputProblem("cannot open " + options.data + ": " + std::strerror(errno));
+  // Standard input is read once.
+  if (options.target && *options.target == kStandardInput && options.data == kStandardInput) {
+    throw UsageProblem("--target: - names standard input, which the study (DATA -) is read from");
   }
-  StudyTable table = readStudyTable(file, options.data, columns);
+  // What a long run is doing, on standard error (a terminal's line
+  // rewritten in place).
+  const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+  RunProgress progress(err, terminal, options.quiet, ProgressTiming{}, true);
+  FileReading reading;
+  const auto readingOf = [&progress](const std::string& file) {
+    return [&progress, file](std::size_t bytes) {
+      progress.set("reading", "reading " + file + ": " + std::to_string(bytes >> 20) + " MB");
+    };
+  };
+  reading.progress = readingOf(options.data);
+  const std::unique_ptr<ByteSource> file = openSource(options.data, "");
+  StudyTable table = readStudyTable(*file, options.data, columns, reading);
   // The display names name groups the study has, before any work.
   if (const std::optional<std::string> problem =
           groupNamesProblem(parsed.plot.groupNames, table.groups[0].label, table.groups[1].label)) {
@@ -546,11 +562,9 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   if (profileTexts.empty()) profileTexts.emplace_back(kMeanProfile);
   std::optional<TargetRequest> targetRows;
   if (options.target) {
-    std::ifstream target(*options.target, std::ios::binary);
-    if (!target) {
-      throw InputProblem("--target: cannot open " + *options.target + ": " + std::strerror(errno));
-    }
-    const TargetRows read = readTargetRows(target, *options.target, columns, table);
+    reading.progress = readingOf(*options.target);
+    const std::unique_ptr<ByteSource> target = openSource(*options.target, "--target");
+    const TargetRows read = readTargetRows(*target, *options.target, columns, table, reading);
     if (read.rowsLeftOut > 0) {
       err << kProgram << ": " << *options.target << ": " << read.rowsRead << " rows read, "
           << read.rowsRead - read.rowsLeftOut << " used, " << read.rowsLeftOut
@@ -559,18 +573,10 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     targetRows = read.request;
   }
   run.profiles = parseProfiles(profileTexts, table, targetRows);
-  const auto started = std::chrono::steady_clock::now();
-  auto lastReport = started;
-  bool reported = false;
-  run.bootstrap.progress = [&](int done, int total) {
-    const auto now = std::chrono::steady_clock::now();
-    const std::chrono::duration<double> running = now - started;
-    const std::chrono::duration<double> sinceReport = now - lastReport;
-    if (running.count() < kProgressAfterSeconds) return;
-    if (reported && sinceReport.count() < kProgressAfterSeconds && done < total) return;
-    err << kProgram << ": bootstrap: " << done << " of " << total << " replicates done\n";
-    lastReport = now;
-    reported = true;
+  run.bootstrap.progress = [&progress](int done, int total) {
+    progress.set(
+        "bootstrap",
+        "bootstrap: " + std::to_string(done) + " of " + std::to_string(total) + " replicates done");
   };
   // The results do not depend on the threads: a run goes on with those
   // that could be started, and says so.
@@ -583,6 +589,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
   };
   std::string messages;
   AnalysisReport result;
+  progress.set("fitting", "fitting the model and answering the queries");
   try {
     if (parsed.asDialogue) {
       result = runDialogueEngine(std::move(table), run.profiles, levels, messages);
@@ -594,6 +601,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
       result.rmstInText = !options.rmstCsv;
     }
   } catch (const FitStopped& stopped) {
+    progress.finish();
     err << stopped.messages;
     return kAnalyseStopped;
   } catch (const AnalysisRefusal& refusal) {
@@ -603,6 +611,7 @@ int analyse(const CommandOptions& options, std::ostream& out, std::ostream& err)
     throw InputProblem(refusal.kind == RefusalKind::kNothingToFit ? options.data + ": " + reason
                                                                   : reason);
   }
+  progress.finish();
   err << messages;
   if (result.engine == Engine::kAdjusted) {
     for (std::size_t w = readingWarnings; w < result.warningTexts.size(); ++w) {

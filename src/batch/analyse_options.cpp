@@ -10,7 +10,8 @@ const std::vector<OptionText>& analyseOptionTexts() {
       {"DATA",
        "",
        "The study: a delimited text file, one row per subject, with a header line unless "
-       "--no-header."},
+       "--no-header; - reads standard input (plain or gzip), and a path ending in .gz is read "
+       "through zlib."},
       {"--time", "COL", "The column of the survival or censoring times."},
       {"--status",
        "COL",
@@ -129,6 +130,10 @@ const std::vector<OptionText>& analyseOptionTexts() {
        "The seed of the bootstrap's random streams, 0 to 2^64 - 1 (default 20261222); the "
        "results are the same for any number of threads."},
       {"--threads", "N", "The threads of the bootstrap, 1 to 1024 (default: one per processor)."},
+      {"--quiet",
+       "",
+       "No progress on standard error; without it a run longer than 2 s says what it is doing "
+       "(reading, fitting, bootstrap k of B)."},
       {"--simultaneous",
        "",
        "With --interval calibrated and two or more levels: also a band over each profile's "

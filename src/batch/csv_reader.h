@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -62,32 +61,11 @@ class CsvReader {
   bool next(CsvRecord& record);
   // The delimiter in use; known once the first record has been read (or the
   // end reached), and from the start when forced.
-  Delimiter delimiter() const { return delimiter_; }
-
-  // Called by the parser's callbacks.
-  void acceptField(const char* text, std::size_t length);
-  void acceptRecordEnd();
+  Delimiter delimiter() const;
 
  private:
-  void start(std::string_view firstLine);
-  void feed(std::string text);
-  bool nextLine(std::string& line);
-  [[noreturn]] void parseFailure(int line);
-
-  struct Parser;
-  std::istream& in_;
-  std::string name_;
-  std::optional<Delimiter> forced_;
-  Delimiter delimiter_ = Delimiter::kComma;
-  std::unique_ptr<Parser> parser_;
-  bool started_ = false;
-  bool finished_ = false;
-  int line_ = 0;
-  bool insideQuotes_ = false;
-  CsvRecord pending_;
-  // Lines read from the stream but not yet parsed.
-  std::deque<std::string> lines_;
-  std::deque<CsvRecord> ready_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace pctdiff::batch

@@ -7,10 +7,15 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string_view>
 
 #include "batch/batch_error.h"
+#include "batch/byte_source.h"
+#include "batch/record_blocks.h"
+#include "batch/record_scanner.h"
+#include "batch/study_file_columns.h"
 #include "batch/study_problem_text.h"
 #include "engine/study_columns.h"
 #include "numeric/column_major.h"
@@ -49,20 +54,6 @@ std::vector<FileColumn> usedColumnsOf(const ColumnChoice& choice) {
   if (choice.weights) used.push_back({"--weights", *choice.weights, 0, ""});
   if (choice.cluster) used.push_back({"--cluster", *choice.cluster, 0, ""});
   return used;
-}
-
-const char* delimiterWord(Delimiter delimiter) {
-  switch (delimiter) {
-    case Delimiter::kComma:
-      return "a comma";
-    case Delimiter::kSemicolon:
-      return "a semicolon";
-    case Delimiter::kTab:
-      return "a tab";
-    case Delimiter::kSpace:
-      return "a blank";
-  }
-  return "a delimiter";
 }
 
 // The choice of the columns in the builder's terms.
@@ -113,72 +104,6 @@ StudyWords fileWords(const std::string& file, bool header) {
   words.decimalCommaHint = "--decimal-comma reads the file's numbers with a decimal comma";
   words.noRows = "the file has no data rows";
   return words;
-}
-
-// Gathers the used fields of the records into study columns, one cell per
-// record, with the line each record starts on (and, for a field that ends
-// on a later line, the field's). The first `parts` used columns are the
-// time, the status and the group (3, for a study), the rest covariates (all
-// of them, 0 parts, for a target).
-class FieldCollector {
- public:
-  FieldCollector(const std::string& file,
-                 std::vector<FileColumn> used,
-                 std::size_t parts,
-                 std::size_t headerFields,
-                 Delimiter delimiter)
-      : file_(file),
-        used_(std::move(used)),
-        parts_(parts),
-        headerFields_(headerFields),
-        delimiter_(delimiter) {
-    for (std::size_t k = 0; k < used_.size(); ++k) column(k).name = used_[k].name;
-  }
-
-  void add(const CsvRecord& record);
-  StudyColumns& columns() { return columns_; }
-
- private:
-  StudyColumn& column(std::size_t k) {
-    if (k >= parts_) {
-      if (columns_.covariates.size() <= k - parts_) columns_.covariates.resize(k - parts_ + 1);
-      return columns_.covariates[k - parts_];
-    }
-    return k == 0 ? columns_.time : k == 1 ? columns_.status : columns_.group;
-  }
-
-  const std::string& file_;
-  std::vector<FileColumn> used_;
-  std::size_t parts_;
-  std::size_t headerFields_;
-  Delimiter delimiter_;
-  StudyColumns columns_;
-};
-
-void FieldCollector::add(const CsvRecord& record) {
-  const std::vector<CsvField>& fields = record.fields;
-  for (std::size_t i = headerFields_; headerFields_ > 0 && i < fields.size(); ++i) {
-    if (!trimmed(fields[i].text).empty()) {
-      throw InputProblem(file_ + ":" + std::to_string(record.line) + ": the record has " +
-                         std::to_string(fields.size()) + " fields but the header has " +
-                         std::to_string(headerFields_) + "; a field that holds " +
-                         delimiterWord(delimiter_) + " must be quoted");
-    }
-  }
-  for (std::size_t k = 0; k < used_.size(); ++k) {
-    const FileColumn& used = used_[k];
-    if (used.index >= fields.size()) {
-      throw InputProblem(file_ + ":" + std::to_string(record.line) + ": the record has " +
-                         std::to_string(fields.size()) + " fields, so " + used.shown +
-                         " is missing");
-    }
-    const CsvField& field = fields[used.index];
-    StudyColumn& cells = column(k);
-    cells.texts.push_back(trimmed(field.text));
-    if (field.line != record.line && cells.cellRows.empty()) cells.cellRows = columns_.rows;
-    if (field.line != record.line || !cells.cellRows.empty()) cells.cellRows.push_back(field.line);
-  }
-  columns_.rows.push_back(record.line);
 }
 
 // The choice with the blanks around every name, code and label removed.
@@ -281,42 +206,83 @@ void checkColumnChoice(const ColumnChoice& given) {
 
 namespace {
 
-// The cells of the `used` columns of the file read from `in`, as
+// Keeps the first record of a scan.
+class FirstRecord : public RecordSink {
+ public:
+  void record(std::span<const ScannedField> fields, int line) override {
+    if (found) return;
+    found = true;
+    first.line = line;
+    for (const ScannedField& field : fields) {
+      first.fields.push_back(CsvField{std::string(field.text), field.line});
+    }
+  }
+  CsvRecord first;
+  bool found = false;
+};
+
+// The cells of the `used` columns of the file read from `source`, as
 // readStudyTable and readTargetRows read them: the first `parts` of them
 // the time, status and group, the rest covariates.
-StudyColumns fileColumns(std::istream& in,
+StudyColumns fileColumns(ByteSource& source,
                          const std::string& file,
                          const ColumnChoice& choice,
                          std::vector<FileColumn> used,
-                         std::size_t parts) {
-  CsvReader reader(in, file, choice.delimiter);
-  CsvRecord record;
-  const bool any = reader.next(record);
-  if (!any) throw InputProblem(file + ": the file is empty");
-  if (choice.decimalComma && reader.delimiter() == Delimiter::kComma) {
+                         std::size_t parts,
+                         const FileReading& reading) {
+  RecordBlocks blocks(source, file, choice.delimiter);
+  std::vector<RecordPiece> pieces;
+  FirstRecord header;
+  if (blocks.next(pieces, reading.plan.blockSize, 0)) {
+    RecordScanner scanner(blocks.delimiter());
+    for (const RecordPiece& piece : pieces) {
+      const int malformed = scanner.scan(piece.first, piece.last, piece.atEnd, piece.line, header);
+      if (malformed > 0) throwMalformedField(file, malformed);
+    }
+  }
+  if (!header.found) throw InputProblem(file + ": the file is empty");
+  if (choice.decimalComma && blocks.delimiter() == Delimiter::kComma) {
     throw InputProblem(file +
                        ": --decimal-comma: the first line separates its fields by commas, "
                        "so a comma cannot mark decimals (--delimiter names another)");
   }
-  std::size_t headerFields = 0;
-  locateColumns(used, record, file, choice.header);
-  if (choice.header) headerFields = record.fields.size();
-  FieldCollector fields(file, std::move(used), parts, headerFields, reader.delimiter());
-  if (!choice.header) fields.add(record);
-  while (reader.next(record)) fields.add(record);
-  StudyColumns columns = std::move(fields.columns());
-  columns.decimalComma = choice.decimalComma;
-  columns.tellDecimalComma = reader.delimiter() != Delimiter::kComma;
+  locateColumns(used, header.first, file, choice.header);
+  ColumnLayout layout;
+  layout.file = &file;
+  layout.used = std::move(used);
+  layout.parts = parts;
+  layout.headerFields = choice.header ? header.first.fields.size() : 0;
+  layout.decimalComma = choice.decimalComma;
+  const RecordPiece* first = choice.header ? nullptr : &pieces.front();
+  StudyColumns columns = readFileColumns(blocks, first, layout, reading.plan, reading.progress);
+  columns.tellDecimalComma = blocks.delimiter() != Delimiter::kComma;
   return columns;
 }
 
 }  // namespace
 
 StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& given) {
+  const std::unique_ptr<ByteSource> source = streamSource(in, file);
+  return readStudyTable(*source, file, given, FileReading{});
+}
+
+StudyTable readStudyTable(ByteSource& source,
+                          const std::string& file,
+                          const ColumnChoice& given,
+                          const FileReading& reading) {
   const ColumnChoice choice = trimmedChoice(given);
   checkColumnChoice(choice);
-  StudyColumns columns = fileColumns(in, file, choice, usedColumnsOf(choice), 3);
-  // The columns after the covariates are the cluster's and the weights'.
+  std::vector<FileColumn> used = usedColumnsOf(choice);
+  // The status, the group, the factors and the cluster are read as labels;
+  // the cluster's column is the last (usedColumnsOf).
+  for (std::size_t k = 0; k < used.size(); ++k) {
+    const std::vector<std::string>& factors = choice.factors;
+    const bool cluster = choice.cluster && k + 1 == used.size();
+    used[k].texts = k == 1 || k == 2 || cluster ||
+                    std::find(factors.begin(), factors.end(), used[k].name) != factors.end();
+  }
+  StudyColumns columns = fileColumns(source, file, choice, std::move(used), 3, reading);
+  // The columns after the covariates are the weights' and then the cluster's.
   if (choice.cluster) {
     columns.cluster = std::move(columns.covariates.back());
     columns.covariates.pop_back();
@@ -346,12 +312,21 @@ TargetRows readTargetRows(std::istream& in,
                           const std::string& file,
                           const ColumnChoice& given,
                           const StudyTable& study) {
+  const std::unique_ptr<ByteSource> source = streamSource(in, file);
+  return readTargetRows(*source, file, given, study, FileReading{});
+}
+
+TargetRows readTargetRows(ByteSource& source,
+                          const std::string& file,
+                          const ColumnChoice& given,
+                          const StudyTable& study,
+                          const FileReading& reading) {
   const ColumnChoice choice = trimmedChoice(given);
   std::vector<FileColumn> used;
   for (const StudyCovariate& covariate : study.covariates) {
-    used.push_back({"--target", covariate.name, 0, ""});
+    used.push_back({"--target", covariate.name, 0, "", covariate.isFactor()});
   }
-  const StudyColumns columns = fileColumns(in, file, choice, std::move(used), 0);
+  const StudyColumns columns = fileColumns(source, file, choice, std::move(used), 0, reading);
   return targetRows(columns, study, fileWords(file, choice.header));
 }
 

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "batch/csv_reader.h"
+#include "batch/file_reading.h"
 #include "batch/study_problem_text.h"
 #include "batch/target_rows.h"
 #include "engine/study.h"
 #include "engine/study_columns.h"
 
 namespace pctdiff::batch {
+
+class ByteSource;
 
 // Which columns of the file play which part, as the command line names
 // them: a header name, or with `header` false a 1-based column number.
@@ -50,17 +53,6 @@ struct ColumnChoice {
   // The numbers of the file have a decimal comma ("13,1") instead of a
   // point (--decimal-comma); the delimiter is then not a comma.
   bool decimalComma = false;
-};
-
-// A column of a file as an option names it (`name`: a header name, or
-// without a header a 1-based column number), once located: its field's
-// 0-based `index` in each record, and how messages name it (`shown`:
-// column "age", or column 5).
-struct FileColumn {
-  std::string option;
-  std::string name;
-  std::size_t index = 0;
-  std::string shown;
 };
 
 // Locates each of `columns` in the file's first record `first`: by name in
@@ -111,6 +103,12 @@ void checkColumnChoice(const ColumnChoice& given);
 // --decimal-comma.
 StudyTable readStudyTable(std::istream& in, const std::string& file, const ColumnChoice& given);
 
+// readStudyTable of the bytes of `source`, read as `reading` says.
+StudyTable readStudyTable(ByteSource& source,
+                          const std::string& file,
+                          const ColumnChoice& given,
+                          const FileReading& reading);
+
 // Reads the rows of a target of marginal profiles (--target) from `in`
 // (the file `file`) by the same rules as readStudyTable, with the choice's
 // reading (header, delimiter, decimal comma): the columns of the covariates
@@ -123,5 +121,10 @@ TargetRows readTargetRows(std::istream& in,
                           const std::string& file,
                           const ColumnChoice& given,
                           const StudyTable& study);
+TargetRows readTargetRows(ByteSource& source,
+                          const std::string& file,
+                          const ColumnChoice& given,
+                          const StudyTable& study,
+                          const FileReading& reading);
 
 }  // namespace pctdiff::batch

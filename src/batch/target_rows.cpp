@@ -46,8 +46,18 @@ bool missingCell(const StudyColumn& column, std::size_t i) {
       return std::isnan(column.numbers[i]);
     case CellForm::kCodes:
       return column.codes[i] < 1 || column.codes[i] > static_cast<int>(column.labels.size());
+    case CellForm::kPooledTexts:
+      return !column.codes.empty() && column.codes[i] > 0 &&
+             isMissingText(column.labels[static_cast<std::size_t>(column.codes[i] - 1)]);
   }
   return true;
+}
+
+// The text of cell i of a column held as texts or labels (a cell held by
+// code, for a pooled column).
+const std::string& cellText(const StudyColumn& column, std::size_t i) {
+  if (column.form == CellForm::kTexts) return column.texts[i];
+  return column.labels[static_cast<std::size_t>(column.codes[i] - 1)];
 }
 
 [[noreturn]] void refuseCell(StudyProblemKind kind,
@@ -105,7 +115,12 @@ TargetRows targetRows(const StudyColumns& columns,
           }
           continue;
         }
-        const std::string& text = column.texts[i];
+        if (column.form == CellForm::kPooledTexts &&
+            (column.codes.empty() || column.codes[i] == 0)) {
+          values[first] = column.numbers[i];
+          continue;
+        }
+        const std::string& text = cellText(column, i);
         bool outOfRange = false;
         bool commaNumber = false;
         if (!textNumber(text, columns.decimalComma, values[first], outOfRange, commaNumber)) {
@@ -117,10 +132,9 @@ TargetRows targetRows(const StudyColumns& columns,
         }
         continue;
       }
-      const std::string text = column.form == CellForm::kCodes ? column.labels[column.codes[i] - 1]
-                               : column.form == CellForm::kNumbers
+      const std::string text = column.form == CellForm::kNumbers
                                    ? text::shortestText(column.numbers[i])
-                                   : column.texts[i];
+                                   : cellText(column, i);
       const std::vector<std::string>& levels = covariate.levels;
       const auto level = std::find_if(levels.begin(), levels.end(), [&](const std::string& l) {
         return sameCode(l, text, columns.decimalComma);

@@ -3,23 +3,29 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "engine/group_summaries.h"
+#include "engine/parallel_tasks.h"
 #include "numeric/column_major.h"
+#include "numeric/uninitialized_vector.h"
 
 namespace pctdiff {
 
 namespace {
 
 // The 0-based rows of group WHICH sorted by time, ties in the order of the
-// data.
+// data: the pairs of time and row sort as a stable sort by time orders the
+// rows, and read the times in order rather than through the rows.
 std::vector<int> rowsByTime(const CoxData& data, int which) {
-  std::vector<int> rows;
+  std::vector<std::pair<double, int>> byTime;
   for (int r = 0; r < data.N; ++r) {
-    if (data.stratum[r] == which) rows.push_back(r);
+    if (data.stratum[r] == which) byTime.emplace_back(data.time[r], r);
   }
-  std::stable_sort(
-      rows.begin(), rows.end(), [&](int a, int b) { return data.time[a] < data.time[b]; });
+  std::sort(byTime.begin(), byTime.end());
+  std::vector<int> rows;
+  rows.reserve(byTime.size());
+  for (const auto& [time, r] : byTime) rows.push_back(r);
   return rows;
 }
 
@@ -30,14 +36,17 @@ std::vector<int> rowsByTime(const CoxData& data, int which) {
 AdjustedGroup buildGroup(const CoxData& data,
                          int which,
                          const std::vector<double>& beta,
-                         const std::vector<double>& xbar) {
+                         const std::vector<double>& xbar,
+                         std::vector<int>& rows) {
   AdjustedGroup group;
-  const std::vector<int> rows = rowsByTime(data, which);
+  rows = rowsByTime(data, which);
   const int n = static_cast<int>(rows.size());
   group.n = n;
   if (n == 0) return group;
   const int nef = data.NEF;
-  std::vector<double> matrix(static_cast<std::size_t>(n) * static_cast<std::size_t>(nef + 3));
+  // Every entry is written below: no zeros first.
+  UninitializedVector<double> matrix(static_cast<std::size_t>(n) *
+                                     static_cast<std::size_t>(nef + 3));
   ColMajor<double> A(matrix.data(), n);
   ColMajor<const double> X(data.X, data.LDX);
   for (int j = 1; j <= n; ++j) {
@@ -52,7 +61,7 @@ AdjustedGroup buildGroup(const CoxData& data,
     group.times.push_back(data.time[r]);
     if (!event) group.censorTimes.push_back(data.time[r]);
   }
-  std::vector<double> eta(static_cast<std::size_t>(n));
+  UninitializedVector<double> eta(static_cast<std::size_t>(n));
   rowPredictors(n, nef, matrix.data(), n, beta.data(), eta.data());
   static_cast<GroupEventTimes<double>&>(group) =
       summarizeEventTimes(n, nef, matrix.data(), eta.data());
@@ -77,9 +86,10 @@ AdjustedGroup generalGroup(const CoxData& data,
                            int which,
                            const std::vector<double>& beta,
                            const std::vector<double>& xbar,
-                           bool efron) {
+                           bool efron,
+                           std::vector<int>& rows) {
   AdjustedGroup group;
-  const std::vector<int> rows = rowsByTime(data, which);
+  rows = rowsByTime(data, which);
   const int n = static_cast<int>(rows.size());
   group.n = n;
   const int nef = data.NEF;
@@ -200,8 +210,23 @@ AdjustedGroup generalGroup(const CoxData& data,
   return group;
 }
 
-// The rows' entries, from the groups' summaries.
-StudyRows studyRows(const CoxData& data, const AdjustedStudy& study) {
+// Each row's step in its group (the number of the group's event times at
+// or before its time), from the group's rows in time order (`rows`, as
+// buildGroup sorts them): one pass along the rows and the event times.
+void groupSteps(const CoxData& data,
+                const AdjustedGroup& group,
+                const std::vector<int>& rows,
+                std::vector<int>& step) {
+  std::size_t reached = 0;
+  for (const int r : rows) {
+    const double t = data.time[r];
+    while (reached < group.tau.size() && group.tau[reached] <= t) ++reached;
+    step[static_cast<std::size_t>(r)] = static_cast<int>(reached);
+  }
+}
+
+// The rows' entries, from the groups' summaries and the rows' steps.
+StudyRows studyRows(const CoxData& data, const AdjustedStudy& study, std::vector<int> steps) {
   StudyRows rows;
   const int n = data.N;
   const int nef = data.NEF;
@@ -212,7 +237,7 @@ StudyRows studyRows(const CoxData& data, const AdjustedStudy& study) {
   rows.group.assign(data.stratum, data.stratum + n);
   rows.time.assign(data.time, data.time + n);
   rows.event.resize(static_cast<std::size_t>(n));
-  rows.step.resize(static_cast<std::size_t>(n));
+  rows.step = std::move(steps);
   rows.r.resize(static_cast<std::size_t>(n));
   rows.xc.resize(static_cast<std::size_t>(ld) * static_cast<std::size_t>(nef));
   rows.B.resize(rows.xc.size());
@@ -235,9 +260,7 @@ StudyRows studyRows(const CoxData& data, const AdjustedStudy& study) {
     rows.r[at] = r;
     if (which != 1 && which != 2) continue;
     const AdjustedGroup& group = study.group(which);
-    const int step = static_cast<int>(
-        std::upper_bound(group.tau.begin(), group.tau.end(), data.time[at]) - group.tau.begin());
-    rows.step[at] = step;
+    const int step = rows.step[at];
     ColMajor<const double> e(group.e.data(), std::max(group.KE, 1));
     ColMajor<const double> E(group.E.data(), std::max(group.KE, 1));
     const double H = step == 0 ? 0.0 : group.H[static_cast<std::size_t>(step - 1)];
@@ -273,7 +296,7 @@ StudyRows studyRows(const CoxData& data, const AdjustedStudy& study) {
 
 }  // namespace
 
-AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit) {
+AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit, int threads) {
   AdjustedStudy study;
   const int nef = data.NEF;
   const auto covariates = static_cast<std::size_t>(nef);
@@ -286,15 +309,23 @@ AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit) {
   study.cov_ = fit.cov;
   study.cov_.resize(ld * ld, 0.0);
   study.ties_ = fit.ties;
-  if (data.weight != nullptr || fit.ties == CoxTies::kEfron) {
-    const bool efron = fit.ties == CoxTies::kEfron;
-    study.group1_ = generalGroup(data, 1, study.beta_, study.means_, efron);
-    study.group2_ = generalGroup(data, 2, study.beta_, study.means_, efron);
-  } else {
-    study.group1_ = buildGroup(data, 1, study.beta_, study.means_);
-    study.group2_ = buildGroup(data, 2, study.beta_, study.means_);
-  }
-  study.rows_ = studyRows(data, study);
+  const bool general = data.weight != nullptr || fit.ties == CoxTies::kEfron;
+  const bool efron = fit.ties == CoxTies::kEfron;
+  std::vector<int> rows1;
+  std::vector<int> rows2;
+  // The groups are built apart from each other, on two threads when given.
+  runParallelTasks(2, threads < 1 ? 2 : std::min(threads, 2), [&](std::int64_t which, int) {
+    AdjustedGroup& group = which == 0 ? study.group1_ : study.group2_;
+    std::vector<int>& rows = which == 0 ? rows1 : rows2;
+    const int g = static_cast<int>(which) + 1;
+    group = general ? generalGroup(data, g, study.beta_, study.means_, efron, rows)
+                    : buildGroup(data, g, study.beta_, study.means_, rows);
+  });
+  // A row of neither group keeps step 0.
+  std::vector<int> steps(static_cast<std::size_t>(data.N), 0);
+  groupSteps(data, study.group1_, rows1, steps);
+  groupSteps(data, study.group2_, rows2, steps);
+  study.rows_ = studyRows(data, study, std::move(steps));
   study.naiveCov_ = study.cov_;
   if (data.robust()) {
     study.robust_ = true;

@@ -122,11 +122,7 @@ class AdjustedStudy {
   const StudyRows& rows() const { return rows_; }
 
  private:
-  friend  //
-          // With data.robust() (weights or clusters) cov() is then the robust
-          // covariance of the rows (robustCovariance) and naiveCov() the fit's.
-      AdjustedStudy
-      makeAdjustedStudy(const CoxData& data, const CoxFit& fit);
+  friend AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit, int threads);
 
   // The robust covariance of the coefficients from the rows' influences B:
   // the sum over the clusters of (sum of B(l, .) over the cluster's rows)'
@@ -156,7 +152,9 @@ class AdjustedStudy {
 //
 // With data.robust() (weights or clusters) cov() is then the robust
 // covariance of the rows (robustCovariance) and naiveCov() the fit's.
-AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit);
+// With `threads` 2 or more (0: one per processor) the two groups are built
+// at once; the study is the same.
+AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit, int threads = 1);
 
 // The robust covariance of the coefficients from the rows' influences B:
 // the sum over the clusters of (sum of B(l, .) over the cluster's rows)'

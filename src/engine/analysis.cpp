@@ -535,7 +535,7 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
   result.clusters = study.clusterCount;
   result.warnings = fitWarnings(fit, study, dominatedEvents(study, columns.data, fit));
   result.loglik = fit.loglik;
-  result.adjusted = makeAdjustedStudy(columns.data, fit);
+  result.adjusted = makeAdjustedStudy(columns.data, fit, request.threads);
   if (result.adjusted.robust()) {
     result.robust = true;
     result.naiveCovariance = fit.cov;

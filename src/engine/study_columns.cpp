@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -53,7 +55,7 @@ bool equalsInAnyCase(std::string_view text, std::string_view lower) {
 // point used to group thousands ("1.234,5") is not misread. A spelling of
 // infinity (R writes Inf) is a number out of range, not a text, so that it
 // is refused as one rather than read as a level.
-bool parseNumber(const std::string& text, bool decimalComma, double& value, bool& outOfRange) {
+bool parseNumber(std::string_view text, bool decimalComma, double& value, bool& outOfRange) {
   outOfRange = false;
   std::string_view magnitude = text;
   if (!magnitude.empty() && (magnitude.front() == '+' || magnitude.front() == '-')) {
@@ -64,8 +66,8 @@ bool parseNumber(const std::string& text, bool decimalComma, double& value, bool
     return false;
   }
   if (!decimalComma) return text::parseReal(text, value, outOfRange);
-  if (text.find('.') != std::string::npos) return false;
-  std::string pointed = text;
+  if (text.find('.') != std::string_view::npos) return false;
+  std::string pointed(text);
   std::replace(pointed.begin(), pointed.end(), ',', '.');
   return text::parseReal(pointed, value, outOfRange);
 }
@@ -152,6 +154,20 @@ class Cells {
   // kCodes cell that is not missing.
   bool labelOrder() const { return column_.form == CellForm::kCodes && column_.labelOrder; }
   int code(std::size_t i) const { return column_.codes[i]; }
+  // The code of a pooled cell held by code (1 or more): cells of the same
+  // code have the same text. 0 for any other cell.
+  int pooledTextCode(std::size_t i) const {
+    return column_.form == CellForm::kPooledTexts ? pooledCode(i) : 0;
+  }
+  // A pooled column whose every cell is a number, and such a number.
+  bool allNumbers() const {
+    return column_.form == CellForm::kPooledTexts && column_.codes.empty() &&
+           column_.numbers.size() == rows_.size();
+  }
+  double pooledNumber(std::size_t i) const { return column_.numbers[i]; }
+  std::size_t pooledTexts() const {
+    return column_.form == CellForm::kPooledTexts ? column_.labels.size() : 0;
+  }
 
   bool missing(std::size_t i) const {
     switch (column_.form) {
@@ -161,6 +177,8 @@ class Cells {
         return std::isnan(column_.numbers[i]);
       case CellForm::kCodes:
         return !validCode(column_.codes[i]);
+      case CellForm::kPooledTexts:
+        return pooledCode(i) > 0 && pooledMissing()[static_cast<std::size_t>(pooledCode(i) - 1)];
     }
     return false;
   }
@@ -172,6 +190,16 @@ class Cells {
         return column_.texts[i];
       case CellForm::kCodes:
         return column_.labels[static_cast<std::size_t>(column_.codes[i] - 1)];
+      case CellForm::kPooledTexts:
+        // A cell held as a number has no text: only the columns read as
+        // numbers hold such cells, and they ask for the text of a cell
+        // that is no number alone. A producer that pools a column read as
+        // labels without a code for every cell is a fault of the program.
+        if (pooledCode(i) == 0) {
+          throw std::logic_error("column \"" + column_.name +
+                                 "\" is read as labels but holds numbers without their texts");
+        }
+        return column_.labels[static_cast<std::size_t>(pooledCode(i) - 1)];
       case CellForm::kNumbers:
         break;
     }
@@ -189,6 +217,11 @@ class Cells {
       value = column_.numbers[i];
       outOfRange = std::isinf(value);
       return !outOfRange;
+    }
+    if (column_.form == CellForm::kPooledTexts && pooledCode(i) == 0) {
+      value = column_.numbers[i];
+      outOfRange = false;
+      return true;
     }
     return parseNumber(text(i), decimalComma_, value, outOfRange);
   }
@@ -217,11 +250,44 @@ class Cells {
   bool validCode(int code) const {
     return code >= 1 && static_cast<std::size_t>(code) <= column_.labels.size();
   }
+  int pooledCode(std::size_t i) const { return column_.codes.empty() ? 0 : column_.codes[i]; }
+  // Whether each pooled text is spelled as a missing value.
+  const std::vector<bool>& pooledMissing() const {
+    if (labelMissing_.size() != column_.labels.size()) {
+      labelMissing_.assign(column_.labels.size(), false);
+      for (std::size_t l = 0; l < column_.labels.size(); ++l) {
+        labelMissing_[l] = isMissingText(column_.labels[l]);
+      }
+    }
+    return labelMissing_;
+  }
 
   const StudyColumn& column_;
   const std::vector<int>& rows_;
   bool decimalComma_;
   mutable std::vector<std::string> numberTexts_;
+  mutable std::vector<bool> labelMissing_;
+};
+
+// The index among `texts` of each cell's text, as DistinctTexts::add
+// gives it, asked once per pooled text: a file's large column repeats a
+// few texts many times.
+class CellTexts {
+ public:
+  CellTexts(DistinctTexts& texts, const Cells& cells)
+      : texts_(texts), cells_(cells), byCode_(cells.pooledTexts() + 1, kNone) {}
+  std::size_t add(std::size_t i) {
+    const auto code = static_cast<std::size_t>(cells_.pooledTextCode(i));
+    if (code == 0) return texts_.add(cells_.text(i), cells_.row(i));
+    if (byCode_[code] == kNone) byCode_[code] = texts_.add(cells_.text(i), cells_.row(i));
+    return byCode_[code];
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  DistinctTexts& texts_;
+  const Cells& cells_;
+  std::vector<std::size_t> byCode_;
 };
 
 // Classifies the usable rows of the columns into the study table.
@@ -243,7 +309,8 @@ class Builder {
   bool comma() const { return columns_.decimalComma; }
   // A number with a decimal comma that the producer could read as one.
   bool undeclaredDecimalComma(const Cells& cells, std::size_t i) const {
-    return !comma() && columns_.tellDecimalComma && cells.form() == CellForm::kTexts &&
+    return !comma() && columns_.tellDecimalComma &&
+           (cells.form() == CellForm::kTexts || cells.form() == CellForm::kPooledTexts) &&
            decimalCommaNumber(cells.text(i));
   }
   [[noreturn]] void refuseAt(StudyProblemKind kind, const Cells& cells, std::size_t i) const {
@@ -277,8 +344,9 @@ class Builder {
   const StudyChoice& choice_;
   std::vector<Cells> used_;
   // The indices of the usable rows, then of the rows used.
-  std::vector<std::size_t> usable_;
-  std::vector<std::size_t> rows_;
+  // (Four bytes each: a study's rows are counted in int.)
+  std::vector<std::uint32_t> usable_;
+  std::vector<std::uint32_t> rows_;
   // The labels of the rows left out, for the problem of a chosen label
   // that has none but those.
   std::set<std::string> leftOutLabels_;
@@ -301,11 +369,16 @@ void Builder::leaveOutMissing() {
   const std::size_t n = columns_.rows.size();
   usable_.reserve(n);
   const Cells& group = used_[kGroupColumn];
+  // A pooled column of numbers alone has no missing cell.
+  std::vector<const Cells*> mayMiss;
+  for (const Cells& cells : used_) {
+    if (!cells.allNumbers()) mayMiss.push_back(&cells);
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const bool usable = std::none_of(
-        used_.begin(), used_.end(), [i](const Cells& cells) { return cells.missing(i); });
+        mayMiss.begin(), mayMiss.end(), [i](const Cells* cells) { return cells->missing(i); });
     if (usable) {
-      usable_.push_back(i);
+      usable_.push_back(static_cast<std::uint32_t>(i));
     } else if (!group.missing(i)) {
       leftOutLabels_.insert(group.text(i));
     }
@@ -348,9 +421,12 @@ std::array<std::string, 2> Builder::chooseGroups(const std::vector<std::string>&
 std::vector<double> Builder::statusValues(StatusCodes& read) const {
   const Cells& cells = used_[kStatusColumn];
   DistinctTexts codes(comma());
-  std::vector<std::size_t> codeOfRow;
+  std::vector<std::uint32_t> codeOfRow;
   codeOfRow.reserve(rows_.size());
-  for (const std::size_t i : rows_) codeOfRow.push_back(codes.add(cells.text(i), cells.row(i)));
+  CellTexts cellCodes(codes, cells);
+  for (const std::size_t i : rows_) {
+    codeOfRow.push_back(static_cast<std::uint32_t>(cellCodes.add(i)));
+  }
   const bool given = choice_.eventValue || !choice_.censoredValues.empty();
   read.reading = StatusReading::kGiven;
   const std::vector<double> codeValue =
@@ -453,6 +529,10 @@ std::vector<double> Builder::numbers(std::size_t k) const {
   const Cells& cells = used_[k];
   std::vector<double> values;
   values.reserve(rows_.size());
+  if (cells.allNumbers()) {
+    for (const std::size_t i : rows_) values.push_back(cells.pooledNumber(i));
+    return values;
+  }
   for (const std::size_t i : rows_) {
     double value = 0.0;
     bool outOfRange = false;
@@ -481,7 +561,10 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
     std::optional<std::size_t> firstText;
     std::optional<std::size_t> firstCommaNumber;
     bool anyNumber = false;
-    for (const std::size_t i : rows_) {
+    // A pooled column of numbers alone has neither text nor decimal comma.
+    const std::vector<std::uint32_t> none;
+    const std::vector<std::uint32_t>& scanned = cells.allNumbers() ? none : rows_;
+    for (const std::size_t i : scanned) {
       double value = 0.0;
       bool outOfRange = false;
       const bool number = cells.number(i, value, outOfRange) || outOfRange;
@@ -509,13 +592,14 @@ std::vector<double> Builder::readCovariate(std::size_t k, StudyCovariate& covari
     factor = true;
   }
   DistinctTexts levels(comma());
-  std::vector<std::size_t> levelOfRow;
+  std::vector<std::uint32_t> levelOfRow;
   levelOfRow.reserve(rows_.size());
   // The first code of each level, for the labels' own order.
   std::vector<int> firstCode;
+  CellTexts cellLevels(levels, cells);
   for (const std::size_t i : rows_) {
-    const std::size_t level = levels.add(cells.text(i), cells.row(i));
-    levelOfRow.push_back(level);
+    const std::size_t level = cellLevels.add(i);
+    levelOfRow.push_back(static_cast<std::uint32_t>(level));
     if (!cells.labelOrder()) continue;
     if (level >= firstCode.size()) firstCode.resize(level + 1, cells.code(i));
     firstCode[level] = std::min(firstCode[level], cells.code(i));
@@ -574,7 +658,7 @@ void Builder::readWeightsAndClusters(StudyTable& table, std::vector<int>& groupO
   if (columns_.weights) {
     const Cells cells(*columns_.weights, columns_.rows, comma());
     table.weightsName = cells.name();
-    std::vector<std::size_t> kept;
+    std::vector<std::uint32_t> kept;
     std::vector<int> keptGroups;
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       const std::size_t i = rows_[r];
@@ -588,12 +672,19 @@ void Builder::readWeightsAndClusters(StudyTable& table, std::vector<int>& groupO
         refuseAt(
             outOfRange ? StudyProblemKind::kNotFinite : StudyProblemKind::kNotNumber, cells, i);
       }
-      if (value < 0.0) refuseAt(StudyProblemKind::kNegativeWeight, cells, i);
+      if (value < 0.0) {
+        // The weight read as a number may have no text of its own: its
+        // shortest text names it.
+        StudyProblem problem =
+            problemOf(StudyProblemKind::kNegativeWeight, cells.name(), cells.row(i));
+        problem.value = text::shortestText(value);
+        refuse(std::move(problem));
+      }
       if (value == 0.0) {
         ++table.rowsZeroWeight;
         continue;
       }
-      kept.push_back(i);
+      kept.push_back(rows_[r]);
       keptGroups.push_back(groupOf[r]);
       weights.push_back(value);
     }
@@ -733,7 +824,12 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   const Cells& group = used_[kGroupColumn];
   std::vector<std::string> labels;
   std::unordered_set<std::string_view> seen;
+  // The pooled labels already seen, by code.
+  std::vector<bool> seenCode(group.pooledTexts() + 1, false);
   for (const std::size_t i : usable_) {
+    const auto code = static_cast<std::size_t>(group.pooledTextCode(i));
+    if (code > 0 && seenCode[code]) continue;
+    if (code > 0) seenCode[code] = true;
     const std::string& label = group.text(i);
     if (seen.insert(label).second) labels.push_back(label);
   }
@@ -741,14 +837,21 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   std::vector<int> groupOf;
   rows_.reserve(usable_.size());
   groupOf.reserve(usable_.size());
+  const auto groupIndex = [&chosen](const std::string& label) {
+    return label == chosen[0] ? 0 : label == chosen[1] ? 1 : -1;
+  };
+  std::vector<int> groupOfCode(group.pooledTexts() + 1, 0);
+  for (std::size_t code = 1; code < groupOfCode.size(); ++code) {
+    groupOfCode[code] = groupIndex(columns_.group.labels[code - 1]);
+  }
   for (const std::size_t i : usable_) {
-    const std::string& label = group.text(i);
-    const int g = label == chosen[0] ? 0 : label == chosen[1] ? 1 : -1;
+    const auto code = static_cast<std::size_t>(group.pooledTextCode(i));
+    const int g = code > 0 ? groupOfCode[code] : groupIndex(group.text(i));
     if (g < 0) {
       ++table.rowsOtherGroups;
       continue;
     }
-    rows_.push_back(i);
+    rows_.push_back(static_cast<std::uint32_t>(i));
     groupOf.push_back(g);
   }
   readWeightsAndClusters(table, groupOf);
@@ -756,11 +859,28 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   table.rowsUsed = nrow;
 
   const std::vector<double> status = statusValues(table.statusCodes);
-  std::vector<std::vector<double>> columns;
-  columns.push_back(numbers(kTimeColumn));
-  columns.push_back(status);
-  columns.emplace_back();
-  for (const int g : groupOf) columns.back().push_back(g + 1.0);
+  // Group 1's rows first, each group's in the producer's order: row
+  // order[p] used is row p (0-based) of the data matrix, whose columns are
+  // added one at a time, so that no column is held twice, and written once.
+  std::vector<std::uint32_t> order;
+  order.reserve(static_cast<std::size_t>(nrow));
+  for (int g = 0; g < 2; ++g) {
+    for (int r = 0; r < nrow; ++r) {
+      if (groupOf[static_cast<std::size_t>(r)] == g) order.push_back(static_cast<std::uint32_t>(r));
+    }
+  }
+  std::vector<double>& data = table.data;
+  const std::size_t height = static_cast<std::size_t>(nrow);
+  data.reserve(height * (kFirstCovariateColumn + columns_.covariates.size()));
+  const auto addColumn = [&](const auto& valueOf) {
+    for (const std::uint32_t r : order) data.push_back(valueOf(r));
+  };
+  const auto addValues = [&](const std::vector<double>& values) {
+    addColumn([&](std::size_t r) { return values[r]; });
+  };
+  addValues(numbers(kTimeColumn));
+  addValues(status);
+  addColumn([&](std::size_t r) { return groupOf[r] + 1.0; });
   for (std::size_t k = kFirstCovariateColumn; k < used_.size(); ++k) {
     StudyCovariate covariate;
     covariate.name = used_[k].name();
@@ -774,15 +894,12 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
     }
     if (!covariate.isFactor()) {
       table.covariateNames.push_back(covariate.name);
-      columns.push_back(values);
+      addValues(values);
     }
     for (std::size_t level = 1; level < covariate.levels.size(); ++level) {
       table.covariateNames.push_back(covariate.name + "=" + covariate.levels[level]);
-      columns.emplace_back();
-      columns.back().reserve(values.size());
-      for (const double rank : values) {
-        columns.back().push_back(rank == static_cast<double>(level) ? 1.0 : 0.0);
-      }
+      const double code = static_cast<double>(level);
+      addColumn([&](std::size_t r) { return values[r] == code ? 1.0 : 0.0; });
     }
     table.covariates.push_back(std::move(covariate));
   }
@@ -804,22 +921,11 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   table.timeName = used_[kTimeColumn].name();
   selectionWarnings(table, chosen, warnings);
 
-  // Group 1's rows first, each group's in the producer's order.
-  const int ncol = static_cast<int>(columns.size());
-  table.data.assign(static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol), 0.0);
-  ColMajor<double> data(table.data.data(), std::max(nrow, 1));
-  table.lines.reserve(static_cast<std::size_t>(nrow));
-  int i = 0;
-  for (int g = 0; g < 2; ++g) {
-    for (int r = 0; r < nrow; ++r) {
-      if (groupOf[static_cast<std::size_t>(r)] != g) continue;
-      ++i;
-      table.lines.push_back(columns_.rows[rows_[static_cast<std::size_t>(r)]]);
-      for (int j = 1; j <= ncol; ++j) {
-        data(i, j) = columns[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(r)];
-      }
-    }
-  }
+  const int ncol = static_cast<int>(data.size() / std::max<std::size_t>(height, 1));
+  if (height == 0) data.clear();
+  ColMajor<double> matrix(data.data(), std::max(nrow, 1));
+  table.lines.resize(height);
+  for (std::size_t p = 0; p < height; ++p) table.lines[p] = columns_.rows[rows_[order[p]]];
   // Each group's sum on its own, then the two added: the same bits
   // whichever group comes first.
   const int rows1 = table.groups[0].rows;
@@ -832,7 +938,7 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
     double total2 = 0.0;
     for (int r = 1; r <= nrow; ++r) {
       const double w = table.weights[static_cast<std::size_t>(r - 1)];
-      (r <= rows1 ? sum1 : sum2) += w * data(r, j);
+      (r <= rows1 ? sum1 : sum2) += w * matrix(r, j);
       (r <= rows1 ? total1 : total2) += w;
     }
     table.means.push_back((sum1 + sum2) / (total1 + total2));
@@ -841,8 +947,8 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
        ++j) {
     double sum1 = 0.0;
     double sum2 = 0.0;
-    for (int r = 1; r <= rows1; ++r) sum1 += data(r, j);
-    for (int r = rows1 + 1; r <= nrow; ++r) sum2 += data(r, j);
+    for (int r = 1; r <= rows1; ++r) sum1 += matrix(r, j);
+    for (int r = rows1 + 1; r <= nrow; ++r) sum2 += matrix(r, j);
     table.means.push_back((sum1 + sum2) / nrow);
   }
   return table;
@@ -858,14 +964,20 @@ std::size_t StudyColumn::size() const {
       return numbers.size();
     case CellForm::kCodes:
       return codes.size();
+    case CellForm::kPooledTexts:
+      return codes.empty() ? numbers.size() : codes.size();
   }
   return 0;
 }
 
-bool isMissingText(const std::string& text) {
+bool isMissingText(std::string_view text) {
   const std::string_view value = trimmedView(text);
   return value.empty() || equalsInAnyCase(value, "na") || equalsInAnyCase(value, "nan") ||
          value == ".";
+}
+
+bool cellNumber(std::string_view text, bool decimalComma, double& value, bool& outOfRange) {
+  return parseNumber(text, decimalComma, value, outOfRange);
 }
 
 bool sameCode(const std::string& first, const std::string& second, bool decimalComma) {

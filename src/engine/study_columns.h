@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/study.h"
@@ -27,7 +28,16 @@ namespace pctdiff {
 //             a column is always read as labels (a factor, a status code, a
 //             group label), and a used label spelled as a missing value is
 //             refused, since the same data in a file would lose the row.
-enum class CellForm { kTexts, kNumbers, kCodes };
+//   kPooledTexts  texts as kTexts, held the way a large file's reader
+//             holds them: cell i's text is labels[codes[i] - 1] for a code
+//             of 1 or more; a cell of code 0 (every cell, when codes is
+//             empty) is a text that reads as a finite number (cellNumber),
+//             held as numbers[i] without its text (numbers holds one
+//             entry per cell, or none when every cell is held by code).
+//             Read exactly as kTexts:
+//             a column whose cells are read as labels (a status, a group,
+//             a factor) must therefore hold every cell by code.
+enum class CellForm { kTexts, kNumbers, kCodes, kPooledTexts };
 
 struct StudyColumn {
   // The column as its producer names it: a header name, a column number, a
@@ -215,7 +225,13 @@ struct StudyBuild {
 
 // True for the texts that stand for a missing value: empty, NA, NaN or "."
 // in any case, after the blanks around them are removed.
-bool isMissingText(const std::string& text);
+bool isMissingText(std::string_view text);
+
+// The number of a cell's text as the builder reads it (a text that is no
+// missing value): false for no number, with `outOfRange` for a number out
+// of range or a spelling of infinity. With `decimalComma` the comma is the
+// decimal mark and a point makes the text no number.
+bool cellNumber(std::string_view text, bool decimalComma, double& value, bool& outOfRange);
 
 // Codes and levels are the same when their texts are, or when both are
 // numbers of the same value ("2" and "2.0"), numbers as `decimalComma`

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -580,6 +581,55 @@ TEST(StudyColumns, SilentSelectionsOfRowsAreWarningsAsData) {
     ASSERT_EQ(build.warnings.size(), 1u);
     EXPECT_EQ(build.warnings[0].kind, Kind::kManyRowsLeftOut);
   }
+}
+
+}  // namespace
+}  // namespace pctdiff
+
+namespace pctdiff {
+namespace {
+
+// A column of pooled texts: each cell's text by code, or with code 0 (or
+// no codes) a number held without its text.
+StudyColumn pooled(const std::string& name,
+                   std::vector<double> cellNumbers,
+                   std::vector<int> cellCodes,
+                   std::vector<std::string> labels) {
+  StudyColumn column;
+  column.name = name;
+  column.form = CellForm::kPooledTexts;
+  column.numbers = std::move(cellNumbers);
+  column.codes = std::move(cellCodes);
+  column.labels = std::move(labels);
+  return column;
+}
+
+TEST(StudyColumns, PooledTextsBuildTheStudyOfTheirTexts) {
+  const StudyColumns asTexts =
+      study(texts("t", {"5", "8", "NA", "3", "9", "4", "7", "2", "6"}),
+            texts("d", {"1", "0", "1", "1", "1.0", "1", "0", "1", "1"}),
+            texts("g", {"a", "a", "a", "a", "b", "b", "b", "b", "b"}),
+            {texts("x", {"0.5", "1.5", "2", "-1", "0.25", "3", "1", ".", "2.5"}),
+             texts("site", {"n", "s", "n", "s", "n", "s", "n", "s", "n"})});
+  const StudyColumns asPooled =
+      study(pooled("t", {5, 8, 0, 3, 9, 4, 7, 2, 6}, {0, 0, 1, 0, 0, 0, 0, 0, 0}, {"NA"}),
+            pooled("d", {}, {1, 2, 1, 1, 3, 1, 2, 1, 1}, {"1", "0", "1.0"}),
+            pooled("g", {}, {1, 1, 1, 1, 2, 2, 2, 2, 2}, {"a", "b"}),
+            {pooled("x", {0.5, 1.5, 2, -1, 0.25, 3, 1, 0, 2.5}, {0, 0, 0, 0, 0, 0, 0, 1, 0}, {"."}),
+             pooled("site", {}, {1, 2, 1, 2, 1, 2, 1, 2, 1}, {"n", "s"})});
+  const StudyBuild fromTexts = buildStudy(asTexts, StudyChoice{});
+  const StudyBuild fromPooled = buildStudy(asPooled, StudyChoice{});
+  ASSERT_FALSE(fromTexts.refusal);
+  ASSERT_FALSE(fromPooled.refusal);
+  EXPECT_EQ(fromPooled.table.data, fromTexts.table.data);
+  EXPECT_EQ(fromPooled.table.lines, fromTexts.table.lines);
+  EXPECT_EQ(fromPooled.table.rowsLeftOut, 2);
+  EXPECT_EQ(fromPooled.table.covariates[1].levels, fromTexts.table.covariates[1].levels);
+  EXPECT_EQ(fromPooled.table.statusCodes.event, fromTexts.table.statusCodes.event);
+  // A column read as labels must hold each cell by code.
+  StudyColumns faulty = asPooled;
+  faulty.group = pooled("g", {1, 1, 1, 1, 2, 2, 2, 2, 2}, {}, {});
+  EXPECT_THROW(buildStudy(faulty, StudyChoice{}), std::logic_error);
 }
 
 }  // namespace
