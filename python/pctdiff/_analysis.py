@@ -439,6 +439,9 @@ def analyse(
     simultaneous=False,
     delimiter=None,
     decimal_comma=False,
+    ties="breslow",
+    weights=None,
+    cluster=None,
 ):
     """Fits a Cox model stratified by group and answers percentile queries.
 
@@ -513,6 +516,17 @@ def analyse(
         For a path: the delimiter (``--delimiter``); detected without.
     decimal_comma : bool
         For a path: numbers with a decimal comma (``--decimal-comma``).
+    ties : "breslow" or "efron"
+        The partial likelihood's handling of tied event times, and the
+        baseline hazard and curves' variance that go with it (``--ties``).
+    weights : str, optional
+        The column of case weights, numbers >= 0 (a row of weight 0 is left
+        out and counted); the coefficients then have their robust variance
+        (``--weights``).
+    cluster : str, optional
+        The column of cluster identifiers: the clustered robust variance of
+        the coefficients, and a bootstrap that resamples clusters
+        (``--cluster``).
 
     Returns
     -------
@@ -582,7 +596,15 @@ def analyse(
         "null": _reals("null", null, allow_none=False)[0],
         "simultaneous": simultaneous,
         "watch_signals": threading.current_thread() is threading.main_thread(),
+        "ties": _choice("ties", ties, _core.TIES),
+        "weights_name": weights,
+        "cluster_name": cluster,
+        "weights": None,
+        "cluster": None,
     }
+    for argument, name in (("weights", weights), ("cluster", cluster)):
+        if name is not None and not isinstance(name, str):
+            raise Error(f"{argument}: a column name, not {name!r}")
     if not isinstance(null, (numbers.Real, np.floating, np.integer)) or not math.isfinite(request["null"]):
         raise Error(f"null: one finite number, not {null!r}")
     if not isinstance(simultaneous, bool):
@@ -602,6 +624,13 @@ def analyse(
             _column_name(data, "covariates", name)
         request["columns"] = [_column_cells(name, data[name]) for name in used]
         request["index"] = _index_labels(data)
+        if weights is not None:
+            _column_name(data, "weights", weights)
+            request["weights"] = _column_cells(weights, data[weights])
+        if cluster is not None:
+            _column_name(data, "cluster", cluster)
+            # Identifiers are labels, whatever their type.
+            request["cluster"] = _column_cells(cluster, data[cluster].astype(object))
     if target is not None:
         if not isinstance(target, pd.DataFrame):
             raise Error(f"target: a pandas DataFrame, not {type(target).__name__}")

@@ -82,6 +82,11 @@ constexpr batch::OptionWords kArgumentOfOption[] = {
     {"--groups", "groups"},
     {"--delimiter", "delimiter"},
     {"--decimal-comma", "decimal_comma"},
+    // The model.
+    {"--ties efron", "ties=\"efron\""},
+    {"--ties", "ties"},
+    {"--weights", "weights"},
+    {"--cluster", "cluster"},
 };
 
 std::string withArguments(const std::string& message) {
@@ -263,8 +268,16 @@ Request readRequest(const py::dict& request) {
       file.delimiter = batch::delimiterNamed(item<std::string>(request, "delimiter"));
     }
     file.decimalComma = item<bool>(request, "decimal_comma");
+    if (!isNone(request, "weights_name")) file.weights = item<std::string>(request, "weights_name");
+    if (!isNone(request, "cluster_name")) file.cluster = item<std::string>(request, "cluster_name");
   } else {
     run.columns = studyColumns(item<py::list>(request, "columns"), 3);
+    if (!isNone(request, "weights")) {
+      run.columns.weights = studyColumn(request["weights"].cast<py::tuple>());
+    }
+    if (!isNone(request, "cluster")) {
+      run.columns.cluster = studyColumn(request["cluster"].cast<py::tuple>());
+    }
   }
   if (!isNone(request, "index")) {
     r.index = std::make_shared<std::vector<std::string>>(
@@ -292,6 +305,7 @@ Request readRequest(const py::dict& request) {
   options.threads = options.bootstrap.threads;
   options.nullDifference = item<double>(request, "null");
   options.simultaneous = item<bool>(request, "simultaneous");
+  options.ties = *batch::tiesNamed(item<std::string>(request, "ties"));
   r.watchSignals = item<bool>(request, "watch_signals");
   return r;
 }
@@ -465,6 +479,7 @@ PYBIND11_MODULE(_core, module) {
   module.attr("MAX_REPLICATES") = pctdiff::kMaxBootstrapReplicates;
   module.attr("MAX_THREADS") = pctdiff::kMaxThreads;
   module.attr("CURVES") = pctdiff::batch::curveFormWords();
+  module.attr("TIES") = pctdiff::batch::tiesWords();
   module.attr("INTERVALS") = pctdiff::batch::intervalMethodWords();
   module.attr("DELIMITERS") = pctdiff::batch::delimiterWords();
   module.def("run", &pctdiff::python::run, "Runs the study of a request (see pctdiff._analysis).");

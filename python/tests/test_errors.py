@@ -76,3 +76,18 @@ def test_a_bad_plot_path_is_an_error(veteran, tmp_path):
         res.plot(str(tmp_path / "x.doc"))
     with pytest.raises(pctdiff.Error, match=r"^path: "):
         res.plot(str(tmp_path / "no-such-folder" / "x.pdf"))
+
+
+@pytest.mark.parametrize("extra, said", [
+    ({"ties": "exact"}, r"^ties: 'exact' is neither \"breslow\" nor \"efron\""),
+    ({"weights": "wt"}, r'^weights="wt": data has no column "wt"'),
+    ({"cluster": "fam"}, r'^cluster="fam": data has no column "fam"'),
+    ({"weights": "negative"}, r'row 3: column "negative": the weight "-1" is negative'),
+])
+def test_bad_model_options_name_the_argument(veteran, extra, said):
+    frame = veteran.copy()
+    frame["negative"] = [1.0] * len(frame)
+    frame.loc[3, "negative"] = -1.0
+    with pytest.raises(pctdiff.Error, match=said):
+        pctdiff.analyse(frame, time="time", status="status", group="trt", covariates=["karno"],
+                        event_value=2, **extra)

@@ -263,3 +263,22 @@ def test_bad_looks_of_the_plot_are_errors_naming_the_argument(veteran, tmp_path,
                           event_value=2)
     with pytest.raises(pctdiff.Error, match=said):
         res.plot(str(tmp_path / "x.svg"), **look)
+
+
+def test_efron_ties_weights_and_clusters(veteran, tmp_path, analyse_cli):
+    frame = veteran.copy()
+    frame["w"] = 1.0 + (frame["karno"] % 3) / 2.0
+    frame["family"] = [f"f{k // 2}" for k in range(len(frame))]
+    path = str(tmp_path / "weighted.csv")
+    frame.to_csv(path, index=False)
+    model = ("--ties", "efron", "--weights", "w", "--cluster", "family")
+    csv_text, json_text = both_formats(analyse_cli, cli_args(path, ["karno", "age"], "--event-value",
+                                                             "2", "--p", "0.25,0.5", *model))
+    for data in (frame, path):
+        res = pctdiff.analyse(data, time="time", status="status", group="trt",
+                              covariates=["karno", "age"], event_value=2, p=[0.25, 0.5],
+                              ties="efron", weights="w", cluster="family")
+        assert_frame_is_csv(res.to_frame(), csv_text)
+        assert_same_json(res, json_text, whole=not isinstance(data, pd.DataFrame))
+    assert res.to_dict()["method"]["ties"] == "efron"
+    assert res.to_dict()["method"]["variance"] != "model"
