@@ -117,6 +117,20 @@ std::string calibrationText(const AnalysisResult& result, const AnalysisWarning&
                                                          : "");
 }
 
+// The words of a kWeightsNotCounts warning.
+std::string weightsText(const StudyTable& study, const AnalysisWarning& warning) {
+  std::string means;
+  for (std::size_t g = 0; g < warning.groupMeans.size() && g < study.groups.size(); ++g) {
+    means += std::string(g == 0 ? "" : " and ") + readableText(warning.groupMeans[g]) +
+             " in group " + quoted(study.groups[g].label);
+  }
+  return "the case weights (column " + quoted(study.weightsName) +
+         ") are not whole numbers and average " + means +
+         ": the default interval reads them as counts of rows in the curves' variance (as R's "
+         "survfit does), which makes it too narrow for inverse probability weights; divide "
+         "such weights by their mean within each group, or use --interval calibrated";
+}
+
 }  // namespace
 
 std::vector<std::string> warningTexts(const AnalysisWarning& warning) {
@@ -159,6 +173,7 @@ std::vector<std::string> warningTexts(const AnalysisWarning& warning) {
     case WarningKind::kReplicatesLeftOut:
     case WarningKind::kInfiniteCriticalValue:
     case WarningKind::kWiderThanTest:
+    case WarningKind::kWeightsNotCounts:
       break;
   }
   return {"the run reported a problem"};
@@ -185,6 +200,10 @@ std::vector<std::string> runWarningTexts(const AnalysisResult& result, const Stu
     if (warning.kind == WarningKind::kInfiniteCriticalValue ||
         warning.kind == WarningKind::kWiderThanTest) {
       texts.push_back(calibrationText(result, warning));
+      continue;
+    }
+    if (warning.kind == WarningKind::kWeightsNotCounts) {
+      texts.push_back(weightsText(study, warning));
       continue;
     }
     const Key key = keyOf(warning);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "engine/exact_intervals.h"
@@ -174,6 +175,32 @@ std::optional<double> definedValue(bool defined, double value) {
 int targetStratum(const StudyTable& study, const TargetRequest& target) {
   if (target.kind != TargetKind::kGroup) return 0;
   return target.group == study.groups[0].label ? 1 : 2;
+}
+
+// The warning of case weights that are read as counts of rows but look
+// like none: not all whole numbers, and not averaging 1 in each group
+// (kWeightsNotCounts); nothing for other weights and without weights. The
+// weights are in the table's order, group 1's rows first.
+std::optional<AnalysisWarning> weightsWarning(const StudyTable& study) {
+  if (study.weights.empty()) return std::nullopt;
+  const bool whole = std::all_of(
+      study.weights.begin(), study.weights.end(), [](double w) { return w == std::floor(w); });
+  if (whole) return std::nullopt;
+  AnalysisWarning warning;
+  warning.kind = WarningKind::kWeightsNotCounts;
+  std::size_t first = 0;
+  bool unitMeans = true;
+  for (const GroupCount& group : study.groups) {
+    const auto rows = static_cast<std::size_t>(group.rows);
+    double sum = 0.0;
+    for (std::size_t r = first; r < first + rows; ++r) sum += study.weights[r];
+    first += rows;
+    const double mean = rows == 0 ? 1.0 : sum / static_cast<double>(rows);
+    unitMeans = unitMeans && std::abs(mean - 1.0) <= kUnitMeanWeightTolerance;
+    warning.groupMeans.push_back(mean);
+  }
+  if (unitMeans) return std::nullopt;
+  return warning;
 }
 
 // The open limits and the test of the null difference of one query whose
@@ -534,6 +561,11 @@ AnalysisResult runAnalysis(const StudyTable& study, const AnalysisRequest& reque
   result.weighted = !study.weights.empty();
   result.clusters = study.clusterCount;
   result.warnings = fitWarnings(fit, study, dominatedEvents(study, columns.data, fit));
+  if (request.interval == IntervalMethod::kTest) {
+    if (std::optional<AnalysisWarning> warning = weightsWarning(study)) {
+      result.warnings.push_back(std::move(*warning));
+    }
+  }
   result.loglik = fit.loglik;
   result.adjusted = makeAdjustedStudy(columns.data, fit, request.threads);
   if (result.adjusted.robust()) {

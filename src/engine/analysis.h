@@ -151,6 +151,7 @@ enum class WarningKind {
   kReplicatesLeftOut,
   kInfiniteCriticalValue,
   kWiderThanTest,
+  kWeightsNotCounts,
 };
 
 // One warning. `covariate` is the 1-based data-matrix column a covariate
@@ -164,7 +165,11 @@ enum class WarningKind {
 // calibrated query whose critical value for a limit is infinite, and which
 // so has no interval) and of a kWiderThanTest (a calibrated interval that
 // reaches beyond the test's); `level` is the level concerned, 95 or 90 (the
-// 95% one when both are).
+// 95% one when both are). A kWeightsNotCounts (the default interval with
+// case weights that are not all whole numbers and do not average 1 in each
+// group: the curves' variance reads weights as counts of rows, as R's
+// survfit does, which for inverse probability weights is too small) has
+// each group's mean weight in `groupMeans`, group 1's first.
 struct AnalysisWarning {
   WarningKind kind = WarningKind::kNotConverged;
   int covariate = 0;
@@ -173,7 +178,12 @@ struct AnalysisWarning {
   std::vector<DominatedEvents> dominated;
   int query = 0;
   int level = 0;
+  std::vector<double> groupMeans;
 };
+
+// Mean case weights this far from 1 (relative) are not taken to average 1
+// (kWeightsNotCounts).
+inline constexpr double kUnitMeanWeightTolerance = 1e-6;
 
 // One row of the fit's coefficient table, with the hazard ratio exp(estimate).
 struct Coefficient {

@@ -39,13 +39,16 @@ std::vector<std::string> command(const std::string& path, std::vector<std::strin
   return args;
 }
 
-// The study with line LINE's field FIELD (0-based) replaced by TEXT.
-std::string withField(int line, std::size_t field, const std::string& text) {
+// STUDY with line LINE's field FIELD (0-based) replaced by TEXT.
+std::string withFieldOf(const std::string& study,
+                        int line,
+                        std::size_t field,
+                        const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
-  while (start < kStudy.size()) {
-    const std::size_t end = kStudy.find('\n', start);
-    lines.push_back(kStudy.substr(start, end - start));
+  while (start < study.size()) {
+    const std::size_t end = study.find('\n', start);
+    lines.push_back(study.substr(start, end - start));
     start = end + 1;
   }
   std::vector<std::string> fields =
@@ -54,9 +57,14 @@ std::string withField(int line, std::size_t field, const std::string& text) {
   std::string joined;
   for (std::size_t k = 0; k < fields.size(); ++k) joined += (k > 0 ? "," : "") + fields[k];
   lines[static_cast<std::size_t>(line - 1)] = joined;
-  std::string study;
-  for (const std::string& each : lines) study += each + "\n";
-  return study;
+  std::string made;
+  for (const std::string& each : lines) made += each + "\n";
+  return made;
+}
+
+// The study with line LINE's field FIELD (0-based) replaced by TEXT.
+std::string withField(int line, std::size_t field, const std::string& text) {
+  return withFieldOf(kStudy, line, field, text);
 }
 
 TEST(ModelOptions, BadWeightsAndClustersAreRefusedNamingTheRowAndColumn) {
@@ -296,6 +304,50 @@ TEST(ModelOptions, TheBootstrapResamplesClustersWithinGroups) {
   }
   // The resamples' sizes vary with the clusters drawn.
   EXPECT_GT(sizes.size(), 1u);
+}
+
+// Weights that are not whole numbers and do not average 1 in each group
+// (inverse probability weights, say) are read as counts of rows in the
+// curves' variance, which makes the default interval too narrow: the run
+// says so. Not for whole weights (counts), nor for weights averaging 1 in
+// each group, nor for the calibrated interval.
+TEST(ModelOptions, WeightsThatAreNoCountsAreWarnedOfWithTheDefaultInterval) {
+  const std::string warning = "the case weights (column \"w\") are not whole numbers";
+  const std::string averaging =
+      "average 1.3 in group \"a\" and 1.16667 in group \"b\": the default interval reads them "
+      "as counts of rows";
+  // Group a's rows are lines 2, 3, 4, 8, 10 and 13 (line 3 of weight 0),
+  // group b's lines 5, 6, 7, 9, 11 and 12.
+  std::string unitMeans = kStudy;
+  for (const auto& [line, weight] : std::vector<std::pair<int, std::string>>{
+           {2, "1.5"}, {4, "0.5"}, {5, "0.5"}, {7, "1.5"}, {9, "1"}, {11, "1"}, {12, "1"}}) {
+    unitMeans = withFieldOf(unitMeans, line, 4, weight);
+  }
+  std::string whole = kStudy;
+  for (const int line : {2, 5, 7, 9, 11}) whole = withFieldOf(whole, line, 4, "2");
+  const struct {
+    const char* name;
+    std::string data;
+    std::vector<std::string> extra;
+    bool warned;
+  } cases[] = {
+      {"weights of other means", kStudy, {"--weights", "w"}, true},
+      {"calibrated",
+       kStudy,
+       {"--weights", "w", "--interval", "calibrated", "--bootstrap", "40"},
+       false},
+      {"weights averaging 1 in each group", unitMeans, {"--weights", "w"}, false},
+      {"whole weights", whole, {"--weights", "w"}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = writeDataFile("weights_warning.csv", c.data);
+    const CommandRun run = runAnalyse(command(path, c.extra));
+    ASSERT_EQ(run.status, 0) << c.name << "\n" << run.err;
+    EXPECT_EQ(run.err.find(warning) != std::string::npos, c.warned) << c.name << "\n" << run.err;
+    if (c.warned) {
+      EXPECT_NE(run.err.find(averaging), std::string::npos) << run.err;
+    }
+  }
 }
 
 }  // namespace
