@@ -66,6 +66,10 @@ std::string rowText(const StudyProblem& problem, const StudyWords& words) {
       return value + " is not a number with a decimal point; " + words.decimalCommaHint;
     case Kind::kNegativeWeight:
       return "the weight " + value + " is negative; case weights are numbers >= 0";
+    case Kind::kNegativeTime:
+      return "the time " + value +
+             " is negative; survival times are durations from the start of follow-up, at "
+             "least 0";
     case Kind::kMissingWeight:
       return "the weight is missing; every row used needs a case weight (0 leaves a row out)";
     case Kind::kMissingCluster:

@@ -878,7 +878,19 @@ StudyTable Builder::build(std::vector<StudyProblem>& warnings) {
   const auto addValues = [&](const std::vector<double>& values) {
     addColumn([&](std::size_t r) { return values[r]; });
   };
-  addValues(numbers(kTimeColumn));
+  const std::vector<double> times = numbers(kTimeColumn);
+  for (std::size_t r = 0; r < times.size(); ++r) {
+    // Times are durations from the start of follow-up; the curves start
+    // at 1 at time 0.
+    if (times[r] < 0.0) {
+      const Cells& cells = used_[kTimeColumn];
+      StudyProblem problem =
+          problemOf(StudyProblemKind::kNegativeTime, cells.name(), cells.row(rows_[r]));
+      problem.value = text::shortestText(times[r]);
+      refuse(std::move(problem));
+    }
+  }
+  addValues(times);
   addValues(status);
   addColumn([&](std::size_t r) { return groupOf[r] + 1.0; });
   for (std::size_t k = kFirstCovariateColumn; k < used_.size(); ++k) {

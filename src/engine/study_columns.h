@@ -163,6 +163,7 @@ enum class StudyProblemKind {
   kTooManyLevels,       // count: levels; rowsUsed
   kNoEvents,            // value: a group's label
   kNegativeWeight,      // value: a negative case weight
+  kNegativeTime,        // value: a negative time
   kMissingWeight,       // a case weight missing in a row otherwise used
   kMissingCluster,      // a cluster identifier missing in a row otherwise used
   // A reference level that cannot be one (StudyProblem::choice is
@@ -262,7 +263,7 @@ std::optional<StudyProblem> checkStudyChoice(const StudyChoice& choice,
 // (without eventValue and censoredValues, codes that are none of 0/1, 1/2
 // and TRUE/FALSE; an event code that does not occur; a second non-event
 // code without censoredValues, or with them a code that is neither); the
-// time, then each covariate in turn (no number, no finite number, a
+// time (also a negative one), then each covariate in turn (no number, no finite number, a
 // decimal comma; text among numbers; a reference for a covariate read as
 // numbers; a factor of one level, or of half as many levels as rows used or
 // more; a reference level that is not among the levels of the rows used); a

@@ -244,6 +244,14 @@ TEST(AnalyseCommand, BadInputsExitOneWithOneMessageNamingTheCulpritAndNothingOnS
        {},
        ":12: column \"time\": \"soon\" is not a number",
        false},
+      // The curves start at 1 at time 0: a negative time would be read
+      // before the start of follow-up.
+      {"a negative time",
+       kHeader + kRows + "-0.5,2,a,1,1\n",
+       {},
+       ":12: column \"time\": the time \"-0.5\" is negative; survival times are durations from "
+       "the start of follow-up, at least 0",
+       false},
       {"a factor with one level",
        kHeader + "5,2,a,40,x\n3,1,a,50,x\n8,2,b,45,x\n4,2,b,60,x\n",
        {},
