@@ -83,8 +83,13 @@ def test_ctrl_c_stops_a_calibrated_run_on_the_main_thread(veteran):
     timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
     started = time.perf_counter()
     timer.start()
-    with pytest.raises(KeyboardInterrupt):
-        pctdiff.analyse(veteran, **keywords)
-    timer.join()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            pctdiff.analyse(veteran, **keywords)
+    finally:
+        # A run that failed before the signal must not leave it to strike
+        # the next test.
+        timer.cancel()
+        timer.join()
     assert time.perf_counter() - started < 10
     assert pctdiff.analyse(veteran, **{**keywords, "bootstrap": 100}).to_frame()["status"][0] == "ok"
