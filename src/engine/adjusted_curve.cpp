@@ -10,18 +10,28 @@ namespace pctdiff {
 
 CentredQuery centredQuery(const AdjustedStudy& study, const double* z) {
   CentredQuery query;
+  centreQuery(study, z, query);
+  return query;
+}
+
+void centreQuery(const AdjustedStudy& study, const double* z, CentredQuery& query) {
   const int nef = study.nef();
+  query.LPZ = 0.0;
   query.zc.assign(static_cast<std::size_t>(std::max(nef, 1)), 0.0);
   for (int k = 0; k < nef; ++k) {
     const auto at = static_cast<std::size_t>(k);
     query.zc[at] = z[k] - study.means()[at];
     query.LPZ += study.beta()[at] * query.zc[at];
   }
-  return query;
 }
 
 GroupCurve groupSurvival(const AdjustedGroup& group, double LPZ, CurveForm form) {
   GroupCurve curve;
+  groupSurvival(group, LPZ, form, curve);
+  return curve;
+}
+
+void groupSurvival(const AdjustedGroup& group, double LPZ, CurveForm form, GroupCurve& curve) {
   curve.group = &group;
   // Both forms write every entry, S[0] = 1 included.
   curve.S.resize(static_cast<std::size_t>(group.KE) + 1);
@@ -30,7 +40,6 @@ GroupCurve groupSurvival(const AdjustedGroup& group, double LPZ, CurveForm form)
   } else {
     exponentialCurve(group.KE, group.H.data(), LPZ, curve.S.data());
   }
-  return curve;
 }
 
 void groupVariance(const AdjustedStudy& study, const CentredQuery& query, GroupCurve& curve) {
@@ -48,12 +57,16 @@ void groupVariance(const AdjustedStudy& study, const CentredQuery& query, GroupC
 
 QueryCurves queryCurves(const AdjustedStudy& study, const double* z, CurveForm form) {
   QueryCurves curves;
-  curves.query = centredQuery(study, z);
-  curves.one = groupSurvival(study.group(1), curves.query.LPZ, form);
-  curves.two = groupSurvival(study.group(2), curves.query.LPZ, form);
+  queryCurves(study, z, form, curves);
+  return curves;
+}
+
+void queryCurves(const AdjustedStudy& study, const double* z, CurveForm form, QueryCurves& curves) {
+  centreQuery(study, z, curves.query);
+  groupSurvival(study.group(1), curves.query.LPZ, form, curves.one);
+  groupSurvival(study.group(2), curves.query.LPZ, form, curves.two);
   groupVariance(study, curves.query, curves.one);
   groupVariance(study, curves.query, curves.two);
-  return curves;
 }
 
 AdjustedCurve adjustedCurve(const AdjustedStudy& study,

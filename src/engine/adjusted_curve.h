@@ -18,6 +18,9 @@ struct CentredQuery {
   double LPZ = 0.0;
 };
 CentredQuery centredQuery(const AdjustedStudy& study, const double* z);
+// The same into QUERY, whose array keeps its storage (no allocation once it
+// has held as many covariates).
+void centreQuery(const AdjustedStudy& study, const double* z, CentredQuery& query);
 
 // One group's curve under a centred query: S[0..KE] with S[0] = 1
 // (survivalCurve or exponentialCurve), and after groupVariance G (KE by NEF,
@@ -31,6 +34,9 @@ struct GroupCurve {
   UninitializedVector<double> VS;
 };
 GroupCurve groupSurvival(const AdjustedGroup& group, double LPZ, CurveForm form);
+// The same into CURVE, reusing its arrays' storage (the bootstrap's work
+// space); G, QF and VS are left as they were until groupVariance.
+void groupSurvival(const AdjustedGroup& group, double LPZ, CurveForm form, GroupCurve& curve);
 void groupVariance(const AdjustedStudy& study, const CentredQuery& query, GroupCurve& curve);
 
 // Both groups' curves and variances under z.
@@ -40,5 +46,7 @@ struct QueryCurves {
   GroupCurve two;
 };
 QueryCurves queryCurves(const AdjustedStudy& study, const double* z, CurveForm form);
+// The same into CURVES, reusing their storage.
+void queryCurves(const AdjustedStudy& study, const double* z, CurveForm form, QueryCurves& curves);
 
 }  // namespace pctdiff

@@ -32,15 +32,27 @@ bool usableFit(const CoxFit& fit) {
   return !fit.stopped && !runaway && allFinite(fit.beta) && allFinite(fit.se);
 }
 
+// The work space of one bootstrap thread, reused from one replicate to the
+// next: the resample, the query's curves and the statistics' tables.
+struct ReplicateSpace {
+  ResampleSpace resample;
+  StepEnds ends;
+  SidedStatisticsSpace sided;
+};
+
 // True when both curves of STUDY under z fall to 1 - p within their event
 // times (S(KE) <= 1 - p), the condition under which the query gives both
-// percentile times. Only the curves are formed, not their variances.
-bool levelsReached(const AdjustedStudy& study, const double* z, double p, CurveForm form) {
-  const double LPZ = centredQuery(study, z).LPZ;
+// percentile times. Only the curves are formed (in SPACE), not their
+// variances.
+bool levelsReached(
+    const AdjustedStudy& study, const double* z, double p, CurveForm form, QueryCurves& space) {
+  centreQuery(study, z, space.query);
+  const double LPZ = space.query.LPZ;
   for (const int which : {1, 2}) {
     const AdjustedGroup& group = study.group(which);
     if (group.KE == 0) return false;
-    const GroupCurve curve = groupSurvival(group, LPZ, form);
+    GroupCurve& curve = which == 1 ? space.one : space.two;
+    groupSurvival(group, LPZ, form, curve);
     if (!(curve.S[static_cast<std::size_t>(group.KE)] <= 1.0 - p)) return false;
   }
   return true;
@@ -203,18 +215,21 @@ CalibratedRun calibratedRun(const CoxData& data,
   }
   const int threads =
       std::min(bootstrap.threads < 1 ? processorThreads() : bootstrap.threads, replicates);
-  std::vector<ResampleSpace> spaces(static_cast<std::size_t>(threads));
+  std::vector<ReplicateSpace> spaces(static_cast<std::size_t>(threads));
   const ParallelTask replicate = [&](std::int64_t b, int worker) {
-    ResampleSpace& space = spaces[static_cast<std::size_t>(worker)];
+    ReplicateSpace& work = spaces[static_cast<std::size_t>(worker)];
+    ResampleSpace& space = work.resample;
     const std::size_t row = static_cast<std::size_t>(b) * count;
     if (!resampler.draw(b, space)) return;  // a group without an event
     const CoxFit fit = fitCox(space.data, options);
     if (!usableFit(fit)) return;
     const AdjustedStudy resample = makeAdjustedStudy(space.data, fit);
     // The study's groups in the resample's order.
-    const StepEnds ends = resampleStepEnds(resample,
-                                           study.group(resampler.swapsGroups() ? 2 : 1),
-                                           study.group(resampler.swapsGroups() ? 1 : 2));
+    StepEnds& ends = work.ends;
+    resampleStepEnds(resample,
+                     study.group(resampler.swapsGroups() ? 2 : 1),
+                     study.group(resampler.swapsGroups() ? 1 : 2),
+                     ends);
     for (std::size_t c = 0; c < count; ++c) {
       const CalibrationQuery& query = queries[calibrated[c]];
       outcome[row + c] = ReplicateOutcome::kLeftOutLevel;
@@ -229,8 +244,8 @@ CalibratedRun calibratedRun(const CoxData& data,
         W = *smallest;
       } else {
         const double* z = query.z.data();
-        if (!levelsReached(resample, z, query.p, form)) continue;
-        W = sidedStatisticsAt(resample, z, query.p, form, difference[c], &ends);
+        if (!levelsReached(resample, z, query.p, form, work.sided.curves)) continue;
+        W = sidedStatisticsAt(resample, z, query.p, form, difference[c], &ends, &work.sided);
       }
       if (std::isnan(W.covering)) continue;
       statistic[row + c] = W.covering;

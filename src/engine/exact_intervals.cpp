@@ -45,13 +45,21 @@ PairRange pairRangeWithEnds(const double* tau1,
 }
 
 PairStatistics::PairStatistics(const AdjustedStudy& study, const QueryCurves& curves, double p)
+    : PairStatistics(study, curves, p, ownSymmetric_) {}
+
+PairStatistics::PairStatistics(const AdjustedStudy& study,
+                               const QueryCurves& curves,
+                               double p,
+                               std::vector<double>& symmetric)
     : curves_(curves),
       nef_(study.nef()),
       scale_(std::exp(2.0 * curves.query.LPZ)),
-      level_(1.0 - p) {
+      level_(1.0 - p),
+      symmetric_(&symmetric) {
   ColMajor<const double> V(study.cov().data(), std::max(nef_, 1));
+  symmetric.clear();
   for (int k = 1; k <= nef_; ++k) {
-    for (int l = k; l <= nef_; ++l) symmetric_.push_back(0.5 * (V(k, l) + V(l, k)));
+    for (int l = k; l <= nef_; ++l) symmetric.push_back(0.5 * (V(k, l) + V(l, k)));
   }
 }
 
@@ -61,10 +69,20 @@ double PairStatistics::ownStatistic(double S, double VS) const {
 }
 
 StepTable PairStatistics::steps(int group, double bound) const {
+  StepTable table;
+  steps(group, bound, table);
+  return table;
+}
+
+void PairStatistics::steps(int group, double bound, StepTable& table) const {
   const GroupCurve& curve = group == 1 ? curves_.one : curves_.two;
   const int KE = curve.group->KE;
   ColMajor<const double> G(curve.G.data(), std::max(KE, 1));
-  StepTable table;
+  table.step.clear();
+  table.S.clear();
+  table.VS.clear();
+  table.own.clear();
+  table.g.clear();
   for (int i = 1; i <= KE; ++i) {
     const double S = curve.S[static_cast<std::size_t>(i)];
     const double VS = curve.VS[static_cast<std::size_t>(i - 1)];
@@ -76,7 +94,6 @@ StepTable PairStatistics::steps(int group, double bound) const {
     table.own.push_back(own);
     for (int k = 1; k <= nef_; ++k) table.g.push_back(G(i, k));
   }
-  return table;
 }
 
 double PairStatistics::statistic(double S1,
@@ -91,7 +108,7 @@ double PairStatistics::statistic(double S1,
                                  std::size_t stride2) const {
   // G1 V G2' from the upper triangle of V, each term symmetric in the groups.
   double QQ = 0.0;
-  const double* entry = symmetric_.data();
+  const double* entry = symmetric_->data();
   for (int k = 0; k < nef_; ++k) {
     const double g1k = g1[static_cast<std::size_t>(k) * stride1];
     const double g2k = g2[static_cast<std::size_t>(k) * stride2];
@@ -213,18 +230,23 @@ SidedStatistics sidedStatisticsAt(const AdjustedStudy& study,
                                   double p,
                                   CurveForm form,
                                   double delta,
-                                  const StepEnds* ends) {
+                                  const StepEnds* ends,
+                                  SidedStatisticsSpace* given) {
+  SidedStatisticsSpace local;
+  SidedStatisticsSpace& space = given != nullptr ? *given : local;
   SidedStatistics made;
   const AdjustedGroup& group1 = study.group(1);
   const AdjustedGroup& group2 = study.group(2);
   if (group1.KE == 0 || group2.KE == 0) return made;
-  const QueryCurves curves = queryCurves(study, z, form);
-  const PairStatistics statistic(study, curves, p);
+  queryCurves(study, z, form, space.curves);
+  const PairStatistics statistic(study, space.curves, p, space.symmetric);
   made.covering = coveringMinimum(statistic, group1, group2, delta);
   made.below = ends != nullptr ? kInfinity : made.covering;
   made.above = made.below;
-  const StepTable one = statistic.steps(1, kInfinity);
-  const StepTable two = statistic.steps(2, kInfinity);
+  StepTable& one = space.one;
+  StepTable& two = space.two;
+  statistic.steps(1, kInfinity, one);
+  statistic.steps(2, kInfinity, two);
   lowerSidedStatistics(
       group1.tau.data(),
       group1.KE,
@@ -238,7 +260,9 @@ SidedStatistics sidedStatisticsAt(const AdjustedStudy& study,
       ends != nullptr ? ends->end1.data() : group1.tau.data() + 1,
       ends != nullptr ? ends->end2.data() : group2.tau.data() + 1,
       delta,
-      made);
+      made,
+      space.order1,
+      space.order2);
   return made;
 }
 
@@ -246,10 +270,19 @@ StepEnds resampleStepEnds(const AdjustedStudy& resample,
                           const AdjustedGroup& study1,
                           const AdjustedGroup& study2) {
   StepEnds made;
+  resampleStepEnds(resample, study1, study2, made);
+  return made;
+}
+
+void resampleStepEnds(const AdjustedStudy& resample,
+                      const AdjustedGroup& study1,
+                      const AdjustedGroup& study2,
+                      StepEnds& made) {
   for (const int which : {1, 2}) {
     const AdjustedGroup& group = resample.group(which);
     const std::vector<double>& times = (which == 1 ? study1 : study2).tau;
     std::vector<double>& ends = which == 1 ? made.end1 : made.end2;
+    ends.clear();
     for (int i = 1; i < group.KE; ++i) {
       const double at = group.tau[static_cast<std::size_t>(i - 1)];
       double end = group.tau[static_cast<std::size_t>(i)];
@@ -258,7 +291,6 @@ StepEnds resampleStepEnds(const AdjustedStudy& resample,
       ends.push_back(end);
     }
   }
-  return made;
 }
 
 namespace {

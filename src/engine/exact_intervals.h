@@ -67,9 +67,19 @@ struct StepTable {
 class PairStatistics {
  public:
   PairStatistics(const AdjustedStudy& study, const QueryCurves& curves, double p);
+  // The same with the upper triangle of V kept in SYMMETRIC (its storage
+  // reused), which must outlive it.
+  PairStatistics(const AdjustedStudy& study,
+                 const QueryCurves& curves,
+                 double p,
+                 std::vector<double>& symmetric);
+  PairStatistics(const PairStatistics&) = delete;
+  PairStatistics& operator=(const PairStatistics&) = delete;
 
   // The steps of group 1 or 2 whose own statistic is at most `bound`.
   StepTable steps(int group, double bound) const;
+  // The same into TABLE, whose arrays keep their storage.
+  void steps(int group, double bound, StepTable& table) const;
 
   // T of the pair of entry a of group 1's table and entry b of group 2's:
   // pairStatistic's W raised to the larger own statistic, NaN when any of
@@ -97,8 +107,10 @@ class PairStatistics {
   int nef_;
   double scale_;
   double level_;
-  // The upper triangle of the symmetric part of V, row by row.
-  std::vector<double> symmetric_;
+  // The upper triangle of the symmetric part of V, row by row, in
+  // ownSymmetric_ or the caller's storage.
+  std::vector<double> ownSymmetric_;
+  std::vector<double>* symmetric_;
 };
 
 // True when T is a statistic (not left out) at most crit.
@@ -135,12 +147,27 @@ struct StepEnds {
 // groups need event times (otherwise every value is +infinity). Cost: the
 // curves and their variances, the merge, and NEF^2 for each pair formed,
 // most of them near the level.
+// The work space of sidedStatisticsAt, reused from one call to the next (a
+// bootstrap thread's): after a call on a study as large, the next allocates
+// nothing.
+struct SidedStatisticsSpace {
+  QueryCurves curves;
+  StepTable one;
+  StepTable two;
+  std::vector<double> symmetric;
+  std::vector<std::size_t> order1;
+  std::vector<std::size_t> order2;
+};
+
+// SPACE, when given, is the work space (the values are the same with or
+// without it).
 SidedStatistics sidedStatisticsAt(const AdjustedStudy& study,
                                   const double* z,
                                   double p,
                                   CurveForm form,
                                   double delta,
-                                  const StepEnds* ends = nullptr);
+                                  const StepEnds* ends = nullptr,
+                                  SidedStatisticsSpace* space = nullptr);
 
 // The ends of the steps of a resample whose event times are some of its
 // study's: each step ends at the resample's next event time or at the
@@ -151,6 +178,11 @@ SidedStatistics sidedStatisticsAt(const AdjustedStudy& study,
 StepEnds resampleStepEnds(const AdjustedStudy& resample,
                           const AdjustedGroup& study1,
                           const AdjustedGroup& study2);
+// The same into ENDS, whose arrays keep their storage.
+void resampleStepEnds(const AdjustedStudy& resample,
+                      const AdjustedGroup& study1,
+                      const AdjustedGroup& study2,
+                      StepEnds& ends);
 
 // The 95% and 90% intervals of one query, from the pairs of the steps whose
 // own statistic is within the largest critical value, each limit sought

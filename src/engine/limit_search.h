@@ -178,6 +178,8 @@ void forEachCoveringPair(const double* tau1,
 // order of their own statistics and a pair is passed over when that bound
 // is not below the value it could lower: from the covering pairs' value,
 // only the steps near the level are paired.
+// ORDER1 and ORDER2 are work space for the steps' orders (their storage is
+// reused).
 template <class Statistic>
 void lowerSidedStatistics(const double* tau1,
                           int KE1,
@@ -191,19 +193,22 @@ void lowerSidedStatistics(const double* tau1,
                           const double* end1,
                           const double* end2,
                           double delta,
-                          SidedStatistics& s) {
-  const auto rising = [](const std::vector<double>& own) {
-    std::vector<std::size_t> order;
+                          SidedStatistics& s,
+                          std::vector<std::size_t>& order1,
+                          std::vector<std::size_t>& order2) {
+  // The finite own statistics in rising order, equal ones by entry: a
+  // stable order without the buffer a stable sort would allocate.
+  const auto rising = [](const std::vector<double>& own, std::vector<std::size_t>& order) {
+    order.clear();
     for (std::size_t k = 0; k < own.size(); ++k) {
       if (std::isfinite(own[k])) order.push_back(k);
     }
-    std::stable_sort(order.begin(), order.end(), [&own](std::size_t a, std::size_t b) {
-      return own[a] < own[b];
+    std::sort(order.begin(), order.end(), [&own](std::size_t a, std::size_t b) {
+      return own[a] < own[b] || (own[a] == own[b] && a < b);
     });
-    return order;
   };
-  const std::vector<std::size_t> order1 = rising(own1);
-  const std::vector<std::size_t> order2 = rising(own2);
+  rising(own1, order1);
+  rising(own2, order2);
   for (const std::size_t a : order1) {
     if (!(own1[a] < std::max(s.below, s.above))) break;
     for (const std::size_t b : order2) {

@@ -301,6 +301,8 @@ std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
   made.below = ends != nullptr ? std::numeric_limits<double>::infinity() : made.covering;
   made.above = made.below;
   if (sides) {
+    std::vector<std::size_t> order1;
+    std::vector<std::size_t> order2;
     lowerSidedStatistics(group1.tau.data(),
                          KE1,
                          group2.tau.data(),
@@ -313,7 +315,9 @@ std::optional<SidedStatistics> marginalStatisticsAt(const AdjustedStudy& study,
                          ends != nullptr ? ends->end1.data() : group1.tau.data() + 1,
                          ends != nullptr ? ends->end2.data() : group2.tau.data() + 1,
                          delta,
-                         made);
+                         made,
+                         order1,
+                         order2);
   }
   return made;
 }
