@@ -17,36 +17,52 @@ namespace {
 // The 0-based rows of group WHICH sorted by time, ties in the order of the
 // data: the pairs of time and row sort as a stable sort by time orders the
 // rows, and read the times in order rather than through the rows.
-std::vector<int> rowsByTime(const CoxData& data, int which) {
-  std::vector<std::pair<double, int>> byTime;
+// BYTIME is work space; ROWS is replaced.
+void rowsByTime(const CoxData& data,
+                int which,
+                std::vector<std::pair<double, int>>& byTime,
+                std::vector<int>& rows) {
+  byTime.clear();
   for (int r = 0; r < data.N; ++r) {
     if (data.stratum[r] == which) byTime.emplace_back(data.time[r], r);
   }
   std::sort(byTime.begin(), byTime.end());
-  std::vector<int> rows;
-  rows.reserve(byTime.size());
+  rows.clear();
   for (const auto& [time, r] : byTime) rows.push_back(r);
-  return rows;
 }
 
 // One group of the data: its rows sorted by time (ties in the order of the
 // data) as the matrix summarizeEventTimes reads (time, converted status with
 // 0 = event, the group, the covariates centred at xbar), their linear
-// predictors beta'(x - xbar), then the summaries.
-AdjustedGroup buildGroup(const CoxData& data,
-                         int which,
-                         const std::vector<double>& beta,
-                         const std::vector<double>& xbar,
-                         std::vector<int>& rows) {
-  AdjustedGroup group;
-  rows = rowsByTime(data, which);
+// predictors beta'(x - xbar), then the summaries, into GROUP (every member
+// replaced) with SPACE's arrays of group WHICH; the rows by time in
+// space.rows.
+void buildGroup(const CoxData& data,
+                int which,
+                const std::vector<double>& beta,
+                const std::vector<double>& xbar,
+                AdjustedStudySpace& space,
+                AdjustedGroup& group) {
+  const auto slot = static_cast<std::size_t>(which - 1);
+  std::vector<int>& rows = space.rows[slot];
+  rowsByTime(data, which, space.byTime[slot], rows);
   const int n = static_cast<int>(rows.size());
   group.n = n;
-  if (n == 0) return group;
+  group.times.clear();
+  group.censorTimes.clear();
+  group.eventMean.clear();
+  group.tiedH.clear();
+  group.tiedE.clear();
+  group.E.clear();
   const int nef = data.NEF;
+  if (n == 0) {
+    // The summaries of no rows: none.
+    summarizeEventTimes<double>(0, nef, nullptr, nullptr, group, space.summaries[slot]);
+    return;
+  }
   // Every entry is written below: no zeros first.
-  UninitializedVector<double> matrix(static_cast<std::size_t>(n) *
-                                     static_cast<std::size_t>(nef + 3));
+  UninitializedVector<double>& matrix = space.matrix[slot];
+  matrix.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(nef + 3));
   ColMajor<double> A(matrix.data(), n);
   ColMajor<const double> X(data.X, data.LDX);
   for (int j = 1; j <= n; ++j) {
@@ -61,10 +77,10 @@ AdjustedGroup buildGroup(const CoxData& data,
     group.times.push_back(data.time[r]);
     if (!event) group.censorTimes.push_back(data.time[r]);
   }
-  UninitializedVector<double> eta(static_cast<std::size_t>(n));
+  UninitializedVector<double>& eta = space.eta[slot];
+  eta.resize(static_cast<std::size_t>(n));
   rowPredictors(n, nef, matrix.data(), n, beta.data(), eta.data());
-  static_cast<GroupEventTimes<double>&>(group) =
-      summarizeEventTimes(n, nef, matrix.data(), eta.data());
+  summarizeEventTimes(n, nef, matrix.data(), eta.data(), group, space.summaries[slot]);
   const int ld = std::max(group.KE, 1);
   group.E.assign(static_cast<std::size_t>(ld) * static_cast<std::size_t>(nef), 0.0);
   ColMajor<const double> e(group.e.data(), ld);
@@ -76,7 +92,6 @@ AdjustedGroup buildGroup(const CoxData& data,
       E(i, k) = running;
     }
   }
-  return group;
 }
 
 // One group's summaries with case weights or Efron's ties, as the header
@@ -87,9 +102,10 @@ AdjustedGroup generalGroup(const CoxData& data,
                            const std::vector<double>& beta,
                            const std::vector<double>& xbar,
                            bool efron,
+                           std::vector<std::pair<double, int>>& byTime,
                            std::vector<int>& rows) {
   AdjustedGroup group;
-  rows = rowsByTime(data, which);
+  rowsByTime(data, which, byTime, rows);
   const int n = static_cast<int>(rows.size());
   group.n = n;
   const int nef = data.NEF;
@@ -225,19 +241,23 @@ void groupSteps(const CoxData& data,
   }
 }
 
-// The rows' entries, from the groups' summaries and the rows' steps.
-StudyRows studyRows(const CoxData& data, const AdjustedStudy& study, std::vector<int> steps) {
-  StudyRows rows;
+// The rows' entries into ROWS, from the groups' summaries and the rows'
+// steps (already in rows.step); U is work space.
+void studyRows(const CoxData& data,
+               const AdjustedStudy& study,
+               StudyRows& rows,
+               std::vector<double>& U) {
   const int n = data.N;
   const int nef = data.NEF;
   const int ld = std::max(n, 1);
   rows.n = n;
+  rows.w.clear();
+  rows.cluster.clear();
   if (data.weight != nullptr) rows.w.assign(data.weight, data.weight + n);
   if (data.cluster != nullptr) rows.cluster.assign(data.cluster, data.cluster + n);
   rows.group.assign(data.stratum, data.stratum + n);
   rows.time.assign(data.time, data.time + n);
   rows.event.resize(static_cast<std::size_t>(n));
-  rows.step = std::move(steps);
   rows.r.resize(static_cast<std::size_t>(n));
   rows.xc.resize(static_cast<std::size_t>(ld) * static_cast<std::size_t>(nef));
   rows.B.resize(rows.xc.size());
@@ -245,7 +265,7 @@ StudyRows studyRows(const CoxData& data, const AdjustedStudy& study, std::vector
   ColMajor<double> xc(rows.xc.data(), ld);
   ColMajor<double> B(rows.B.data(), ld);
   ColMajor<const double> V(study.cov().data(), std::max(nef, 1));
-  std::vector<double> U(static_cast<std::size_t>(nef));
+  U.assign(static_cast<std::size_t>(nef), 0.0);
   for (int l = 1; l <= n; ++l) {
     const auto at = static_cast<std::size_t>(l - 1);
     const int which = data.stratum[at];
@@ -291,13 +311,22 @@ StudyRows studyRows(const CoxData& data, const AdjustedStudy& study, std::vector
       B(l, k) = rows.w.empty() ? b : weight * b;
     }
   }
-  return rows;
 }
 
 }  // namespace
 
 AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit, int threads) {
   AdjustedStudy study;
+  AdjustedStudySpace space;
+  makeAdjustedStudy(data, fit, study, space, threads);
+  return study;
+}
+
+void makeAdjustedStudy(const CoxData& data,
+                       const CoxFit& fit,
+                       AdjustedStudy& study,
+                       AdjustedStudySpace& space,
+                       int threads) {
   const int nef = data.NEF;
   const auto covariates = static_cast<std::size_t>(nef);
   const auto ld = static_cast<std::size_t>(std::max(nef, 1));
@@ -309,29 +338,39 @@ AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit, int thre
   study.cov_ = fit.cov;
   study.cov_.resize(ld * ld, 0.0);
   study.ties_ = fit.ties;
+  study.robust_ = false;
   const bool general = data.weight != nullptr || fit.ties == CoxTies::kEfron;
   const bool efron = fit.ties == CoxTies::kEfron;
-  std::vector<int> rows1;
-  std::vector<int> rows2;
   // The groups are built apart from each other, on two threads when given.
-  runParallelTasks(2, threads < 1 ? 2 : std::min(threads, 2), [&](std::int64_t which, int) {
+  const auto build = [&](std::int64_t which, int) {
     AdjustedGroup& group = which == 0 ? study.group1_ : study.group2_;
-    std::vector<int>& rows = which == 0 ? rows1 : rows2;
     const int g = static_cast<int>(which) + 1;
-    group = general ? generalGroup(data, g, study.beta_, study.means_, efron, rows)
-                    : buildGroup(data, g, study.beta_, study.means_, rows);
-  });
+    const auto slot = static_cast<std::size_t>(which);
+    if (general) {
+      group = generalGroup(
+          data, g, study.beta_, study.means_, efron, space.byTime[slot], space.rows[slot]);
+    } else {
+      buildGroup(data, g, study.beta_, study.means_, space, group);
+    }
+  };
+  const int workers = threads < 1 ? 2 : std::min(threads, 2);
+  if (workers == 1) {
+    build(0, 0);
+    build(1, 0);
+  } else {
+    runParallelTasks(2, workers, build);
+  }
   // A row of neither group keeps step 0.
-  std::vector<int> steps(static_cast<std::size_t>(data.N), 0);
-  groupSteps(data, study.group1_, rows1, steps);
-  groupSteps(data, study.group2_, rows2, steps);
-  study.rows_ = studyRows(data, study, std::move(steps));
+  std::vector<int>& steps = study.rows_.step;
+  steps.assign(static_cast<std::size_t>(data.N), 0);
+  groupSteps(data, study.group1_, space.rows[0], steps);
+  groupSteps(data, study.group2_, space.rows[1], steps);
+  studyRows(data, study, study.rows_, space.influence);
   study.naiveCov_ = study.cov_;
   if (data.robust()) {
     study.robust_ = true;
     study.cov_ = robustCovariance(study.rows_, nef);
   }
-  return study;
 }
 
 std::vector<double> robustCovariance(const StudyRows& rows, int nef) {

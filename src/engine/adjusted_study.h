@@ -1,12 +1,15 @@
 #pragma once
 
+#include <array>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/cox_model.h"
 #include "engine/critical_values.h"
 #include "engine/group_summaries.h"
 #include "engine/query_outcome.h"
+#include "numeric/uninitialized_vector.h"
 
 namespace pctdiff {
 
@@ -101,8 +104,11 @@ struct StudyRows {
   std::vector<double> B;
 };
 
+struct AdjustedStudySpace;
+
 // The fitted study: the fit's coefficients, covariance and means, both
-// groups' summaries and the rows. Built once, never changed.
+// groups' summaries and the rows. Built once, never changed (or built
+// again in place by makeAdjustedStudy with a work space).
 class AdjustedStudy {
  public:
   int nef() const { return nef_; }
@@ -122,7 +128,11 @@ class AdjustedStudy {
   const StudyRows& rows() const { return rows_; }
 
  private:
-  friend AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit, int threads);
+  friend void makeAdjustedStudy(const CoxData& data,
+                                const CoxFit& fit,
+                                AdjustedStudy& study,
+                                AdjustedStudySpace& space,
+                                int threads);
 
   // The robust covariance of the coefficients from the rows' influences B:
   // the sum over the clusters of (sum of B(l, .) over the cluster's rows)'
@@ -155,6 +165,27 @@ class AdjustedStudy {
 // With `threads` 2 or more (0: one per processor) the two groups are built
 // at once; the study is the same.
 AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit, int threads = 1);
+
+// The intermediate arrays of makeAdjustedStudy, one set per group, kept by
+// a caller that builds study after study (a bootstrap thread).
+struct AdjustedStudySpace {
+  std::array<std::vector<std::pair<double, int>>, 2> byTime;
+  std::array<std::vector<int>, 2> rows;
+  std::array<UninitializedVector<double>, 2> matrix;
+  std::array<UninitializedVector<double>, 2> eta;
+  std::array<EventTimesWork<double>, 2> summaries;
+  std::vector<double> influence;
+};
+
+// makeAdjustedStudy into STUDY, every member replaced and the arrays'
+// storage reused, with the work space SPACE: the same study. Once STUDY and
+// SPACE have held a study as large, the default form (Breslow's ties, no
+// weights or clusters) on one thread allocates nothing.
+void makeAdjustedStudy(const CoxData& data,
+                       const CoxFit& fit,
+                       AdjustedStudy& study,
+                       AdjustedStudySpace& space,
+                       int threads = 1);
 
 // The robust covariance of the coefficients from the rows' influences B:
 // the sum over the clusters of (sum of B(l, .) over the cluster's rows)'

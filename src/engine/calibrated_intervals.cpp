@@ -36,6 +36,8 @@ bool usableFit(const CoxFit& fit) {
 // next: the resample, the query's curves and the statistics' tables.
 struct ReplicateSpace {
   ResampleSpace resample;
+  AdjustedStudy study;
+  AdjustedStudySpace studySpace;
   StepEnds ends;
   SidedStatisticsSpace sided;
 };
@@ -223,7 +225,8 @@ CalibratedRun calibratedRun(const CoxData& data,
     if (!resampler.draw(b, space)) return;  // a group without an event
     const CoxFit fit = fitCox(space.data, options);
     if (!usableFit(fit)) return;
-    const AdjustedStudy resample = makeAdjustedStudy(space.data, fit);
+    makeAdjustedStudy(space.data, fit, work.study, work.studySpace);
+    const AdjustedStudy& resample = work.study;
     // The study's groups in the resample's order.
     StepEnds& ends = work.ends;
     resampleStepEnds(resample,

@@ -26,11 +26,17 @@ void rowPredictors(int n, int nef, const Real* A, int LDA, const Real* beta, Rea
 
 template <class Real>
 std::vector<double> riskWeights(int n, const Real* eta) {
-  std::vector<double> weights(static_cast<std::size_t>(std::max(n, 0)));
+  std::vector<double> weights;
+  riskWeights(n, eta, weights);
+  return weights;
+}
+
+template <class Real>
+void riskWeights(int n, const Real* eta, std::vector<double>& weights) {
+  weights.resize(static_cast<std::size_t>(std::max(n, 0)));
   Vec1<const Real> predictors(eta);
   for (int j = 1; j <= n; ++j)
     weights[static_cast<std::size_t>(j - 1)] = std::exp(static_cast<double>(predictors(j)));
-  return weights;
 }
 
 template <class Real>
@@ -51,17 +57,39 @@ void RANK(int n, int m, int k, const Real* A, Real* B, int& nb) {
 template <class Real>
 GroupEventTimes<Real> summarizeEventTimes(int n, int nef, const Real* A, const Real* eta) {
   GroupEventTimes<Real> group;
-  if (n <= 0) return group;
+  EventTimesWork<Real> work;
+  summarizeEventTimes(n, nef, A, eta, group, work);
+  return group;
+}
+
+template <class Real>
+void summarizeEventTimes(int n,
+                         int nef,
+                         const Real* A,
+                         const Real* eta,
+                         GroupEventTimes<Real>& group,
+                         EventTimesWork<Real>& work) {
+  group.KE = 0;
+  for (std::vector<Real>* member :
+       {&group.tau, &group.d, &group.s0, &group.e, &group.h, &group.H, &group.dH, &group.VA}) {
+    member->clear();
+  }
+  if (n <= 0) return;
   const auto rows = static_cast<std::size_t>(n);
-  std::vector<Real> distinct(rows);
+  std::vector<Real>& distinct = work.distinct;
+  distinct.assign(rows, 0);
   int K = 0;
   RANK(n, nef + 3, 1, A, distinct.data(), K);
   const auto times = static_cast<std::size_t>(K);
   const int columns = std::max(nef, 1);
-  std::vector<Real> events(times);
-  std::vector<Real> riskSums(times);
-  std::vector<Real> weightedSums(times * static_cast<std::size_t>(columns));
-  const std::vector<double> weights = riskWeights(n, eta);
+  std::vector<Real>& events = work.events;
+  std::vector<Real>& riskSums = work.riskSums;
+  std::vector<Real>& weightedSums = work.weightedSums;
+  events.assign(times, 0);
+  riskSums.assign(times, 0);
+  weightedSums.assign(times * static_cast<std::size_t>(columns), 0);
+  std::vector<double>& weights = work.weights;
+  riskWeights(n, eta, weights);
   riskSetSums(n,
               nef,
               A,
@@ -76,7 +104,8 @@ GroupEventTimes<Real> summarizeEventTimes(int n, int nef, const Real* A, const R
 
   // Only the times with an event are kept.
   ColMajor<const Real> weightedSum(weightedSums.data(), K);
-  std::vector<int> kept;
+  std::vector<int>& kept = work.kept;
+  kept.clear();
   for (int i = 1; i <= K; ++i) {
     if (events[static_cast<std::size_t>(i - 1)] != 0) kept.push_back(i);
   }
@@ -86,7 +115,8 @@ GroupEventTimes<Real> summarizeEventTimes(int n, int nef, const Real* A, const R
   group.tau.resize(eventTimes);
   group.d.resize(eventTimes);
   group.s0.resize(eventTimes);
-  std::vector<Real> keptSums(eventTimes * static_cast<std::size_t>(columns));
+  std::vector<Real>& keptSums = work.keptSums;
+  keptSums.assign(eventTimes * static_cast<std::size_t>(columns), 0);
   ColMajor<Real> keptSum(keptSums.data(), std::max(KE, 1));
   for (int i = 1; i <= KE; ++i) {
     const int source = kept[static_cast<std::size_t>(i - 1)];
@@ -104,7 +134,6 @@ GroupEventTimes<Real> summarizeEventTimes(int n, int nef, const Real* A, const R
   group.dH.resize(eventTimes);
   group.VA.resize(eventTimes);
   baselineVariance(KE, group.H.data(), group.s0.data(), group.dH.data(), group.VA.data());
-  return group;
 }
 
 template void RANK<float>(int, int, int, const float*, float*, int&);
@@ -113,10 +142,16 @@ template void rowPredictors<float>(int, int, const float*, int, const float*, fl
 template void rowPredictors<double>(int, int, const double*, int, const double*, double*);
 template std::vector<double> riskWeights<float>(int, const float*);
 template std::vector<double> riskWeights<double>(int, const double*);
+template void riskWeights<float>(int, const float*, std::vector<double>&);
+template void riskWeights<double>(int, const double*, std::vector<double>&);
 template GroupEventTimes<float> summarizeEventTimes<float>(int, int, const float*, const float*);
 template GroupEventTimes<double> summarizeEventTimes<double>(int,
                                                              int,
                                                              const double*,
                                                              const double*);
+template void summarizeEventTimes<float>(
+    int, int, const float*, const float*, GroupEventTimes<float>&, EventTimesWork<float>&);
+template void summarizeEventTimes<double>(
+    int, int, const double*, const double*, GroupEventTimes<double>&, EventTimesWork<double>&);
 
 }  // namespace pctdiff

@@ -27,6 +27,9 @@ void rowPredictors(int n, int nef, const Real* A, int LDA, const Real* beta, Rea
 // The risk weights exp(eta(j)), j = 1..n, in double precision.
 template <class Real>
 std::vector<double> riskWeights(int n, const Real* eta);
+// The same into WEIGHTS (resized, its storage reused).
+template <class Real>
+void riskWeights(int n, const Real* eta, std::vector<double>& weights);
 
 // The summaries of one group at its KE event times (the distinct times with
 // at least one event, ascending strictly in tau): the event counts d, the
@@ -55,5 +58,28 @@ struct GroupEventTimes {
 // riskSetMeans, baselineHazard and baselineVariance. n = 0 gives KE = 0.
 template <class Real>
 GroupEventTimes<Real> summarizeEventTimes(int n, int nef, const Real* A, const Real* eta);
+
+// The intermediate arrays of summarizeEventTimes, kept by a caller that
+// summarizes again and again (the bootstrap) so that their storage is reused.
+template <class Real>
+struct EventTimesWork {
+  std::vector<Real> distinct;
+  std::vector<Real> events;
+  std::vector<Real> riskSums;
+  std::vector<Real> weightedSums;
+  std::vector<double> weights;
+  std::vector<int> kept;
+  std::vector<Real> keptSums;
+};
+
+// summarizeEventTimes into GROUP (every member replaced, the arrays'
+// storage reused) with the work space WORK: the same values.
+template <class Real>
+void summarizeEventTimes(int n,
+                         int nef,
+                         const Real* A,
+                         const Real* eta,
+                         GroupEventTimes<Real>& group,
+                         EventTimesWork<Real>& work);
 
 }  // namespace pctdiff
