@@ -36,6 +36,8 @@ bool usableFit(const CoxFit& fit) {
 // next: the resample, the query's curves and the statistics' tables.
 struct ReplicateSpace {
   ResampleSpace resample;
+  CoxFit fit;
+  CoxFitSpace fitSpace;
   AdjustedStudy study;
   AdjustedStudySpace studySpace;
   StepEnds ends;
@@ -223,7 +225,8 @@ CalibratedRun calibratedRun(const CoxData& data,
     ResampleSpace& space = work.resample;
     const std::size_t row = static_cast<std::size_t>(b) * count;
     if (!resampler.draw(b, space)) return;  // a group without an event
-    const CoxFit fit = fitCox(space.data, options);
+    fitCox(space.data, options, work.fit, work.fitSpace);
+    const CoxFit& fit = work.fit;
     if (!usableFit(fit)) return;
     makeAdjustedStudy(space.data, fit, work.study, work.studySpace);
     const AdjustedStudy& resample = work.study;

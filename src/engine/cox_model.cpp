@@ -4,6 +4,7 @@
 #include "engine/cox_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -69,15 +70,33 @@ struct Evaluation {
   CoxEvaluation likelihood;
   std::vector<double> factor;
   std::unique_ptr<bool[]> dependent;
+  int dependentSize = 0;  // the entries `dependent` holds
   std::vector<double> step;
   int strataVersion = 0;
+};
+
+// The arrays of the objective, kept from one fit to the next by a caller's
+// work space.
+struct ObjectiveArrays {
+  std::vector<double> eta;
+  std::vector<double> splitWork;
+  CoxLikelihoodWork work;
+  std::array<Evaluation, 2> slots;
 };
 
 // The partial likelihood as the Newton iterations see it; the strata the
 // detection forms during any evaluation stay for the rest of the fit.
 class CoxObjective : public NewtonObjective {
  public:
-  CoxObjective(CoxRiskSets& sets, double ratio) : sets_(sets), ratio_(ratio) { resize(); }
+  CoxObjective(CoxRiskSets& sets, double ratio, ObjectiveArrays& arrays)
+      : sets_(sets),
+        ratio_(ratio),
+        eta_(arrays.eta),
+        splitWork_(arrays.splitWork),
+        work_(arrays.work),
+        slots_(arrays.slots) {
+    resize();
+  }
 
   double evaluateTrial(const double* BETA) override {
     Evaluation& trial = slots_[1 - current_];
@@ -146,7 +165,12 @@ class CoxObjective : public NewtonObjective {
     for (Evaluation& slot : slots_) {
       prepareEvaluation(sets_, slot.likelihood, work_);
       slot.factor.assign(static_cast<std::size_t>(P) * P + 1, 0.0);
-      slot.dependent = std::make_unique<bool[]>(P + 1);
+      if (slot.dependentSize < P + 1) {
+        slot.dependent = std::make_unique<bool[]>(P + 1);
+        slot.dependentSize = P + 1;
+      } else {
+        std::fill(slot.dependent.get(), slot.dependent.get() + slot.dependentSize, false);
+      }
       slot.step.assign(P, 0.0);
     }
   }
@@ -167,10 +191,10 @@ class CoxObjective : public NewtonObjective {
 
   CoxRiskSets& sets_;
   double ratio_;
-  std::vector<double> eta_;
-  std::vector<double> splitWork_;
-  CoxLikelihoodWork work_;
-  Evaluation slots_[2];
+  std::vector<double>& eta_;
+  std::vector<double>& splitWork_;
+  CoxLikelihoodWork& work_;
+  std::array<Evaluation, 2>& slots_;
   int current_ = 0;
   int strataFormed_ = 0;
   int strataVersion_ = 0;
@@ -248,14 +272,16 @@ void warn(CoxFit& fit, CoxWarningKind kind, int covariate) {
 }
 
 // Keeps the stored columns whose flag is false, in the risk sets, in beta
-// and in the objective's current evaluation; returns the caller's
-// covariates (0-based) of the others.
-std::vector<int> leaveOut(CoxRiskSets& sets,
-                          CoxObjective& objective,
-                          std::vector<double>& beta,
-                          const bool* out) {
-  std::vector<int> kept;
-  std::vector<int> leftOut;
+// and in the objective's current evaluation; LEFTOUT receives the caller's
+// covariates (0-based) of the others, KEPT is work space.
+void leaveOut(CoxRiskSets& sets,
+              CoxObjective& objective,
+              std::vector<double>& beta,
+              const bool* out,
+              std::vector<int>& kept,
+              std::vector<int>& leftOut) {
+  kept.clear();
+  leftOut.clear();
   for (int j = 0; j < sets.P; ++j) {
     if (out[j]) {
       leftOut.push_back(sets.covariate[j]);
@@ -263,13 +289,12 @@ std::vector<int> leaveOut(CoxRiskSets& sets,
       kept.push_back(j);
     }
   }
-  if (leftOut.empty()) return leftOut;
+  if (leftOut.empty()) return;
   std::vector<double> keptBeta(kept.size());
   for (std::size_t k = 0; k < kept.size(); ++k) keptBeta[k] = beta[kept[k]];
   beta = std::move(keptBeta);
   keepColumns(sets, kept);
   objective.keepCurrent(kept);
-  return leftOut;
 }
 
 // True when the step of stored column j is of the size of a runaway's.
@@ -279,11 +304,16 @@ bool runawaySized(const CoxRiskSets& sets, const double* beta, const double* ste
 }
 
 // True when the Newton step of `now` is below kNegligibleStep standard
-// errors in every coefficient and of no runaway's size.
-bool negligibleStep(const CoxRiskSets& sets, const double* beta, const Evaluation& now) {
+// errors in every coefficient and of no runaway's size. INVERSE and WORK
+// are work space.
+bool negligibleStep(const CoxRiskSets& sets,
+                    const double* beta,
+                    const Evaluation& now,
+                    std::vector<double>& inverse,
+                    std::vector<double>& work) {
   const int P = sets.P;
-  std::vector<double> inverse(static_cast<std::size_t>(P) * P);
-  std::vector<double> work(static_cast<std::size_t>(P) * P);
+  inverse.resize(static_cast<std::size_t>(P) * P);
+  work.resize(static_cast<std::size_t>(P) * P);
   invertSemidefinite(P, now.factor.data(), P, now.dependent.get(), inverse.data(), P, work.data());
   for (int j = 0; j < P; ++j) {
     const double variance = inverse[static_cast<std::size_t>(j) * P + j];
@@ -297,7 +327,7 @@ bool negligibleStep(const CoxRiskSets& sets, const double* beta, const Evaluatio
 struct Ending {
   bool converged = false;
   // The final Newton step taken after convergence (empty when none was).
-  std::vector<double> finalStep;
+  std::vector<double>& finalStep;
 };
 
 // True when stored column j runs away: its remaining step is of a
@@ -320,16 +350,18 @@ bool runsAway(const CoxRiskSets& sets,
 }
 
 // The coefficient table and covariance from the final evaluation, and the
-// kNotFinite warnings.
+// kNotFinite warnings. INVERSE and WORK are work space.
 void fillStatistics(const CoxRiskSets& sets,
                     const Evaluation& final,
                     const std::vector<double>& beta,
                     const Ending& ending,
-                    CoxFit& fit) {
+                    CoxFit& fit,
+                    std::vector<double>& inverse,
+                    std::vector<double>& work) {
   const int P = sets.P;
   const int LD = std::max(P, 1);
-  std::vector<double> inverse(static_cast<std::size_t>(LD) * LD);
-  std::vector<double> work(static_cast<std::size_t>(LD) * LD);
+  inverse.resize(static_cast<std::size_t>(LD) * LD);
+  work.resize(static_cast<std::size_t>(LD) * LD);
   invertSemidefinite(
       P, final.factor.data(), LD, final.dependent.get(), inverse.data(), LD, work.data());
   const ColMajor<const double> c(inverse.data(), LD);
@@ -377,28 +409,60 @@ std::string covariateScaleProblem(const CoxData& data, int k) {
   const auto [low, high] = std::minmax_element(&x(1, k), &x(1, k) + data.N);
   // Four digits tell the scale; the limits are round numbers.
   constexpr int kShown = 4;
-  const std::string limits = "; the fit takes covariates whose values are at most " +
-                             number(kLargestCovariateValue, kShown) +
-                             " in magnitude and whose range is at least " +
-                             number(kSmallestCovariateRange, kShown);
+  const auto limits = [] {
+    return "; the fit takes covariates whose values are at most " +
+           number(kLargestCovariateValue, kShown) + " in magnitude and whose range is at least " +
+           number(kSmallestCovariateRange, kShown);
+  };
   const double largest = std::max(std::fabs(*low), std::fabs(*high));
   if (largest > kLargestCovariateValue) {
-    return "its values reach " + number(largest, kShown) + " in magnitude" + limits;
+    return "its values reach " + number(largest, kShown) + " in magnitude" + limits();
   }
   const double range = *high - *low;
   if (range > 0.0 && range < kSmallestCovariateRange) {
-    return "its range (largest minus smallest value) is " + number(range, kShown) + limits;
+    return "its range (largest minus smallest value) is " + number(range, kShown) + limits();
   }
   return {};
 }
 
-CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
-  const std::string reason = invalidArgument(data, options);
-  if (!reason.empty()) return stoppedFit(data.NEF, reason);
-  const int NEF = data.NEF;
+struct CoxFitSpace::Arrays {
+  CoxRiskSets sets;
+  RiskSetsWork setsWork;
+  ObjectiveArrays objective;
+  std::vector<double> beta;
+  std::vector<int> varying;
+  std::vector<int> kept;
+  std::vector<int> leftOut;
+  std::vector<double> inverse;
+  std::vector<double> inverseWork;
+  std::vector<double> finalStep;
+};
 
+CoxFitSpace::CoxFitSpace() : arrays_(std::make_unique<Arrays>()) {}
+CoxFitSpace::~CoxFitSpace() = default;
+CoxFitSpace::CoxFitSpace(CoxFitSpace&& other) noexcept = default;
+CoxFitSpace& CoxFitSpace::operator=(CoxFitSpace&& other) noexcept = default;
+
+CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
   CoxFit fit;
+  CoxFitSpace space;
+  fitCox(data, options, fit, space);
+  return fit;
+}
+
+void fitCox(const CoxData& data, const CoxOptions& options, CoxFit& fit, CoxFitSpace& space) {
+  const std::string reason = invalidArgument(data, options);
+  if (!reason.empty()) {
+    fit = stoppedFit(data.NEF, reason);
+    return;
+  }
+  const int NEF = data.NEF;
+  CoxFitSpace::Arrays& arrays = space.arrays();
+
   fit.NEF = NEF;
+  fit.stopped = false;
+  fit.stopReason.clear();
+  fit.warnings.clear();
   fit.beta.assign(NEF, 0.0);
   fit.se.assign(NEF, 0.0);
   fit.z.assign(NEF, std::numeric_limits<double>::quiet_NaN());
@@ -407,13 +471,15 @@ CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
   fit.estimable.assign(NEF, false);
 
   fit.ties = options.ties;
-  CoxRiskSets sets = makeRiskSets(data);
+  CoxRiskSets& sets = arrays.sets;
+  makeRiskSets(data, sets, arrays.setsWork);
   sets.efron = options.ties == CoxTies::kEfron;
   fit.means = sets.means;
 
   // Covariates without variation in any risk set are left out before the
   // iterations.
-  std::vector<int> varying;
+  std::vector<int>& varying = arrays.varying;
+  varying.clear();
   for (int j = 0; j < sets.P; ++j) {
     if (variesWithinRiskSets(sets, j)) {
       varying.push_back(j);
@@ -428,11 +494,14 @@ CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
   // anywhere, and in the row-by-row form of the likelihood the exact
   // information costs little more than an outer-product approximation
   // would, while it converges in fewer steps.
-  CoxObjective objective(sets, sets.general() ? -1.0 : options.ratio);
-  std::vector<double> beta(sets.P, 0.0);
+  CoxObjective objective(sets, sets.general() ? -1.0 : options.ratio, arrays.objective);
+  std::vector<double>& beta = arrays.beta;
+  beta.assign(sets.P, 0.0);
   double loglik = objective.evaluateTrial(beta.data());
   objective.acceptTrial();
-  for (const int k : leaveOut(sets, objective, beta, objective.current().dependent.get())) {
+  std::vector<int>& leftOut = arrays.leftOut;
+  leaveOut(sets, objective, beta, objective.current().dependent.get(), arrays.kept, leftOut);
+  for (const int k : leftOut) {
     warn(fit, CoxWarningKind::kCollinearCovariate, k + 1);
   }
 
@@ -454,7 +523,8 @@ CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
     correctForAdditionalStrata(sets, beta.data(), correction.data(), dropped.get());
     reevaluate = reevaluate || correction != beta;
     beta = correction;
-    for (const int k : leaveOut(sets, objective, beta, dropped.get())) {
+    leaveOut(sets, objective, beta, dropped.get(), arrays.kept, leftOut);
+    for (const int k : leftOut) {
       warn(fit, CoxWarningKind::kConstantCovariate, k + 1);
       reevaluate = true;
     }
@@ -465,9 +535,10 @@ CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
   }
   if (outcome.halvingsFailed) warn(fit, CoxWarningKind::kStepHalvings, 0);
   if (!outcome.converged && !outcome.halvingsFailed) warn(fit, CoxWarningKind::kNotConverged, 0);
-  Ending ending;
-  ending.converged = outcome.converged;
-  if (outcome.converged && sets.P > 0 && !negligibleStep(sets, beta.data(), objective.current())) {
+  arrays.finalStep.clear();
+  Ending ending{outcome.converged, arrays.finalStep};
+  if (outcome.converged && sets.P > 0 &&
+      !negligibleStep(sets, beta.data(), objective.current(), arrays.inverse, arrays.inverseWork)) {
     ending.finalStep = objective.current().step;
     if (!takeFinalStep(objective, sets.P, beta.data(), options.eps, loglik)) {
       ending.finalStep.clear();
@@ -484,14 +555,13 @@ CoxFit fitCox(const CoxData& data, const CoxOptions& options) {
   fit.converged = outcome.converged;
   fit.iterations = outcome.iterations;
   fit.loglik = loglik;
-  fillStatistics(sets, objective.current(), beta, ending, fit);
+  fillStatistics(sets, objective.current(), beta, ending, fit, arrays.inverse, arrays.inverseWork);
   fit.rowStratum.assign(data.N, 0);
   for (int s = 0; s < sets.strata(); ++s) {
     for (int p = sets.stratumStart[s]; p < sets.stratumStart[s + 1]; ++p) {
       fit.rowStratum[sets.row[p]] = sets.stratumLabel[s];
     }
   }
-  return fit;
 }
 
 void useCovariance(CoxFit& fit, const std::vector<double>& COV) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,31 @@ std::string covariateScaleProblem(const CoxData& data, int k);
 // by covariate its scale (covariateScaleProblem, "covariate k: " before
 // it); N >= 2; at least one event.
 CoxFit fitCox(const CoxData& data, const CoxOptions& options);
+
+// The work space of fitCox, kept by a caller that fits again and again (a
+// bootstrap thread): the risk sets, the evaluations and their factors. Its
+// contents are fitCox's own.
+class CoxFitSpace {
+ public:
+  CoxFitSpace();
+  ~CoxFitSpace();
+  CoxFitSpace(CoxFitSpace&& other) noexcept;
+  CoxFitSpace& operator=(CoxFitSpace&& other) noexcept;
+  CoxFitSpace(const CoxFitSpace&) = delete;
+  CoxFitSpace& operator=(const CoxFitSpace&) = delete;
+
+  struct Arrays;
+  Arrays& arrays() { return *arrays_; }
+
+ private:
+  std::unique_ptr<Arrays> arrays_;
+};
+
+// fitCox into FIT (every member replaced, the arrays' storage reused) with
+// the work space SPACE: the same fit. Once FIT and SPACE have held a fit as
+// large, a fit that leaves no covariate out, forms no strata and does not
+// stop allocates nothing beyond the Newton iterations' trial point.
+void fitCox(const CoxData& data, const CoxOptions& options, CoxFit& fit, CoxFitSpace& space);
 
 // Replaces the covariance of `fit` (not stopped) by COV (NEF by NEF,
 // leading dimension max(NEF, 1)), a robust one, and the standard errors, z

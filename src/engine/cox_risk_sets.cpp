@@ -15,16 +15,11 @@ namespace pctdiff {
 
 namespace {
 
-// The sort key of one row within its stratum: the time as an integer that
-// orders descending, then the event indicator above the row number, so
-// that censored rows come first at equal times and equal rows keep the
+// Censored rows come first at equal times and equal rows keep the
 // caller's order.
-struct OrderKey {
-  std::uint64_t time;
-  std::uint32_t eventAndRow;
-};
+using OrderKey = RiskSetOrderKey;
 
-bool operator<(const OrderKey& a, const OrderKey& b) {
+bool keyBefore(const OrderKey& a, const OrderKey& b) {
   return a.time != b.time ? a.time < b.time : a.eventAndRow < b.eventAndRow;
 }
 
@@ -44,15 +39,19 @@ double timeOfKey(std::uint64_t key) {
 }
 
 // The distinct stratum values ascending, and the 0-based stratum of each
-// row. Values spanning less than N are counted in a table, others sorted.
-std::vector<int> numberStrata(const CoxData& data, std::vector<int>& index) {
+// row. Values spanning less than N are counted in a table (NUMBER), others
+// sorted.
+void numberStrata(const CoxData& data,
+                  std::vector<int>& index,
+                  std::vector<int>& labels,
+                  std::vector<int>& number) {
   const int N = data.N;
   const auto [low, high] = std::minmax_element(data.stratum, data.stratum + N);
   const long long span = static_cast<long long>(*high) - *low + 1;
-  std::vector<int> labels;
+  labels.clear();
   index.resize(N);
   if (span <= N) {
-    std::vector<int> number(span, -1);
+    number.assign(span, -1);
     for (int i = 0; i < N; ++i) number[data.stratum[i] - *low] = 0;
     for (long long v = 0; v < span; ++v) {
       if (number[v] < 0) continue;
@@ -69,7 +68,6 @@ std::vector<int> numberStrata(const CoxData& data, std::vector<int>& index) {
                                   labels.begin());
     }
   }
-  return labels;
 }
 
 // Rows ahead whose covariates are fetched while a row is copied.
@@ -79,7 +77,14 @@ constexpr int kPrefetchDistance = 16;
 
 CoxRiskSets makeRiskSets(const CoxData& data) {
   CoxRiskSets sets;
+  RiskSetsWork work;
+  makeRiskSets(data, sets, work);
+  return sets;
+}
+
+void makeRiskSets(const CoxData& data, CoxRiskSets& sets, RiskSetsWork& work) {
   const int N = data.N;
+  sets.efron = false;
   const int NEF = data.NEF;
   sets.N = N;
   sets.P = NEF;
@@ -87,15 +92,17 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
 
   // The strata in ascending order, each a contiguous block of rows (in the
   // caller's order at first), then each block sorted by time.
-  std::vector<int> stratumOfRow;
-  sets.stratumLabel = numberStrata(data, stratumOfRow);
+  std::vector<int>& stratumOfRow = work.stratumOfRow;
+  numberStrata(data, stratumOfRow, sets.stratumLabel, work.number);
   const int S = sets.strata();
   sets.stratumStart.assign(S + 1, 0);
   for (int i = 0; i < N; ++i) ++sets.stratumStart[stratumOfRow[i] + 1];
   for (int s = 0; s < S; ++s) sets.stratumStart[s + 1] += sets.stratumStart[s];
-  std::vector<OrderKey> keys(N);
+  std::vector<OrderKey>& keys = work.keys;
+  keys.resize(N);
   {
-    std::vector<int> next(sets.stratumStart.begin(), sets.stratumStart.end() - 1);
+    std::vector<int>& next = work.next;
+    next.assign(sets.stratumStart.begin(), sets.stratumStart.end() - 1);
     for (int i = 0; i < N; ++i) {
       const auto eventAndRow =
           (static_cast<std::uint32_t>(data.event[i]) << 31) | static_cast<std::uint32_t>(i);
@@ -103,7 +110,8 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
     }
   }
   for (int s = 0; s < S; ++s) {
-    std::sort(keys.begin() + sets.stratumStart[s], keys.begin() + sets.stratumStart[s + 1]);
+    std::sort(
+        keys.begin() + sets.stratumStart[s], keys.begin() + sets.stratumStart[s + 1], keyBefore);
   }
 
   sets.row.resize(N);
@@ -116,6 +124,7 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
     sets.time[p] = timeOfKey(keys[p].time);
     sets.event[p] = static_cast<unsigned char>(keys[p].eventAndRow >> 31);
   }
+  sets.weight.clear();
   if (data.weight != nullptr) {
     sets.weight.resize(N);
     for (int p = 0; p < N; ++p) sets.weight[p] = data.weight[sets.row[p]];
@@ -173,7 +182,8 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
   }
   // Position by position, each row's centred values written together; the
   // scattered reads of the rows are fetched ahead.
-  std::vector<double> squares(NEF, 0.0);
+  std::vector<double>& squares = work.squares;
+  squares.assign(NEF, 0.0);
   for (int p = 0; p < N; ++p) {
     if (p + kPrefetchDistance < N) {
       const double* ahead = data.X + sets.row[p + kPrefetchDistance];
@@ -190,7 +200,6 @@ CoxRiskSets makeRiskSets(const CoxData& data) {
     }
   }
   for (int j = 0; j < NEF; ++j) sets.spread[j] = std::sqrt(squares[j] / N);
-  return sets;
 }
 
 namespace {
@@ -245,17 +254,15 @@ void keepColumns(CoxRiskSets& sets, const std::vector<int>& kept) {
     for (int k = 0; k < K; ++k) target[k] = source[kept[k]];
   }
   sets.Z.resize(static_cast<std::size_t>(sets.N) * K);
-  std::vector<int> covariate(K);
-  std::vector<double> spread(K);
-  std::vector<double> eventSum(K);
+  // In place as well: kept ascends, so kept[k] >= k.
   for (int k = 0; k < K; ++k) {
-    covariate[k] = sets.covariate[kept[k]];
-    spread[k] = sets.spread[kept[k]];
-    eventSum[k] = sets.eventSum[kept[k]];
+    sets.covariate[k] = sets.covariate[kept[k]];
+    sets.spread[k] = sets.spread[kept[k]];
+    sets.eventSum[k] = sets.eventSum[kept[k]];
   }
-  sets.covariate = std::move(covariate);
-  sets.spread = std::move(spread);
-  sets.eventSum = std::move(eventSum);
+  sets.covariate.resize(K);
+  sets.spread.resize(K);
+  sets.eventSum.resize(K);
   sets.P = K;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/cox_model.h"
@@ -59,6 +60,28 @@ struct CoxRiskSets {
 // and event are all equal keep the caller's order, so the result does not
 // depend on the sort.
 CoxRiskSets makeRiskSets(const CoxData& data);
+
+// The sort key of one row within its stratum (makeRiskSets): the time as
+// an integer that orders descending, then the event indicator above the
+// row number.
+struct RiskSetOrderKey {
+  std::uint64_t time;
+  std::uint32_t eventAndRow;
+};
+
+// The intermediate arrays of makeRiskSets, kept by a caller that fits again
+// and again (the bootstrap) so that their storage is reused.
+struct RiskSetsWork {
+  std::vector<int> stratumOfRow;
+  std::vector<int> number;
+  std::vector<int> next;
+  std::vector<RiskSetOrderKey> keys;
+  std::vector<double> squares;
+};
+
+// makeRiskSets into SETS (every member replaced, `efron` false, the arrays'
+// storage reused) with the work space WORK: the same risk sets.
+void makeRiskSets(const CoxData& data, CoxRiskSets& sets, RiskSetsWork& work);
 
 // True when stored column j takes more than one value among the rows of
 // some stratum that are at risk at one of its events at least (the rows up
