@@ -42,6 +42,7 @@ struct ReplicateSpace {
   AdjustedStudySpace studySpace;
   StepEnds ends;
   SidedStatisticsSpace sided;
+  bool sized = false;
 };
 
 // True when both curves of STUDY under z fall to 1 - p within their event
@@ -220,8 +221,29 @@ CalibratedRun calibratedRun(const CoxData& data,
   const int threads =
       std::min(bootstrap.threads < 1 ? processorThreads() : bootstrap.threads, replicates);
   std::vector<ReplicateSpace> spaces(static_cast<std::size_t>(threads));
+  // Sizes a thread's work space by the study itself drawn as a resample
+  // (GroupResampler::drawWhole): no replicate without clusters needs more,
+  // so that after it the replicates' fits, studies and conditional queries
+  // allocate nothing. Nothing of it is kept.
+  const auto size = [&](ReplicateSpace& work) {
+    work.sized = true;
+    if (!resampler.drawWhole(work.resample)) return;
+    fitCox(work.resample.data, options, work.fit, work.fitSpace);
+    if (!usableFit(work.fit)) return;
+    makeAdjustedStudy(work.resample.data, work.fit, work.study, work.studySpace);
+    resampleStepEnds(work.study, work.study.group(1), work.study.group(2), work.ends);
+    for (const std::size_t q : calibrated) {
+      const CalibrationQuery& query = queries[q];
+      if (query.target) continue;
+      static_cast<void>(
+          levelsReached(work.study, query.z.data(), query.p, form, work.sided.curves));
+      static_cast<void>(sidedStatisticsAt(
+          work.study, query.z.data(), query.p, form, 0.0, &work.ends, &work.sided));
+    }
+  };
   const ParallelTask replicate = [&](std::int64_t b, int worker) {
     ReplicateSpace& work = spaces[static_cast<std::size_t>(worker)];
+    if (!work.sized) size(work);
     ResampleSpace& space = work.resample;
     const std::size_t row = static_cast<std::size_t>(b) * count;
     if (!resampler.draw(b, space)) return;  // a group without an event

@@ -68,17 +68,30 @@ GroupResampler::GroupResampler(const CoxData& data,
 
 bool GroupResampler::draw(std::int64_t replicate, ResampleSpace& space) const {
   const int secondGroup = 3 - firstGroup_;
-  const int NEF = data_.NEF;
   // The draws of both groups' units first (the first group's, then the
   // second's), from which the resample's size follows.
   space.draws.assign(static_cast<std::size_t>(units(1)) + static_cast<std::size_t>(units(2)), 0);
   const int offset = units(firstGroup_);
-  int N = 0;
   for (const auto& [group, at] : {std::pair{firstGroup_, 0}, std::pair{secondGroup, offset}}) {
     const auto count = static_cast<std::uint64_t>(units(group));
     space.stream.reseed(
         namedStreamSeed(seed_, replicate, labelHashes_[static_cast<std::size_t>(group - 1)]));
     for (std::uint64_t d = 0; d < count; ++d) ++space.draws[at + space.stream.nextBelow(count)];
+  }
+  return assemble(space);
+}
+
+bool GroupResampler::drawWhole(ResampleSpace& space) const {
+  space.draws.assign(static_cast<std::size_t>(units(1)) + static_cast<std::size_t>(units(2)), 1);
+  return assemble(space);
+}
+
+bool GroupResampler::assemble(ResampleSpace& space) const {
+  const int secondGroup = 3 - firstGroup_;
+  const int NEF = data_.NEF;
+  const int offset = units(firstGroup_);
+  int N = 0;
+  for (const auto& [group, at] : {std::pair{firstGroup_, 0}, std::pair{secondGroup, offset}}) {
     const std::vector<int>& bounds = units_[static_cast<std::size_t>(group - 1)];
     for (int u = 0; u < units(group); ++u) {
       N += space.draws[static_cast<std::size_t>(at) + static_cast<std::size_t>(u)] *

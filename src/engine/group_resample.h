@@ -67,6 +67,13 @@ class GroupResampler {
   // Returns false when a group of the resample has no event.
   bool draw(std::int64_t replicate, ResampleSpace& space) const;
 
+  // The study itself as a resample drawn into SPACE: every unit drawn
+  // once, in the order and strata a replicate's draw puts them. Without
+  // clusters every resample has its N rows and each group at most its
+  // event times, so that work space sized by it holds any replicate's.
+  // Returns false when a group has no event.
+  bool drawWhole(ResampleSpace& space) const;
+
   // True when the resample's stratum 1 is DATA's group 2 (group 2's label
   // is the smaller): its differences are then those of DATA negated.
   bool swapsGroups() const { return firstGroup_ == 2; }
@@ -78,6 +85,8 @@ class GroupResampler {
   // and CLUSTERS, and returns whether one of the rows is an event.
   bool drawGroup(
       int group, int stratum, int offset, ResampleSpace& space, int& filled, int& clusters) const;
+  // The resample of the unit counts in space.draws.
+  bool assemble(ResampleSpace& space) const;
 
   CoxData data_;
   std::uint64_t seed_;

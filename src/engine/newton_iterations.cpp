@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "numeric/small_buffer.h"
+
 namespace pctdiff {
 
 double relativeChange(double after, double before) {
@@ -19,7 +21,7 @@ NewtonOutcome maximiseByNewton(NewtonObjective& objective,
                                const NewtonControls& controls) {
   NewtonOutcome outcome;
   outcome.loglik = LOGLIK0;
-  std::vector<double> trial(P);
+  SmallBuffer<double, kInlineCovariates> trial(static_cast<std::size_t>(P));
   for (int iteration = 1; iteration <= controls.maxIterations; ++iteration) {
     const double* step = objective.currentStep();
     double size = 1.0;
@@ -55,7 +57,7 @@ bool takeFinalStep(NewtonObjective& objective, int P, double* BETA, double EPS, 
   bool zero = true;
   for (int j = 0; j < P; ++j) zero = zero && step[j] == 0.0;
   if (zero) return false;
-  std::vector<double> trial(P);
+  SmallBuffer<double, kInlineCovariates> trial(static_cast<std::size_t>(P));
   for (int j = 0; j < P; ++j) trial[j] = BETA[j] + step[j];
   const double value = objective.evaluateTrial(trial.data());
   if (!std::isfinite(value) || relativeChange(value, loglik) < -EPS) return false;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "numeric/column_major.h"
+#include "numeric/small_buffer.h"
 
 namespace pctdiff {
 
@@ -23,7 +24,8 @@ void riskSetSums(int n,
   Vec1<Real> riskSumOut(s0);
   Vec1<const Real> times(u);
   const int covariates = s1 == nullptr ? 0 : nef;
-  std::vector<double> sums(static_cast<std::size_t>(covariates > 0 ? covariates : 0) + 1, 0.0);
+  SmallBuffer<double, kInlineCovariates + 1> sums(
+      static_cast<std::size_t>(covariates > 0 ? covariates : 0) + 1, 0.0);
   double riskSum = 0.0;
   int j = n;
   for (int i = K; i >= 1; --i) {

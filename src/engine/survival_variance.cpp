@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numeric/column_major.h"
+#include "numeric/small_buffer.h"
 
 namespace pctdiff {
 
@@ -68,8 +69,8 @@ void varianceUnderCovariates(int KE,
   // precision (exact conversions), V column by column, instead of from the
   // caller's strided arrays; every value and every operation is the same.
   const auto columns = static_cast<std::size_t>(std::max(nef, 0));
-  std::vector<double> covariates(columns);
-  std::vector<double> covariances(columns * columns);
+  SmallBuffer<double, kInlineCovariates> covariates(columns);
+  SmallBuffer<double, kInlineCovariateMatrix> covariances(columns * columns);
   for (int k = 1; k <= nef; ++k) {
     covariates[static_cast<std::size_t>(k - 1)] = covariate(k);
     for (int l = 1; l <= nef; ++l) {
@@ -77,7 +78,7 @@ void varianceUnderCovariates(int KE,
           covariance(l, k);
     }
   }
-  std::vector<double> row(columns, 0.0);  // G(i-1, .) as stored, 0 before i = 1
+  SmallBuffer<double, kInlineCovariates> row(columns, 0.0);  // G(i-1, .) as stored, 0 before i = 1
   for (int i = 1; i <= KE; ++i) {
     const double deltaH = increment(i);
     for (std::size_t k = 0; k < columns; ++k) {
