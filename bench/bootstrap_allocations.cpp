@@ -1,44 +1,24 @@
 // bootstrap_allocations: counts the heap allocations of the calibrated
-// bootstrap with a counting operator new, to show what one replicate
-// allocates: the run with B and with 2B replicates on one thread, the
-// difference divided by B. Also times the bootstrap.
+// bootstrap with the counting operator new of
+// tests/support/counting_allocator.h, to show what one replicate allocates:
+// the run with B and with 2B replicates, the difference divided by B (0
+// since each thread's work space is reused). Also times the bootstrap.
 //
 //   bootstrap_allocations FILE [B] [THREADS]
 //
 // FILE is a study of make_study (time, status, arm, x1..x3); one query, the
 // covariate means at p = 0.5.
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include "batch/byte_source.h"
 #include "batch/profiles.h"
 #include "batch/study_table.h"
 #include "engine/analysis.h"
-
-namespace {
-
-std::atomic<long long> allocations{0};
-std::atomic<long long> allocatedBytes{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  allocatedBytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
+#include "support/counting_allocator.h"
 
 int main(int argc, char** argv) {
   using namespace pctdiff;
@@ -64,8 +44,8 @@ int main(int argc, char** argv) {
   request.threads = 1;
   const auto run = [&](int b) {
     request.bootstrap.replicates = b;
-    const long long before = allocations.load();
-    const long long bytesBefore = allocatedBytes.load();
+    const long long before = testing::allocationCount.load();
+    const long long bytesBefore = testing::allocatedBytes.load();
     const auto started = std::chrono::steady_clock::now();
     const AnalysisResult result = runAnalysis(table, request);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
@@ -74,9 +54,10 @@ int main(int argc, char** argv) {
                 b,
                 threads,
                 took.count(),
-                allocations.load() - before,
-                static_cast<double>(allocatedBytes.load() - bytesBefore) / 1e6);
-    return std::make_pair(allocations.load() - before, allocatedBytes.load() - bytesBefore);
+                testing::allocationCount.load() - before,
+                static_cast<double>(testing::allocatedBytes.load() - bytesBefore) / 1e6);
+    return std::make_pair(testing::allocationCount.load() - before,
+                          testing::allocatedBytes.load() - bytesBefore);
   };
   const auto once = run(replicates);
   const auto twice = run(2 * replicates);

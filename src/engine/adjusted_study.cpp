@@ -36,11 +36,13 @@ void rowsByTime(const CoxData& data,
 // 0 = event, the group, the covariates centred at xbar), their linear
 // predictors beta'(x - xbar), then the summaries, into GROUP (every member
 // replaced) with SPACE's arrays of group WHICH; the rows by time in
-// space.rows.
+// space.rows. ANYRESAMPLE makes room in the censored times for every row
+// (a resample of the group can draw more censored rows than it has).
 void buildGroup(const CoxData& data,
                 int which,
                 const std::vector<double>& beta,
                 const std::vector<double>& xbar,
+                bool anyResample,
                 AdjustedStudySpace& space,
                 AdjustedGroup& group) {
   const auto slot = static_cast<std::size_t>(which - 1);
@@ -54,6 +56,7 @@ void buildGroup(const CoxData& data,
   group.tiedH.clear();
   group.tiedE.clear();
   group.E.clear();
+  if (anyResample) group.censorTimes.reserve(static_cast<std::size_t>(n));
   const int nef = data.NEF;
   if (n == 0) {
     // The summaries of no rows: none.
@@ -318,6 +321,7 @@ void studyRows(const CoxData& data,
 AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit, int threads) {
   AdjustedStudy study;
   AdjustedStudySpace space;
+  space.once = true;
   makeAdjustedStudy(data, fit, study, space, threads);
   return study;
 }
@@ -350,7 +354,7 @@ void makeAdjustedStudy(const CoxData& data,
       group = generalGroup(
           data, g, study.beta_, study.means_, efron, space.byTime[slot], space.rows[slot]);
     } else {
-      buildGroup(data, g, study.beta_, study.means_, space, group);
+      buildGroup(data, g, study.beta_, study.means_, !space.once, space, group);
     }
   };
   const int workers = threads < 1 ? 2 : std::min(threads, 2);

@@ -175,12 +175,17 @@ struct AdjustedStudySpace {
   std::array<UninitializedVector<double>, 2> eta;
   std::array<EventTimesWork<double>, 2> summaries;
   std::vector<double> influence;
+  // True for a study built once (makeAdjustedStudy without a space): the
+  // arrays then take only the room the study needs, not that of any
+  // resample of its groups.
+  bool once = false;
 };
 
 // makeAdjustedStudy into STUDY, every member replaced and the arrays'
 // storage reused, with the work space SPACE: the same study. Once STUDY and
-// SPACE have held a study as large, the default form (Breslow's ties, no
-// weights or clusters) on one thread allocates nothing.
+// SPACE have held a study of the same groups drawn whole, the default form
+// (Breslow's ties, no weights or clusters) on one thread allocates nothing
+// for any resample of them without clusters.
 void makeAdjustedStudy(const CoxData& data,
                        const CoxFit& fit,
                        AdjustedStudy& study,
