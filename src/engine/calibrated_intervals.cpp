@@ -232,13 +232,15 @@ CalibratedRun calibratedRun(const CoxData& data,
     if (!usableFit(work.fit)) return;
     makeAdjustedStudy(work.resample.data, work.fit, work.study, work.studySpace);
     resampleStepEnds(work.study, work.study.group(1), work.study.group(2), work.ends);
-    for (const std::size_t q : calibrated) {
-      const CalibrationQuery& query = queries[q];
+    // At the point difference, as a replicate reads it: the pairs near it
+    // only.
+    for (std::size_t c = 0; c < count; ++c) {
+      const CalibrationQuery& query = queries[calibrated[c]];
       if (query.target) continue;
       static_cast<void>(
           levelsReached(work.study, query.z.data(), query.p, form, work.sided.curves));
       static_cast<void>(sidedStatisticsAt(
-          work.study, query.z.data(), query.p, form, 0.0, &work.ends, &work.sided));
+          work.study, query.z.data(), query.p, form, difference[c], &work.ends, &work.sided));
     }
   };
   const ParallelTask replicate = [&](std::int64_t b, int worker) {
