@@ -31,13 +31,46 @@ void rowsByTime(const CoxData& data,
   for (const auto& [time, r] : byTime) rows.push_back(r);
 }
 
+// The start of group WHICH's summaries in GROUP: its rows by time in
+// space.rows (returned), its size, and every array emptied. ANYRESAMPLE
+// makes room in the censored times for every row (a resample of the group
+// can draw more censored rows than it has).
+const std::vector<int>& startGroup(const CoxData& data,
+                                   int which,
+                                   bool anyResample,
+                                   AdjustedStudySpace& space,
+                                   AdjustedGroup& group) {
+  const auto slot = static_cast<std::size_t>(which - 1);
+  std::vector<int>& rows = space.rows[slot];
+  rowsByTime(data, which, space.byTime[slot], rows);
+  group.n = static_cast<int>(rows.size());
+  group.KE = 0;
+  for (std::vector<double>* member : {&group.tau,
+                                      &group.d,
+                                      &group.s0,
+                                      &group.e,
+                                      &group.h,
+                                      &group.H,
+                                      &group.dH,
+                                      &group.VA,
+                                      &group.eventMean,
+                                      &group.tiedH,
+                                      &group.tiedE,
+                                      &group.E,
+                                      &group.censorTimes,
+                                      &group.times}) {
+    member->clear();
+  }
+  if (anyResample) group.censorTimes.reserve(rows.size());
+  return rows;
+}
+
 // One group of the data: its rows sorted by time (ties in the order of the
 // data) as the matrix summarizeEventTimes reads (time, converted status with
 // 0 = event, the group, the covariates centred at xbar), their linear
 // predictors beta'(x - xbar), then the summaries, into GROUP (every member
 // replaced) with SPACE's arrays of group WHICH; the rows by time in
-// space.rows. ANYRESAMPLE makes room in the censored times for every row
-// (a resample of the group can draw more censored rows than it has).
+// space.rows (startGroup).
 void buildGroup(const CoxData& data,
                 int which,
                 const std::vector<double>& beta,
@@ -46,23 +79,10 @@ void buildGroup(const CoxData& data,
                 AdjustedStudySpace& space,
                 AdjustedGroup& group) {
   const auto slot = static_cast<std::size_t>(which - 1);
-  std::vector<int>& rows = space.rows[slot];
-  rowsByTime(data, which, space.byTime[slot], rows);
-  const int n = static_cast<int>(rows.size());
-  group.n = n;
-  group.times.clear();
-  group.censorTimes.clear();
-  group.eventMean.clear();
-  group.tiedH.clear();
-  group.tiedE.clear();
-  group.E.clear();
-  if (anyResample) group.censorTimes.reserve(static_cast<std::size_t>(n));
+  const std::vector<int>& rows = startGroup(data, which, anyResample, space, group);
+  const int n = group.n;
   const int nef = data.NEF;
-  if (n == 0) {
-    // The summaries of no rows: none.
-    summarizeEventTimes<double>(0, nef, nullptr, nullptr, group, space.summaries[slot]);
-    return;
-  }
+  if (n == 0) return;  // no rows: no summaries
   // Every entry is written below: no zeros first.
   UninitializedVector<double>& matrix = space.matrix[slot];
   matrix.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(nef + 3));
@@ -99,18 +119,20 @@ void buildGroup(const CoxData& data,
 
 // One group's summaries with case weights or Efron's ties, as the header
 // writes them: the rows sorted by time, walked from the last time back so
-// that the risk sums grow, each event time's terms formed from its sums.
-AdjustedGroup generalGroup(const CoxData& data,
-                           int which,
-                           const std::vector<double>& beta,
-                           const std::vector<double>& xbar,
-                           bool efron,
-                           std::vector<std::pair<double, int>>& byTime,
-                           std::vector<int>& rows) {
-  AdjustedGroup group;
-  rowsByTime(data, which, byTime, rows);
-  const int n = static_cast<int>(rows.size());
-  group.n = n;
+// that the risk sums grow, each event time's terms formed from its sums;
+// into GROUP (every member replaced) with SPACE's arrays of group WHICH, as
+// buildGroup.
+void generalGroup(const CoxData& data,
+                  int which,
+                  const std::vector<double>& beta,
+                  const std::vector<double>& xbar,
+                  bool efron,
+                  bool anyResample,
+                  AdjustedStudySpace& space,
+                  AdjustedGroup& group) {
+  const auto slot = static_cast<std::size_t>(which - 1);
+  const std::vector<int>& rows = startGroup(data, which, anyResample, space, group);
+  const int n = group.n;
   const int nef = data.NEF;
   ColMajor<const double> X(data.X, data.LDX);
   for (const int r : rows) {
@@ -118,17 +140,24 @@ AdjustedGroup generalGroup(const CoxData& data,
     if (data.event[r] != 1) group.censorTimes.push_back(data.time[r]);
   }
   // The event times descending, with their terms, reversed at the end.
-  std::vector<double> tau;
-  std::vector<double> dw;
-  std::vector<double> dH;
-  std::vector<double> dVA;
-  std::vector<double> dE;
-  std::vector<double> eventMean;
-  std::vector<double> tiedH;
-  std::vector<double> tiedE;
-  std::vector<double> s1(static_cast<std::size_t>(nef), 0.0);
-  std::vector<double> t1(static_cast<std::size_t>(nef), 0.0);
-  std::vector<double> xc(static_cast<std::size_t>(nef));
+  GeneralGroupWork& work = space.general[slot];
+  std::vector<double>& tau = work.tau;
+  std::vector<double>& dw = work.dw;
+  std::vector<double>& dH = work.dH;
+  std::vector<double>& dVA = work.dVA;
+  std::vector<double>& dE = work.dE;
+  std::vector<double>& eventMean = work.eventMean;
+  std::vector<double>& tiedH = work.tiedH;
+  std::vector<double>& tiedE = work.tiedE;
+  for (std::vector<double>* each : {&tau, &dw, &dH, &dVA, &dE, &eventMean, &tiedH, &tiedE}) {
+    each->clear();
+  }
+  std::vector<double>& s1 = work.s1;
+  std::vector<double>& t1 = work.t1;
+  std::vector<double>& xc = work.xc;
+  s1.assign(static_cast<std::size_t>(nef), 0.0);
+  t1.assign(static_cast<std::size_t>(nef), 0.0);
+  xc.assign(static_cast<std::size_t>(nef), 0.0);
   double s0 = 0.0;
   int i = n - 1;
   while (i >= 0) {
@@ -162,9 +191,12 @@ AdjustedGroup generalGroup(const CoxData& data,
     double hazard = 0.0;
     double variance = 0.0;
     double tiedHazard = 0.0;
-    std::vector<double> mean(static_cast<std::size_t>(nef), 0.0);
-    std::vector<double> ownMean(static_cast<std::size_t>(nef), 0.0);
-    std::vector<double> tiedMean(static_cast<std::size_t>(nef), 0.0);
+    std::vector<double>& mean = work.mean;
+    std::vector<double>& ownMean = work.ownMean;
+    std::vector<double>& tiedMean = work.tiedMean;
+    mean.assign(static_cast<std::size_t>(nef), 0.0);
+    ownMean.assign(static_cast<std::size_t>(nef), 0.0);
+    tiedMean.assign(static_cast<std::size_t>(nef), 0.0);
     for (int term = 0; term < terms; ++term) {
       const double f = static_cast<double>(term) / events;
       const double risk = s0 - f * t0;
@@ -203,7 +235,8 @@ AdjustedGroup generalGroup(const CoxData& data,
   ColMajor<double> tied(group.tiedE.data(), static_cast<int>(ld));
   double H = 0.0;
   double VA = 0.0;
-  std::vector<double> running(static_cast<std::size_t>(nef), 0.0);
+  std::vector<double>& running = work.running;
+  running.assign(static_cast<std::size_t>(nef), 0.0);
   for (int j = 1; j <= KE; ++j) {
     const auto source = static_cast<std::size_t>(KE - j);
     group.tau.push_back(tau[source]);
@@ -226,7 +259,6 @@ AdjustedGroup generalGroup(const CoxData& data,
       tied(j, k) = tiedE[at];
     }
   }
-  return group;
 }
 
 // Each row's step in its group (the number of the group's event times at
@@ -349,10 +381,8 @@ void makeAdjustedStudy(const CoxData& data,
   const auto build = [&](std::int64_t which, int) {
     AdjustedGroup& group = which == 0 ? study.group1_ : study.group2_;
     const int g = static_cast<int>(which) + 1;
-    const auto slot = static_cast<std::size_t>(which);
     if (general) {
-      group = generalGroup(
-          data, g, study.beta_, study.means_, efron, space.byTime[slot], space.rows[slot]);
+      generalGroup(data, g, study.beta_, study.means_, efron, !space.once, space, group);
     } else {
       buildGroup(data, g, study.beta_, study.means_, !space.once, space, group);
     }

@@ -166,6 +166,26 @@ class AdjustedStudy {
 // at once; the study is the same.
 AdjustedStudy makeAdjustedStudy(const CoxData& data, const CoxFit& fit, int threads = 1);
 
+// The intermediate arrays of one group's summaries with case weights or
+// Efron's ties.
+struct GeneralGroupWork {
+  std::vector<double> tau;
+  std::vector<double> dw;
+  std::vector<double> dH;
+  std::vector<double> dVA;
+  std::vector<double> dE;
+  std::vector<double> eventMean;
+  std::vector<double> tiedH;
+  std::vector<double> tiedE;
+  std::vector<double> s1;
+  std::vector<double> t1;
+  std::vector<double> xc;
+  std::vector<double> mean;
+  std::vector<double> ownMean;
+  std::vector<double> tiedMean;
+  std::vector<double> running;
+};
+
 // The intermediate arrays of makeAdjustedStudy, one set per group, kept by
 // a caller that builds study after study (a bootstrap thread).
 struct AdjustedStudySpace {
@@ -174,6 +194,7 @@ struct AdjustedStudySpace {
   std::array<UninitializedVector<double>, 2> matrix;
   std::array<UninitializedVector<double>, 2> eta;
   std::array<EventTimesWork<double>, 2> summaries;
+  std::array<GeneralGroupWork, 2> general;
   std::vector<double> influence;
   // True for a study built once (makeAdjustedStudy without a space): the
   // arrays then take only the room the study needs, not that of any

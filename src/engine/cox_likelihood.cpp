@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <vector>
+
+#include "numeric/small_buffer.h"
 
 namespace pctdiff {
 
@@ -231,11 +234,12 @@ void evaluateGeneral(const CoxRiskSets& sets, const double* ETA, CoxEvaluation& 
   std::fill(evaluation.score.begin(), evaluation.score.end(), 0.0);
   std::fill(evaluation.information.begin(), evaluation.information.end(), 0.0);
   std::fill(evaluation.secondMoment.begin(), evaluation.secondMoment.end(), 0.0);
-  std::vector<double> s1(P);
-  std::vector<double> s2(PP);
-  std::vector<double> t1(P);
-  std::vector<double> t2(PP);
-  std::vector<double> m1(P);
+  const auto columns = static_cast<std::size_t>(P);
+  SmallBuffer<double, kInlineCovariates> s1(columns);
+  SmallBuffer<double, kInlineCovariateMatrix> s2(PP);
+  SmallBuffer<double, kInlineCovariates> t1(columns);
+  SmallBuffer<double, kInlineCovariateMatrix> t2(PP);
+  SmallBuffer<double, kInlineCovariates> m1(columns);
   double loglik = 0.0;
   for (int s = 0; s < sets.strata(); ++s) {
     const int begin = sets.stratumStart[s];

@@ -80,6 +80,7 @@ TEST(BootstrapAllocations, AReplicateAllocatesNothingOnceItsThreadsWorkSpaceIsSi
   } cases[] = {
       {CurveForm::kExponential, CoxTies::kBreslow},
       {CurveForm::kProduct, CoxTies::kBreslow},
+      {CurveForm::kExponential, CoxTies::kEfron},
   };
   for (const auto& c : cases) {
     CoxOptions options;
