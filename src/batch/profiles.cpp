@@ -240,6 +240,7 @@ std::vector<Profile> parseProfiles(const std::vector<std::string>& texts,
           covariates.begin(), covariates.end(), [&](const auto& c) { return c.name == name; });
       if (found == covariates.end()) {
         std::vector<std::string> names;
+        names.reserve(covariates.size());
         for (const StudyCovariate& covariate : covariates) names.push_back(covariate.name);
         throw UsageProblem(culprit + "no covariate " + quoted(name) + didYouMeanText(name, names) +
                            " (the covariates are " + nameList(covariates) + ")");
