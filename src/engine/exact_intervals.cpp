@@ -277,18 +277,18 @@ StepEnds resampleStepEnds(const AdjustedStudy& resample,
 void resampleStepEnds(const AdjustedStudy& resample,
                       const AdjustedGroup& study1,
                       const AdjustedGroup& study2,
-                      StepEnds& made) {
+                      StepEnds& ends) {
   for (const int which : {1, 2}) {
     const AdjustedGroup& group = resample.group(which);
     const std::vector<double>& times = (which == 1 ? study1 : study2).tau;
-    std::vector<double>& ends = which == 1 ? made.end1 : made.end2;
-    ends.clear();
+    std::vector<double>& groupEnds = which == 1 ? ends.end1 : ends.end2;
+    groupEnds.clear();
     for (int i = 1; i < group.KE; ++i) {
       const double at = group.tau[static_cast<std::size_t>(i - 1)];
       double end = group.tau[static_cast<std::size_t>(i)];
       const auto next = std::upper_bound(times.begin(), times.end(), at);
       if (next != times.end()) end = std::min(end, *next);
-      ends.push_back(end);
+      groupEnds.push_back(end);
     }
   }
 }

@@ -159,7 +159,7 @@ struct SidedStatisticsSpace {
   std::vector<std::size_t> order2;
 };
 
-// SPACE, when given, is the work space (the values are the same with or
+// GIVEN, when not null, is the work space (the values are the same with or
 // without it).
 SidedStatistics sidedStatisticsAt(const AdjustedStudy& study,
                                   const double* z,
@@ -167,7 +167,7 @@ SidedStatistics sidedStatisticsAt(const AdjustedStudy& study,
                                   CurveForm form,
                                   double delta,
                                   const StepEnds* ends = nullptr,
-                                  SidedStatisticsSpace* space = nullptr);
+                                  SidedStatisticsSpace* given = nullptr);
 
 // The ends of the steps of a resample whose event times are some of its
 // study's: each step ends at the resample's next event time or at the
